@@ -2,11 +2,25 @@
 // - a Step pass over 10,000 instances whose Step body is empty compiled code, beside a loop calling that
 //   body through a function pointer over a std::vector of the same instances;
 // - 10,000 instance_create_depth calls and 10,000 instance_destroy calls (with the step's removal of the
-//   destroyed instances), beside 10,000 std::unordered_map inserts and erases.
+//   destroyed instances), beside 10,000 std::unordered_map inserts and erases;
+// - a Step pass over 1,000 instances whose bytecode Step event updates three of the instance's own
+//   variables (x += 1.5, hp -= 0.25, t += 1), beside bench/peers/instance_step.lua, the same updates of
+//   1,000 Lua tables' fields in a plain loop (no engine there: a reference). Both sides count CPU time per
+//   step, the peer on the CPU this benchmark runs on; ratio_to_lua and ratio_to_luajit_joff are the step's
+//   time over the peer's.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "bytecode/lib/bytecode_asm.h"
+#include "core/vm_exec.h"
 
 #include "core/code.h"
 #include "core/compiled_link.h"
@@ -14,6 +28,7 @@
 #include "core/memory_manager.h"
 #include "core/runner_flags.h"
 #include "core/value.h"
+#include "core/variable_ids.h"
 #include "world/builtins.h"
 #include "world/commands.h"
 #include "world/dispatch.h"
@@ -105,6 +120,110 @@ void BM_CreateAndDestroy(benchmark::State& state) {
     TearDownWorld();
 }
 BENCHMARK(BM_CreateAndDestroy)->Unit(benchmark::kMicrosecond);
+
+// ---- a bytecode Step over the instances' own variables ----
+constexpr int kStepInstances = 1000;
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The peer's mean seconds of one step over `steps` steps, or a negative value when it cannot run.
+double PeerStepSeconds(const char* interpreter, int64_t steps) {
+    const std::string cmd = std::string(interpreter) + " " + QD_SOURCE_DIR + "/bench/peers/instance_step.lua " +
+                            std::to_string(steps) + " " + std::to_string(kStepInstances) + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    double s = -1;
+    if (p) {
+        if (fscanf(p, "%lf", &s) != 1) s = -1;
+        if (pclose(p) != 0) s = -1;
+    }
+    if (s < 0) fprintf(stderr, "%s: peer instance_step.lua skipped\n", interpreter);
+    return s;
+}
+
+void BM_BytecodeStepOwnVariables(benchmark::State& state) {
+    // Kept on the CPU it starts on, with the peers it starts: the machine's CPUs differ in speed.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (const int cpu = sched_getcpu(); cpu >= 0) {
+        CPU_SET(cpu, &set);
+        sched_setaffinity(0, sizeof set, &set);
+    }
+    // The game's own instance variables (px, hp, t), as its variable chunk declares them.
+    const int32_t declared = Variable_InstanceCount();
+    Variable_SetInstanceCount(3);
+    const int32_t obj = SetUpWorld(0);
+    bytecode::SymbolTables tables;
+    auto assembled = std::make_unique<bytecode::AssembledCode>();
+    std::string error;
+    const std::string step =
+        ".code tkl_Object_oBench_Step_0\n"
+        "push.v $px$ scope=self id=100000\npush.d 1.5\nadd.d.v\npop.v.v $px$ scope=self id=100000\n"
+        "push.v $hp$ scope=self id=100001\npush.d 0.25\nsub.d.v\npop.v.v $hp$ scope=self id=100001\n"
+        "push.v $t$ scope=self id=100002\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v $t$ scope=self id=100002\n";
+    if (!bytecode::Assemble(step, tables, *assembled, &error)) {
+        state.SkipWithError(error.c_str());
+        TearDownWorld();
+        Variable_SetInstanceCount(declared);
+        return;
+    }
+    CEvent* const event = Object_Get(obj)->events[3].Slot(0);
+    CCode* const code = event->code;
+    code->compiledEntry = nullptr;
+    code->code = VM_MakeBuffer(assembled->bytes.data(), int32_t(assembled->bytes.size()), assembled->locals,
+                               assembled->argumentWord);
+    code->codeLength = int32_t(assembled->bytes.size());
+    code->locals = assembled->locals;
+    // Each instance's variables start as numbers, made by its Create event.
+    const std::string init = ".code tkl_Object_oBench_Create_0\npush.d 0\nconv.d.v\npop.v.v $px$ scope=self id=100000\n"
+                             "push.d 100\nconv.d.v\npop.v.v $hp$ scope=self id=100001\n"
+                             "push.d 0\nconv.d.v\npop.v.v $t$ scope=self id=100002\n";
+    auto initCode = std::make_unique<bytecode::AssembledCode>();
+    if (!bytecode::Assemble(init, tables, *initCode, &error)) {
+        state.SkipWithError(error.c_str());
+        TearDownWorld();
+        Variable_SetInstanceCount(declared);
+        return;
+    }
+    CEvent*& create = Object_Get(obj)->events[0].Slot(0);
+    create = new CEvent();
+    create->code = new CCode(-1, 0);
+    create->code->code = VM_MakeBuffer(initCode->bytes.data(), int32_t(initCode->bytes.size()), initCode->locals,
+                                       initCode->argumentWord);
+    create->code->codeLength = int32_t(initCode->bytes.size());
+    std::vector<RValue> args(4);
+    for (int i = 0; i < kStepInstances; ++i) {
+        RValue_SetReal(&args[0], i % 640);
+        RValue_SetReal(&args[1], i / 640);
+        RValue_SetReal(&args[2], 0);
+        RValue_SetReal(&args[3], obj);
+        RValue result;
+        F_InstanceCreateDepth(result, nullptr, nullptr, 4, args.data());
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        HandleStep(0);
+        total += ThreadSeconds() - t0;
+    }
+    const double per = total / double(state.iterations());
+    state.counters["step_s"] = per;
+    const int64_t steps = int64_t(state.iterations());
+    if (const double lua = PeerStepSeconds("lua5.4", steps); lua > 0) {
+        state.counters["lua_s"] = lua;
+        state.counters["ratio_to_lua"] = per / lua;
+    }
+    if (const double jit = PeerStepSeconds("luajit -joff", steps); jit > 0) {
+        state.counters["luajit_joff_s"] = jit;
+        state.counters["ratio_to_luajit_joff"] = per / jit;
+    }
+    TearDownWorld();
+    Variable_SetInstanceCount(declared);
+}
+BENCHMARK(BM_BytecodeStepOwnVariables)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 void BM_UnorderedMapInsertErase(benchmark::State& state) {
     std::unordered_map<int32_t, void*> m;

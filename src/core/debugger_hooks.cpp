@@ -98,7 +98,7 @@ void VM_ArmBreakpoints() {
         if (b.address != VM_BreakpointFree()) WriteWord(b.address, VM_BREAK_ARMED_WORD);
     // Code running in the fast loop (whose pre-decoded table does not know the new words) moves to the
     // debug loop at its next look at the interrupt flag.
-    if (VM_BreakpointsInUse() > 0) g_VM.interrupt = true;
+    if (VM_BreakpointsInUse() > 0) VM_State().interrupt = true;
 }
 
 // ---------------------------------------------------------------- stepping and the loop
@@ -180,7 +180,7 @@ uint8_t* VM_DoBreak(VMDebugFrame& f, uint32_t word, uint8_t* sp, const uint8_t* 
             // it is in the game's code.
             VM_DisarmBreakpoints();
             // A step goes on in the debug loop: code in the fast loop moves there at its next look.
-            if (step) g_VM.interrupt = true;
+            if (step) VM_State().interrupt = true;
             f.MakeCurrent();
         }
     }

@@ -449,7 +449,7 @@ void GC_Init(uint32_t flags) {
         TakeBack();
     }
     g_GC.enabled = (flags & GC_INFO_FLAG_SCRIPT_OBJECTS) != 0;
-    g_VM.generationalGC = g_GC.enabled;
+    VM_State().generationalGC = g_GC.enabled;
     g_GC.collectionCounter = 0;
     // The recent-visit entries carry the last run's counters, which the counter, back at 0, reaches again:
     // left, an entry would match a new object at a freed one's address and its children go unmarked.

@@ -69,7 +69,7 @@ void CallRunScript(CScriptRef* f, CCode* code, QDObjectBase* self, RValue* out, 
 }
 }  // namespace
 
-bool JS_ExceptionInFlight() { return g_VM.exception.unwinding; }
+bool JS_ExceptionInFlight() { return VM_State().exception.unwinding; }
 
 void JS_RunFunction(CScriptRef* f, QDObjectBase* self, RValue* out, int argc, RValue* args, JSRunMode mode) {
     if (!f) return;
@@ -204,7 +204,7 @@ CScriptRef* JS_NewScriptFunction(RValue* out, CScript* script) {
     CScriptRef* f = CallNewFunctionObject(out);
     f->constructHook = JS_DefaultConstruct;
     // The making call's locals become the function's scope when that code keeps them past its return.
-    if (VMExecFrame* frame = g_VM.currentFrame) {
+    if (VMExecFrame* frame = VM_State().currentFrame) {
         if (frame->locals && frame->ccode && (frame->ccode->flags & 2)) {
             f->scope.kind = VALUE_OBJECT;
             f->scope.pObj = frame->locals;

@@ -138,6 +138,22 @@ struct GranuleLeaf {
     std::atomic<uint8_t> cls[size_t(1) << kLeafBits];
 };
 
+// Large heap blocks freed in pooled mode are kept for the next request of the same size instead of going
+// back to the C heap at once: the C heap hands such blocks back to the system (unmapped, or trimmed off
+// the heap's top) and a new one of the same size then faults in every page again, which costs far more
+// than the work done with it when a program makes and drops the same buffer over and over (an array
+// grown cell by cell and dropped, a scratch buffer per step). Only blocks that were in use are kept, at
+// most kKeptBytesMax in all, the oldest given back first, so the peak the program reached is not raised.
+// The plain-malloc routing keeps none, so that the sanitizers see every free.
+struct KeptBlock {
+    MemoryBlockHeader* header;
+    uint32_t size;
+};
+constexpr uint32_t kKeptSizeMin = 64 * 1024;
+constexpr uint32_t kKeptSizeMax = 4 * 1024 * 1024;
+constexpr int64_t kKeptBytesMax = 16 * 1024 * 1024;
+constexpr int kKeptCount = 32;
+
 // The manager's lock, pools, heap registry, page table and granule map.
 struct MemoryState {
     // Which 4 KiB granules of the address space belong to registered pool pages (see GranuleClass).
@@ -151,6 +167,10 @@ struct MemoryState {
     int pageCount = 0;
     int pageCapacity = 0;
     MemoryManager_OutOfMemoryHandler oomHandler = nullptr;
+    // Large heap blocks kept after their free, oldest first (see KeepFreedBlock).
+    KeptBlock kept[kKeptCount]{};
+    int keptCount = 0;
+    int64_t keptBytes = 0;
     // Made in place on first use, never destroyed.
     NeverDestroyed<Pools> pools;
     NeverDestroyed<HeapRegistry> heap;
@@ -288,6 +308,43 @@ void DefaultOutOfMemory(size_t size) {
     std::_Exit(-1);
 }
 
+// A kept block of exactly this size (the newest), out of the kept list; null when none. Under the lock.
+MemoryBlockHeader* TakeKeptBlock(uint32_t size) {
+    for (int i = s_memory.keptCount - 1; i >= 0; --i) {
+        if (s_memory.kept[i].size != size) continue;
+        MemoryBlockHeader* const h = s_memory.kept[i].header;
+        for (int j = i + 1; j < s_memory.keptCount; ++j) s_memory.kept[j - 1] = s_memory.kept[j];
+        --s_memory.keptCount;
+        s_memory.keptBytes -= size;
+        return h;
+    }
+    return nullptr;
+}
+
+// Gives the oldest kept blocks back to the C heap until `room` more bytes and one more block fit.
+void GiveBackKept(int64_t room) {
+    int drop = 0;
+    while (drop < s_memory.keptCount &&
+           (s_memory.keptCount - drop >= kKeptCount || s_memory.keptBytes + room > kKeptBytesMax)) {
+        std::free(s_memory.kept[drop].header);
+        s_memory.keptBytes -= s_memory.kept[drop].size;
+        ++drop;
+    }
+    if (drop == 0) return;
+    for (int j = drop; j < s_memory.keptCount; ++j) s_memory.kept[j - drop] = s_memory.kept[j];
+    s_memory.keptCount -= drop;
+}
+
+// Keeps a freed headered heap block of a kept size (true), or leaves it to the caller to free (false).
+// Under the lock.
+bool KeepFreedBlock(void* block, uint32_t size) {
+    if (size < kKeptSizeMin || size > kKeptSizeMax) return false;
+    GiveBackKept(size);
+    s_memory.kept[s_memory.keptCount++] = {static_cast<MemoryBlockHeader*>(block) - 1, size};
+    s_memory.keptBytes += size;
+    return true;
+}
+
 void* HeapAlloc(size_t size, bool zero) {
     // The header's 32-bit size must hold the size plus the header; a larger request is one the run
     // cannot be given, reported like any other, so no caller ever writes through a null block.
@@ -298,7 +355,8 @@ void* HeapAlloc(size_t size, bool zero) {
         if (!block) MemoryManager_OutOfMemory(size);
         Heap().Insert(block, static_cast<uint32_t>(size), false);
     } else {
-        auto* h = static_cast<MemoryBlockHeader*>(std::malloc(size + sizeof(MemoryBlockHeader)));
+        MemoryBlockHeader* h = size >= kKeptSizeMin ? TakeKeptBlock(static_cast<uint32_t>(size)) : nullptr;
+        if (!h) h = static_cast<MemoryBlockHeader*>(std::malloc(size + sizeof(MemoryBlockHeader)));
         if (!h) MemoryManager_OutOfMemory(size);
         *h = {static_cast<uint32_t>(size), kMemoryBlockSig1, kMemoryBlockSig2, 0};
         block = h + 1;
@@ -437,6 +495,7 @@ void MemoryManager_Free(void* block) {
     HeapRegistry::Entry e;
     if (Heap().Remove(block, &e)) {
         s_memory.heapBytes -= e.size;
+        if (e.headered && !s_memory.plain.load(std::memory_order_relaxed) && KeepFreedBlock(block, e.size)) return;
         std::free(e.headered ? static_cast<void*>(static_cast<MemoryBlockHeader*>(block) - 1) : block);
         return;
     }
@@ -496,6 +555,11 @@ void MemoryManager_EnablePools() {
     Guard g;
     PoolSet();
     s_memory.poolsEnabled = true;
+}
+
+int64_t MemoryManager_KeptBytes() {
+    Guard g;
+    return s_memory.keptBytes;
 }
 
 int64_t MemoryManager_HeapBytes() {

@@ -34,6 +34,9 @@ void MemoryManager_EnablePools();
 
 // Sum of the sizes of the live heap blocks (pool blocks are not counted).
 int64_t MemoryManager_HeapBytes();
+// Sum of the sizes of the freed large heap blocks kept for the next request of their size (pooled mode
+// only; bounded, the oldest given back first).
+int64_t MemoryManager_KeptBytes();
 // Routing switch: true sends every block to plain malloc. Starts as the build option says.
 void MemoryManager_SetPlainMalloc(bool on);
 bool MemoryManager_PlainMalloc();

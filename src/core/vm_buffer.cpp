@@ -178,7 +178,7 @@ void VMBuffer::PredecodeWords() {
         const uint8_t* operand = (word & VM_WORD_HAS_OPERAND) ? code + offset + 4 : nullptr;
         if (!usesLocals) usesLocals = ReachesLocals(word, operand);
         stackNeeds[i] = VM_StackNeed(word, operand);
-        slots[i] = uint8_t(g_VM.fastPaths ? VM_SelectHandlerSlot(word, operand) : (word >> 24) & 0x1F);
+        slots[i] = uint8_t(VM_State().fastPaths ? VM_SelectHandlerSlot(word, operand) : (word >> 24) & 0x1F);
         handlers[i] = g_VMHandlers[slots[i]];
         // With-environments change self and other; so may a call of a value (a method whose script has no
         // code leaves its self behind).
@@ -199,7 +199,7 @@ void VMBuffer::PredecodeWords() {
     // inside one without popping it first) keeps the general handler, which lets the environment go; the
     // others keep their fast forms.
     std::vector<bool> envOpen;
-    if (opensEnvironments && g_VM.fastPaths) envOpen = VM_EnvironmentOpenAt(this);
+    if (opensEnvironments && VM_State().fastPaths) envOpen = VM_EnvironmentOpenAt(this);
     for (int32_t i = 0; i < count; ++i) {
         VMFusedRun run;
         int slot = VM_SelectFastSlot(this, offset, &run);

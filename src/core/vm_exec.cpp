@@ -39,12 +39,12 @@
 #include "core/vm_unwind.h"
 #include "platform/os/os_thread.h"
 
-VMState g_VM;
 VMHooks g_VMHooks;
 QD_HOOKS_TABLE(g_VMHooks);
 
 void VM_ResetState() {
-    g_VM.Reset();
+    VM_ClearException();
+    VM_State().Reset();
     VMStack_ResetState();
 }
 
@@ -87,7 +87,7 @@ void VM_StopFrame(void* frame) {
     if (!frame) return;
     VMExecFrame* f = static_cast<VMExecFrame*>(frame);
     f->stopped = true;
-    g_VM.interrupt = true;
+    VM_State().interrupt = true;
 }
 
 namespace {
@@ -136,7 +136,7 @@ uint8_t* UnwindCalls(uint8_t* sp, VMExecFrame* f, VMHeldPoint point) {
 }
 
 void StoreThisInLocals(QDObjectBase* locals, QDObjectBase* thisObject) {
-    if (!g_VM.generationalGC || !locals) return;
+    if (!VM_State().generationalGC || !locals) return;
     GC_PushOwner(locals);
     RValue* slot = locals->GetSlot(0);
     RValue_ReleaseToUndefined(slot);
@@ -158,7 +158,7 @@ inline bool MakeLocals(CCode* code, QDObjectBase* given, QDObjectBase** out) {
         *out = given;
         return true;
     }
-    *out = VM_CreateLocals(std::max(code ? code->locals : 0, g_VM.localVariableCount));
+    *out = VM_CreateLocals(std::max(code ? code->locals : 0, VM_State().localVariableCount));
     return false;
 }
 
@@ -212,7 +212,7 @@ void VM_Fail(VMExecFrame* frame, const char* format, ...) {
     va_end(ap);
     VM_Error(frame, "%s", buf);
     // When the error routine returns (debugger evaluation, a game run by the player), the code stops.
-    VM_StopFrame(frame ? frame : g_VM.currentFrame);
+    VM_StopFrame(frame ? frame : VM_State().currentFrame);
 }
 
 // With the script-object runtime started the error is a thrown TypeError or ReferenceError object that a
@@ -331,8 +331,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
         VMCell_StoreReal(sp, 0.0);
         return sp;
     }
-    if (g_VM.scriptTrace) DebugConsole()->Output("script call = %s\n", code->name ? code->name : "");
-    if (g_VM.profiling) Profiler_Push(PROFILER_CODE, code->codeIndex);
+    if (VM_State().scriptTrace) DebugConsole()->Output("script call = %s\n", code->name ? code->name : "");
+    if (VM_State().profiling) Profiler_Push(PROFILER_CODE, code->codeIndex);
     if (__builtin_expect(sp - f->stackBlock < int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN, 0))
         sp = VM_GrowStack(sp, f, int32_t(sizeof(VMCallRecord)) + VM_STACK_MARGIN);
     return EnterScript(f, code, argc, sp, locals, thisObject);
@@ -342,7 +342,7 @@ uint8_t* VM_Return(uint8_t* sp, VMExecFrame* f) {
     (void)sp;
     // Script calls enter through VM_CallScript while the profiler's markers are on (they go to the
     // handlers then), so each return closes the call's marker.
-    if (g_VM.profiling) Profiler_Pop();
+    if (VM_State().profiling) Profiler_Pop();
     return LeaveScript(f);
 }
 
@@ -356,8 +356,8 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
         sp = UnwindCalls(sp, f, VMHeldPoint::Failed);
         return true;
     }
-    if (g_VM.exception.unwinding) {
-        if (g_VM.exception.catchFrame != f) {
+    if (VM_State().exception.unwinding) {
+        if (VM_State().exception.catchFrame != f) {
             sp = UnwindCalls(sp, f, VMHeldPoint::Thrown);
             return true;
         }
@@ -365,27 +365,27 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
         // thrown value on top (a copy: the value stays pending for a finally block). What the calls left
         // and the try's own call held above that position is released.
         VMHeldPoint point = VMHeldPoint::Thrown;
-        while (f->callDepth > g_VM.exception.catchDepth) {
+        while (f->callDepth > VM_State().exception.catchDepth) {
             VM_ReleaseHeld(f, sp, f->callRecord, point);
             sp = VM_Return(sp, f);
             point = VMHeldPoint::Resumed;
         }
-        uint8_t* const trySp = BlockEnd(f) - g_VM.exception.catchSpDistance;
+        uint8_t* const trySp = BlockEnd(f) - VM_State().exception.catchSpDistance;
         VM_ReleaseHeld(f, sp, trySp, point);
         sp = trySp - 16;
-        RValue copy(g_VM.exception.thrown);
+        RValue copy(VM_ThrownValue());
         VMCell_StoreVar(sp, &copy);
-        g_VM.exception.unwinding = false;
-        g_VM.exception.catchFrame = nullptr;
-        f->self = g_VM.exception.catchSelf;
-        f->other = g_VM.exception.catchOther;
-        f->pc = g_VM.exception.catchPc;
+        VM_State().exception.unwinding = false;
+        VM_State().exception.catchFrame = nullptr;
+        f->self = VM_State().exception.catchSelf;
+        f->other = VM_State().exception.catchOther;
+        f->pc = VM_State().exception.catchPc;
         const int32_t idx = f->buffer->IndexAt(f->pc);
         f->nextIndex = idx < 0 ? 0 : idx;
         if (idx < 0) f->pc = f->codeSize;
         // The jump to the handler counts as a branch: code that throws and catches for ever, with no
         // branch of its own, still reaches the message pump (and so a termination signal).
-        if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+        if ((++VM_State().branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
     }
     return false;
 }
@@ -481,7 +481,7 @@ inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, c
 // The "Locals" of a method call that gets its own: new ones, chained to the function value's scope, with
 // the object for the generational collector; code that keeps its locals keeps them past the return.
 [[gnu::noinline]] void MakeMethodLocals(VMExecFrame* f, const CCode* callee, const CScriptRef* ref, QDObjectBase* target) {
-    QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));
+    QDObjectBase* const made = VM_CreateLocals(std::max(callee->locals, VM_State().localVariableCount));
     if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) made->enclosing = ref->scope.pObj;
     f->locals = made;
     StoreThisInLocals(made, target);
@@ -494,7 +494,7 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
                                                              const CScriptRef* ref, QDObjectBase* target) {
     if (__builtin_expect(mode == kMethodNoLocals || (mode == kMethodLocalsIfScoped &&
                                                      (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
-                                                     !g_VM.generationalGC),
+                                                     !VM_State().generationalGC),
                          1)) {
         f->locals = nullptr;
         f->localsGiven = 1;
@@ -614,7 +614,7 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
                                                         QDObjectBase* target, const uint8_t* args, uint32_t argc,
                                                         uint8_t* result, uint32_t bc, uint32_t* branches) {
     using namespace vm_fast;
-    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || g_VM.generationalGC))
+    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || VM_State().generationalGC))
         return false;
     const VMFieldBody* const body = site->body;
     if (body->branches != 0 && (bc & 4095u) + uint32_t(body->branches) >= 4096u) return false;
@@ -769,7 +769,7 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
 // Out of line, as the loop's other exits are: inlined at the loop's end, gcc gave the loop's registers out
 // worse.
 [[gnu::noinline]] void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
-    if (result && !f->stopped && !g_VM.exception.unwinding && sp + 16 <= f->callRecord) {
+    if (result && !f->stopped && !VM_State().exception.unwinding && sp + 16 <= f->callRecord) {
         const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
         if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
             RValue_ReleaseToUndefined(result);
@@ -797,7 +797,7 @@ public:
         for (const VMExecFrame* p = f_; p; p = p->previous) depth += 1 + p->callDepth;
         return depth;
     }
-    void MakeCurrent() override { g_VM.currentFrame = f_; }
+    void MakeCurrent() override { VM_State().currentFrame = f_; }
     uint8_t* RunHandler(uint32_t word, uint8_t* sp, const uint8_t* operand) override {
         // The handlers find the instruction's own offset (branches, error reports) in the frame.
         f_->currentOffset = int32_t(operand - f_->code) - 4;
@@ -823,9 +823,9 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
         while (f->pc >= 0 && f->pc + 4 <= f->codeSize) {
             sp = VM_DebugExecuteOne(d, sp);
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
-            if (g_VM.interrupt) {
+            if (VM_State().interrupt) {
                 if (HandleInterrupt(f, sp)) return sp;
-                g_VM.interrupt = g_VM.exception.unwinding || VM_DebugActive();
+                VM_State().interrupt = VM_State().exception.unwinding || VM_DebugActive();
             }
         }
         if (f->callDepth > 0) {
@@ -841,7 +841,7 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
 // Whether script calls and returns go to their handlers for the trace or the profiler: only handlers
 // switch them, so the loop works this out when it starts and after each handler, and its fast calls and
 // returns test one flag.
-inline void NoteCallHooks() { g_VM.callHooks = g_VM.scriptTrace || g_VM.profiling; }
+inline void NoteCallHooks() { VM_State().callHooks = VM_State().scriptTrace || VM_State().profiling; }
 
 // The loop, made once with the fast paths and once without them (every instruction to its handler, the
 // loop's own forms too): each has its dispatch table at a fixed place. Cross-jumping would merge the fast
@@ -976,7 +976,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         if (cur != f->ccode) SwitchCode(f, cur);                         \
         Code_SetCurrentArgs(reinterpret_cast<RValue*>(args.Cells()));    \
         Code_SetCurrentArgCount(int32_t(args.Count()));                  \
-        g_VM.branchCount = bc;                                           \
+        VM_State().branchCount = bc;                                           \
         f->currentOffset = (PC);                                         \
     } while (0)
 // A method call's record and locals made: the loop goes on in the callee (its arguments above the record).
@@ -1027,7 +1027,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     lslots = nullptr;                                                                           \
                     lcap = 0;                                                                                   \
                 } else {                                                                                        \
-                    f->locals = VM_CreateLocals(std::max(callee->locals, g_VM.localVariableCount));             \
+                    f->locals = VM_CreateLocals(std::max(callee->locals, VM_State().localVariableCount));             \
                     f->localsGiven = 0;                                                                         \
                     lslots = f->locals->slots;                                                                  \
                     lcap = lslots ? uint32_t(f->locals->capacity) : 0;                                          \
@@ -1061,11 +1061,11 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         DISPATCH();                                                 \
     } while (0)
     const int32_t savedArgc = Code_CurrentArgCount();
-    g_VM.currentFrame = f;
+    VM_State().currentFrame = f;
     uint8_t* sp = f->callRecord;
     // The branch counter stays in a register while the fast paths run; the handlers see the shared one,
     // written back before each handler and read again after it.
-    uint32_t bc = g_VM.branchCount;
+    uint32_t bc = VM_State().branchCount;
     NoteCallHooks();
     for (;;) {
         // The hot state lives in locals. The commonest instructions run here when their operands allow;
@@ -1320,7 +1320,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // it lies, with no push.
                 word = VM_ReadU32(at);
                 const uint8_t* const c = VarCellAt(lslots, lcap, args, word, VM_ReadU32(at + 4));
-                if (!c || !PlainKind(VMCell_Kind(c)) || g_VM.callHooks) goto general;
+                if (!c || !PlainKind(VMCell_Kind(c)) || VM_State().callHooks) goto general;
                 ClearReadErrors();
                 std::memcpy(returned, c, 16);
                 goto L_RET_VALUE;
@@ -1607,7 +1607,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // stands, and the caller's code state comes back into the loop's locals only (see `cur`).
                 if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
             L_RET_PLAIN:
-                if (g_VM.callHooks) goto general;
+                if (VM_State().callHooks) goto general;
                 std::memcpy(returned, sp, 16);
             L_RET_VALUE:
                 uint8_t* rec = f->callRecord;
@@ -1686,7 +1686,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     if (!site) goto general;
                 }
                 // (The record below the arguments leaves the margin above the block's start.)
-                if (g_VM.callHooks || sp - sizeof(VMCallRecord) < QD_LIMIT || sp + 16 * (word & 0xFFFF) > f->callRecord)
+                if (VM_State().callHooks || sp - sizeof(VMCallRecord) < QD_LIMIT || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
                 QD_ENTER_SCRIPT(site);
             }
@@ -1695,7 +1695,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // gave the site this slot, so that the other calls test nothing for it).
                 word = VM_ReadU32(at);
                 const VMCallSite* const site = VM_CallSiteAt(slots, idx);
-                if (g_VM.callHooks || sp - sizeof(VMCallRecord) < QD_LIMIT || sp + 16 * (word & 0xFFFF) > f->callRecord)
+                if (VM_State().callHooks || sp - sizeof(VMCallRecord) < QD_LIMIT || sp + 16 * (word & 0xFFFF) > f->callRecord)
                     goto general;
                 // `if (X <cmp> C) return Y` at the callee's entry: with X a real that takes the return, Y
                 // plain, the other arguments plain (nothing for the return to let go) and the message
@@ -1725,7 +1725,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 word = VM_ReadU32(at);
                 const VMPureBody* const pure = VM_CallSiteAt(slots, idx)->pure;
                 const uint32_t argc = word & 0xFFFF;
-                if (g_VM.callHooks || sp - 16 < QD_LIMIT || sp + 16 * argc > f->callRecord) goto general;
+                if (VM_State().callHooks || sp - 16 < QD_LIMIT || sp + 16 * argc > f->callRecord) goto general;
                 double v;
                 // Arguments all reals (a real's kind word is 0): the operations over registers.
                 uint32_t kinds = 0;
@@ -1774,7 +1774,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 } else if (sp - 16 < QD_LIMIT) {
                     goto* table[run->firstSlot];
                 }
-                if (g_VM.callHooks) goto* table[run->firstSlot];
+                if (VM_State().callHooks) goto* table[run->firstSlot];
                 double v;
                 bool clears;
                 if (__builtin_expect(run->bound == kCallRunBound, 1)) {
@@ -2020,7 +2020,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                             VM_ReportInstanceBuiltinRead(word, at + 4, f, read, v);
                         sp -= 16;
                         VMCell_StoreVar(sp, &v);
-                        if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                        if (__builtin_expect(VM_State().interrupt, 0)) goto after_handler;
                         // A run that starts here goes on with the value read.
                         if (!RealKind(VMCell_Kind(sp))) goto field_pushed;
                         if (slots[idx] == VM_SLOT_FIELD_K_COMPARE && ((bc + 1) & 4095u) != 0) {
@@ -2040,7 +2040,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
                         VM_ReportInstanceBuiltinWrite(word, at + 4, f);
                     sp += 16;
-                    if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                    if (__builtin_expect(VM_State().interrupt, 0)) goto after_handler;
                 }
             field_pushed:
                 at += 8;
@@ -2087,7 +2087,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
                         VM_ReportInstanceBuiltinWrite(VM_ReadU32(popAt), popAt + 4, f);
                 }
-                if (__builtin_expect(g_VM.interrupt, 0)) goto after_handler;
+                if (__builtin_expect(VM_State().interrupt, 0)) goto after_handler;
                 at += run->len;
                 idx += run->count;
                 DISPATCH();
@@ -2175,7 +2175,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 const uint32_t argc = word & 0xFFFF;
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, idx + 1);
                 if (__builtin_expect(m->kind == VALUE_OBJECT && m->pObj && m->pObj->kind == OBJECT_KIND_FUNCTION &&
-                                         !g_VM.callHooks && sp - 32 >= QD_LIMIT &&
+                                         !VM_State().callHooks && sp - 32 >= QD_LIMIT &&
                                          sp + 32 + 16 * argc <= f->callRecord && VMCell_Kind(sp + 16) == VALUE_OBJECT,
                                      1)) {
                     // (The record is written over the object's cells: the object is read first.)
@@ -2217,7 +2217,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // them. Any other case goes on at the first push's own slot.
                 const VMMethodRun* const run = static_cast<const VMMethodRun*>(cur->code->loopPlans[idx]);
                 const VMMethodSite* const site = VM_MethodSiteAt(slots, run->callIdx);
-                if (g_VM.callHooks || (!run->pops && sp - 16 < QD_LIMIT)) goto* table[run->firstSlot];
+                if (VM_State().callHooks || (!run->pops && sp - 16 < QD_LIMIT)) goto* table[run->firstSlot];
                 MethodStatement call;
                 alignas(16) uint8_t value[16];
                 const int ran = RunMethodStatement(run, site, lslots, lcap, args, run->pops ? value : sp - 16, bc, &call);
@@ -2251,7 +2251,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // other goes through EnterMethod, which refreshes the site.
                 word = VM_ReadU32(at);
                 const uint32_t argc = word & 0xFFFF;
-                if (g_VM.callHooks || sp - 32 < QD_LIMIT || sp + 32 + 16 * argc > f->callRecord ||
+                if (VM_State().callHooks || sp - 32 < QD_LIMIT || sp + 32 + 16 * argc > f->callRecord ||
                     VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT)
                     goto general;
                 const CScriptRef* const ref = static_cast<const CScriptRef*>(VMCell_Ptr(sp));
@@ -2305,21 +2305,21 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     word, sp, at + 4, f);
         }
     after_handler: {
-            bc = g_VM.branchCount;
+            bc = VM_State().branchCount;
             NoteCallHooks();
             // Every handler pushes less than the margin, so checking here keeps pushes inside the block.
             if (__builtin_expect(sp - f->stackBlock < VM_STACK_MARGIN, 0)) sp = VM_GrowStack(sp, f, VM_STACK_MARGIN);
-            if (__builtin_expect(g_VM.interrupt, 0)) {
+            if (__builtin_expect(VM_State().interrupt, 0)) {
                 // Through a copy: the stack pointer's address must not escape, or it leaves its register.
                 uint8_t* moved = sp;
                 const bool finished = HandleInterrupt(f, moved);
                 sp = moved;
-                bc = g_VM.branchCount;  // a caught exception counts as a branch
+                bc = VM_State().branchCount;  // a caught exception counts as a branch
                 if (finished) goto done;
                 // Kept raised while the debugger is active, so that frames below this one in the fast loop
                 // see it too when their handler returns.
-                g_VM.interrupt = g_VM.exception.unwinding || VM_DebugActive();
-                if (g_VM.interrupt && !g_VM.exception.unwinding) {
+                VM_State().interrupt = VM_State().exception.unwinding || VM_DebugActive();
+                if (VM_State().interrupt && !VM_State().exception.unwinding) {
                     // Breakpoints or a step arrived while this code ran: the rest runs in the debug loop.
                     sp = DebugLoopBody(f, sp);
                     goto done;
@@ -2337,7 +2337,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         }
     end_of_code:
         // A script that runs off its end returns the real 0: as a ret.v of it, when the fast return may.
-        if (Fast && f->callDepth > 0 && !g_VM.callHooks && sp - 16 >= QD_LIMIT) {
+        if (Fast && f->callDepth > 0 && !VM_State().callHooks && sp - 16 >= QD_LIMIT) {
             sp -= 16;
             StoreRealCell(sp, 0.0);
             goto L_RET_PLAIN;
@@ -2345,7 +2345,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         if (cur != f->ccode) SwitchCode(f, cur);
         Code_SetCurrentArgs(reinterpret_cast<RValue*>(args.Cells()));
         Code_SetCurrentArgCount(int32_t(args.Count()));
-        g_VM.branchCount = bc;
+        VM_State().branchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;
         if (f->callDepth > 0) {
@@ -2376,7 +2376,7 @@ inline __attribute__((always_inline)) void RunLoop(VMExecFrame* f, RValue* resul
         VM_LoopDebug(f, result, false);
         return;
     }
-    if (g_VM.fastPaths) LoopOf<true>(f, result);
+    if (VM_State().fastPaths) LoopOf<true>(f, result);
     else LoopOf<false>(f, result);
 }
 }  // namespace
@@ -2385,7 +2385,7 @@ void VM_Loop(VMExecFrame* f, RValue* result) { RunLoop(f, result); }
 
 void VM_LoopDebug(VMExecFrame* f, RValue* result, bool freeLocals) {
     const int32_t savedArgc = Code_CurrentArgCount();
-    g_VM.currentFrame = f;
+    VM_State().currentFrame = f;
     uint8_t* sp = DebugLoopBody(f, f->callRecord);
     Code_SetCurrentArgCount(savedArgc);
     CopyResult(f, sp, result);
@@ -2431,8 +2431,8 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     if (!code || !code->code) return;
     const char* name = code->name ? code->name : "";
     CheckNativeStack(name);
-    if (g_VM.scriptTrace) DebugConsole()->Output("script = %s\n", name);
-    if (g_VM.listing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole());
+    if (VM_State().scriptTrace) DebugConsole()->Output("script = %s\n", name);
+    if (VM_State().listing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole());
     uint8_t* block = VMStack_TakeBlock();
     int32_t blockSize = VM_STACK_BLOCK_SIZE;
     bool blockFromPool = true;
@@ -2455,7 +2455,7 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     if (!b->handlers) b->Predecode();
     int32_t pc, idx;
     EntryPoint(code, b, &pc, &idx);
-    VMExecFrame f(g_VM.currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc, idx);
+    VMExecFrame f(VM_State().currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc, idx);
     Code_SetCurrentArgs(f.args);
     Code_SetCurrentArgCount(argc);
     // Written in place: a record built aside and copied is read back as a block right after its field
@@ -2463,7 +2463,7 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     std::memset(f.callRecord, 0, sizeof(VMCallRecord));
     PutLink(f.callRecord, -1, uint32_t(argc) << kVMRecordArgShift | kVMRecordBottom);
     if (f.previous) f.previous->inner = &f;
-    g_VM.currentFrame = &f;
+    VM_State().currentFrame = &f;
     if (__builtin_expect(b->clashAt >= 0, 0)) RefuseDamaged(&f, b);
     QDObjectBase* made = nullptr;
     f.localsGiven = MakeLocals(code, locals, &made) ? 1 : 0;
@@ -2473,23 +2473,23 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     // The code entry's marker; an error that ends the run may leave its calls' markers open: they close
     // here with it.
     int32_t markers = -1;
-    if (__builtin_expect(g_VM.profiling, 0)) {
+    if (__builtin_expect(VM_State().profiling, 0)) {
         markers = Profiler_Depth();
         Profiler_Push(PROFILER_CODE, code->codeIndex);
     }
     RunLoop(&f, result);
-    if (__builtin_expect(markers >= 0, 0) && g_VM.profiling) Profiler_PopTo(markers);
+    if (__builtin_expect(markers >= 0, 0) && VM_State().profiling) Profiler_PopTo(markers);
 
     // The frame's own try records sit on its bottom record (the loop returned from every call).
     if (f.callDepth == 0 && (RecordState(f.callRecord) & kVMRecordTries))
         VM_FreeTryRecords(RecordGet<void*>(f.callRecord, offsetof(VMCallRecord, exceptionRecord)));
     // A handler in a frame that an error ended is gone with it.
-    if (g_VM.exception.unwinding && g_VM.exception.catchFrame == &f) {
-        g_VM.exception.unwinding = false;
-        g_VM.exception.catchFrame = nullptr;
+    if (VM_State().exception.unwinding && VM_State().exception.catchFrame == &f) {
+        VM_State().exception.unwinding = false;
+        VM_State().exception.catchFrame = nullptr;
     }
     if (f.previous) f.previous->inner = nullptr;
-    g_VM.currentFrame = f.previous;
+    VM_State().currentFrame = f.previous;
     Code_SetCurrentArgs(savedArgs);
     Code_SetCurrentArgCount(savedCount);
     VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
@@ -2570,7 +2570,7 @@ void VM_DeleteBuffer(VMBuffer* b) { delete b; }
 
 void VM_StartStep(int32_t mode) {
     VMStepState s;
-    if (VMExecFrame* f = g_VM.currentFrame) {
+    if (VMExecFrame* f = VM_State().currentFrame) {
         ExecDebugFrame d(f);
         s.line = d.LineAt(f->pc);
         s.source = d.Source() && *d.Source() ? d.Source() : nullptr;
@@ -2598,7 +2598,7 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     code.code = VM_MakeBuffer(copy.data(), size, 0, 0);
     code.codeLength = size;
     code.codeData = copy.data();
-    VMExecFrame* const current = g_VM.currentFrame;
+    VMExecFrame* const current = VM_State().currentFrame;
     // Self, other and the locals of the running frame; none between frames.
     CInstance* self = current ? current->self : nullptr;
     CInstance* other = current ? current->other : nullptr;
@@ -2612,11 +2612,11 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     VM_SetDebuggerStrings(&strings);
     VM_Execute(&code, self, other, result, locals, 0, nullptr, nullptr);
     VM_SetDebuggerStrings(nullptr);
-    const bool raised = Error_Flag() || g_VM.exception.unwinding;
+    const bool raised = Error_Flag() || VM_State().exception.unwinding;
     Error_SetFlag(savedFlag);
     Error_SetCaptureMode(savedCapture);
     VM_Step() = savedStep;
-    g_VM.currentFrame = current;
+    VM_State().currentFrame = current;
     if (raised) {
         RValue_ReleaseToUndefined(result);
         result->kind = VALUE_UNSET;
@@ -2626,9 +2626,9 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
     Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
 }
-const char* VM_CurrentFrameCodeName() { return g_VM.currentFrame ? g_VM.currentFrame->name : nullptr; }
+const char* VM_CurrentFrameCodeName() { return VM_State().currentFrame ? VM_State().currentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {
-    VMExecFrame* f = g_VM.currentFrame;
+    VMExecFrame* f = VM_State().currentFrame;
     if (!f) return false;
     out->codeName = f->name;
     out->hasLineTable = f->lineTable != nullptr;

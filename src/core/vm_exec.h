@@ -2,6 +2,7 @@
 // handlers reach outside the core (message pump, extensions, the script-object runtime).
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "core/hook_slots.h"
 #include "core/value.h"
@@ -139,11 +140,12 @@ struct VMExceptionState {
     int32_t catchPc = 0;
     CInstance* catchSelf = nullptr;
     CInstance* catchOther = nullptr;
-    bool pending = false;  // thrown and not yet finished by a catch (a finally block re-throws it)
-    RValue thrown;         // the pending value
+    bool pending = false;  // thrown and not yet finished by a catch (a finally block re-throws it);
+                           // the value itself is VM_ThrownValue()
 };
 struct VMListNames;
-// The interpreter's state: one instance, g_VM (its loop reads it at fixed places, as fast as loose globals).
+// The interpreter's state: one instance, VM_State() (its loop reads it at fixed places, as fast as loose
+// globals). Plain values only, so that it is constant-initialised and needs no destructor.
 struct VMState {
     VMExecFrame* currentFrame = nullptr;
     // Set when a handler stopped its frame or an exception unwinds: the loop looks after each instruction.
@@ -176,21 +178,49 @@ struct VMState {
     // Every member back to its start value.
     void Reset() { *this = VMState{}; }
 };
-extern VMState g_VM;
+static_assert(std::is_trivially_destructible_v<VMState>, "the state needs no guard and no destructor");
+// Core only (the interpreter's hot paths): the one state object. A constant-initialised function-local
+// static with no destructor, so that a read is a plain load, no guard and no call. Other libraries use
+// the named operations below.
+inline VMState& VM_State() {
+    constinit static VMState state;
+    return state;
+}
 // The interpreter's state and its string handles and spare stack block back to the start.
 void VM_ResetState();
 
 // For the other libraries.
-inline double VM_CompareEpsilon() { return g_VM.compareEpsilon; }
-inline void VM_SetCompareEpsilon(double value) { g_VM.compareEpsilon = value; }
-inline bool VM_ScriptTrace() { return g_VM.scriptTrace; }
-inline void VM_SetScriptTrace(bool value) { g_VM.scriptTrace = value; }
-inline bool VM_ProfilerMarkers() { return g_VM.profiling; }
-inline void VM_SetProfilerMarkers(bool value) { g_VM.profiling = value; }
-inline bool VM_BadRefsIgnore() { return g_VM.badRefsIgnore; }
-inline void VM_SetBadRefsIgnore(bool value) { g_VM.badRefsIgnore = value; }
-inline int32_t VM_LocalVariableCount() { return g_VM.localVariableCount; }
-inline void VM_SetLocalVariableCount(int32_t value) { g_VM.localVariableCount = value; }
+inline double VM_CompareEpsilon() { return VM_State().compareEpsilon; }
+inline void VM_SetCompareEpsilon(double value) { VM_State().compareEpsilon = value; }
+inline bool VM_ScriptTrace() { return VM_State().scriptTrace; }
+inline void VM_SetScriptTrace(bool value) { VM_State().scriptTrace = value; }
+inline bool VM_ProfilerMarkers() { return VM_State().profiling; }
+inline void VM_SetProfilerMarkers(bool value) { VM_State().profiling = value; }
+inline bool VM_BadRefsIgnore() { return VM_State().badRefsIgnore; }
+inline void VM_SetBadRefsIgnore(bool value) { VM_State().badRefsIgnore = value; }
+inline int32_t VM_LocalVariableCount() { return VM_State().localVariableCount; }
+inline void VM_SetLocalVariableCount(int32_t value) { VM_State().localVariableCount = value; }
+// The running interpreter frame (null: none).
+inline const VMExecFrame* VM_CurrentFrame() { return VM_State().currentFrame; }
+// Makes a frame the running one: a host whose run was cut short puts back the one it saved.
+inline void VM_SetCurrentFrame(VMExecFrame* frame) { VM_State().currentFrame = frame; }
+// Whether the generational collector runs (set by the collector's own switch).
+inline bool VM_GenerationalGC() { return VM_State().generationalGC; }
+// Lowers the loop's interrupt flag (a host's clean start once breakpoints and steps are cleared).
+inline void VM_ClearInterrupt() { VM_State().interrupt = false; }
+// Whether pre-decoding picks the fast paths (tests turn them off to run the general handlers alone);
+// code decoded before a change keeps its choice.
+inline bool VM_FastPaths() { return VM_State().fastPaths; }
+inline void VM_SetFastPaths(bool on) { VM_State().fastPaths = on; }
+// Branches counted so far (the message pump runs at every multiple of 4096), and its setting.
+inline uint32_t VM_BranchCount() { return VM_State().branchCount; }
+inline void VM_SetBranchCount(uint32_t count) { VM_State().branchCount = count; }
+// The value thrown last while it is pending (not yet finished by a catch); null when none is.
+const RValue* VM_PendingException();
+// The value thrown last (core: a catch gets a counted copy of it).
+const RValue& VM_ThrownValue();
+// Forgets a pending or unwinding exception and lets its value go (a host's clean start after a run).
+void VM_ClearException();
 // The try protocol on the running call of the current frame (nothing outside bytecode).
 void VM_TryHook(int32_t catchOffset, int32_t finallyOffset);
 void VM_TryUnhook();

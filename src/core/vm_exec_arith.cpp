@@ -563,7 +563,7 @@ bool ReadCmp(CmpOperand& o, int type, const uint8_t* p, RValue& hold) {
 }
 
 bool TestDiff(int kind, double d) {
-    const double e = g_VM.compareEpsilon;
+    const double e = VM_State().compareEpsilon;
     switch (kind) {
     case VMCMP_LT: return d < -e;
     case VMCMP_LE: return d <= e;
@@ -646,7 +646,7 @@ uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp, VMExecFrame* f) {
         RValue name;
         name.kind = VALUE_UNDEFINED;
         if (F_JS_ToString(&name, &L) != JS_DONE) {
-            if (!g_VM.exception.unwinding)
+            if (!VM_State().exception.unwinding)
                 VM_Raise(f, VMErrorKind::TypeError, "could not convert left-hand side of in operator to a string");
             return sp;
         }
@@ -662,7 +662,7 @@ uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp, VMExecFrame* f) {
         result = JS_StrictEquality(&L, &R) == (kind == 14);
         break;
     }
-    if (rc != JS_DONE || g_VM.exception.unwinding) return sp;
+    if (rc != JS_DONE || VM_State().exception.unwinding) return sp;
     return PushBool(sp, result);
 }
 }  // namespace

@@ -69,10 +69,10 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     const size_t scratch = QDGetString_ScratchMark();
     f->builtinTop = sp + 16 * argc;
     g_CurrentBuiltinName = rec->name;
-    if (__builtin_expect(g_VM.profiling, 0)) {
+    if (__builtin_expect(VM_State().profiling, 0)) {
         Profiler_Push(PROFILER_BUILTIN, id);
         rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
-        if (g_VM.profiling) Profiler_Pop();
+        if (VM_State().profiling) Profiler_Pop();
     } else {
         rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
     }
@@ -80,9 +80,9 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     QDGetString_ReleaseScratchTo(scratch);
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     GC_PopOwner();
-    g_VM.currentFrame = f;
-    if (g_VM.exception.unwinding) {
-        g_VM.interrupt = true;
+    VM_State().currentFrame = f;
+    if (VM_State().exception.unwinding) {
+        VM_State().interrupt = true;
         g_StackTraceHead = stf.previous;
         RValue_ReleaseToUndefined(&result);
         return sp;
@@ -164,7 +164,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         sp += 16;
         if (k == VALUE_OBJECT) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #1");
         else if (fn.kind == VALUE_UNSET) VM_Raise(f, VMErrorKind::ReferenceError, "Invalid callv target");
-        else if (!g_VM.badRefsIgnore) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #2");
+        else if (!VM_State().badRefsIgnore) VM_Raise(f, VMErrorKind::TypeError, "Invalid callv target #2");
         RValue_ReleaseToUndefined(&fn);
         return sp;
     }
@@ -226,7 +226,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         }
         QDObjectBase* locals = nullptr;
         if (code && !(code->flags & 4)) {
-            locals = VM_CreateLocals(std::max(code->locals, g_VM.localVariableCount));
+            locals = VM_CreateLocals(std::max(code->locals, VM_State().localVariableCount));
             if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) locals->enclosing = ref->scope.pObj;
             // The body's arguments object lives in its locals under the name `arguments`, where the
             // argument scope of nested functions finds it.
@@ -266,8 +266,8 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     }
     RValue_ReleaseToUndefined(&fn);
-    if (g_VM.exception.unwinding) {
-        g_VM.interrupt = true;
+    if (VM_State().exception.unwinding) {
+        VM_State().interrupt = true;
         return sp;
     }
     return FinishNativeCall(sp, argc, &result);

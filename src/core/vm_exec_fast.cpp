@@ -479,7 +479,7 @@ bool IsArithStoreRunK(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
 }  // namespace
 
 void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
-    if (!g_VM.fastPaths) return nullptr;
+    if (!VM_State().fastPaths) return nullptr;
     VMLoopPlan plan{};
     const Insn test = At(b, offset);
     int32_t at;
@@ -797,7 +797,7 @@ const Body* KeptBodyAt(VMBuffer* b, int32_t start) {
     for (const Body* p = kept; p; p = p->next)
         if (p->start == start) return p;
     Body body;
-    if (!g_VM.fastPaths || !b->handlers || !MatchBody(b, start, &body)) return nullptr;
+    if (!VM_State().fastPaths || !b->handlers || !MatchBody(b, start, &body)) return nullptr;
     auto* out = static_cast<Body*>(MemoryManager_Alloc(sizeof(Body), "VMBuffer", __LINE__, false));
     *out = body;
     out->start = start;
@@ -811,7 +811,7 @@ const VMPureBody* VM_PureBodyAt(VMBuffer* b, int32_t start) { return KeptBodyAt<
 
 bool VM_LeafGuardAt(const VMBuffer* b, int32_t start, VMLeafGuard* out) {
     VMFusedRun run;
-    if (!g_VM.fastPaths || !b->handlers || !MatchCompareBranchK(b, start, &run) || run.op < VMCMP_LT ||
+    if (!VM_State().fastPaths || !b->handlers || !MatchCompareBranchK(b, start, &run) || run.op < VMCMP_LT ||
         run.op > VMCMP_GT)
         return false;
     const Insn x = At(b, start);  // (a push.v of a whole local, or of an argument below 256: IsPushVar)
@@ -866,7 +866,7 @@ int32_t ReadArgumentPushes(const VMBuffer* b, int32_t at, VMCallOperand* out, in
 }  // namespace
 
 void* VM_MakeCallRun(const VMBuffer* b, int32_t offset, int firstSlot) {
-    if (!g_VM.fastPaths) return nullptr;
+    if (!VM_State().fastPaths) return nullptr;
     VMCallRun run;
     run.firstSlot = uint8_t(firstSlot);
     // (one push more than a run may have: a call with more arguments is no run)
@@ -958,7 +958,7 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
 }
 
 void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {
-    if (!g_VM.fastPaths) return nullptr;
+    if (!VM_State().fastPaths) return nullptr;
     VMMethodRun run;
     run.firstSlot = uint8_t(firstSlot);
     // The pushes up to the member's: the arguments, then the object twice.
@@ -1040,7 +1040,7 @@ int SelectConstantRun(const VMBuffer* b, int32_t offset, VMFusedRun* out) {
 }  // namespace
 
 int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
-    if (!g_VM.fastPaths) return -1;
+    if (!VM_State().fastPaths) return -1;
     const Insn a = At(b, offset);
     if (!a.valid) return -1;
     if (IsPushVar(a)) {

@@ -14,6 +14,12 @@
 #include "core/vm_exec.h"
 
 namespace {
+// The value thrown last, held while it is pending (and after, until a catch finishes or the next throw).
+RValue& Thrown() {
+    static RValue thrown;
+    return thrown;
+}
+
 template <typename T>
 T TryRecordGet(const uint8_t* record, size_t offset) {
     T value;
@@ -65,14 +71,14 @@ void ReportUncaught(const RValue& value) {
 // Sends the pending value to the innermost handler: along the running frame's call records from the
 // innermost call outwards, then the frames around it. False when none takes it.
 bool Dispatch() {
-    for (VMExecFrame* f = g_VM.currentFrame; f; f = f->previous) {
+    for (VMExecFrame* f = VM_State().currentFrame; f; f = f->previous) {
         if (!f->callRecord) continue;
         const uint8_t* record = f->callRecord;
         for (int32_t depth = f->callDepth;; --depth) {
             for (const VMTryRecord* t = TriesOf(record); t; t = t->previous) {
                 const int32_t offset = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
                 if (offset == -1) continue;
-                VMExceptionState& e = g_VM.exception;
+                VMExceptionState& e = VM_State().exception;
                 e.unwinding = true;
                 e.catchFrame = f;
                 e.catchDepth = depth;
@@ -80,7 +86,7 @@ bool Dispatch() {
                 e.catchPc = offset;
                 e.catchSelf = t->self;
                 e.catchOther = t->other;
-                g_VM.interrupt = true;
+                VM_State().interrupt = true;
                 return true;
             }
             if (depth == 0) break;
@@ -94,13 +100,13 @@ bool Dispatch() {
 
 void Raise() {
     if (Dispatch()) return;
-    RValue value(g_VM.exception.thrown);
+    RValue value(Thrown());
     ReportUncaught(value);
     RValue_ReleaseToUndefined(&value);
     // When the error routine returns (a game run by the player), the running code stops.
-    if (VMExecFrame* f = g_VM.currentFrame) {
+    if (VMExecFrame* f = VM_State().currentFrame) {
         f->stopped = true;
-        g_VM.interrupt = true;
+        VM_State().interrupt = true;
     }
 }
 
@@ -129,7 +135,7 @@ QD_BUILTIN(FinishFinallyBuiltin) { VM_FinishFinally(&result); }
 }  // namespace
 
 void VM_TryHook(int32_t catchOffset, int32_t finallyOffset) {
-    VMExecFrame* f = g_VM.currentFrame;
+    VMExecFrame* f = VM_State().currentFrame;
     if (!f || !f->callRecord || !f->builtinTop) return;
     auto* t = static_cast<VMTryRecord*>(QD_ALLOC(sizeof(VMTryRecord), true));
     t->previous = TriesOf(f->callRecord);
@@ -142,7 +148,7 @@ void VM_TryHook(int32_t catchOffset, int32_t finallyOffset) {
 }
 
 void VM_TryUnhook() {
-    VMExecFrame* f = g_VM.currentFrame;
+    VMExecFrame* f = VM_State().currentFrame;
     if (!f || !f->callRecord) return;
     VMTryRecord* t = TriesOf(f->callRecord);
     if (!t) return;
@@ -159,8 +165,8 @@ void VM_FreeTryRecords(void* records) {
 }
 
 void VM_Throw(const RValue* value) {
-    g_VM.exception.thrown = *value;
-    g_VM.exception.pending = true;
+    Thrown() = *value;
+    VM_State().exception.pending = true;
     Raise();
 }
 
@@ -168,13 +174,13 @@ void VM_Throw(const RValue* value) {
 // pending value once the flag is clear (a finally block no longer throws it again), so it is let go here
 // rather than kept until the next throw.
 void VM_FinishCatch() {
-    g_VM.exception.pending = false;
-    RValue_ReleaseToUndefined(&g_VM.exception.thrown);
+    VM_State().exception.pending = false;
+    RValue_ReleaseToUndefined(&Thrown());
 }
 
 bool VM_FinishFinally(RValue* out) {
-    if (!g_VM.exception.pending) return false;
-    if (out) *out = g_VM.exception.thrown;
+    if (!VM_State().exception.pending) return false;
+    if (out) *out = Thrown();
     Raise();
     return true;
 }
@@ -188,4 +194,13 @@ void VM_RegisterTryBuiltins() {
         {"@@finish_finally@@", FinishFinallyBuiltin, 0, 1},
     };
     Function_AddRows(kTryRows);
+}
+
+const RValue* VM_PendingException() { return VM_State().exception.pending ? &Thrown() : nullptr; }
+
+const RValue& VM_ThrownValue() { return Thrown(); }
+
+void VM_ClearException() {
+    VM_State().exception = VMExceptionState{};
+    RValue_ReleaseToUndefined(&Thrown());
 }

@@ -158,7 +158,7 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
         }
         const uint32_t k = obj.Kind();
         if (obj.kind == VALUE_UNSET || k == VALUE_UNDEFINED) {
-            if (g_VM.badRefsIgnore) { out->kind = VALUE_UNDEFINED; return true; }
+            if (VM_State().badRefsIgnore) { out->kind = VALUE_UNDEFINED; return true; }
             VM_Raise(f, obj.kind == VALUE_UNSET ? VMErrorKind::ReferenceError : VMErrorKind::TypeError,
                      "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>", VarName(f, a.scope, id), id,
                      a.index);
@@ -251,7 +251,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     const bool ok = ReadVariable(f, a, &v, sp, &checkUnset);
     if (!ok) {
         ReportReadFailure(f, a);
-    } else if (checkUnset && v.kind == VALUE_UNSET && a.scope != VM_SCOPE_NONE && !g_VM.generationalGC) {
+    } else if (checkUnset && v.kind == VALUE_UNSET && a.scope != VM_SCOPE_NONE && !VM_State().generationalGC) {
         const char* obj = Variable_GetTargetObjectName(a.scope == VM_SCOPE_SELF ? InstanceIdOf(f->self) : a.scope);
         VM_Fail(f, "Variable %s.%s(%d, %d) not set before reading it.", obj ? obj : "<unknown>",
                 VarName(f, a.scope, a.id), a.id, a.index);
@@ -268,7 +268,7 @@ void VM_ReportInstanceBuiltinRead(uint32_t word, const uint8_t* operand, VMExecF
     a.id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
     if (!read) {
         ReportReadFailure(f, a);
-    } else if (v.kind == VALUE_UNSET && !g_VM.generationalGC) {
+    } else if (v.kind == VALUE_UNSET && !VM_State().generationalGC) {
         const char* obj = Variable_GetTargetObjectName(a.scope == VM_SCOPE_SELF ? InstanceIdOf(f->self) : a.scope);
         VM_Fail(f, "Variable %s.%s(%d, %d) not set before reading it.", obj ? obj : "<unknown>",
                 VarName(f, a.scope, a.id), a.id, a.index);
@@ -581,7 +581,7 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
         }
     }
     uint8_t* rest = const_cast<uint8_t*>(p);
-    if (value.kind == VALUE_UNSET && valueType != VMT_UNDEF && g_VM.generationalGC) {
+    if (value.kind == VALUE_UNSET && valueType != VMT_UNDEF && VM_State().generationalGC) {
         VM_Raise(f, VMErrorKind::ReferenceError, "Attempting to set variable %s to an invalid value", VarName(f, a.scope, a.id));
         RValue_ReleaseToUndefined(&value);
         return rest;

@@ -304,7 +304,7 @@ inline double MixedDiff(const uint8_t* l, uint32_t kl, const uint8_t* r, uint32_
     return double(int32_t(uint32_t(VMCell_I32(l)) - uint32_t(VMCell_I32(r))));
 }
 
-inline bool TestDiff(int kind, double d, double e = g_VM.compareEpsilon) {
+inline bool TestDiff(int kind, double d, double e = VM_State().compareEpsilon) {
     switch (kind) {
     case VMCMP_LT: return d < -e;
     case VMCMP_LE: return d <= e;
@@ -319,7 +319,7 @@ inline bool TestDiff(int kind, double d, double e = g_VM.compareEpsilon) {
 // TestDiff of x - c, with the two kinds that compare below -e tested on c - x against e instead (the same
 // difference negated, exactly: no negated epsilon to make).
 inline bool TestValues(int kind, double x, double c) {
-    const double e = g_VM.compareEpsilon;
+    const double e = VM_State().compareEpsilon;
     switch (kind) {
     case VMCMP_LT: return c - x > e;
     case VMCMP_GE: return c - x <= e;
@@ -379,7 +379,7 @@ inline bool RunLoopPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* co
     const bool exitWhen = plan->exitWhen;
     // Read once: the loop's stores cannot change it, and a read after each of them waits on them (a cell
     // might be the setting itself, for all the processor and the compiler know).
-    const double e = g_VM.compareEpsilon;
+    const double e = VM_State().compareEpsilon;
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
@@ -427,7 +427,7 @@ inline bool RunSelfLoop(const VMLoopPlan* plan, const uint8_t* iv, RValue* const
     const double fixed = VMCell_F64(iv);
     // Read once: the loop's stores cannot change it, and a read after each of them waits on them (a cell
     // might be the setting itself, for all the processor and the compiler know).
-    const double e = g_VM.compareEpsilon;
+    const double e = VM_State().compareEpsilon;
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
@@ -467,7 +467,7 @@ inline bool RunSumPasses(const VMLoopPlan* plan, const uint8_t* iv, uint8_t* con
     const bool exitWhen = plan->exitWhen;
     // Read once: the loop's stores cannot change it, and a read after each of them waits on them (a cell
     // might be the setting itself, for all the processor and the compiler know).
-    const double e = g_VM.compareEpsilon;
+    const double e = VM_State().compareEpsilon;
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
@@ -505,7 +505,7 @@ inline bool RunAccumulateLoop(const VMLoopPlan* plan, RValue* y0, RValue* y1, ui
     double v0 = y0->val, v1 = y1->val;
     // Read once: the loop's stores cannot change it, and a read after each of them waits on them (a cell
     // might be the setting itself, for all the processor and the compiler know).
-    const double e = g_VM.compareEpsilon;
+    const double e = VM_State().compareEpsilon;
     for (;;) {
         if (((bc + 1) & 4095u) == 0) {
             *atBack = false;
@@ -656,7 +656,7 @@ inline bool BoundReadsReal(const VMCallRun* run, const RValue* lslots, VMArgs ar
 }
 
 inline void CountBranch() {
-    if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+    if ((++VM_State().branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
 }
 
 // Branch of a pre-decoded branch word at an offset: its target was checked when the buffer was made.

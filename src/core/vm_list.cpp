@@ -44,12 +44,12 @@ inline const char* Utf8Next(const char* p) {
 
 }  // namespace
 
-void VM_SetListNames(VMListNames* names) { g_VM.listNames = names; }
-VMListNames* VM_GetListNames() { return g_VM.listNames; }
+void VM_SetListNames(VMListNames* names) { VM_State().listNames = names; }
+VMListNames* VM_GetListNames() { return VM_State().listNames; }
 
 uint32_t VM_FormatInstruction(std::string& line, const char* codeName, const uint8_t* code, uint32_t codeSize,
                               uint32_t offset, VMListNames* names) {
-    if (!names) names = g_VM.listNames;
+    if (!names) names = VM_State().listNames;
     line.clear();
     if (!code || offset >= codeSize) return codeSize;
     const uint8_t* at = code + offset;

@@ -385,7 +385,7 @@ void WriteArguments(DebugPacket& out, const RValue* args, int32_t count) {
 // The code running where the game is held: its bytecode address and PC, self and other, its locals, self
 // in detail (flags bit 5) and the frames around it (flags bit 6); u64 -1 alone between frames.
 void WriteCurrentFrame(DebugPacket& out, int32_t flags) {
-    const VMExecFrame* f = g_VM.currentFrame;
+    const VMExecFrame* f = VM_CurrentFrame();
     if (!f || !f->code) {
         out.U64(~uint64_t(0));
         return;

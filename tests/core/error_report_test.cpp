@@ -94,7 +94,7 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     frame.source = "a\nb\nc\nd\nx = y;\n";
     frame.lineTable = VM_MakeBuffer(reinterpret_cast<uint8_t*>(lines), int32_t(sizeof lines), 0, 0);
     frame.currentOffset = 12;
-    g_VM.currentFrame = &frame;
+    VM_SetCurrentFrame(&frame);
     g_ErrorHooks.timelineName = [](int32_t) -> const char* { return "tl_intro"; };
     Error_EnterContext({Error_EventContext().objectIndex, 100000, 30});
     Error_Report("bad", false);
@@ -116,7 +116,7 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     EXPECT_EQ(std::string(Error_LastText()),
               hashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_blur\n\n\nline 3: syntax\n\n" +
                   "at tkl_Script_s\n" + hashes + "\n" + dashes + "\n");
-    g_VM.currentFrame = nullptr;
+    VM_SetCurrentFrame(nullptr);
     // No frame: no location line.
     Error_Report("outside", false);
     EXPECT_EQ(std::string(Error_LastText()).find("at tkl_"), std::string::npos);

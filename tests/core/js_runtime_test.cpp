@@ -85,7 +85,7 @@ protected:
     }
     // The message of the pending thrown error (the last uncaught exception's report).
     static std::string ThrownMessage() {
-        const RValue& e = g_VM.exception.thrown;
+        const RValue& e = VM_ThrownValue();
         if (e.Kind() != VALUE_OBJECT || !e.pObj) return "";
         RValue m;
         JS_Get(e.pObj, &m, "message");

@@ -104,6 +104,51 @@ TEST_F(PooledMemory, ReallocNeverShrinksAndMovesToTheNextPool) {
     MemoryManager_Free(r);
 }
 
+// A large block made and dropped over and over is the same memory each time (its pages stay mapped),
+// cleared again when asked; the kept total stays bounded and the plain routing keeps nothing.
+TEST_F(PooledMemory, FreedLargeBlocksAreReusedForTheSameSizeWithinABound) {
+    const int64_t keptBefore = MemoryManager_KeptBytes();
+    auto* p = static_cast<unsigned char*>(Alloc(256 * 1024));
+    std::memset(p, 0xCD, 256 * 1024);
+    const int64_t heapBefore = MemoryManager_HeapBytes();
+    MemoryManager_Free(p);
+    EXPECT_EQ(MemoryManager_HeapBytes(), heapBefore - 256 * 1024) << "a kept block is not a live one";
+    EXPECT_FALSE(MemoryManager_IsAllocated(p));
+    EXPECT_EQ(MemoryManager_KeptBytes(), keptBefore + 256 * 1024);
+    auto* q = static_cast<unsigned char*>(Alloc(256 * 1024, true));
+    EXPECT_EQ(q, p) << "the kept block serves the next request of its size";
+    EXPECT_TRUE(MemoryManager_IsAllocated(q));
+    EXPECT_EQ(q[0], 0);
+    EXPECT_EQ(q[256 * 1024 - 1], 0);
+    EXPECT_EQ(MemoryManager_KeptBytes(), keptBefore);
+    // Another size does not take it, and a small block is never kept.
+    MemoryManager_Free(q);
+    void* other = Alloc(128 * 1024);
+    EXPECT_NE(other, q);
+    void* small = Alloc(32 * 1024);
+    const int64_t keptWithOne = MemoryManager_KeptBytes();
+    MemoryManager_Free(small);
+    EXPECT_EQ(MemoryManager_KeptBytes(), keptWithOne);
+    MemoryManager_Free(other);
+
+    // Many large blocks freed together: the kept total never passes its bound.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i) blocks.push_back(Alloc(1024 * 1024));
+    for (void* b : blocks) MemoryManager_Free(b);
+    EXPECT_GT(MemoryManager_KeptBytes(), 0);
+    EXPECT_LE(MemoryManager_KeptBytes(), 16 * 1024 * 1024);
+    // Requests larger than any kept size always come fresh (and go back at once).
+    void* huge = Alloc(8 * 1024 * 1024);
+    const int64_t keptHuge = MemoryManager_KeptBytes();
+    MemoryManager_Free(huge);
+    EXPECT_EQ(MemoryManager_KeptBytes(), keptHuge);
+
+    MemoryManager_SetPlainMalloc(true);
+    const int64_t keptPlain = MemoryManager_KeptBytes();
+    MemoryManager_Free(Alloc(256 * 1024));
+    EXPECT_EQ(MemoryManager_KeptBytes(), keptPlain) << "the sanitizers' routing keeps nothing";
+}
+
 TEST_F(PooledMemory, IsAllocatedAnswersForHeapBlocksOnly) {
     void* big = Alloc(300);
     void* small = Alloc(30);

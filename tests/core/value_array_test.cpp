@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "core/error_report.h"
+#include "core/memory_manager.h"
 #include "core/runner_flags.h"
 #include "core/ref_array.h"
 #include "core/value.h"
@@ -213,4 +214,37 @@ TEST_F(ArrayTest, UnsetArgumentToTheReadAccessor) {
     unset.kind = VALUE_UNSET;
     EXPECT_EQ(Array_GetReadableElement(&unset, 0), nullptr);
     EXPECT_EQ(TakeError(), "ARRAY argument is unset");
+}
+
+// With the pools on (as the runner runs), a large array dropped and built again gets its row blocks back
+// from the memory manager's kept blocks; what the new array did not store still reads 0, never the old
+// array's cells, whether the row grew cell by cell or jumped past a gap.
+TEST_F(ArrayTest, ARebuiltLargeArrayReadsOnlyItsOwnCells) {
+    const bool wasPlain = MemoryManager_PlainMalloc();
+    MemoryManager_SetPlainMalloc(false);
+    MemoryManager_EnablePools();
+    constexpr int32_t kCells = 20000;  // one row; its last blocks are large ones
+    {
+        RValue a(0.0);
+        for (int32_t i = 0; i < kCells; ++i) Store(&a, i, 1.0 + i);
+    }
+    ASSERT_GT(MemoryManager_KeptBytes(), 0) << "the dropped rows' large blocks are kept";
+    struct Case {
+        const char* what;
+        int32_t step;  // every step-th cell is stored, the others are never written
+    };
+    for (const Case& c : {Case{"every other cell", 2}, Case{"every 5000th cell", 5000}}) {
+        SCOPED_TRACE(c.what);
+        RValue a(0.0);
+        for (int32_t i = 0; i < kCells; i += c.step) Store(&a, i, -1.0);
+        Store(&a, kCells - 1, -1.0);
+        const ArrayRow& row = a.pRefArray->rows[0];
+        ASSERT_EQ(row.length, kCells);
+        for (int32_t i = 0; i < kCells; ++i) {
+            const bool stored = i % c.step == 0 || i == kCells - 1;
+            ASSERT_EQ(row.cells[i].Kind(), VALUE_REAL) << i;
+            ASSERT_EQ(row.cells[i].val, stored ? -1.0 : 0.0) << i;
+        }
+    }
+    MemoryManager_SetPlainMalloc(wasPlain);
 }

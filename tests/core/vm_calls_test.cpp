@@ -10,6 +10,7 @@
 
 #include "core/error_report.h"
 #include "core/function_object.h"
+#include "core/js_call.h"
 #include "core/script.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
@@ -34,8 +35,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(VMString_LiveCount(), liveStrings) << "string cells leaked";
-        RValue_ReleaseToUndefined(&g_VM.exception.thrown);
-        g_VM.exception = VMExceptionState{};
+        VM_ClearException();
     }
     RValue Run(const std::string& src, std::string* error = nullptr) {
         RValue r;
@@ -88,7 +88,7 @@ TEST_F(VMCalls, ThrowCaughtTwoCallsUp) {
                              Hook(4, -1) + Num(7) + "call.i scr_middle argc=0\nadd.v.v\n" + kUnhook +
                              "ret.v";
     EXPECT_EQ(Run(main).val, 105);
-    EXPECT_FALSE(g_VM.exception.unwinding);
+    EXPECT_FALSE(JS_ExceptionInFlight());
     // Caught in the same call.
     const std::string same = "b start\ncatch: " + std::string(kUnhook) + "ret.v\nstart: " + Hook(4, -1) + Num(8) +
                              "call.i @@throw@@ argc=1\npopz.v\n" + Num(0) + "ret.v";
@@ -113,7 +113,7 @@ TEST_F(VMCalls, ThrowAfterTheStackGrewAndAcrossFrames) {
     const std::string outer = "b start\ncatch: " + std::string(kUnhook) + "ret.v\nstart: " + Hook(4, -1) +
                               "call.i run_inner argc=0\nret.v";
     EXPECT_EQ(Run(outer).val, 1000);
-    EXPECT_EQ(g_VM.currentFrame, nullptr);
+    EXPECT_EQ(VM_CurrentFrame(), nullptr);
 }
 
 TEST_F(VMCalls, ArgumentsComeBackToTheCallerAfterEachReturn) {
@@ -126,15 +126,15 @@ TEST_F(VMCalls, ArgumentsComeBackToTheCallerAfterEachReturn) {
     CCode* main = vm.Code(Num(4) + Num(10) + "call.i scr_a argc=2\npush.v $p$ scope=-13 id=0\nadd.v.v\n"
                           "push.v $q$ scope=-13 id=1\nadd.v.v\nret.v", "main_args");
     for (bool fast : {true, false}) {
-        g_VM.fastPaths = fast;
+        VM_SetFastPaths(fast);
         RValue args[2] = {RValue(100.0), RValue(1.0)};
         RValue r;
         VM_Execute(main, nullptr, nullptr, &r, nullptr, 2, args, nullptr);
         EXPECT_EQ(r.Kind(), VALUE_REAL) << fast;
         EXPECT_EQ(r.val, 107) << fast;
-        EXPECT_EQ(g_VM.currentFrame, nullptr);
+        EXPECT_EQ(VM_CurrentFrame(), nullptr);
     }
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
 }
 
 int g_finallyRuns = 0;
@@ -149,7 +149,7 @@ TEST_F(VMCalls, FinallyRethrowsToTheNextTry) {
                              "ret.v\nstart: " + Hook(4, -1) + "call.i scr_fin argc=0\nret.v";
     EXPECT_EQ(Run(main).val, 6);
     EXPECT_EQ(g_finallyRuns, 1);
-    EXPECT_FALSE(g_VM.exception.pending);
+    EXPECT_FALSE((VM_PendingException() != nullptr));
 }
 
 TEST_F(VMCalls, UncaughtThrowReportsTheValue) {
@@ -216,7 +216,7 @@ QD_BUILTIN(MakeClosure) {
     RValue_ReleaseToUndefined(&result);
     CScriptRef* fn = MakeFunction(&result, g_closureScript, 0);
     fn->scope.kind = VALUE_OBJECT;
-    fn->scope.pObj = g_VM.currentFrame->locals;
+    fn->scope.pObj = VM_CurrentFrame()->locals;
 }
 
 TEST_F(VMCalls, ArgumentsOfEnclosingCalls) {
@@ -262,14 +262,14 @@ std::string Describe(const RValue& r, const std::string& error) {
 std::array<std::string, 2> FastAndGeneral(VMHarness& vm, const std::string& src) {
     std::array<std::string, 2> results;
     for (bool fast : {true, false}) {
-        g_VM.fastPaths = fast;
+        VM_SetFastPaths(fast);
         RValue r;
         r.kind = VALUE_UNSET;
         const std::string error = vm.Run(src, &r);
         results[fast ? 0 : 1] = Describe(r, error);
         RValue_ReleaseToUndefined(&r);
     }
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     return results;
 }
 

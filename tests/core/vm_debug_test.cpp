@@ -41,7 +41,7 @@ protected:
     static void Reset() {
         VM_ClearBreakpoints();
         VM_Step() = VMStepState{};
-        g_VM.interrupt = false;
+        VM_ClearInterrupt();
         g_peekAt = nullptr;
         g_peeked.clear();
     }
@@ -117,14 +117,14 @@ TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsRunsTheInstruction) {
 // The collector on: a call's "Locals" leave its remembered sets before they are freed.
 QDObjectBase* g_seenLocals = nullptr;
 QD_BUILTIN(RememberLocals) {
-    g_seenLocals = g_VM.currentFrame->locals;
+    g_seenLocals = VM_CurrentFrame()->locals;
     g_GC.gen[0].Remember(g_seenLocals);
     result.val = 0;
 }
 
 TEST_F(VMDebug, CollectorForgetsLocalsOfAFinishedCall) {
     GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
-    EXPECT_TRUE(g_VM.generationalGC);
+    EXPECT_TRUE(VM_GenerationalGC());
     vm.AddBuiltin("remember_locals", RememberLocals);
     vm.Script("scr_locals", ".locals 2\npush.d 1\nconv.d.v\npop.v.v $x$ scope=local\ncall.i remember_locals argc=0\nret.v");
     CCode* code = vm.Code("call.i scr_locals argc=0\nret.v");
@@ -133,7 +133,7 @@ TEST_F(VMDebug, CollectorForgetsLocalsOfAFinishedCall) {
     ASSERT_NE(g_seenLocals, nullptr);
     EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(g_seenLocals));
     GC_Init(0);
-    EXPECT_FALSE(g_VM.generationalGC);
+    EXPECT_FALSE(VM_GenerationalGC());
 }
 
 }  // namespace

@@ -385,12 +385,12 @@ TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
                             "call.i scr_no_with argc=0\npopz.v\ncall.i scr_nested argc=0\npopz.v\ncall.i rec argc=0\n"
                             "popz.v\npush.i 0\nret.i";
     for (bool fast : {false, true}) {
-        g_VM.fastPaths = fast;
+        VM_SetFastPaths(fast);
         g_visits.clear();
         EXPECT_EQ(vm.Run(src, nullptr, world.room[0]->Inst()), "") << fast;
         EXPECT_EQ(g_visits, (std::vector<int32_t>{100001, 100003, 100001, 100001, 100004, 100003, 100001})) << fast;
     }
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     Instance_SetWorld(nullptr);
 }
 
@@ -403,7 +403,7 @@ TEST_F(VMExec, TraceSeesEveryScriptCall) {
     const std::string src = "push.d 6\nconv.d.v\ncall.i trace_fib argc=1\nret.v";
     std::string traces[2];
     for (int fast = 0; fast < 2; ++fast) {
-        g_VM.fastPaths = fast == 1;
+        VM_SetFastPaths(fast == 1);
         {
             testsupport::ConsoleCapture capture(testsupport::ConsoleCapture::kDebug);
             VM_SetScriptTrace(true);
@@ -412,7 +412,7 @@ TEST_F(VMExec, TraceSeesEveryScriptCall) {
             traces[fast] = capture.console.text;
         }
     }
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     EXPECT_EQ(traces[1], traces[0]);
     size_t calls = 0;
     for (size_t at = traces[1].find("script call = trace_fib"); at != std::string::npos;
@@ -425,13 +425,13 @@ int g_execPumps = 0;
 TEST_F(VMExec, BranchCounterPumpsMessages) {
     g_VMHooks.processMessages = [] { ++g_execPumps; };
     g_execPumps = 0;
-    g_VM.branchCount = 0;
+    VM_SetBranchCount(0);
     // 10,000 iterations: one b per iteration.
     EXPECT_EQ(RunNumber(".locals 1\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
                         "top: push.v $i$ scope=local\npush.d 10000\nset.d.v lt\nbf end\n"
                         "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
                         "end: push.v $i$ scope=local\nret.v"), 10000);
-    EXPECT_EQ(g_VM.branchCount, 20001u);
+    EXPECT_EQ(VM_BranchCount(), 20001u);
     EXPECT_EQ(g_execPumps, 4);
     // A loop with a body store, started just below a pump: the fused loop counts and pumps as the
     // instructions one by one do.
@@ -444,14 +444,14 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
         uint32_t counts[2];
         int pumps[2];
         for (int fast = 0; fast < 2; ++fast) {
-            g_VM.fastPaths = fast == 1;
-            g_VM.branchCount = start;
+            VM_SetFastPaths(fast == 1);
+            VM_SetBranchCount(start);
             g_execPumps = 0;
             EXPECT_EQ(RunNumber(body), 6000);
-            counts[fast] = g_VM.branchCount;
+            counts[fast] = VM_BranchCount();
             pumps[fast] = g_execPumps;
         }
-        g_VM.fastPaths = true;
+        VM_SetFastPaths(true);
         EXPECT_EQ(counts[1], counts[0]) << start;
         EXPECT_EQ(pumps[1], pumps[0]) << start;
         EXPECT_EQ(pumps[1], 2) << start;
@@ -643,9 +643,9 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     for (const std::string& src : programs) {
         RValue fast, slow;
         fast.kind = slow.kind = VALUE_UNSET;
-        g_VM.fastPaths = false;
+        VM_SetFastPaths(false);
         const std::string slowError = vm.Run(src, &slow);
-        g_VM.fastPaths = true;
+        VM_SetFastPaths(true);
         const std::string fastError = vm.Run(src, &fast);
         EXPECT_EQ(fastError, slowError) << src;
         EXPECT_EQ(fast.kind, slow.kind) << src;
@@ -700,9 +700,9 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         }
         return out;
     };
-    g_VM.fastPaths = false;
+    VM_SetFastPaths(false);
     const std::vector<std::string> general = siteResults("_g");
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     const std::vector<std::string> fastSites = siteResults("_f");
     EXPECT_EQ(fastSites, general);
     EXPECT_EQ(general[2], "|" + std::to_string(VALUE_STRING) + "|abababab");
@@ -754,7 +754,7 @@ TEST_F(VMExec, LocalsOnlyForCodeThatReachesThem) {
     static std::vector<bool> seen;
     seen.clear();
     vm.AddBuiltin("has_locals", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
-        seen.push_back(g_VM.currentFrame->locals != nullptr);
+        seen.push_back(VM_CurrentFrame()->locals != nullptr);
         result.val = 0;
     });
     vm.Script("scr_plain", ".locals 3\ncall.i has_locals argc=0\nret.v");
@@ -823,14 +823,14 @@ TEST_F(VMExec, CodeCannotLeaveItsStack) {
         "popz.s\npush.i 0\nret.i",
     };
     for (bool fast : {true, false}) {
-        g_VM.fastPaths = fast;
+        VM_SetFastPaths(fast);
         for (const std::string& src : programs) {
             g_probeCalls = 0;
             EXPECT_EQ(RunError(src), "Stack underflow") << src << (fast ? "" : " (general handlers)");
             EXPECT_EQ(g_probeCalls, 0) << src;
         }
     }
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     // What fits exactly still runs: a rotation over all the items there are, a call of all of them.
     EXPECT_EQ(RunNumber("push.i 1\nconv.i.v\npush.i 3\npop.e.i 0x0004\npopz.v\nret.i"), 3);
     EXPECT_EQ(RunNumber("push.i 7\nconv.i.v\npush.i 2\nconv.i.v\ncall.i zero argc=2\nret.v"), 0);
@@ -854,14 +854,14 @@ TEST_F(VMExec, CodeTakingItemsOfAnotherKindIsRefused) {
         probe + "push.i 1\npush.i 2\nconv.i.v\ndup.v 1\npopz.v\npopz.v\npopz.v\npush.i 0\nret.i",
     };
     for (bool fast : {true, false}) {
-        g_VM.fastPaths = fast;
+        VM_SetFastPaths(fast);
         for (const std::string& src : damaged) {
             g_probeCalls = 0;
             EXPECT_NE(RunError(src).find("Damaged code"), std::string::npos) << src;
             EXPECT_EQ(g_probeCalls, 0) << src;
         }
     }
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     vm.Script("damaged", "push.d 1\nconv.d.v\npopz.i\npush.i 0\nconv.i.v\nret.v");
     EXPECT_NE(RunError("call.i damaged argc=0\nret.v").find("Damaged code"), std::string::npos);
     // Ints as conditions, mixed-width arithmetic, copies of what is on top: all still run.
@@ -960,9 +960,9 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersInEveryConstantForm) {
     for (const std::string& src : programs) {
         RValue fast, slow;
         fast.kind = slow.kind = VALUE_UNSET;
-        g_VM.fastPaths = false;
+        VM_SetFastPaths(false);
         const std::string slowError = vm.Run(src, &slow);
-        g_VM.fastPaths = true;
+        VM_SetFastPaths(true);
         const std::string fastError = vm.Run(src, &fast);
         EXPECT_EQ(fastError, slowError) << src;
         EXPECT_EQ(fast.kind, slow.kind) << src;
@@ -1233,9 +1233,9 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         g_methodObject = nullptr;
         return out;
     };
-    g_VM.fastPaths = false;
+    VM_SetFastPaths(false);
     const std::vector<std::string> general = results("_g");
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     const std::vector<std::string> fast = results("_f");
     ASSERT_EQ(fast.size(), programs.size());
     for (size_t i = 0; i < programs.size(); ++i) EXPECT_EQ(fast[i], general[i]) << programs[i];
@@ -1444,9 +1444,9 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
         g_methodObject = nullptr;
         return out;
     };
-    g_VM.fastPaths = false;
+    VM_SetFastPaths(false);
     const std::vector<std::string> general = results("_g");
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     const std::vector<std::string> fast = results("_f");
     ASSERT_EQ(fast.size(), general.size());
     const size_t n = values.size();
@@ -1546,9 +1546,9 @@ TEST_F(VMExec, MethodSiteCacheStillSeesEachFunctionValue) {
         g_methodObject = nullptr;
         return out;
     };
-    g_VM.fastPaths = false;
+    VM_SetFastPaths(false);
     const std::string general = results("_g");
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     const std::string fast = results("_f");
     EXPECT_EQ(fast, general);
     // The bound call adds 1 to the bound object (101); the others add 0, 2, 3 and 4 to the object's 1.

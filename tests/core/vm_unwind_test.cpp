@@ -49,7 +49,7 @@ QD_BUILTIN(Held) {
     result.kind = VALUE_STRING;
     result.pRefString = g_held;
 }
-QD_BUILTIN(Fail) { VM_Fail(g_VM.currentFrame, "failed here"); }
+QD_BUILTIN(Fail) { VM_Fail(const_cast<VMExecFrame*>(VM_CurrentFrame()), "failed here"); }
 
 class VMUnwind : public ::testing::Test {
 protected:
@@ -212,7 +212,7 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
          "uncaught"},
     };
     for (bool fast : {true, false}) {
-        g_VM.fastPaths = fast;
+        VM_SetFastPaths(fast);
         for (const RunCase& c : cases) {
             RValue r;
             const std::string error = vm.Run(c.source, &r);
@@ -231,8 +231,8 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
             EXPECT_EQ(g_held->refCount, 1) << c.what << (fast ? "" : " (general handlers)");
         }
     }
-    g_VM.fastPaths = true;
-    g_VM.exception = VMExceptionState{};
+    VM_SetFastPaths(true);
+    VM_ClearException();
     Instance_SetWorld(nullptr);
 }
 
@@ -328,7 +328,7 @@ TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
          "ret.v\nd2: popenv b2\nd1: popenv b1\npush.d 1\nconv.d.v\nret.v", 2, {}},
     };
     for (bool fast : {true, false}) {
-        g_VM.fastPaths = fast;
+        VM_SetFastPaths(fast);
         for (const auto& c : cases) {
             CCode* code = vm.Code(c.source);
             // The first run makes what stays (pre-decoded code, call sites); the second makes nothing.
@@ -347,7 +347,7 @@ TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
             }
         }
     }
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
     Instance_SetWorld(nullptr);
 }
 
@@ -383,7 +383,7 @@ TEST_F(VMUnwind, TheCaughtValueIsLetGoWhenItsCatchEnds) {
     ASSERT_TRUE(Function_Find("@@finish_finally@@", &id));
     vm.tables.functions["@@finish_finally@@"] = id;
     for (bool fast : {true, false}) {
-        g_VM.fastPaths = fast;
+        VM_SetFastPaths(fast);
         for (const auto& c : cases) {
             RValue r;
             EXPECT_EQ(vm.Run(c.source, &r), "") << c.what;
@@ -393,11 +393,11 @@ TEST_F(VMUnwind, TheCaughtValueIsLetGoWhenItsCatchEnds) {
                 EXPECT_EQ(r.Kind() == VALUE_REAL ? r.val : -1.0, 1.0) << c.what;
             }
             RValue_ReleaseToUndefined(&r);
-            EXPECT_FALSE(g_VM.exception.pending) << c.what;
+            EXPECT_FALSE((VM_PendingException() != nullptr)) << c.what;
             EXPECT_EQ(g_held->refCount, 1) << c.what << (fast ? "" : " (general handlers)");
         }
     }
-    g_VM.fastPaths = true;
+    VM_SetFastPaths(true);
 }
 
 }  // namespace

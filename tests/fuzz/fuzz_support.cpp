@@ -43,10 +43,11 @@ jmp_buf* g_FuzzExitJump = nullptr;
 }
 }
 
-FuzzVMState Fuzz_SaveVM() { return {g_VM.currentFrame, Code_CurrentArgs(), Code_CurrentArgCount()}; }
+FuzzVMState Fuzz_SaveVM() { return {const_cast<VMExecFrame*>(VM_CurrentFrame()), Code_CurrentArgs(), Code_CurrentArgCount()}; }
 void Fuzz_RestoreVM(const FuzzVMState& state) {
-    g_VM.currentFrame = static_cast<VMExecFrame*>(state.frame);
-    if (g_VM.currentFrame) g_VM.currentFrame->inner = nullptr;
+    auto* const frame = static_cast<VMExecFrame*>(state.frame);
+    VM_SetCurrentFrame(frame);
+    if (frame) frame->inner = nullptr;
     Code_SetCurrentArgs(static_cast<RValue*>(state.args));
     Code_SetCurrentArgCount(state.argCount);
 }

@@ -31,9 +31,7 @@ RValue Member(QDObjectBase* obj, const char* name) {
 }
 
 void ClearThrown() {
-    g_VM.exception.pending = false;
-    g_VM.exception.unwinding = false;
-    RValue_ReleaseToUndefined(&g_VM.exception.thrown);
+    VM_ClearException();
 }
 
 RValue CallMethod(const RValue& self, const char* name, std::vector<RValue> args) {

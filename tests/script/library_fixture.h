@@ -68,14 +68,13 @@ protected:
     }
 
     static void ClearThrown() {
-        g_VM.exception.pending = false;
-        g_VM.exception.unwinding = false;
-        RValue_ReleaseToUndefined(&g_VM.exception.thrown);
+        VM_ClearException();
     }
     // "throws Name: message" when the last call threw (and clears it), else "".
     static std::string Thrown() {
-        const RValue& e = g_VM.exception.thrown;
-        if (!g_VM.exception.pending || e.Kind() != VALUE_OBJECT || !e.pObj) return "";
+        const RValue* const pending = VM_PendingException();
+        if (!pending || pending->Kind() != VALUE_OBJECT || !pending->pObj) return "";
+        const RValue& e = *pending;
         RValue name, message;
         JS_Get(e.pObj, &name, "name");
         JS_Get(e.pObj, &message, "message");
