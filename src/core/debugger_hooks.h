@@ -30,7 +30,10 @@ constexpr int32_t VM_DEBUG_POLL_INSTRUCTIONS = 20000;
     /* a breakpoint's condition bytes: true when the break stops. Empty: it always stops */             \
     X(optional, bool, condition, (const uint8_t* bytes, int32_t length))                                \
     /* offered while long code runs in the debug loop, so that the debugger is answered */              \
-    X(optional, void, poll, ())
+    X(optional, void, poll, ())                                                                         \
+    /* a runtime error: a connected debugger gets its text and holds the game until it resumes; true */ \
+    /* when held (no error dialog then). Empty: the error shows as usual */                             \
+    X(optional, bool, errorHold, (const char* text))
 struct VMDebuggerHooks {
     QD_HOOK_SLOTS(VMDebuggerHooks, QD_VM_DEBUGGER_HOOKS)
 };

@@ -3,6 +3,7 @@
 
 #include "core/run_state.h"
 #include "core/console.h"
+#include "core/debugger_hooks.h"
 #include "core/event_names.h"
 #include "core/runner_flags.h"
 #include "core/stack_trace_frame.h"
@@ -174,7 +175,11 @@ void Error_Show(const char* text, bool fatal) {
     if (Error_FatalShown()) return;
     if (!text) text = "";
     if (Runner_ErrorsAlwaysFatal()) fatal = true;
-    if (!Runner_Headless()) {
+    // A connected debugger is shown the error instead of a dialog (also without a window: the debugger
+    // is the one who answers it). An error while an expression is evaluated for it never holds.
+    const VMDebuggerHooks& debugger = VM_DebuggerHooks();
+    const bool held = !Error_CaptureMode() && debugger.errorHold && debugger.errorHold(text);
+    if (!held && !Runner_Headless()) {
         if (!Runner_NoErrors() && g_ErrorHooks.showDialog) {
             const bool abort = g_ErrorHooks.showDialog(text, !fatal);
             if (!fatal && abort) fatal = true;

@@ -2583,6 +2583,28 @@ void VM_StartStep(int32_t mode) {
     VM_Step() = s;
 }
 
+namespace {
+// A loop in the debugger's expression must not hold the game for ever: past this many branches the
+// evaluation stops with an error. The branch counter's call of the message pump (every 4,096 branches,
+// in every loop) is where it is looked at.
+constexpr uint32_t kEvaluationBranches = 1u << 22;
+struct EvaluationBudget {
+    VMExecFrame* outer = nullptr;  // the frame that ran when the evaluation began
+    uint32_t startBranches = 0;
+    void (*pump)() = nullptr;  // the message pump it stands in for
+};
+EvaluationBudget g_evaluationBudget;
+
+void PumpWithinBudget() {
+    if (g_evaluationBudget.pump) g_evaluationBudget.pump();
+    if (g_VM.branchCount - g_evaluationBudget.startBranches <= kEvaluationBranches) return;
+    // Every frame of the evaluation stops (a caller that loops around a stopped callee stops too).
+    for (VMExecFrame* f = g_VM.currentFrame; f && f != g_evaluationBudget.outer; f = f->previous) f->stopped = true;
+    g_VM.interrupt = true;
+    Error_SetFlag(true);
+}
+}  // namespace
+
 bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vector<std::string>& strings,
                             RValue* result) {
     RValue_ReleaseToUndefined(result);
@@ -2610,7 +2632,16 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     Error_SetCaptureMode(true);
     Error_SetFlag(false);
     VM_SetDebuggerStrings(&strings);
+    const EvaluationBudget savedBudget = g_evaluationBudget;
+    // (An evaluation inside an evaluation keeps the real pump.)
+    g_evaluationBudget = EvaluationBudget{
+        current, g_VM.branchCount,
+        g_VMHooks.processMessages == PumpWithinBudget ? savedBudget.pump : g_VMHooks.processMessages};
+    void (*const savedPump)() = g_VMHooks.processMessages;
+    g_VMHooks.processMessages = PumpWithinBudget;
     VM_Execute(&code, self, other, result, locals, 0, nullptr, nullptr);
+    g_VMHooks.processMessages = savedPump;
+    g_evaluationBudget = savedBudget;
     VM_SetDebuggerStrings(nullptr);
     const bool raised = Error_Flag() || VM_State().exception.unwinding;
     Error_SetFlag(savedFlag);

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/mutex.h"
+#include "core/thread.h"
+#include "core/vm_exec.h"
 #include "core/console.h"
 #include "core/fresh_state.h"
 #include "core/debug_collect.h"
@@ -23,6 +26,8 @@
 #include "io/net_protocol.h"
 #include "io/net_socket.h"
 #include "core/timing.h"
+#include "draw/window_ops.h"
+#include "input/io_state.h"
 #include "input/window_proc.h"
 #include "platform/os/os_signals.h"
 #include "runner/debug_overlay.h"
@@ -30,6 +35,9 @@
 #include "runner/message_pump.h"
 #include "runner/save_area.h"
 #include "runner/window.h"
+#include "world/commands.h"
+#include "world/instance.h"
+#include "world/room.h"
 
 namespace {
 constexpr size_t kRequestHeader = 16;
@@ -38,6 +46,19 @@ constexpr size_t kFrameSamples = 128;
 constexpr int64_t kPollGapMicros = 500000;
 // The pause loop's wait between polls, so that a held game does not spin a core.
 constexpr int64_t kPauseNapMicros = 1000;
+// The poll thread's wait between polls while a modal dialog holds the main thread.
+constexpr int64_t kPollThreadNapMicros = 16000;
+// The debugger is pinged at most this often.
+constexpr int64_t kPingGapMicros = 500000;
+
+// Serves the debugger while a modal dialog blocks the main thread. The main thread does nothing else
+// meanwhile (it waits in the dialog and joins the thread before it goes on), so the packets are served
+// as if by the main thread; the stop flag is read and written under the thread's own mutex.
+struct PollThread {
+    Thread thread;
+    Mutex mutex{"DebugPollMutex"};
+    bool stop = false;
+};
 
 struct LinkState {
     std::unique_ptr<qdServer> server;
@@ -57,8 +78,18 @@ struct LinkState {
     std::vector<float> samples;
     double sampleSum = 0.0;
     int32_t sampleCount = 0;
+    std::unique_ptr<PollThread> pollThread;
+    // The ping of a debugger that has not logged in yet: a UDP socket of the network table sends
+    // "TKS:Ping" to its address.
+    bool ping = false;
+    int32_t pingSocket = -1;
+    std::string pingAddress;
+    int32_t pingPort = 0;
+    int64_t lastPing = INT64_MIN;
 };
 LinkState g_link;
+// Set on the poll thread, which serves while a modal dialog holds the main thread.
+thread_local bool t_onPollThread = false;
 
 // The interpreter's calls into the link while it is open.
 void InstallHooks(bool on);
@@ -88,6 +119,7 @@ void Send(qdSocket* socket, IBuffer* reply) {
 void SetConnected(qdSocket* client) {
     g_link.connection = client;
     if (client) {
+        Debug_DestroyPingSocket();
         MainConsole()->Output("Debugger connected\n");
         return;
     }
@@ -267,7 +299,8 @@ void Debug_SetPaused(bool paused) {
     Profiler_Pause(paused);
     g_link.paused = paused;
     VM_Step() = VMStepState{};
-    if (!paused) Win32_BringToFront();
+    // The window belongs to the main thread: the poll thread leaves it alone.
+    if (!paused && !t_onPollThread) Win32_BringToFront();
 }
 
 namespace {
@@ -312,12 +345,28 @@ void SampleFrameRate() {
     ++g_link.sampleCount;
 }
 
+// The first live instance of the running room, in list order, whose precise point test holds at the
+// mouse's room position.
+void PickInstance() {
+    g_link.picked = -1;
+    CRoom* room = Room_Running();
+    if (!room) return;
+    int32_t x = 0, y = 0;
+    GR_Window_DeviceMouseToRoom(0, &x, &y);
+    for (CInstance* i = room->activeInstances.first; i; i = i->listNext) {
+        if (!i->Live() || !Collision_Point(i, float(x), float(y), true)) continue;
+        g_link.picked = i->id;
+        return;
+    }
+}
+
 // Holds the game where a break stopped it, serving the debugger, until it resumes (false) or asks for a
 // step (true). A disconnect, the end of the link or a quit of the window lets the game go.
 bool PauseLoop() {
     VM_Step().breakRequest = false;
     Debug_SetPaused(true);
     for (;;) {
+        if (IO_MouseButtonPressed(1, 0)) PickInstance();
         Win32_ProcessMessages();
         if (g_link.server) Serve();
         if (VM_Step().mode >= 0) return true;
@@ -328,6 +377,19 @@ bool PauseLoop() {
         }
         Timing_SleepFor(kPauseNapMicros);
     }
+}
+
+// A runtime error while a debugger is connected: its text is the pending message, and the game is held
+// until the debugger lets it go. Not while packets are served (the error came from a command, and the
+// loop could not serve the packet that ends it) nor on the poll thread.
+bool HoldOnError(const char* text) {
+    if (!g_link.server || !g_link.connection || g_link.serving || g_link.pollThread) return false;
+    Debug_SetPendingMessage(text);
+    const bool step = PauseLoop();
+    Debug_TakePendingMessage();
+    // A step goes on in the debug loop: code in the fast loop moves there at its next look.
+    if (step) g_VM.interrupt = true;
+    return true;
 }
 
 bool BreakpointCondition(const uint8_t* bytes, int32_t length) {
@@ -350,6 +412,7 @@ void InstallHooks(bool on) {
     h.pauseLoop = on ? PauseLoop : nullptr;
     h.condition = on ? BreakpointCondition : nullptr;
     h.poll = on ? PollFromInterpreter : nullptr;
+    h.errorHold = on ? HoldOnError : nullptr;
 }
 }  // namespace
 
@@ -358,6 +421,8 @@ void Debug_Tick() {
     // References are good while the game is held; a step may free what they name.
     if (!g_link.paused) Debug_ForgetReferences();
     Serve();
+    if (g_link.ping) Debug_PingIP();
+    if (g_link.server && g_link.paused) PickInstance();
     if (g_link.server && !g_link.paused) SampleFrameRate();
     if (!g_link.connection && g_link.quitRequested && g_link.server) {
         MainConsole()->Output("Killing debug server\n");
@@ -380,6 +445,88 @@ int32_t Debug_TakeFrameRateAverage() {
 }
 
 bool Debug_PauseLoop() { return g_link.server && g_link.connection ? PauseLoop() : false; }
+
+void Debug_PickInstance() {
+    if (g_link.server) PickInstance();
+}
+
+namespace {
+int PollThreadBody(Thread* thread) {
+    auto* poll = static_cast<PollThread*>(thread->userData);
+    t_onPollThread = true;
+    for (;;) {
+        Serve();
+        {
+            MutexLock lock(poll->mutex);
+            if (poll->stop) return 0;
+        }
+        Timing_SleepFor(kPollThreadNapMicros);
+    }
+}
+}  // namespace
+
+void Debug_StartPollThread() {
+    Profiler_Pause(true);
+    if (g_link.pollThread || !g_link.server) return;
+    VM_Step().breakRequest = false;
+    auto poll = std::make_unique<PollThread>();
+    if (!poll->thread.Start(PollThreadBody, poll.get(), 1)) {
+        DebugConsole()->Output("Debug link: the poll thread could not start\n");
+        return;
+    }
+    g_link.pollThread = std::move(poll);
+}
+
+void Debug_StopPollThread() {
+    Profiler_Pause(false);
+    if (!g_link.pollThread) return;
+    {
+        MutexLock lock(g_link.pollThread->mutex);
+        g_link.pollThread->stop = true;
+    }
+    g_link.pollThread->thread.Join();
+    g_link.pollThread.reset();
+}
+
+bool Debug_PollThreadRunning() { return g_link.pollThread != nullptr; }
+
+bool Debug_ArmPing(int32_t socketId, const char* address, int32_t port) {
+    // The ping never leaves this machine: only a numeric loopback address is taken.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char extra = 0;
+    if (!address || std::sscanf(address, "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &extra) != 4 || a != 127 || b > 255 ||
+        c > 255 || d > 255 || port <= 0 || port > 65535)
+        return false;
+    g_link.ping = true;
+    g_link.pingSocket = socketId;
+    g_link.pingAddress = address;
+    g_link.pingPort = port;
+    g_link.lastPing = INT64_MIN;
+    return true;
+}
+
+bool Debug_PingArmed() { return g_link.ping; }
+
+void Debug_PingIP() {
+    const int64_t now = Timing_Time();
+    if (g_link.lastPing != INT64_MIN && now - g_link.lastPing < kPingGapMicros) return;
+    g_link.lastPing = now;
+    MainConsole()->Output("PingIP %s Port:%d\n", g_link.pingAddress.c_str(), int(g_link.pingPort));
+    qdSocket* socket = Network_InUse(g_link.pingSocket) ? Network_Socket(g_link.pingSocket) : nullptr;
+    if (!socket) return;
+    static const uint8_t kPing[] = {'T', 'K', 'S', ':', 'P', 'i', 'n', 'g'};
+    const int sent = socket->SendUDP(g_link.pingAddress.c_str(), g_link.pingPort, kPing, int32_t(sizeof kPing), true);
+    DebugConsole()->Output("---sent= %d\n", sent);
+}
+
+void Debug_DestroyPingSocket() {
+    if (g_link.pingSocket >= 0) {
+        MainConsole()->Output("DebuggerDestroyIPSocket %d\n", int(g_link.pingSocket));
+        Network_Destroy(g_link.pingSocket);
+        g_link.pingSocket = -1;
+    }
+    g_link.ping = false;
+}
 
 void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request, size_t size) {
     reply->Seek(0, 0);
@@ -441,6 +588,7 @@ void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request
 }
 
 void DebugLink_ResetState() {
+    if (g_link.pollThread) Debug_StopPollThread();
     if (g_link.server) {
         // The server's destructor closes its main socket only: its clients go first.
         for (qdSocket* c : std::vector<qdSocket*>(g_link.server->clients))

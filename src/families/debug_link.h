@@ -55,6 +55,24 @@ std::vector<float> Debug_TakeFrameSamples();
 int32_t Debug_TakeFrameRateAverage();
 // The instance picked under the mouse while held (-1 none).
 int32_t Debug_PickedInstance();
+// Picks the first live instance of the running room, in list order, under the mouse (-1 none); the link
+// does this at every tick while the game is held, and in the pause loop when the left button goes down.
+void Debug_PickInstance();
+// Around a modal dialog while a debugger is connected: a thread serves the link every 16 ms while the
+// main thread waits in the dialog (the profiler is paused meanwhile). Stop joins it.
+void Debug_StartPollThread();
+void Debug_StopPollThread();
+bool Debug_PollThreadRunning();
+// The ping of a debugger that is still to log in: at every tick, at most every half second, "PingIP %s
+// Port:%d\n" and, when the socket id names a socket of the network table, "TKS:Ping" with the data
+// header sent from it over UDP ("---sent= %d\n" on the debug console). Nothing in the runner arms it;
+// the address must be a numeric loopback address (false otherwise: the ping never leaves this machine).
+bool Debug_ArmPing(int32_t socketId, const char* address, int32_t port);
+bool Debug_PingArmed();
+void Debug_PingIP();
+// At the debugger's login: the ping's socket is destroyed ("DebuggerDestroyIPSocket %d\n") and the ping
+// stops.
+void Debug_DestroyPingSocket();
 // The server and its connection closed; everything back to its start.
 void DebugLink_ResetState();
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/debug_collect.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "core/memory_manager.h"
@@ -14,6 +15,7 @@
 #include "core/value_text.h"
 #include "draw/draw_hooks.h"
 #include "draw/text_draw.h"
+#include "families/debug_link.h"
 #include "families/highscore.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"
@@ -31,6 +33,21 @@
 InteractionState g_Interaction;
 
 namespace {
+// A modal dialog blocks the main thread: a connected debugger is served by the link's poll thread
+// while it is open, and told of the dialog by a tag.
+struct ModalDialogScope {
+    ModalDialogScope() : polled(Debug_IsConnected()) {
+        if (!polled) return;
+        Debug_AddTag(1, "Show modal dialog");
+        Debug_StartPollThread();
+    }
+    ~ModalDialogScope() {
+        if (polled) Debug_StopPollThread();
+    }
+    ModalDialogScope(const ModalDialogScope&) = delete;
+    ModalDialogScope& operator=(const ModalDialogScope&) = delete;
+    const bool polled;
+};
 constexpr int kMouseAny = -1;
 
 
@@ -88,6 +105,7 @@ QD_BUILTIN(F_DeviceMouseDbclickEnable) { g_Interaction.mouseDoubleClickEnabled =
 // ---- dialogs ----
 QD_BUILTIN(F_ShowMessage) { Interaction_ShowMessage(ArgText(args, 0, argc).c_str()); }
 QD_BUILTIN(F_ShowQuestion) {
+    ModalDialogScope scope;
     const std::string text = ArgText(args, 0, argc);
     RValue_SetReal(&result, InputQuery_ShowQuestion(Caption(), text.c_str()) ? 1.0 : 0.0);
     IO_Clear();
@@ -108,6 +126,7 @@ QD_BUILTIN(F_ShowQuestionAsync) {
 }
 // get_integer: on Cancel the result stays undefined.
 QD_BUILTIN(F_GetInteger) {
+    ModalDialogScope scope;
     const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
     const std::string def = ArgText(args, 1, argc);
     char* answer = nullptr;
@@ -117,6 +136,7 @@ QD_BUILTIN(F_GetInteger) {
     IO_Clear();
 }
 QD_BUILTIN(F_GetString) {
+    ModalDialogScope scope;
     const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
     const std::string def = ArgText(args, 1, argc);
     char* answer = nullptr;
@@ -450,6 +470,7 @@ void HighScore_DrawTable(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void Interaction_ShowMessage(const char* text) {
+    ModalDialogScope scope;
     DialogText d;
     d.kind = DialogKind::Message;
     d.caption = Caption();

@@ -7,6 +7,7 @@ namespace {
 struct AsyncQueueState {
     HTTP_REQ_CONTEXT* head = nullptr;
     std::atomic<int32_t> nextId{0};
+    const AsyncDispatchHost* passHost = nullptr;  // under the mutex, during a pass
 };
 AsyncQueueState g_Queue;
 }  // namespace
@@ -50,6 +51,8 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
     MutexLock hold(AsyncQueue_Mutex());
     host.lockData();
+    const AsyncDispatchHost* outer = g_Queue.passHost;
+    g_Queue.passHost = &host;
     int dispatched = 0;
     HTTP_REQ_CONTEXT* prev = nullptr;
     HTTP_REQ_CONTEXT* r = g_Queue.head;
@@ -85,8 +88,22 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
             prev = r, r = r->next;
         }
     }
+    g_Queue.passHost = outer;
     host.unlockData();
     return dispatched;
+}
+
+const AsyncDispatchHost* AsyncQueue_PassHost() { return g_Queue.passHost; }
+
+bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record) {
+    MutexLock hold(AsyncQueue_Mutex());
+    for (HTTP_REQ_CONTEXT** p = &g_Queue.head; *p; p = &(*p)->next) {
+        if (*p != record) continue;
+        *p = record->next;
+        record->next = nullptr;
+        return true;
+    }
+    return false;
 }
 
 bool AsyncQueue_CompleteById(int32_t requestId, int32_t status) {

@@ -64,6 +64,11 @@ struct AsyncDispatchHost {
     void (*perform)(int32_t subtype, int32_t map);  // the asynchronous Other event with `async_load`
     bool (*destroyMap)(int32_t map);                // true when the slot held a map
     int32_t (*progressMap)(HTTP_REQ_CONTEXT* record);  // the map of a progress event 62
+    // Result maps for owners that cannot make maps themselves (the dialogs): an empty map and its
+    // entries. Empty: those owners' events carry no map.
+    int32_t (*newMap)() = nullptr;
+    void (*mapAddNumber)(int32_t map, const char* key, double value) = nullptr;
+    void (*mapAddString)(int32_t map, const char* key, const char* value) = nullptr;
 };
 
 Mutex& AsyncQueue_Mutex();
@@ -73,6 +78,11 @@ int32_t AsyncQueue_NextId();
 int32_t AsyncQueue_TakeId();
 // The dispatch pass; the number of records dispatched.
 int AsyncQueue_Dispatch(const AsyncDispatchHost& host);
+// The host of the dispatch pass that is running (null outside one): a process routine builds its map
+// through it.
+const AsyncDispatchHost* AsyncQueue_PassHost();
+// Takes the record out of the list without deleting it (the owner deletes it); false when it was not in.
+bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record);
 // Marks the record with that id complete with its status; false when there is none.
 bool AsyncQueue_CompleteById(int32_t requestId, int32_t status);
 // The record with that id, null when there is none; the caller holds AsyncQueue_Mutex() while it uses it.

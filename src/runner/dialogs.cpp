@@ -28,9 +28,9 @@ struct OpenDialog {
 struct DialogsState {
     InputQueryState query;
     IDialogDriver* driver = nullptr;
-    std::vector<AsyncRequest*> requests;  // under HttpMutex
-    int nextRequestId = 0;
-    DIALOG_REQ_CONTEXT* queueHead = nullptr;  // newest first; the tail is shown
+    // Every dialog request in the asynchronous queue, newest first; the tail is shown. Changed under
+    // HttpMutex.
+    DIALOG_REQ_CONTEXT* queueHead = nullptr;
     OpenDialog open;
 };
 DialogsState g_dialogs;
@@ -80,11 +80,27 @@ DIALOG_REQ_CONTEXT* QueueTail() {
     return t;
 }
 
-AsyncRequest* FindRequest(int id) {
-    for (AsyncRequest* r : g_dialogs.requests)
-        if (r->id == id) return r;
+DIALOG_REQ_CONTEXT* FindRequest(int id) {
+    for (DIALOG_REQ_CONTEXT* r = g_dialogs.queueHead; r; r = r->nextDialog)
+        if (r->requestId == id) return r;
     return nullptr;
 }
+
+// The answer becomes the request's, and the request is complete (under HttpMutex).
+void Complete(DIALOG_REQ_CONTEXT* r, int status, char* text, size_t length) {
+    if (r->text) {
+        SecureWipe(r->text, r->textCapacity);
+        QD_FREE(r->text);
+    }
+    r->text = text;
+    r->textCapacity = text ? strlen(text) + 1 : 0;
+    r->textLength = length;
+    r->status = status;
+    r->requestState = kAsyncComplete;
+}
+
+int32_t DialogProcess(HTTP_REQ_CONTEXT* record, void* payload, int32_t* outMap);
+void DialogCleanup(HTTP_REQ_CONTEXT* record);
 
 DialogKind KindOf(int k) { return static_cast<DialogKind>(k); }
 
@@ -145,25 +161,31 @@ void ApplyOutcome(int kind, bool async, int requestId, DialogOutcome& out) {
 }
 
 int Enqueue(int kind, const char* caption, const char* prompt, const char* def, const char* second) {
-    DIALOG_REQ_CONTEXT* req = new DIALOG_REQ_CONTEXT;
-    req->kind = kind;
-    req->caption = Dup(caption);
-    req->prompt = Dup(prompt);
-    req->defaultText = Dup(def);
-    req->secondDefault = Dup(second);
+    DIALOG_REQ_CONTEXT* req = nullptr;
+    bool othersWaiting = false;
     {
         MutexLock lock(HttpMutex());
-        req->id = g_dialogs.nextRequestId++;
-        g_dialogs.requests.push_back(req);
+        // Posted into the queue (and given its id) as it is made; the texts are set before anyone can
+        // see it complete.
+        req = new DIALOG_REQ_CONTEXT;
+        req->kind = kind;
+        req->caption = Dup(caption);
+        req->prompt = Dup(prompt);
+        req->defaultText = Dup(def);
+        req->secondDefault = Dup(second);
+        othersWaiting = g_dialogs.queueHead != nullptr;
+        req->nextDialog = g_dialogs.queueHead;
+        g_dialogs.queueHead = req;
     }
-    bool othersWaiting = g_dialogs.queueHead != nullptr;
-    req->nextDialog = g_dialogs.queueHead;
-    g_dialogs.queueHead = req;
+    const int id = req->requestId;
+    // (The dialog may block while it is shown: the queue's lock is not held across it.)
     if (!othersWaiting) InputQuery_ShowNext();
-    return req->id;
+    return id;
 }
 
 }  // namespace
+
+DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT() : HTTP_REQ_CONTEXT(nullptr, 0, DialogProcess, DialogCleanup, nullptr, false) {}
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
     free(caption);
@@ -171,10 +193,10 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
     free(defaultText);
     if (secondDefault) SecureWipe(secondDefault, strlen(secondDefault));
     free(secondDefault);
-    if (data) {
-        SecureWipe(data, dataCapacity);
-        QD_FREE(data);
-        data = nullptr;
+    if (text) {
+        SecureWipe(text, textCapacity);
+        QD_FREE(text);
+        text = nullptr;
     }
 }
 
@@ -247,7 +269,7 @@ void InputQuery_ShowNext() {
     DIALOG_REQ_CONTEXT* req = QueueTail();
     if (!req || g_dialogs.open.handle > 0) return;
     g_dialogs.query.asyncMode = 3;
-    g_dialogs.query.requestId = req->id;
+    g_dialogs.query.requestId = req->requestId;
     g_dialogs.query.caption = req->caption;
     g_dialogs.query.prompt = req->prompt;
     if (req->kind == 1) Timing_Pump();
@@ -270,11 +292,11 @@ void InputQuery_ShowNext() {
     if (req->kind == 3) WipeBuffer(g_dialogs.query.second);  // the driver has its own copy now
     if (handle <= 0) {
         // Could not open: the request is answered as cancelled rather than left waiting forever.
-        InputQuery_PostResult(req->id, 0, CopyText(""));
+        InputQuery_PostResult(req->requestId, 0, CopyText(""));
         return;
     }
     g_dialogs.open.handle = handle;
-    g_dialogs.open.requestId = req->id;
+    g_dialogs.open.requestId = req->requestId;
     g_dialogs.open.kind = req->kind;
 }
 
@@ -289,45 +311,35 @@ void InputQuery_Poll() {
 
 void InputQuery_PostResult(int id, int status, char* text) {
     MutexLock lock(HttpMutex());
-    AsyncRequest* r = FindRequest(id);
+    DIALOG_REQ_CONTEXT* r = FindRequest(id);
     if (!r) {
         // Nobody waits for this answer any more; release it rather than leak it.
         if (text) { SecureWipe(text, strlen(text)); QD_FREE(text); }
         return;
     }
-    if (r->data) { SecureWipe(r->data, r->dataCapacity); QD_FREE(r->data); }
-    size_t n = text ? strlen(text) : 0;
-    r->state = kRequestComplete;
-    r->status = status;
-    r->data = text;
-    r->dataCapacity = n + 1;
-    r->dataLength = n + 1;
+    const size_t n = text ? strlen(text) : 0;
+    Complete(r, status, text, n + 1);
 }
 
 void InputQuery_PostLogin(int id, size_t nameLength, char* text) {
     MutexLock lock(HttpMutex());
-    AsyncRequest* r = FindRequest(id);
+    DIALOG_REQ_CONTEXT* r = FindRequest(id);
     if (!r) {
         if (text) { SecureWipe(text, strlen(text)); QD_FREE(text); }
         return;
     }
-    if (r->data) { SecureWipe(r->data, r->dataCapacity); QD_FREE(r->data); }
-    size_t n = text ? strlen(text) : 0;
+    const size_t n = text ? strlen(text) : 0;
     if (nameLength > n) nameLength = n;
-    r->state = kRequestComplete;
-    r->data = text;
-    r->dataCapacity = n + 1;
-    r->dataLength = nameLength;
+    // The capacity covers the whole "name#password" before the '#' becomes the name's end.
+    Complete(r, 0, text, nameLength);
     if (nameLength > 0) {
         text[nameLength] = 0;
         r->status = int(nameLength) + 1;
-    } else {
-        r->status = 0;
     }
 }
 
 namespace {
-const char* DataText(const AsyncRequest* r) { return r->data ? r->data : ""; }
+const char* DataText(const DIALOG_REQ_CONTEXT* r) { return r->text ? r->text : ""; }
 
 void FinishResult(DIALOG_REQ_CONTEXT* req) {
     RemoveFromDialogQueue(req);
@@ -337,7 +349,7 @@ void FinishResult(DIALOG_REQ_CONTEXT* req) {
 
 int InputQuery_InputResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
     const char* text = DataText(req);
-    map->AddNumber("id", req->id);
+    map->AddNumber("id", req->requestId);
     map->AddString("result", text);
     map->AddNumber("value", TextToNumber(text));
     map->AddNumber("status", req->status);
@@ -350,7 +362,7 @@ int InputQuery_QuestionResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
 }
 
 int InputQuery_MessageResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
-    map->AddNumber("id", req->id);
+    map->AddNumber("id", req->requestId);
     map->AddNumber("status", req->status);
     FinishResult(req);
     return kDialogEventSubtype;
@@ -358,65 +370,84 @@ int InputQuery_MessageResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
 
 int InputQuery_LoginResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
     std::string name, password;
-    if (req->data && req->dataCapacity > 0) {
-        size_t cap = req->dataCapacity;
-        size_t n = req->dataLength < cap ? req->dataLength : cap;
-        name.assign(req->data, strnlen(req->data, n));
-        size_t z = strnlen(req->data, cap);
-        if (z + 1 < cap) password.assign(req->data + z + 1, strnlen(req->data + z + 1, cap - z - 1));
+    if (req->text && req->textCapacity > 0) {
+        size_t cap = req->textCapacity;
+        size_t n = req->textLength < cap ? req->textLength : cap;
+        name.assign(req->text, strnlen(req->text, n));
+        size_t z = strnlen(req->text, cap);
+        if (z + 1 < cap) password.assign(req->text + z + 1, strnlen(req->text + z + 1, cap - z - 1));
     }
-    map->AddNumber("id", req->id);
+    map->AddNumber("id", req->requestId);
     map->AddString("username", name.c_str());
     map->AddString("password", password.c_str());
     map->AddNumber("status", req->status);
     SecureWipe(password);
-    if (req->data) SecureWipe(req->data, req->dataCapacity);
+    if (req->text) SecureWipe(req->text, req->textCapacity);
     FinishResult(req);
     return kDialogEventSubtype;
 }
 
-int InputQuery_ProcessAsync(IDialogEventSink* sink) {
-    MutexLock lock(HttpMutex());
-    std::vector<DIALOG_REQ_CONTEXT*> done;
-    for (auto it = g_dialogs.requests.begin(); it != g_dialogs.requests.end();) {
-        if ((*it)->state == kRequestComplete) {
-            done.push_back(static_cast<DIALOG_REQ_CONTEXT*>(*it));
-            it = g_dialogs.requests.erase(it);
-        } else {
-            ++it;
-        }
+namespace {
+// A result map made through the dispatch pass's host.
+class HostMap : public IDialogResultMap {
+public:
+    HostMap(const AsyncDispatchHost& host, int32_t map) : host_(host), map_(map) {}
+    void AddNumber(const char* key, double value) override {
+        if (host_.mapAddNumber) host_.mapAddNumber(map_, key, value);
     }
-    int events = 0;
-    for (DIALOG_REQ_CONTEXT* req : done) {
-        IDialogResultMap* map = sink ? sink->NewMap() : nullptr;
-        int subtype = 0;
-        if (map) {
-            switch (req->kind) {
-                case 0: subtype = InputQuery_InputResult(req, map); break;
-                case 1: subtype = InputQuery_QuestionResult(req, map); break;
-                case 2: subtype = InputQuery_MessageResult(req, map); break;
-                default: subtype = InputQuery_LoginResult(req, map); break;
-            }
-            sink->Dispatch(subtype, map);
-            ++events;
-        } else {
-            FinishResult(req);
-        }
-        delete req;
+    void AddString(const char* key, const char* value) override {
+        if (host_.mapAddString) host_.mapAddString(map_, key, value);
     }
-    return events;
+
+private:
+    const AsyncDispatchHost& host_;
+    int32_t map_;
+};
+
+// The queue's process routine of a completed dialog request: its result map and the Dialog event. A
+// host that makes no maps gets no event; the next dialog is shown either way.
+int32_t DialogProcess(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
+    auto* req = static_cast<DIALOG_REQ_CONTEXT*>(record);
+    const AsyncDispatchHost* host = AsyncQueue_PassHost();
+    const int32_t map = host && host->newMap ? host->newMap() : -1;
+    if (map < 0) {
+        if (req->text) SecureWipe(req->text, req->textCapacity);
+        FinishResult(req);
+        return 0;
+    }
+    *outMap = map;
+    HostMap m(*host, map);
+    switch (req->kind) {
+        case 0: return InputQuery_InputResult(req, &m);
+        case 1: return InputQuery_QuestionResult(req, &m);
+        case 2: return InputQuery_MessageResult(req, &m);
+        default: return InputQuery_LoginResult(req, &m);
+    }
 }
+
+// A request leaving the queue without its event (the end of a run): it leaves the dialog queue too, and
+// an open dialog of it is forgotten.
+void DialogCleanup(HTTP_REQ_CONTEXT* record) {
+    auto* req = static_cast<DIALOG_REQ_CONTEXT*>(record);
+    RemoveFromDialogQueue(req);
+    if (g_dialogs.open.requestId == req->requestId) g_dialogs.open = OpenDialog();
+}
+}  // namespace
 
 int InputQuery_PendingCount() {
     MutexLock lock(HttpMutex());
-    return int(g_dialogs.requests.size());
+    int n = 0;
+    for (DIALOG_REQ_CONTEXT* r = g_dialogs.queueHead; r; r = r->nextDialog) ++n;
+    return n;
 }
 
 void InputQuery_Reset() {
     MutexLock lock(HttpMutex());
-    for (AsyncRequest* r : g_dialogs.requests) delete r;
-    g_dialogs.requests.clear();
-    g_dialogs.queueHead = nullptr;
+    while (DIALOG_REQ_CONTEXT* r = g_dialogs.queueHead) {
+        g_dialogs.queueHead = r->nextDialog;
+        AsyncQueue_Remove(r);
+        delete r;
+    }
     g_dialogs.open = OpenDialog();
     WipeBuffer(g_dialogs.query.value);
     WipeBuffer(g_dialogs.query.second);
@@ -427,5 +458,4 @@ void InputQuery_Reset() {
 void Dialogs_ResetState() {
     InputQuery_Reset();
     g_dialogs.query = InputQueryState();
-    g_dialogs.nextRequestId = 0;
 }

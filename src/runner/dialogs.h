@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runner/async_queue.h"
+
 class IDialogDriver;
 
 constexpr int kDialogEventSubtype = 63;
@@ -19,34 +21,18 @@ struct InputQueryState {
 };
 const InputQueryState& InputQuery_State();
 
-// A record of the asynchronous request list as the dialogs fill it.
-struct AsyncRequest {
-    virtual ~AsyncRequest() = default;
-    int id = 0;
-    int state = 0;  // 7: complete
-    int status = 0;
-    char* data = nullptr;
-    size_t dataCapacity = 0;
-    size_t dataLength = 0;
-};
-constexpr int kRequestComplete = 7;
-
-// Where the result maps go (later the ds_map of async_load).
+// Where a result routine writes its map (the asynchronous queue's map through its dispatch host).
 class IDialogResultMap {
 public:
     virtual ~IDialogResultMap() = default;
     virtual void AddNumber(const char* key, double value) = 0;
     virtual void AddString(const char* key, const char* value) = 0;
 };
-class IDialogEventSink {
-public:
-    virtual ~IDialogEventSink() = default;
-    virtual IDialogResultMap* NewMap() = 0;
-    // The asynchronous Dialog event with its map; the sink owns the map from here.
-    virtual void Dispatch(int subtype, IDialogResultMap* map) = 0;
-};
 
-struct DIALOG_REQ_CONTEXT : AsyncRequest {
+// A dialog's request: a record of the asynchronous request queue (its id is the queue's), completed when
+// the dialog closes and dispatched by the queue's pass as the Dialog event with its result map.
+struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
+    DIALOG_REQ_CONTEXT();
     ~DIALOG_REQ_CONTEXT() override;
     DIALOG_REQ_CONTEXT* nextDialog = nullptr;
     char* caption = nullptr;
@@ -54,6 +40,11 @@ struct DIALOG_REQ_CONTEXT : AsyncRequest {
     char* defaultText = nullptr;
     char* secondDefault = nullptr;  // password default of a login
     int kind = 0;                   // 0 text input, 1 question, 2 message, 3 login
+    // The answer, set when the dialog closed (under the queue's mutex).
+    int status = 0;
+    char* text = nullptr;  // QD_ALLOC'd; a login's is "name\0password"
+    size_t textCapacity = 0;
+    size_t textLength = 0;  // a login's name length
 };
 
 // The driver that shows the dialogs (the platform's by default).
@@ -82,12 +73,10 @@ int InputQuery_QuestionResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
 int InputQuery_MessageResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
 int InputQuery_LoginResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
 
-// The asynchronous-event pass over the dialog requests: each completed one gets its result routine
-// and its event, then is destroyed. Returns the number of events dispatched.
-int InputQuery_ProcessAsync(IDialogEventSink* sink);
-// Requests waiting in the request list (not yet answered or not yet dispatched).
+// Dialog requests in the queue (not yet answered or not yet dispatched).
 int InputQuery_PendingCount();
 // Drops every request and open dialog (end of a run).
 void InputQuery_Reset();
-// Back to the state of a new process: no request, no open dialog, ids from 0 (the driver stays).
+// Back to the state of a new process: no request, no open dialog (the driver stays; ids are the
+// queue's, unique for the life of the process).
 void Dialogs_ResetState();

@@ -111,6 +111,18 @@ struct LinkedRunner {
         }
         return !token.empty() && client.Connect(port) && client.ShowToken(token);
     }
+    // The runner's exit status once it ends by itself within the wait; -1 when it did not.
+    int WaitForExit(int milliseconds) {
+        for (int waited = 0; pid && waited < milliseconds; waited += 10) {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                pid = 0;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            }
+            testsupport::SleepMs(10);
+        }
+        return -1;
+    }
     // Ends the runner; its output file.
     std::string Stop() {
         if (pid) {
@@ -399,6 +411,111 @@ TEST(DebugLinkRun, ABreakpointHoldsTheGameAndItsConditionDecides) {
     c.Close();
     const std::string out = run.Stop();
     EXPECT_NE(out.find("Debugger connected\n"), std::string::npos) << out;
+}
+
+constexpr const char* kHoldGame = R"([GEN8]
+bytecode_version = 17
+major_version = 2
+game_name = DebugHoldGame
+room_order = 0
+
+[TPAG]
+item = 0 0 16 16 0 0 16 16 16 16 0
+
+[SPRT sBox]
+layout = plain
+size = 16 16
+bbox = 0 0 15 15
+frame = 0
+
+[CODE tkl_Object_oFar_Create_0]
+asm = create.asm
+[CODE tkl_Object_oFar_Step_0]
+asm = step.asm
+
+[OBJT oFar]
+sprite = 0
+event = 0 0 tkl_Object_oFar_Create_0
+event = 3 0 tkl_Object_oFar_Step_0
+
+[OBJT oUnder]
+sprite = 0
+
+[ROOM rMain]
+instance = 100 100 0 100001
+instance = 0 0 1 100002
+)";
+// global.l = ds_list_create(); ds_list_add(global.l, 1)
+constexpr const char* kHoldCreate = R"(call.i ds_list_create argc=0
+pop.v.v $l$ scope=global
+push.d 1
+conv.d.v
+push.v $l$ scope=global
+call.i ds_list_add argc=2
+popz.v
+)";
+// global.q = 10 div ds_list_find_value(global.l, 0), every step: an error once the list holds 0.
+constexpr const char* kHoldStep = R"(push.d 10
+conv.d.v
+push.d 0
+conv.d.v
+push.v $l$ scope=global
+call.i ds_list_find_value argc=2
+rem.v.v
+pop.v.v $q$ scope=global
+)";
+
+// The picked instance (command 15).
+int32_t Picked(testsupport::DebugClient& c) {
+    testsupport::DebugReply r;
+    if (!c.Send(15, testsupport::DebugBytes()) || !c.Receive(&r)) return -2;
+    r.at = 12;
+    return r.S32();
+}
+
+TEST(DebugLinkRun, TheHeldGamePicksUnderTheMouseAndARuntimeErrorWaitsForTheDebugger) {
+    LinkedRunner run;
+    ASSERT_TRUE(run.Start("debug_link_hold", {{"game.txt", kHoldGame}, {"create.asm", kHoldCreate}, {"step.asm", kHoldStep}}));
+    testsupport::DebugClient& c = run.client;
+
+    // Running, nothing is picked; held, the instance under the mouse (the room's origin without a
+    // window) is, not the one before it in the list.
+    EXPECT_EQ(Picked(c), -1);
+    ASSERT_TRUE(c.Send(3, testsupport::DebugBytes()));
+    int32_t picked = -1;
+    for (int i = 0; i < 500 && picked != 100002; ++i) picked = Picked(c);
+    EXPECT_EQ(picked, 100002);
+    ASSERT_TRUE(c.Send(4, testsupport::DebugBytes()));
+    for (int i = 0; i < 500 && Paused(c); ++i) testsupport::SleepMs(1);
+    ASSERT_FALSE(Paused(c));
+
+    // The list's 0 makes the Step event divide by zero: the fatal error holds the game for the debugger,
+    // which reads its text once, and the game ends only after it resumes.
+    testsupport::DebugReply r;
+    ASSERT_TRUE(c.Send(17, testsupport::DebugBytes().U32(0).U32(0).U32(0).U32(0).U32(0).F64(0.0)));
+    ASSERT_TRUE(c.Receive(&r));
+    r.at = 12;
+    ASSERT_EQ(r.U32(), 1u) << "the list value was not set";
+    bool held = false;
+    for (int i = 0; i < 500 && !held; ++i) held = Paused(c);
+    ASSERT_TRUE(held) << "the error did not hold the game";
+    EXPECT_EQ(run.WaitForExit(200), -1) << "the game ended while held";
+    auto pending = [&] {
+        testsupport::DebugReply s;
+        if (!c.Send(11, testsupport::DebugBytes().S32(0)) || !c.Receive(&s)) return std::string("<no reply>");
+        // The pending message is the reply's last string.
+        const std::string bytes(s.bytes.begin(), s.bytes.end());
+        const size_t end = bytes.size() - 1;
+        const size_t start = bytes.rfind('\0', end - 1);
+        return start == std::string::npos ? std::string() : bytes.substr(start + 1, end - start - 1);
+    };
+    EXPECT_NE(pending().find("DoRem :: Divide by zero"), std::string::npos);
+    EXPECT_EQ(pending().find("Divide by zero"), std::string::npos) << "the message was sent twice";
+    ASSERT_TRUE(c.Send(4, testsupport::DebugBytes()));
+    EXPECT_EQ(run.WaitForExit(20000), 255);
+    const std::string out = run.Stop();
+    EXPECT_NE(out.find("ERROR!!! :: "), std::string::npos) << out;
+    EXPECT_NE(out.find("DoRem :: Divide by zero"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -4,25 +4,36 @@
 // structures, edits out of range, instances without sprite or physics, globals sent once, null strings).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/console.h"
 #include "core/debug_collect.h"
+#include "core/error_report.h"
 #include "core/ref_array.h"
 #include "core/script_object.h"
 #include "core/value.h"
 #include "core/variable_ids.h"
 #include "families/debug_link.h"
 #include "families/debug_read.h"
+#include "families/interaction.h"
 #include "io/buffer.h"
 #include "io/debug_packet.h"
+#include "io/net_builtins.h"
+#include "io/net_protocol.h"
+#include "io/net_socket.h"
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_tables.h"
 #include "lib/fn_debug.h"
 #include "lib/lib_state.h"
+#include "platform/dialogs/dialog_driver.h"
+#include "platform/net/net_posix.h"
+#include "runner/dialogs.h"
 #include "runner/gen8_header.h"
 #include "support/console_capture.h"
 #include "support/debug_client.h"
@@ -160,6 +171,153 @@ TEST_F(DebugLinkSocket, MalformedFramingClosesTheConnection) {
     // A header that names a size smaller than the header itself.
     c.SendRaw(DebugBytes().U32(kNetDebuggerMark).U32(kNetDebuggerHeaderSize).U32(8).U32(1).bytes);
     EXPECT_TRUE(c.ClosedByPeer());
+}
+
+// A modal dialog that runs the test's exchange with the debugger while it is "open".
+class ExchangingDialog : public IDialogDriver {
+public:
+    explicit ExchangingDialog(std::function<void()> whileOpen) : whileOpen_(std::move(whileOpen)) {}
+    bool RunModal(const DialogText&, DialogOutcome* out) override {
+        whileOpen_();
+        out->ok = true;
+        return true;
+    }
+    int OpenModeless(const DialogText&) override { return 0; }
+    bool PollModeless(int, DialogOutcome*) override { return false; }
+    bool ChooseFile(std::string*) override { return false; }
+
+private:
+    std::function<void()> whileOpen_;
+};
+
+TEST_F(DebugLinkSocket, AModalDialogKeepsTheLinkServedAndOnlyWhileItIsOpen) {
+    bool ticking = true;
+    DebugClient c([&] {
+        if (ticking) Tick();
+    });
+    ASSERT_TRUE(Connect(c));
+    ASSERT_TRUE(c.ShowToken(token));
+    Debug_TakeTags();
+    ticking = false;  // from here only the poll thread answers
+
+    bool threadRan = false, answered = false;
+    ExchangingDialog dialog([&] {
+        threadRan = Debug_PollThreadRunning();
+        DebugReply r;
+        answered = c.Send(15, DebugBytes()) && c.Receive(&r) && (r.at = 8, r.U32() == 15u) && r.S32() == -1;
+        // A pause sent while the dialog is open holds the game once it closes.
+        c.Send(3, DebugBytes());
+        for (int i = 0; i < 5000 && !Debug_IsPaused(); ++i) DebugClient::Nap();
+    });
+    IDialogDriver* before = InputQuery_Driver();
+    InputQuery_SetDriver(&dialog);
+    Interaction_ShowMessage("held");
+    InputQuery_SetDriver(before);
+
+    EXPECT_TRUE(threadRan);
+    EXPECT_TRUE(answered) << "nothing answered the debugger while the dialog was open";
+    EXPECT_TRUE(Debug_IsPaused());
+    EXPECT_FALSE(Debug_PollThreadRunning());
+    const std::vector<DebugTag> tags = Debug_TakeTags();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].type, 1u);
+    EXPECT_EQ(tags[0].text, "Show modal dialog");
+    // The dialog closed: without a tick nobody answers.
+    c.Send(15, DebugBytes());
+    EXPECT_TRUE(c.Silent(50));
+}
+
+TEST_F(DebugLinkSocket, ARuntimeErrorHoldsTheGameWithItsTextUntilTheDebuggerResumes) {
+    testsupport::ConsoleCapture out(testsupport::ConsoleCapture::kMain);
+    std::atomic<bool> ticking{true};
+    DebugClient c([&] {
+        if (ticking) Tick();
+    });
+    ASSERT_TRUE(Connect(c));
+    ASSERT_TRUE(c.ShowToken(token));
+    ticking = false;
+
+    // The debugger works on its own thread: this one is held inside the error, serving it.
+    std::string first, second;
+    std::atomic<bool> printedWhileHeld{false};
+    std::thread debugger([&] {
+        auto pending = [&] {
+            DebugReply r;
+            if (!c.Send(11, DebugBytes().S32(0)) || !c.Receive(&r)) return std::string("<no reply>");
+            r.at = 12;
+            if (r.U32() != 1) return std::string("<not held>");
+            const std::string bytes(r.bytes.begin(), r.bytes.end());
+            const size_t end = bytes.size() - 1;
+            const size_t start = bytes.rfind('\0', end - 1);
+            return bytes.substr(start + 1, end - start - 1);
+        };
+        for (int i = 0; i < 2000; ++i) {
+            first = pending();
+            if (first != "<not held>") break;
+            DebugClient::Nap();
+        }
+        second = pending();
+        printedWhileHeld = out.Text().find("ERROR!!! :: boom") != std::string::npos;
+        c.Send(4, DebugBytes());
+    });
+    Error_Show("boom", false);
+    debugger.join();
+    EXPECT_EQ(first, "boom");
+    EXPECT_EQ(second, "") << "the message is sent once";
+    EXPECT_FALSE(printedWhileHeld) << "the error went on before the debugger let it";
+    EXPECT_NE(out.Text().find("ERROR!!! :: boom"), std::string::npos);
+    EXPECT_FALSE(Debug_IsPaused());
+    EXPECT_EQ(Debug_TakePendingMessage(), "");
+    Error_ResetState();
+}
+
+TEST_F(DebugLinkSocket, ThePingReachesALoopbackDebuggerAtMostTwiceASecondUntilItLogsIn) {
+    testsupport::ConsoleCapture out(testsupport::ConsoleCapture::kMain | testsupport::ConsoleCapture::kDebug);
+    // Only a numeric loopback address is pinged.
+    for (const char* refused : {"10.0.0.1", "localhost", "127.0.0.1x", "", "128.0.0.1"})
+        EXPECT_FALSE(Debug_ArmPing(-1, refused, 6510)) << refused;
+    EXPECT_FALSE(Debug_ArmPing(-1, "127.0.0.1", 0));
+    EXPECT_FALSE(Debug_PingArmed());
+
+    // The debugger's UDP port, and a UDP socket of the network table to ping from.
+    const int listener = Net_Socket(true);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(Net_BindLoopback(listener, 0), 0);
+    Net_SetNonBlocking(listener, true);
+    const int udpPort = Net_LocalPort(listener);
+    RValue made;
+    RValue kind[1] = {RValue(1.0)};
+    F_NetworkCreateSocket(made, nullptr, nullptr, 1, kind);
+    const int32_t socketId = int32_t(made.val);
+    ASSERT_GE(socketId, 0);
+    ASSERT_TRUE(Debug_ArmPing(socketId, "127.0.0.1", udpPort));
+
+    // Two ticks in a row ping once.
+    Debug_Tick();
+    Debug_Tick();
+    std::vector<uint8_t> got(64);
+    NetAddress from;
+    long n = -1;
+    for (int i = 0; i < 2000 && n <= 0; ++i) {
+        n = Net_RecvFrom(listener, got.data(), got.size(), &from);
+        if (n <= 0) DebugClient::Nap();
+    }
+    ASSERT_EQ(n, long(kNetHeaderBytes + 8));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()) + kNetHeaderBytes, 8), "TKS:Ping");
+    EXPECT_LT(Net_RecvFrom(listener, got.data(), got.size(), &from), 1) << "pinged twice within half a second";
+    const std::string pinged = "PingIP 127.0.0.1 Port:" + std::to_string(udpPort) + "\n";
+    EXPECT_NE(out.Text().find(pinged), std::string::npos);
+    EXPECT_EQ(out.Text().find(pinged), out.Text().rfind(pinged));
+    EXPECT_NE(out.Text().find("---sent= " + std::to_string(kNetHeaderBytes + 8) + "\n"), std::string::npos);
+
+    // The login ends the ping and destroys its socket.
+    DebugClient c(Tick);
+    ASSERT_TRUE(Connect(c));
+    ASSERT_TRUE(c.ShowToken(token));
+    EXPECT_FALSE(Debug_PingArmed());
+    EXPECT_FALSE(Network_InUse(socketId));
+    EXPECT_NE(out.Text().find("DebuggerDestroyIPSocket " + std::to_string(socketId) + "\n"), std::string::npos);
+    Net_Close(listener);
 }
 
 // ---------------------------------------------------------------- read commands into a packet buffer

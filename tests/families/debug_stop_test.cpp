@@ -270,6 +270,8 @@ TEST_F(DebugWatches, ValuesStringsAndErrors) {
     std::vector<std::string> strings(size_t(operand) + 1, "");
     strings.back() = "from the debugger";
     CCode* raises = vm.Code("push.i 1\npush.i 0\ndiv.i.i\nret.i\n", "raises");
+    // A loop without end stops after its budget of branches instead of holding the game.
+    CCode* loops = vm.Code("top: b top\npush.d 1\nconv.d.v\nret.v\n", "loops");
 
     int dialogs = 0;
     static int* s_dialogs = nullptr;
@@ -283,18 +285,19 @@ TEST_F(DebugWatches, ValuesStringsAndErrors) {
     DebugBytes cutCode;  // claims more code than the request holds (the last: nothing after it is read)
     cutCode.String("cut").U32(4000).U32(0);
 
-    DebugReply r = Watch({Expression(number), Expression(text, strings, {4}), Expression(raises), outside, cutCode});
+    DebugReply r =
+        Watch({Expression(number), Expression(text, strings, {4}), Expression(raises), Expression(loops), outside, cutCode});
     Runner_SetHeadless(true);
     Error_Hooks().showDialog = nullptr;
 
-    ASSERT_EQ(r.U32(), 5u);
+    ASSERT_EQ(r.U32(), 6u);
     EXPECT_EQ(r.U32(), 100u);
     EXPECT_EQ(r.U32(), uint32_t(VALUE_REAL));
     EXPECT_EQ(r.F64(), 0.6);
     EXPECT_EQ(r.U32(), 101u);
     EXPECT_EQ(r.U32(), uint32_t(VALUE_STRING));
     EXPECT_EQ(r.String(), "from the debugger");
-    for (uint32_t id = 102; id <= 104; ++id) {
+    for (uint32_t id = 102; id <= 105; ++id) {
         EXPECT_EQ(r.U32(), id);
         EXPECT_EQ(r.U32(), uint32_t(VALUE_STRING)) << id;
         EXPECT_EQ(r.String(), "Unable to evaluate") << id;

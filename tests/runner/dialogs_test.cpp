@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "platform/dialogs/dialog_driver.h"
+#include "runner/async_queue.h"
 #include "runner/dialogs.h"
 #include "support/console_capture.h"
 
@@ -82,21 +83,34 @@ struct Event {
     std::map<std::string, double> numbers;
 };
 
-class MapSink : public IDialogEventSink {
-public:
-    struct Map : IDialogResultMap {
-        Event e;
-        void AddNumber(const char* k, double v) override { e.numbers[k] = v; }
-        void AddString(const char* k, const char* v) override { e.strings[k] = v; }
-    };
+// The queue's pass with a host whose maps are the test's events.
+struct MapSink {
     std::vector<Event> events;
-    IDialogResultMap* NewMap() override { return new Map; }
-    void Dispatch(int subtype, IDialogResultMap* m) override {
-        std::unique_ptr<Map> map(static_cast<Map*>(m));
-        map->e.subtype = subtype;
-        events.push_back(map->e);
-    }
 };
+MapSink* g_sink = nullptr;
+std::map<int32_t, Event> g_maps;
+int32_t g_nextMap = 0;
+void NoLock() {}
+void Perform(int32_t subtype, int32_t map) {
+    Event e = g_maps[map];
+    e.subtype = subtype;
+    g_sink->events.push_back(e);
+}
+bool Destroy(int32_t map) { return g_maps.erase(map) > 0; }
+int32_t NoProgress(HTTP_REQ_CONTEXT*) { return -1; }
+int32_t NewMap() {
+    g_maps[g_nextMap] = Event{};
+    return g_nextMap++;
+}
+void AddNumber(int32_t map, const char* key, double value) { g_maps[map].numbers[key] = value; }
+void AddString(int32_t map, const char* key, const char* value) { g_maps[map].strings[key] = value; }
+const AsyncDispatchHost kHost = {NoLock, NoLock, Perform, Destroy, NoProgress, NewMap, AddNumber, AddString};
+
+// One dispatch pass of the queue; the number of records it dispatched.
+int ProcessAsync(MapSink* sink) {
+    g_sink = sink;
+    return AsyncQueue_Dispatch(kHost);
+}
 
 // Keeps everything the consoles print.
 using testsupport::CaptureConsole;
@@ -129,11 +143,11 @@ TEST_F(DialogsTest, AsyncMessagesOpenOneAfterAnotherInOrder) {
     driver.Answer(true);
     // The second opens only after the first's Dialog event has been dispatched.
     EXPECT_EQ(driver.shown.size(), 1u);
-    EXPECT_EQ(InputQuery_ProcessAsync(&sink), 1);
+    EXPECT_EQ(ProcessAsync(&sink), 1);
     ASSERT_EQ(driver.shown.size(), 2u);
     EXPECT_EQ(driver.shown[1].prompt, "second");
     driver.Answer(true);
-    InputQuery_ProcessAsync(&sink);
+    ProcessAsync(&sink);
     ASSERT_EQ(sink.events.size(), 2u);
     EXPECT_EQ(sink.events[0].subtype, 63);
     EXPECT_EQ(sink.events[0].numbers["id"], a);
@@ -157,7 +171,7 @@ TEST_F(DialogsTest, InputAndQuestionResultMaps) {
         int id = c.kind == 0 ? InputQuery_GetStringAsync("Cap", "Name?", "def") : InputQuery_ShowQuestionAsync("Cap", "Sure?");
         if (c.kind == 0) { EXPECT_EQ(driver.shown.back().text, "def"); }
         driver.Answer(c.ok, c.answer);
-        InputQuery_ProcessAsync(&sink);
+        ProcessAsync(&sink);
         ASSERT_EQ(sink.events.size(), 1u);
         Event& e = sink.events[0];
         EXPECT_EQ(e.numbers["id"], id);
@@ -173,12 +187,12 @@ TEST_F(DialogsTest, LoginResultKeysAndStatus) {
     EXPECT_EQ(driver.shown[0].second, "defaultpw");
     driver.Answer(true, "bob", "hunter2");
     InputQuery_GetLoginAsync("", "");
-    InputQuery_ProcessAsync(&sink);
+    ProcessAsync(&sink);
     driver.Answer(true, "", "whatever");
     InputQuery_GetLoginAsync("", "");
-    InputQuery_ProcessAsync(&sink);
+    ProcessAsync(&sink);
     driver.Answer(false);
-    InputQuery_ProcessAsync(&sink);
+    ProcessAsync(&sink);
     ASSERT_EQ(sink.events.size(), 3u);
     EXPECT_EQ(sink.events[0].strings["username"], "bob");
     EXPECT_EQ(sink.events[0].strings["password"], "hunter2");
@@ -199,7 +213,7 @@ TEST_F(DialogsTest, LoginPasswordIsWipedAfterPostingAndNeverLogged) {
         ASSERT_EQ(st.value[i], 0) << i;
         ASSERT_EQ(st.second[i], 0) << i;
     }
-    InputQuery_ProcessAsync(&sink);
+    ProcessAsync(&sink);
     EXPECT_EQ(sink.events[0].strings["password"], "s3cr3t-pw");
     EXPECT_EQ(console.text.find("s3cr3t"), std::string::npos);
     EXPECT_EQ(console.text.find("oldsecret"), std::string::npos);
@@ -216,8 +230,8 @@ TEST_F(DialogsTest, DialogThatCannotOpenIsCancelled) {
 
     int id = InputQuery_GetStringAsync("Cap", "Name?", "default");
     InputQuery_ShowMessageAsync("Cap", "queued behind");
-    InputQuery_ProcessAsync(&sink);
-    InputQuery_ProcessAsync(&sink);
+    ProcessAsync(&sink);
+    ProcessAsync(&sink);
     ASSERT_EQ(sink.events.size(), 2u);
     EXPECT_EQ(sink.events[0].numbers["id"], id);
     EXPECT_EQ(sink.events[0].numbers["status"], 0);
@@ -241,12 +255,49 @@ TEST_F(DialogsTest, ModalDialogLeavesPendingAsyncRequestAlone) {
     driver.modalAnswers.push_back(yes);
     EXPECT_TRUE(InputQuery_ShowQuestion("Cap", "modal question"));
     // Neither modal answer completed the waiting request.
-    EXPECT_EQ(InputQuery_ProcessAsync(&sink), 0);
+    EXPECT_EQ(ProcessAsync(&sink), 0);
     driver.Answer(true, "async answer");
-    InputQuery_ProcessAsync(&sink);
+    ProcessAsync(&sink);
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].numbers["id"], id);
     EXPECT_EQ(sink.events[0].strings["result"], "async answer");
+}
+
+TEST_F(DialogsTest, DialogsAreRecordsOfTheQueueWithItsIds) {
+    // A record of another owner made between two dialogs takes the id between theirs.
+    const int first = InputQuery_ShowMessageAsync("Cap", "first");
+    auto* other = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true);
+    const int between = other->requestId;
+    const int second = InputQuery_GetStringAsync("Cap", "second?", "");
+    EXPECT_EQ(between, first + 1);
+    EXPECT_EQ(second, between + 1);
+    ASSERT_NE(AsyncQueue_FindById(first), nullptr);
+    ASSERT_NE(AsyncQueue_FindById(second), nullptr);
+
+    // A host that makes no maps dispatches the answered dialog without an event; the next one opens.
+    driver.Answer(true);
+    AsyncDispatchHost mapless = kHost;
+    mapless.newMap = nullptr;
+    g_sink = &sink;
+    EXPECT_EQ(AsyncQueue_Dispatch(mapless), 1);
+    EXPECT_TRUE(sink.events.empty());
+    ASSERT_EQ(driver.shown.size(), 2u);
+    EXPECT_EQ(driver.shown[1].prompt, "second?");
+    EXPECT_EQ(AsyncQueue_FindById(first), nullptr);
+
+    // The end of a run clears the queue: the waiting dialog goes with it and none stays open.
+    EXPECT_TRUE(AsyncQueue_Remove(other));
+    delete other;
+    AsyncQueue_Clear();
+    EXPECT_EQ(InputQuery_PendingCount(), 0);
+    EXPECT_EQ(AsyncQueue_FindById(second), nullptr);
+    EXPECT_EQ(ProcessAsync(&sink), 0);
+    // A later answer of the dropped dialog is let go.
+    InputQuery_PostResult(second, 1, static_cast<char*>(QD_ALLOC(1, true)));
+    EXPECT_EQ(ProcessAsync(&sink), 0);
+    // And the next dialog opens at once: nothing stands before it.
+    InputQuery_ShowMessageAsync("Cap", "after");
+    EXPECT_EQ(driver.shown.back().prompt, "after");
 }
 
 TEST_F(DialogsTest, LongAnswerIsCutAtACharacterBoundary) {
@@ -254,7 +305,7 @@ TEST_F(DialogsTest, LongAnswerIsCutAtACharacterBoundary) {
     for (int i = 0; i < 5000; ++i) longText += "\xC3\xA9";  // 10,000 bytes
     int id = InputQuery_GetStringAsync("Cap", "?", "");
     driver.Answer(true, longText);
-    InputQuery_ProcessAsync(&sink);
+    ProcessAsync(&sink);
     const std::string& r = sink.events[0].strings["result"];
     EXPECT_EQ(sink.events[0].numbers["id"], id);
     EXPECT_EQ(r.size(), 8192u);

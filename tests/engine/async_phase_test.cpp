@@ -1,13 +1,15 @@
-// Finished asynchronous dialogs reach the Dialog event as maps: a login's password is wiped when its
-// map is destroyed, and nothing of a result map is written to any console.
+// Finished asynchronous dialogs reach the Dialog event through the request queue as maps of the data
+// structures: a login's password is wiped when its map goes, and nothing of a result map is written to
+// any console.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "core/memory_manager.h"
-#include "input/dialog_events.h"
+#include "engine/async_phase.h"
 #include "lib/ds_map.h"
+#include "runner/async_queue.h"
 #include "runner/dialogs.h"
 #include "support/console_capture.h"
 #include "support/values.h"
@@ -15,6 +17,7 @@
 namespace {
 struct Seen {
     int subtype = 0;
+    double id = -1;
     std::string user, password;
     RefString* passwordHolder = nullptr;  // kept alive past the map to look at its bytes
 } g_seen;
@@ -24,14 +27,19 @@ std::string Text(CDS_Map* m, const char* key) {
     return e ? testsupport::TextOf(e->value) : "<none>";
 }
 
-TEST(DialogEvents, LoginPasswordIsWipedWhenItsMapGoesAndNothingIsLogged) {
+TEST(AsyncPhaseDialogs, ALoginReachesItsEventAsAMapWhosePasswordIsWipedWhenItGoes) {
     testsupport::ConsoleCapture all(testsupport::ConsoleCapture::kAll);
-    auto dispatch = [](int subtype, int map) {
+    AsyncDispatchHost host = AsyncPhase_Host();
+    host.perform = [](int32_t subtype, int32_t map) {
         CDS_Map* m = DsMap_Lookup(map);
+        ASSERT_NE(m, nullptr);
         g_seen.subtype = subtype;
+        DsMapEntry* id = m->Find(testsupport::Str("id"));
+        g_seen.id = id ? id->value.val : -1;
         g_seen.user = Text(m, "username");
         g_seen.password = Text(m, "password");
         DsMapEntry* e = m->Find(testsupport::Str("password"));
+        ASSERT_NE(e, nullptr);
         g_seen.passwordHolder = e->value.pRefString;
         g_seen.passwordHolder->Retain();
     };
@@ -40,8 +48,9 @@ TEST(DialogEvents, LoginPasswordIsWipedWhenItsMapGoesAndNothingIsLogged) {
     char* text = static_cast<char*>(QD_ALLOC(sizeof answer, false));
     memcpy(text, answer, sizeof answer);
     InputQuery_PostLogin(id, 3, text);
-    EXPECT_EQ(DialogEvents_Process(dispatch), 1);
+    EXPECT_EQ(AsyncQueue_Dispatch(host), 1);
     EXPECT_EQ(g_seen.subtype, kDialogEventSubtype);
+    EXPECT_EQ(g_seen.id, id);
     EXPECT_EQ(g_seen.user, "ann");
     EXPECT_EQ(g_seen.password, "s3cret");
     ASSERT_NE(g_seen.passwordHolder, nullptr);
@@ -49,6 +58,7 @@ TEST(DialogEvents, LoginPasswordIsWipedWhenItsMapGoesAndNothingIsLogged) {
     EXPECT_EQ(std::string(g_seen.passwordHolder->text, 6), zeros);
     RefString_Release(g_seen.passwordHolder);
     EXPECT_EQ(all.Text().find("s3cret"), std::string::npos);
+    EXPECT_EQ(InputQuery_PendingCount(), 0);
     InputQuery_Reset();
 }
 }  // namespace
