@@ -1,18 +1,25 @@
-// The full-engine scene beside the raw OpenGL bunnymark: N instances of a bunny object whose Create, Step
-// and (in one form) Draw events are bytecode, bouncing in an 800 x 600 window as the other bunnymarks do.
-// Two forms: "draw", a Draw event calling draw_sprite(spr_bunny, 0, x, y), and "default", no Draw event,
-// so the room drawer draws the instance's sprite itself. The peer is peers/raw_gl_bunnymark.h stepping
-// the same bounce over a plain array and drawing every quad from one buffer with one draw call.
+// The full-engine scene beside a raw OpenGL peer in the same process set-up and window: N instances of a
+// bunny object whose Create, Step and (in one form) Draw events are bytecode, bouncing in an 800 x 600
+// window as the other bunnymarks do. Two forms: "draw", a Draw event calling draw_sprite(spr_bunny, 0, x,
+// y), and "default", no Draw event, so the room drawer draws the instance's sprite itself.
 //
-// Both sides are child processes, run in turn (peer, then ours, three rounds per case) so that both meet
-// the same load on a shared machine: each opens its window, warms up for a second, counts its frames for
-// two seconds and prints "bunnymark fps F". Figures are the rounds' medians; ratio = ours / peer.
-// Our child is this program run again with QD_SCENE_CHILD="FORM N SECONDS": the runner's start-up with
-// the scene as its game, every subsystem installed as the runner program installs them, plus one
-// built-in of this bench, bunnymark_frame(), that the controller object's Step calls to count frames.
-// The peer's child is this program with QD_SCENE_PEER="N SECONDS". QD_SCENE_CHILD="FORM N SECONDS headless"
-// runs our side without a window (BM_EngineSceneHeadless; also the form to profile the interpreter's and
-// the events' share under callgrind or perf without the rasteriser).
+// Both sides are this program run again as a child, and both start the same way: the runner's start-up
+// with the scene as its game (every subsystem installed as the runner program installs them, the same
+// window, the same OpenGL 3.3 context, the same swap interval). Then per frame:
+// - ours (QD_SCENE_CHILD="FORM N SECONDS"): the runner's whole frame: the event pump, the step (N
+//   bytecode Step events and the controller's), the draw (the room's clear, N Draw events or default
+//   draws through the batcher), the application surface onto the window, the swap.
+// - the peer (QD_SCENE_PEER="N SECONDS", peers/raw_gl_bunnymark.h): after the runner has presented its
+//   first frame, the controller's second step hands the window and context over and the frame loop never
+//   runs again; each frame drains SDL's events, steps the same bounce over a plain array, writes every
+//   quad into one buffer, clears, uploads it and draws it with one call, and swaps.
+// The children run in turn (peer, then ours, three rounds per case) so that both meet the same load on a
+// shared machine: each warms up for a second, counts its frames for two seconds and prints "bunnymark
+// fps F". Figures are the rounds' medians; ratio = ours / peer. The frames are counted by one built-in of
+// this bench, bunnymark_frame(), that the controller object's Step calls.
+// QD_SCENE_CHILD="FORM N SECONDS headless" runs our side without a window (BM_EngineSceneHeadless; also
+// the form to profile the interpreter's and the events' share under callgrind or perf without the
+// rasteriser).
 #include "peers/raw_gl_bunnymark.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +55,7 @@ struct SceneCase {
     int n = 1000;
     double seconds = 2;
     bool headless = false;  // no window: the null drawing device, so the frame is the CPU's work alone
+    bool peer = false;      // the runner's start-up, then the raw OpenGL frames in its window
 };
 SceneCase g_Scene;
 
@@ -88,13 +96,19 @@ struct FrameCounter {
 
 struct Bunny { float x, y, vx, vy; };
 
-int RunPeer() {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_Window* w = SDL_CreateWindow("bunnymark", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
-    if (!w) return 2;
+// The peer's frames, on the runner's own window and context as the runner left them after presenting
+// its first frame (its swap interval too): the frame loop never runs again, so nothing of the engine's
+// is in the peer's frames. Ends the process.
+[[noreturn]] void RunPeerFrames() {
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    int width = 0, height = 0;
+    if (w) SDL_GL_GetDrawableSize(w, &width, &height);
     const std::vector<uint32_t> px(size_t(kW * kH), 0xFFC0A0A0u);
     RawGLBunnymark raw;
-    if (!raw.Init(w, 800, 600, px.data(), kW, kH)) return 2;
+    if (!w || !raw.InitOnCurrentContext(w, width, height, px.data(), kW, kH)) {
+        std::fprintf(stderr, "the peer found no OpenGL context to draw on\n");
+        std::_Exit(2);
+    }
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(0, 1);
     std::vector<Bunny> bs(size_t(g_Scene.n));
@@ -113,9 +127,8 @@ int RunPeer() {
         }
         raw.Frame(bs);
     }
-    raw.Shutdown();
-    SDL_DestroyWindow(w);
-    return 0;
+    raw.ShutdownObjects();
+    std::_Exit(0);
 }
 
 // ---- our side
@@ -215,7 +228,11 @@ void FillLink(CompiledLinkRecord* r) {
 FrameCounter* g_Counter = nullptr;
 int32_t g_GameEnd = -1;
 
+int g_Steps = 0;
+
 QD_BUILTIN(F_BunnymarkFrame) {
+    // The peer takes the window over in the second step, after the runner has presented a frame.
+    if (g_Scene.peer && ++g_Steps == 2) RunPeerFrames();
     if (!g_Counter->Tick()) return;
     if (g_GameEnd < 0) Function_Find("game_end", &g_GameEnd);
     BuiltinHandler end = nullptr;
@@ -318,6 +335,8 @@ void BM_EngineSceneHeadless(benchmark::State& state, const char* form) {
 const bool g_Registered = [] {
     if (const char* c = std::getenv("QD_SCENE_PEER")) {
         std::sscanf(c, "%d %lf", &g_Scene.n, &g_Scene.seconds);
+        g_Scene.form = "default";
+        g_Scene.peer = true;
         return true;
     }
     if (const char* c = std::getenv("QD_SCENE_CHILD")) {
@@ -346,8 +365,7 @@ const bool g_Registered = [] {
 
 // The child runs the runner from main, after static initialisation (the runner's own globals) is done.
 int main(int argc, char** argv) {
-    if (std::getenv("QD_SCENE_PEER")) std::_Exit(RunPeer());
-    if (std::getenv("QD_SCENE_CHILD")) std::_Exit(RunOurs());
+    if (std::getenv("QD_SCENE_PEER") || std::getenv("QD_SCENE_CHILD")) std::_Exit(RunOurs());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 // delta_time (the microseconds since the step before) every step; the processor time comes from
 // /proc/PID/stat between two moments of the run, after its start. Arguments: the sleep margin in ms
 // (0 is the default; 10 shows the polling a margin of whole milliseconds costs).
+// And the same game in a window beside the bare SDL2 + OpenGL program (BM_IdleWindowed60VsBare).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -44,6 +45,8 @@ event = 3 0 tkl_Object_oTick_Step_0
 
 [ROOM rMain]
 speed = 60
+width = 640
+height = 480
 
 [GLOB]
 code = tkl_GlobalScript_init
@@ -162,4 +165,59 @@ void BM_IdleHeadless60(benchmark::State& state) {
     state.counters["worst_dev_ms"] = worstMs;
 }
 BENCHMARK(BM_IdleHeadless60)->Arg(0)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Processor share of a process over four seconds after the first 0.7 s (its start), then it is ended.
+double CpuShareOfRun(pid_t pid) {
+    SleepMs(700);
+    const double cpu0 = CpuSeconds(pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    SleepMs(4000);
+    const double cpu1 = CpuSeconds(pid);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    kill(pid, SIGTERM);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return (cpu1 - cpu0) / wall;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The same idle game in a 640 x 480 window beside the floor of a windowed program on the same rasteriser
+// (peers/bare_gl.c idle: SDL2, an OpenGL 3.3 context, clear and swap 60 times a second, nothing else).
+// Both processes' processor time counts every thread (the software rasteriser's too); the display
+// server's does not count for either. Three rounds, bare then ours; figures are the medians. Goal: at
+// most 1.3x the bare program's share.
+void BM_IdleWindowed60VsBare(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display: run under xvfb-run (scripts/run_benches.sh)");
+        return;
+    }
+    const fs::path& dir = GameDir();
+    if (!fs::exists(dir / "game.win")) {
+        state.SkipWithError("the packer did not make the game");
+        return;
+    }
+    std::vector<double> bare, ours;
+    for (auto _ : state) {
+        const pid_t b = Spawn({QD_BINARY_DIR "/bench/peers/bare_gl", "idle", "640", "480"}, dir);
+        if (!b) {
+            state.SkipWithError("the bare program did not start");
+            return;
+        }
+        bare.push_back(CpuShareOfRun(b));
+        const pid_t r = Spawn({QD_BINARY_DIR "/runner", "-game", "game.win", "-output", "out.txt"}, dir);
+        if (!r) {
+            state.SkipWithError("the runner did not start");
+            return;
+        }
+        ours.push_back(CpuShareOfRun(r));
+    }
+    state.counters["bare_cpu_pct"] = Median(bare) * 100.0;
+    state.counters["ours_cpu_pct"] = Median(ours) * 100.0;
+    state.counters["ratio"] = Median(bare) > 0 ? Median(ours) / Median(bare) : 0;
+}
+BENCHMARK(BM_IdleWindowed60VsBare)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 }  // namespace

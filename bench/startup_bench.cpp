@@ -3,9 +3,13 @@
 // same file whole into memory.
 //
 // And the whole program: the runner started with no game argument (the built-in game), timed from its
-// launch to its first frame, with its peak resident size, beside LOVE 11.4 starting its bunnymark
-// (bench/peers/bunnymark/); and the built-in game's peak resident size headless. They need a display
-// (run_benches.sh runs them under xvfb) and `love` (scripts/setup.sh --bench).
+// launch to its first frame shown, with its peak resident size, beside the floor of a windowed program
+// on this driver (peers/bare_gl.c: SDL2 opens a window of the game's size with an OpenGL 3.3 core
+// context, clears it and swaps once) and, when installed, LOVE 11.4 starting its bunnymark
+// (bench/peers/bunnymark/). Every clock stops at the same finish line: the line each child prints once
+// its first frame has been handed to the window (the runner prints it under QD_END_AFTER_FIRST_FRAME=1,
+// right after its first presenting swap). And the built-in game's peak resident size headless. They need
+// a display (run_benches.sh runs them under xvfb) and, for LOVE, `love` (scripts/setup.sh --bench).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -159,49 +163,68 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The built-in game: the test clock ends the run in its first step, after that step has drawn the
-// first frame, and the run's end prints "test clock: ..." (the game's end skips handing the frame to
-// the window, a swap that costs next to nothing).
+// The built-in game headless: the test clock ends the run in its first step, and the run's end prints
+// "test clock: ...".
 const std::vector<std::string> kRunner = {QD_BINARY_DIR "/runner"};
 const std::vector<std::string> kRunnerEnv = {"QD_TEST_CLOCK=0.000001"};
 constexpr const char* kRunnerMarker = "test clock:";
 
-// Launch to first frame and peak resident size of the built-in game in a window beside LOVE 11.4
-// starting its bunnymark (peers/bunnymark, 1,000 bunnies, which prints "first frame" after presenting
-// its first frame and quits), in turn in each round. Goals: at most 0.5x LOVE's time, at most 0.8x its
-// memory. Figures are the rounds' medians.
-void BM_StartToFirstFrameVsLove(benchmark::State& state) {
+// In a window: the run ends right after its first frame has been shown, which it announces.
+const std::vector<std::string> kRunnerFirstFrameEnv = {"QD_END_AFTER_FIRST_FRAME=1"};
+constexpr const char* kFirstFrameMarker = "first frame shown";
+// The built-in game's window size (src/game/assets/game.txt): the floor opens the same.
+const std::vector<std::string> kBare = {QD_BINARY_DIR "/bench/peers/bare_gl", "first-frame", "960", "540"};
+
+// Launch to first frame shown and peak resident size of the built-in game in a window, beside the bare
+// SDL2 + OpenGL 3.3 program and LOVE 11.4 starting its bunnymark (peers/bunnymark, 1,000 bunnies, which
+// prints "first frame" after presenting its first frame and quits), in turn in each round. Goals: at most
+// 1.15x the bare program's time, at most the bare program's peak plus 25 MiB. Figures are the rounds'
+// medians.
+void BM_StartToFirstFrame(benchmark::State& state) {
     if (!getenv("DISPLAY")) {
         state.SkipWithError("needs a display: run under xvfb-run (scripts/run_benches.sh)");
         return;
     }
-    if (std::system("command -v love >/dev/null 2>&1") != 0) {
-        state.SkipWithError("love is not installed (scripts/setup.sh --bench)");
-        return;
-    }
+    const bool withLove = std::system("command -v love >/dev/null 2>&1") == 0;
     const std::vector<std::string> love = {"love", QD_SOURCE_DIR "/bench/peers/bunnymark", "1000", "26", "37", "0"};
-    std::vector<double> loveS, loveKb, oursS, oursKb;
+    std::vector<double> bareS, bareKb, loveS, loveKb, oursS, oursKb;
     for (auto _ : state) {
-        const ChildRun l = RunChild(love, {}, "first frame");
-        const ChildRun o = RunChild(kRunner, kRunnerEnv, kRunnerMarker);
-        if (l.status != 0 || l.firstFrame == 0 || o.status != 0 || o.firstFrame == 0) {
-            state.SkipWithError(l.firstFrame == 0 ? "LOVE showed no first frame" : "the runner showed no first frame");
+        const ChildRun b = RunChild(kBare, {}, kFirstFrameMarker);
+        const ChildRun o = RunChild(kRunner, kRunnerFirstFrameEnv, kFirstFrameMarker);
+        if (b.status != 0 || b.firstFrame == 0 || o.status != 0 || o.firstFrame == 0) {
+            state.SkipWithError(b.firstFrame == 0 ? "the bare program showed no first frame"
+                                                  : "the runner showed no first frame");
             return;
         }
-        loveS.push_back(l.firstFrame);
-        loveKb.push_back(double(l.peakKb));
+        bareS.push_back(b.firstFrame);
+        bareKb.push_back(double(b.peakKb));
         oursS.push_back(o.firstFrame);
         oursKb.push_back(double(o.peakKb));
+        if (withLove) {
+            const ChildRun l = RunChild(love, {}, "first frame");
+            if (l.status != 0 || l.firstFrame == 0) {
+                state.SkipWithError("LOVE showed no first frame");
+                return;
+            }
+            loveS.push_back(l.firstFrame);
+            loveKb.push_back(double(l.peakKb));
+        }
         state.SetIterationTime(o.firstFrame);
     }
     state.counters["ours_first_frame_ms"] = Median(oursS) * 1e3;
-    state.counters["love_first_frame_ms"] = Median(loveS) * 1e3;
-    state.counters["time_ratio"] = Median(oursS) / Median(loveS);
+    state.counters["bare_first_frame_ms"] = Median(bareS) * 1e3;
+    state.counters["time_ratio_bare"] = Median(oursS) / Median(bareS);
     state.counters["ours_peak_mib"] = Median(oursKb) / 1024;
-    state.counters["love_peak_mib"] = Median(loveKb) / 1024;
-    state.counters["memory_ratio"] = Median(oursKb) / Median(loveKb);
+    state.counters["bare_peak_mib"] = Median(bareKb) / 1024;
+    state.counters["peak_over_bare_mib"] = (Median(oursKb) - Median(bareKb)) / 1024;
+    if (withLove) {
+        state.counters["love_first_frame_ms"] = Median(loveS) * 1e3;
+        state.counters["time_ratio_love"] = Median(oursS) / Median(loveS);
+        state.counters["love_peak_mib"] = Median(loveKb) / 1024;
+        state.counters["memory_ratio_love"] = Median(oursKb) / Median(loveKb);
+    }
 }
-BENCHMARK(BM_StartToFirstFrameVsLove)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The built-in game headless to the end of its first step: its peak resident size (goal: 25 MiB).
 void BM_Runner_HeadlessPeakMemory(benchmark::State& state) {

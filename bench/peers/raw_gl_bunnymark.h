@@ -13,9 +13,6 @@ class RawGLBunnymark {
 public:
     // width x height: the window's size; image: w x h RGBA pixels.
     bool Init(SDL_Window* window, int width, int height, const uint32_t* image, int w, int h) {
-        m_window = window;
-        m_w = float(w);
-        m_h = float(h);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -24,6 +21,34 @@ public:
         if (!m_ctx) return false;
         SDL_GL_MakeCurrent(window, m_ctx);
         SDL_GL_SetSwapInterval(0);
+        return Setup(window, width, height, image, w, h);
+    }
+    // The same on the context current on window, made by someone else (its swap interval is kept): every
+    // piece of state the frame depends on is set here, whatever the context's owner left bound.
+    bool InitOnCurrentContext(SDL_Window* window, int width, int height, const uint32_t* image, int w, int h) {
+        if (!SDL_GL_GetCurrentContext()) return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlendEquation(GL_FUNC_ADD);
+        glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glClearColor(0, 0, 0, 0);
+        return Setup(window, width, height, image, w, h);
+    }
+
+private:
+    // The program, buffer and texture of the frame, on the current context.
+    bool Setup(SDL_Window* window, int width, int height, const uint32_t* image, int w, int h) {
+        m_window = window;
+        m_w = float(w);
+        m_h = float(h);
         glViewport(0, 0, width, height);
         const std::pair<float, float> scale{2.0f / float(width), 2.0f / float(height)};
         const char* vs = "#version 330 core\n"
@@ -61,6 +86,15 @@ public:
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         return true;
+    }
+
+public:
+    // Release of what InitOnCurrentContext made (the context stays its owner's).
+    void ShutdownObjects() {
+        glDeleteTextures(1, &m_tex);
+        glDeleteBuffers(1, &m_vbo);
+        glDeleteVertexArrays(1, &m_vao);
+        glDeleteProgram(m_prog);
     }
     // One frame: the quads at the given top-left corners (x, y pairs), cleared, drawn, swapped.
     template <typename Positions>

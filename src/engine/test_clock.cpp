@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/console.h"
 #include "core/run_state.h"
@@ -20,6 +21,8 @@ struct TestClockState {
     int64_t steps = 0;
     bool installed = false;
     bool drivesFrames = false;  // the last start-up installed it (a later one without the variable did not)
+    bool endAfterFirstFrame = false;  // QD_END_AFTER_FIRST_FRAME: the first shown frame ends the game
+    bool firstFrameShown = false;
 };
 TestClockState g_clock;
 
@@ -38,6 +41,11 @@ void TestClock_Stepped() {
 // fast as the machine draws. Refreshes at fixed times keep the steps of a run independent of how often
 // the clock was read.
 void TestClock_FrameEnded(bool present) {
+    if (present && g_clock.endAfterFirstFrame && !g_clock.firstFrameShown) {
+        g_clock.firstFrameShown = true;
+        MainConsole()->Output("first frame shown\n");
+        Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
+    }
     if (!g_clock.drivesFrames) return;
     const FrameTiming& t = g_FrameTiming;
     if (!present || !t.vsyncPacing || t.alternativeTiming || t.swapInterval <= 0 || !(t.refreshRate > 0)) return;
@@ -61,6 +69,9 @@ void TestClock_EndGame() {
 
 bool TestClock_InstallFromEnvironment() {
     g_clock.drivesFrames = false;
+    const char* first = OS_GetEnv("QD_END_AFTER_FIRST_FRAME");
+    g_clock.endAfterFirstFrame = first && std::strcmp(first, "1") == 0;
+    g_clock.firstFrameShown = false;
     const char* text = OS_GetEnv("QD_TEST_CLOCK");
     if (!text || !*text) return false;
     char* end = nullptr;

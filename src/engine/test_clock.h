@@ -14,6 +14,13 @@
 //   test clock: sleep margin M ms
 //
 // Without the variable nothing of this is installed.
+//
+// Apart from that clock, QD_END_AFTER_FIRST_FRAME=1 ends the game once its first frame has been shown
+// (handed to the window, or to the null device under -headless) and prints, at that moment,
+//
+//   first frame shown
+//
+// the finish line at which a start-up's time is taken.
 #pragma once
 
 // Installs the clock and the run's end when QD_TEST_CLOCK is set. Returns true when installed.

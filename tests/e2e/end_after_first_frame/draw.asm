@@ -1,0 +1,4 @@
+push.s "draw"
+conv.s.v
+call.i show_debug_message argc=1
+popz.v
