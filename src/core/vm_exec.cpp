@@ -2597,10 +2597,10 @@ EvaluationBudget g_evaluationBudget;
 
 void PumpWithinBudget() {
     if (g_evaluationBudget.pump) g_evaluationBudget.pump();
-    if (g_VM.branchCount - g_evaluationBudget.startBranches <= kEvaluationBranches) return;
+    if (VM_State().branchCount - g_evaluationBudget.startBranches <= kEvaluationBranches) return;
     // Every frame of the evaluation stops (a caller that loops around a stopped callee stops too).
-    for (VMExecFrame* f = g_VM.currentFrame; f && f != g_evaluationBudget.outer; f = f->previous) f->stopped = true;
-    g_VM.interrupt = true;
+    for (VMExecFrame* f = VM_State().currentFrame; f && f != g_evaluationBudget.outer; f = f->previous) f->stopped = true;
+    VM_State().interrupt = true;
     Error_SetFlag(true);
 }
 }  // namespace
@@ -2635,7 +2635,7 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     const EvaluationBudget savedBudget = g_evaluationBudget;
     // (An evaluation inside an evaluation keeps the real pump.)
     g_evaluationBudget = EvaluationBudget{
-        current, g_VM.branchCount,
+        current, VM_State().branchCount,
         g_VMHooks.processMessages == PumpWithinBudget ? savedBudget.pump : g_VMHooks.processMessages};
     void (*const savedPump)() = g_VMHooks.processMessages;
     g_VMHooks.processMessages = PumpWithinBudget;

@@ -208,6 +208,8 @@ inline void VM_SetCurrentFrame(VMExecFrame* frame) { VM_State().currentFrame = f
 inline bool VM_GenerationalGC() { return VM_State().generationalGC; }
 // Lowers the loop's interrupt flag (a host's clean start once breakpoints and steps are cleared).
 inline void VM_ClearInterrupt() { VM_State().interrupt = false; }
+// Sends code in the fast loop to the general one at its next look (a step or hold decided outside the loop).
+inline void VM_RequestInterrupt() { VM_State().interrupt = true; }
 // Whether pre-decoding picks the fast paths (tests turn them off to run the general handlers alone);
 // code decoded before a change keeps its choice.
 inline bool VM_FastPaths() { return VM_State().fastPaths; }

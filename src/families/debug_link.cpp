@@ -388,7 +388,7 @@ bool HoldOnError(const char* text) {
     const bool step = PauseLoop();
     Debug_TakePendingMessage();
     // A step goes on in the debug loop: code in the fast loop moves there at its next look.
-    if (step) g_VM.interrupt = true;
+    if (step) VM_RequestInterrupt();
     return true;
 }
 
