@@ -315,6 +315,9 @@ void AudioLibrary_SetEngineTickTime(int64_t t);
 int64_t AudioLibrary_EngineTickTime();
 void AudioLibrary_SetLastMixTime(int64_t t);
 int64_t AudioLibrary_LastMixTime();
+// The debug view of the current context's sources and their queued buffers, on the debug overlay (the
+// caller has begun the overlay's drawing).
+void AudioLibrary_DrawDebug();
 // Closes the library and forgets its times and the output mode, as a process that never opened it.
 void AudioLibrary_ResetState();
 

@@ -502,10 +502,13 @@ QD_BUILTIN(F_CdSetPosition) { Cd_SetPosition(BuiltinArgs{args, argc}.Int()); }
 QD_BUILTIN(F_CdSetTrackPosition) { Cd_SetTrackPosition(BuiltinArgs{args, argc}.Int()); }
 QD_BUILTIN(F_CdOpenDoor) { Cd_OpenDoor(); }
 QD_BUILTIN(F_CdCloseDoor) { Cd_CloseDoor(); }
-// The command text is not interpreted: this system has no command interpreter behind it.
+// The command text goes to the command interface untouched and its reply comes back; nothing here reads
+// the text.
 QD_BUILTIN(F_MciCommand) {
-    BuiltinArgs{args, argc}.Text();
-    RValue_SetString(&result, "");
+    const char* command = BuiltinArgs{args, argc}.Text();
+    char reply[256];
+    Cd_Command(command, reply, int(sizeof reply));
+    RValue_SetString(&result, reply);
 }
 
 // ---- sync groups, streams and the audio overlays ----

@@ -993,6 +993,32 @@ const char* Audio_GetName(int32_t id) {
     return "<undefined>";
 }
 
+bool Audio_SoundNameAndGain(const CAudioSound* sound, const char** name, float* gain) {
+    for (size_t i = 0; i < g_Engine.sounds.size(); ++i)
+        if (g_Engine.sounds[i] == sound) {
+            *name = i < g_Engine.names.size() && g_Engine.names[i] ? g_Engine.names[i] : "<undefined>";
+            *gain = sound->gain;
+            return true;
+        }
+    for (const CAudioSound* s : g_Engine.streams)
+        if (s == sound) {
+            *name = s->fileName ? s->fileName : "<undefined>";
+            *gain = s->gain;
+            return true;
+        }
+    return false;
+}
+
+void Audio_DrawDebug() {
+    if (SwitchedOff()) return;
+    AudioLibrary_DrawDebug();
+}
+
+void Audio_DrawSyncGroupDebug() {
+    if (SwitchedOff()) return;
+    Ogg_DrawSyncGroupDebug();
+}
+
 int32_t Audio_Find(const char* name) {
     if (!name) return -1;
     for (size_t i = g_Engine.names.size(); i-- > 0;)
@@ -1215,12 +1241,8 @@ void Audio_Prepare() {
         if (s) PrepareSound(s, 0);
 }
 
-void Audio_PrepareGroup(int32_t group) {
-    for (CAudioSound* s : g_Engine.sounds)
-        if (s && s->group == group) {
-            PrepareSound(s, group);
-            AudioGroupTable_ProgressStep(group);
-        }
+void Audio_PrepareGroupSound(CAudioSound* sound, int32_t group) {
+    if (sound) PrepareSound(sound, group);
 }
 
 void Audio_ReleaseGroupData(int32_t group) {

@@ -179,8 +179,8 @@ void Audio_SetTrackPos(int32_t id, float seconds);
 void Audio_FreeAll();  // the asset sounds and their names
 
 // ---- what the audio-group table asks of the engine (audio_groups.h) ----
-// Makes the mixer data of every sound of a loading group, one progress step each (the loader thread).
-void Audio_PrepareGroup(int32_t group);
+// Makes the mixer data of one sound of a loading group (the group's loader).
+void Audio_PrepareGroupSound(CAudioSound* sound, int32_t group);
 // Deletes the mixer data of a group's sounds and forgets their bytes (the group's file image goes next).
 void Audio_ReleaseGroupData(int32_t group);
 
@@ -206,6 +206,11 @@ double Audio_SyncGroupGetTrackPos(int32_t group);
 bool Audio_SyncGroupIsPlaying(int32_t group);
 void Audio_SetDebug(bool on);
 void Audio_SetSyncGroupDebug(int32_t group);
+// The two debug views, drawn by the debug overlay's caller after the overlay has begun drawing.
+void Audio_DrawDebug();
+void Audio_DrawSyncGroupDebug();
+// The name and gain of a sound of the asset table or a stream; false for one the engine does not hold.
+bool Audio_SoundNameAndGain(const CAudioSound* sound, const char** name, float* gain);
 
 // ---- recording ----
 int32_t Audio_GetRecorderCount();

@@ -44,10 +44,12 @@ struct AudioGroupTableState {
     std::vector<std::unique_ptr<CAudioGroup>> groups;
 } g_Groups;
 
-CAudioGroup* GroupAt(int32_t i) { return i >= 0 && size_t(i) < g_Groups.groups.size() ? g_Groups.groups[size_t(i)].get() : nullptr; }
+CAudioGroup* GroupRecord(int32_t i) { return i >= 0 && size_t(i) < g_Groups.groups.size() ? g_Groups.groups[size_t(i)].get() : nullptr; }
 
 int LoaderBody(Thread* thread) {
-    Audio_PrepareGroup(static_cast<CAudioGroup*>(thread->userData)->index);
+    const int32_t group = static_cast<CAudioGroup*>(thread->userData)->index;
+    while (AudioGroupTable_LoadStep(group)) {
+    }
     return 0;
 }
 }  // namespace
@@ -61,7 +63,7 @@ void AudioGroupTable_SetCount(int32_t count) {
 }
 
 void AudioGroupTable_SetName(int32_t group, const char* name) {
-    if (CAudioGroup* gr = GroupAt(group)) {
+    if (CAudioGroup* gr = GroupRecord(group)) {
         MemoryManager_Free(gr->name);
         gr->name = String_Duplicate(name ? name : "");
     }
@@ -71,17 +73,17 @@ int32_t AudioGroupTable_Count() { return int32_t(g_Groups.groups.size()); }
 
 bool AudioGroupTable_IsLoaded(int32_t group) {
     if (group == 0) return true;
-    const CAudioGroup* gr = GroupAt(group);
+    const CAudioGroup* gr = GroupRecord(group);
     return gr && gr->state == 2;
 }
 
 int32_t AudioGroupTable_State(int32_t group) {
-    const CAudioGroup* gr = GroupAt(group);
+    const CAudioGroup* gr = GroupRecord(group);
     return gr ? gr->state : -1;
 }
 
 const char* AudioGroupTable_Name(int32_t group) {
-    const CAudioGroup* gr = GroupAt(group);
+    const CAudioGroup* gr = GroupRecord(group);
     return gr && gr->name ? gr->name : "<undefined>";
 }
 
@@ -91,13 +93,13 @@ void AudioGroupTable_CountSounds(const std::vector<CAudioSound*>& sounds) {
         gr->sounds.clear();
     }
     for (CAudioSound* s : sounds)
-        if (s && GroupAt(s->group)) GroupAt(s->group)->soundCount++;
+        if (s && GroupRecord(s->group)) GroupRecord(s->group)->soundCount++;
     for (CAudioSound* s : sounds)
-        if (s && GroupAt(s->group)) GroupAt(s->group)->sounds.push_back(s);
+        if (s && GroupRecord(s->group)) GroupRecord(s->group)->sounds.push_back(s);
 }
 
-bool AudioGroupTable_Load(int32_t group) {
-    CAudioGroup* gr = group == 0 ? nullptr : GroupAt(group);
+bool AudioGroupTable_BeginLoad(int32_t group) {
+    CAudioGroup* gr = group == 0 ? nullptr : GroupRecord(group);
     if (!gr || gr->soundCount == 0 || gr->state != 0) return false;
     char fileName[128];
     snprintf(fileName, sizeof fileName, "audiogroup%d.dat", group);
@@ -125,13 +127,33 @@ bool AudioGroupTable_Load(int32_t group) {
     gr->SetState(1);
     gr->soundsLoaded = 0;
     gr->progress = 0;
+    return true;
+}
+
+bool AudioGroupTable_LoadStep(int32_t group) {
+    CAudioGroup* gr = GroupRecord(group);
+    if (!gr || gr->state != 1) return false;
+    const int32_t next = gr->soundsLoaded.load();
+    if (next >= gr->soundCount || size_t(next) >= gr->sounds.size()) return false;
+    Audio_PrepareGroupSound(gr->sounds[size_t(next)], group);
+    const int32_t loaded = ++gr->soundsLoaded;
+    gr->progress = loaded * 100 / gr->soundCount;
+    return loaded < gr->soundCount;
+}
+
+bool AudioGroupTable_Load(int32_t group) {
+    if (!AudioGroupTable_BeginLoad(group)) return false;
+    CAudioGroup* gr = GroupRecord(group);
     if (!gr->loader) gr->loader = std::make_unique<Thread>();
-    gr->loader->Start(LoaderBody, gr, 1);
+    if (!gr->loader->Start(LoaderBody, gr, 1)) {
+        while (AudioGroupTable_LoadStep(group)) {
+        }
+    }
     return true;
 }
 
 bool AudioGroupTable_Unload(int32_t group) {
-    CAudioGroup* gr = group == 0 ? nullptr : GroupAt(group);
+    CAudioGroup* gr = group == 0 ? nullptr : GroupRecord(group);
     if (!gr || gr->state != 2) return false;
     gr->SetState(3);
     Audio_StopGroup(group);
@@ -140,18 +162,11 @@ bool AudioGroupTable_Unload(int32_t group) {
 
 double AudioGroupTable_LoadProgress(int32_t group) {
     if (group == 0) return 100;
-    const CAudioGroup* gr = GroupAt(group);
+    const CAudioGroup* gr = GroupRecord(group);
     if (!gr) return 0;
     if (gr->state == 2) return 100;
-    if (gr->state == 1) return gr->loader ? gr->progress.load() : 0;
+    if (gr->state == 1) return gr->progress.load();
     return 0;
-}
-
-void AudioGroupTable_ProgressStep(int32_t group) {
-    CAudioGroup* gr = GroupAt(group);
-    if (!gr || gr->soundCount == 0) return;
-    const int32_t loaded = ++gr->soundsLoaded;
-    gr->progress = loaded * 100 / gr->soundCount;
 }
 
 void AudioGroupTable_Tick() {
@@ -162,8 +177,9 @@ void AudioGroupTable_Tick() {
             MemoryManager_Free(gr->image);
             gr->image = nullptr;
             gr->SetState(0);
-        } else if (gr->state == 1 && gr->loader && !gr->loader->Running()) {
-            gr->loader->Join();
+        } else if (gr->state == 1 && !(gr->loader && gr->loader->Running()) &&
+                   gr->soundsLoaded.load() >= gr->soundCount) {
+            if (gr->loader) gr->loader->Join();
             gr->SetState(2);
             const DsMapPair pairs[] = {{"type", 0, "audiogroup_load"}, {"group_id", double(i), nullptr}};
             Async_PostEvent(DsMap_CreateFromPairs(2, pairs), 72);

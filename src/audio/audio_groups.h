@@ -15,14 +15,21 @@ void AudioGroupTable_SetCount(int32_t count);
 void AudioGroupTable_SetName(int32_t group, const char* name);
 int32_t AudioGroupTable_Count();
 bool AudioGroupTable_IsLoaded(int32_t group);
+// Reads the group's file and starts its loader thread (steps below); when no thread can start, the
+// steps run here.
 bool AudioGroupTable_Load(int32_t group);
+// The two stages of a load. The first reads the file and makes the group "Loading..." with nothing
+// prepared; false, with its message, when it cannot.
+bool AudioGroupTable_BeginLoad(int32_t group);
+// Prepares the next sound of a loading group and steps its progress; false once every sound is done.
+// One caller at a time: the group's loader thread, or the caller of the first stage when none runs.
+bool AudioGroupTable_LoadStep(int32_t group);
 bool AudioGroupTable_Unload(int32_t group);
 double AudioGroupTable_LoadProgress(int32_t group);
 const char* AudioGroupTable_Name(int32_t group);  // "<undefined>" when none
 int32_t AudioGroupTable_State(int32_t group);     // 0 unloaded, 1 loading, 2 loaded, 3 unloading; -1 none
 // Counts and lists each group's sounds (asset-table order).
 void AudioGroupTable_CountSounds(const std::vector<CAudioSound*>& sounds);
-void AudioGroupTable_ProgressStep(int32_t group);
 void AudioGroupTable_Tick();
 // Waits for every loader, then frees every group (shutdown and reset).
 void AudioGroupTable_Destroy();

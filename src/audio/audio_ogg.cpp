@@ -19,6 +19,7 @@
 #include "core/timing.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_thread.h"
+#include "runner/debug_overlay.h"
 
 namespace {
 constexpr int kRoundMicros = 16000;
@@ -120,6 +121,14 @@ struct OggSyncThread : OggThreadBase {
     int source = 0;
     int buffers[2] = {0, 0};
     int nextMix = 0;
+    // What the debug view shows, copied by the group's thread under the lock after each round.
+    struct LayerView {
+        CAudioSound* sound = nullptr;
+        int64_t total = 0;
+        int channels = 0, rate = 0;
+    };
+    std::vector<LayerView> layerViews;
+    int usedView = 0, restartsView = 0;
 };
 
 // ---- memory callbacks over a channel's sound ----
@@ -537,6 +546,21 @@ bool StartGroup(OggSyncThread* g) {
     return true;
 }
 
+void PublishView(OggSyncThread* g) {
+    MutexLock hold(g->lock);
+    g->layerViews.resize(g->channels.size());
+    for (size_t i = 0; i < g->channels.size(); ++i) {
+        const SOggChannel* c = g->channels[i];
+        OggSyncThread::LayerView& v = g->layerViews[i];
+        v.sound = c->sound;
+        v.total = c->decoderOpen ? c->totalSamples : 0;
+        v.channels = c->info ? c->info->channels : 0;
+        v.rate = c->info ? int(c->info->rate) : 0;
+    }
+    g->usedView = g->usedChannels;
+    g->restartsView = g->restarts;
+}
+
 int OggSyncThreadMain(Thread* th) {
     auto* g = static_cast<OggSyncThread*>(th->userData);
     OS_SetCurrentThreadPriority(OS_PRIORITY_BELOW_NORMAL);
@@ -574,6 +598,7 @@ int OggSyncThreadMain(Thread* th) {
         }
         if (pause && s == AL_PLAYING) alSourcePause(g->source);
         if (resume && s == AL_PAUSED) alSourcePlay(g->source);
+        PublishView(g);
         SleepRest(t0);
     }
     alSourceStop(g->source);
@@ -1138,3 +1163,58 @@ int64_t Ogg_SyncGroupLayerFrame(int group, int slot) {
 
 void Ogg_SetDebugGroup(int group) { g_Ogg.debugGroup = group; }
 int Ogg_DebugGroup() { return g_Ogg.debugGroup; }
+
+void Ogg_DrawSyncGroupDebug() {
+    constexpr uint32_t kOutline = 0x0FF00000u, kWhite = 0xFFFFFFFFu;
+    int count = 0;
+    for (const OggSyncThread* g : g_Ogg.groups) count += g ? 1 : 0;
+    OggSyncThread* g = GroupAt(g_Ogg.debugGroup);
+    if (!g) {
+        DebugOverlay_PrintOutlined(10, 100, kOutline, kWhite, "Audio Sync Count %d", count);
+        return;
+    }
+    std::vector<OggSyncThread::LayerView> layers;
+    int used, restarts;
+    {
+        MutexLock hold(g->lock);
+        layers = g->layerViews;
+        used = g->usedView;
+        restarts = g->restartsView;
+    }
+    const float h = float(DebugOverlay_LineHeight());
+    float y = 100;
+    DebugOverlay_PrintOutlined(10, y, kOutline, kWhite, "Audio Sync Count %d Debug %d, %d channels, %d fails", count,
+                               g_Ogg.debugGroup, used, restarts);
+    y += h;
+    int state = AL_INITIAL, queued = 0, offset = 0;
+    alGetSourcei(g->source, AL_SOURCE_STATE, &state);
+    alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
+    const int channels0 = layers.empty() || layers[0].channels < 1 ? 2 : layers[0].channels;
+    for (int i = 0; i < queued; ++i) {
+        const float x = 10 + 105.0f * float(i);
+        DebugOverlay_DrawRect(x, y, 100, h, kWhite);
+        if (i == 0) DebugOverlay_DrawRect(x + float(int64_t(offset) * 100 * 2 * channels0 / kOggBlockBytes), y, 1, h, 0xFFFF0000u);
+    }
+    y += h;
+    DebugOverlay_PrintOutlined(10, y, kOutline, kWhite, "%d buffers queued", queued);
+    y += h;
+    const int64_t frames = g->framesDecoded.load();
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const OggSyncThread::LayerView& v = layers[i];
+        // The layer's sound is looked up in the engine's tables: a copy a round old may name one gone since.
+        const char* name = nullptr;
+        float gain = 0.0f;
+        const bool known = v.sound && Audio_SoundNameAndGain(v.sound, &name, &gain);
+        uint32_t colour = known && gain > 0.01f ? 0xFF00FF00u : 0xFF0000FFu;
+        if (state == AL_INITIAL) colour = 0xFF00FFFFu;
+        else if (state == AL_PAUSED) colour = 0xFFFF0000u;
+        else if (state == AL_STOPPED) colour = 0xFFFF00FFu;
+        const int64_t total = state == AL_INITIAL ? 0 : v.total;
+        DebugOverlay_PrintOutlined(10, y, kOutline, colour, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)",
+                                   int(i), known && name ? name : "NULL", static_cast<long long>(total),
+                                   v.channels, v.rate, static_cast<long long>(v.total),
+                                   static_cast<long long>(v.total > 0 ? frames % v.total : 0));
+        y += h;
+    }
+}

@@ -82,6 +82,9 @@ double Ogg_SyncGroupTrackPos(int group);  // -1 for no such group
 int64_t Ogg_SyncGroupLayerFrame(int group, int slot);
 void Ogg_SetDebugGroup(int group);
 int Ogg_DebugGroup();
+// The sync-group debug view on the debug overlay: the debug group's buffers and layers, or only the
+// number of groups when none is chosen (the caller has begun the overlay's drawing).
+void Ogg_DrawSyncGroupDebug();
 bool Ogg_SyncGroupExists(int group);
 
 // Mixes n decoded samples into a mix block with a gain ramp from g0 to g1, clamped to +-32767.

@@ -36,6 +36,14 @@ bool PresentCheck() {
 }
 }  // namespace
 
+void Cd_Command(const char* command, char* reply, int size) {
+    if (!reply || size <= 0) return;
+    memset(reply, 0, size_t(size));
+    Mci_Send(command ? command : "", reply, size_t(size));
+    // Ended whatever the sender wrote.
+    reply[size - 1] = '\0';
+}
+
 void Cd_Init() {
     Send("close cdaudio");
     Send("open cdaudio");

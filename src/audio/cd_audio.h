@@ -21,5 +21,8 @@ void Cd_SetPosition(int32_t ms);
 void Cd_SetTrackPosition(int32_t ms);
 void Cd_OpenDoor();
 void Cd_CloseDoor();
+// Sends a game's own command text as it is and gives the reply (at most 255 characters; empty when the
+// device answered nothing). This system's device-less sender answers every command with an empty reply.
+void Cd_Command(const char* command, char* reply, int size);
 // The position text "track:minutes:seconds" of a track and milliseconds into it.
 void Cd_FormatTrackPosition(int32_t track, int32_t ms, char* out, int size);

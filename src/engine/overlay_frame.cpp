@@ -1,5 +1,6 @@
 #include "engine/overlay_frame.h"
 
+#include "audio/audio_engine.h"
 #include "gfx/device.h"
 #include "input/io_state.h"
 #include "runner/debug_overlay.h"
@@ -14,4 +15,12 @@ void Engine_DrawDebugOverlay() {
     f.mouseX = IO_GetDeviceWindowX(0);
     f.mouseY = IO_GetDeviceWindowY(0);
     DebugOverlay_Draw(f);
+    // The audio views sit above the overlay's layer, so they are drawn here, in a drawing of their own.
+    const uint32_t flags = DebugOverlay_Flags();
+    IOverlayBatch* batch = DebugOverlay_Batch();
+    if (!batch || !(flags & (OVERLAY_AUDIO | OVERLAY_SYNC_GROUP))) return;
+    batch->BeginDraw(f.backBufferWidth, f.backBufferHeight);
+    if (flags & OVERLAY_AUDIO) Audio_DrawDebug();
+    if (flags & OVERLAY_SYNC_GROUP) Audio_DrawSyncGroupDebug();
+    batch->EndDraw();
 }

@@ -29,6 +29,7 @@
 #include "lib/ds_tables.h"
 #include "runner/async_queue.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay.h"
 #include "io/buffer.h"
 #include "lib/ds_map.h"
 #include "packer/lib/asset_writer.h"
@@ -38,6 +39,7 @@
 #include "runner/save_area.h"
 #include "support/builtin_calls.h"
 #include "support/console_capture.h"
+#include "support/overlay_text.h"
 #include "support/values.h"
 
 namespace fs = std::filesystem;
@@ -497,9 +499,17 @@ TEST_F(AudioEngine, GroupsLoadOnTheirThreadAndUnloadWhenTheirVoicesStop) {
         EXPECT_EQ(capture.Text(), "snd_m0: Audio Group 1 is not loaded\n");
     }
     ConsoleCapture debug(ConsoleCapture::kDebug);
-    ASSERT_TRUE(AudioGroupTable_Load(1));
+    // The loader's steps, driven here one by one: each of the three sounds adds a third.
+    ASSERT_TRUE(AudioGroupTable_BeginLoad(1));
     EXPECT_FALSE(AudioGroupTable_Load(1));
-    ASSERT_TRUE(Eventually([] { return AudioGroupTable_LoadProgress(1) == 100; }));
+    std::vector<double> progress{AudioGroupTable_LoadProgress(1)};
+    for (int step = 0; step < 5; ++step) {
+        const bool more = AudioGroupTable_LoadStep(1);
+        progress.push_back(AudioGroupTable_LoadProgress(1));
+        if (!more) break;
+    }
+    EXPECT_EQ(progress, (std::vector<double>{0, 33, 66, 100}));
+    EXPECT_FALSE(AudioGroupTable_LoadStep(1));
     EXPECT_FALSE(AudioGroupTable_IsLoaded(1));  // the tick makes it loaded
     Audio_Tick();
     Audio_Tick();
@@ -526,7 +536,21 @@ TEST_F(AudioEngine, GroupsLoadOnTheirThreadAndUnloadWhenTheirVoicesStop) {
     EXPECT_EQ(Audio_GetSound(1)->mixerBuffer, 0);
     EXPECT_EQ(debug.Text(), "Audio group 1 -> Loading...\nAudio group 1 -> Loaded\nAudio group 1 -> Unloading...\n"
                             "Audio group 1 -> Unloaded\n");
-    // Loaded again from the start; the shutdown waits for a loader still at work.
+    debug.console.Clear();
+
+    // Loaded again, now on the loader thread; once more after that, and the shutdown waits for it.
+    ASSERT_TRUE(AudioGroupTable_Load(1));
+    EXPECT_FALSE(AudioGroupTable_Load(1));
+    ASSERT_TRUE(Eventually([] { return AudioGroupTable_LoadProgress(1) == 100; }));
+    Audio_Tick();
+    EXPECT_TRUE(AudioGroupTable_IsLoaded(1));
+    events = TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].groupId, 1);
+    EXPECT_GT(Audio_GetSound(3)->mixerBuffer, 0);
+    EXPECT_EQ(debug.Text(), "Audio group 1 -> Loading...\nAudio group 1 -> Loaded\n");
+    ASSERT_TRUE(AudioGroupTable_Unload(1));
+    Audio_Tick();
     ASSERT_TRUE(AudioGroupTable_Load(1));
 }
 
@@ -645,5 +669,67 @@ TEST_F(AudioEngine, BuiltinsUnderNoAudioLeaveTheirResultButStopRecordingSpeaks) 
     EXPECT_EQ(CallAudio("audio_stop_recording", {RValue(0.0)}).val, -1);
     EXPECT_EQ(capture.Text(), "audio_stop_recording : recorder 0 is not currently recording\n");
     CommandLine_State().settings.audio = saved;
+}
+// The debug view: a row per source that has started, in the row's state colour, with its buffers.
+TEST_F(AudioEngine, TheDebugViewShowsEachStartedSourceWithItsQueuedBuffers) {
+    const int rate = AudioLibrary_Device()->frequency;
+    const int frames = 4800;
+    std::vector<int16_t> samples(size_t(frames), 1000);
+    int buffers[3], sources[3];
+    alGenBuffers(3, buffers);
+    for (int b : buffers) alBufferData(b, AL_FORMAT_MONO16, samples.data(), frames * 2, rate);
+    alBufferDebugName(buffers[0], "kick");
+    alGenSources(3, sources);
+    alSourceQueueBuffers(sources[0], 2, buffers);
+    alSourcef(sources[0], AL_GAIN, 0.5f);
+    alSourcePlay(sources[0]);
+    alSourceQueueBuffers(sources[1], 1, &buffers[2]);
+    alSourcePlay(sources[1]);
+    alSourcePause(sources[1]);
+    Mix(1200);  // sources[2] never starts: it gets no row
+    float applied = 0;
+    alGetSourcef(sources[0], AL_GAIN, &applied);
+
+    RecordingOverlayBatch batch;
+    DebugOverlay_SetBatch(&batch);
+    Audio_DrawDebug();
+    DebugOverlay_SetBatch(nullptr);
+
+    const float h = float(DebugOverlay_LineHeight());
+    const float w3 = float(DebugOverlay_TextWidth("MMM", 3)), w5 = float(DebugOverlay_TextWidth("MMMMM", 5)),
+                w8 = float(DebugOverlay_TextWidth("MMMMMMMM", 8));
+    const uint32_t white = 0xFFFFFFFFu, paused = 0xFF00FFFFu;
+    using testsupport::DrawnText;
+    EXPECT_EQ(DrawnText(batch, 100, white), "AudioDebug!");
+    EXPECT_EQ(DrawnText(batch, 100 + h, white), "ActiveSources");
+    const float row0 = 100 + 2 * h, row1 = 100 + 3 * h;
+    const float columns[] = {10, 10 + w3, 10 + 2 * w3, 10 + 3 * w3, 10 + 4 * w3, 10 + 4 * w3 + w5,
+                             10 + 4 * w3 + w5 + 2 * w8, 10 + 4 * w3 + w5 + 3 * w8};
+    char position[16];
+    snprintf(position, sizeof position, "%08x", 1200u);
+    const std::string expected[] = {std::to_string(sources[0]), std::to_string(buffers[0]), "0", "2",
+                                    std::to_string(int(applied * 65536.0f)), "kick", position};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(DrawnText(batch, row0, white, columns[i], columns[i + 1]), expected[i]) << i;
+    EXPECT_EQ(DrawnText(batch, row1, paused, columns[0], columns[1]), std::to_string(sources[1]));
+    EXPECT_EQ(DrawnText(batch, row1, paused, columns[5], columns[6]), "test");  // a buffer without a name
+    EXPECT_TRUE(DrawnText(batch, 100 + 4 * h, white).empty());
+    EXPECT_TRUE(DrawnText(batch, 100 + 4 * h, 0xFF0000FFu).empty());
+
+    // One 100-pixel box per queued buffer, its id in it, and the marker a quarter into the playing one.
+    const auto boxes0 = testsupport::DrawnRects(batch, row0, white);
+    std::vector<float> lefts;
+    for (const auto& r : boxes0) lefts.push_back(r.x0);
+    EXPECT_EQ(lefts, (std::vector<float>{columns[7], columns[7] + 105}));
+    EXPECT_EQ(DrawnText(batch, row0, 0xFFFF0000u, columns[7], columns[7] + 100), std::to_string(buffers[0]));
+    EXPECT_EQ(DrawnText(batch, row0, 0xFFFF0000u, columns[7] + 105, columns[7] + 205), std::to_string(buffers[1]));
+    const auto markers = testsupport::DrawnRects(batch, row0, 0xFFFF0000u);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].x0, columns[7] + 1200.0f * 100 / frames);
+    EXPECT_EQ(markers[0].x1 - markers[0].x0, 1.0f);
+    EXPECT_EQ(testsupport::DrawnRects(batch, row1, paused).size(), 1u);
+
+    alSourceStop(sources[0]);
+    alSourceStop(sources[1]);
+    alDeleteSources(3, sources);
 }
 }  // namespace

@@ -39,6 +39,7 @@
 #include "runner/save_area.h"
 #include "support/builtin_calls.h"
 #include "support/console_capture.h"
+#include "support/overlay_text.h"
 #include "support/values.h"
 
 namespace fs = std::filesystem;
@@ -470,6 +471,59 @@ TEST_F(OggAudio, APlayingSyncGroupIgnoresAStartAndLayersJoinAtItsPosition) {
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
 }
 
+// The sync-group debug view: the chosen group's counts, its source's buffers and one line per layer in
+// the colour of its gain; without a chosen group only the number of groups.
+TEST_F(OggAudio, TheSyncGroupDebugViewShowsTheChosenGroupsLayers) {
+    Load({{"a", ReadAll(MakeOgg(dir_, "a", 1, 44100, 1.0))}, {"b", ReadAll(MakeOgg(dir_, "b", 1, 44100, 1.0))}});
+    Audio_SetSoundGain(1, 0.0f, 0);
+    const int32_t group = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, 1), 1);
+    Audio_StartSyncGroup(group);
+    ASSERT_TRUE(WaitFor([&] { return Audio_SyncGroupGetTrackPos(group) >= 2 * 8192 / 44100.0 - 1e-9; }));
+    Ogg_HoldThreads(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the round under way ends
+
+    const auto draw = [](RecordingOverlayBatch* batch) {
+        DebugOverlay_SetBatch(batch);
+        Audio_DrawSyncGroupDebug();
+        DebugOverlay_SetBatch(nullptr);
+    };
+    using testsupport::DrawnText;
+    const float h = float(DebugOverlay_LineHeight());
+    const uint32_t white = 0xFFFFFFFFu;
+    RecordingOverlayBatch plain;
+    draw(&plain);
+    EXPECT_EQ(DrawnText(plain, 100, white), "AudioSyncCount1");
+    EXPECT_TRUE(DrawnText(plain, 100 + h, white).empty());
+
+    Audio_SetSyncGroupDebug(group);
+    RecordingOverlayBatch view;
+    draw(&view);
+    EXPECT_EQ(DrawnText(view, 100, white), "AudioSyncCount1Debug" + std::to_string(group) + ",2channels,0fails");
+    // Both blocks queued, nothing played of the first yet.
+    std::vector<float> boxes;
+    for (const auto& r : testsupport::DrawnRects(view, 100 + h, white)) boxes.push_back(r.x0);
+    EXPECT_EQ(boxes, (std::vector<float>{10, 115}));
+    ASSERT_EQ(testsupport::DrawnRects(view, 100 + h, 0xFFFF0000u).size(), 1u);
+    EXPECT_EQ(testsupport::DrawnRects(view, 100 + h, 0xFFFF0000u)[0].x0, 10.0f);
+    EXPECT_EQ(DrawnText(view, 100 + 2 * h, white), "2buffersqueued");
+    struct Line { uint32_t colour; std::string text; };
+    const Line lines[] = {
+        {0xFF00FF00u, "Channel0:a:44100bytes1channels44100hzsynclen44100(16384)"},  // heard
+        {0xFF0000FFu, "Channel1:b:44100bytes1channels44100hzsynclen44100(16384)"},  // silent
+        {0xFF0000FFu, "Channel2:NULL:0bytes0channels0hzsynclen0(0)"},               // unused
+    };
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(DrawnText(view, 100 + float(3 + i) * h, lines[i].colour), lines[i].text) << i;
+
+    Ogg_HoldThreads(false);
+    Audio_DestroySyncGroup(group);
+    RecordingOverlayBatch gone;
+    draw(&gone);
+    EXPECT_EQ(DrawnText(gone, 100, white), "AudioSyncCount0");
+}
+
 TEST(OggMix, LayersAddWithRampedGainsAndClamp) {
     struct Case { int16_t mix, sample; float g0, g1; int16_t first, last; };
     const Case cases[] = {
@@ -550,6 +604,27 @@ TEST(CdAudio, QueriesAndPlaysFollowTheDrivesReplies) {
     Cd_SetTrackPosition(83500);
     EXPECT_EQ(drive.sent[drive.sent.size() - 2], "play cdaudio from 4:1:23");
 
+    // A game's own command text reaches the drive as it is, and its status reply comes back.
+    struct StatusCase { const char* command; std::string reply; };
+    const StatusCase statuses[] = {
+        {"status cdaudio mode", "playing"},
+        {"status cdaudio number of tracks", "10"},
+        {"status cdaudio position", "04:00:10:00"},
+        {"status cdaudio media present", "true"},
+    };
+    char reply[256];
+    for (const StatusCase& k : statuses) {
+        drive.sent.clear();
+        memset(reply, 'x', sizeof reply);
+        Cd_Command(k.command, reply, int(sizeof reply));
+        EXPECT_EQ(reply, k.reply) << k.command;
+        EXPECT_EQ(drive.sent, std::vector<std::string>{k.command});
+    }
+    // A reply longer than the text the game can get is cut, still ended.
+    drive.mode = std::string(400, 'p');
+    Cd_Command("status cdaudio mode", reply, int(sizeof reply));
+    EXPECT_EQ(strlen(reply), 255u);
+
     drive.present = false;
     EXPECT_EQ(Cd_Number(), 0);
     EXPECT_EQ(Cd_Length(), 0);
@@ -569,6 +644,11 @@ TEST_F(OggAudio, LegacyRowsOnTheNewSystemAndTheOverlayBits) {
     Call("sound_3d_set_sound_cone", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0)});
     EXPECT_EQ(errors.Last(), "Sound does not exist.");
     EXPECT_EQ(testsupport::TextOf(Call("MCI_command", {testsupport::Str("status cdaudio mode")})), "");
+    FakeDrive drive;
+    drive.mode = "paused";
+    Mci_SetSender(&drive);
+    EXPECT_EQ(testsupport::TextOf(Call("MCI_command", {testsupport::Str("status cdaudio mode")})), "paused");
+    Mci_SetSender(nullptr);
     EXPECT_EQ(Call("cd_present", {}).val, 0);
 
     const uint32_t saved = DebugOverlay_Flags();

@@ -158,6 +158,22 @@ TEST_F(GameAssetTable, TheHeaderAndChunksAreThoseOfTheGame) {
         EXPECT_EQ(std::count(tags.begin(), tags.end(), absent), 0) << absent;
     for (const char* present : {"GEN8", "OPTN", "SCPT", "SPRT", "FONT", "OBJT", "ROOM", "AGRP", "SHDR", "EMBI"})
         EXPECT_EQ(std::count(tags.begin(), tags.end(), present), 1) << present;
+    // The audio groups: the default group alone, by its name.
+    for (size_t at = 8; at + 8 <= file_.size();) {
+        uint32_t length = 0, count = 0, record = 0, name = 0;
+        memcpy(&length, file_.data() + at + 4, 4);
+        if (memcmp(file_.data() + at, "AGRP", 4) == 0) {
+            ASSERT_GE(length, 8u);
+            memcpy(&count, file_.data() + at + 8, 4);
+            memcpy(&record, file_.data() + at + 12, 4);
+            EXPECT_EQ(count, 1u);
+            ASSERT_LT(size_t(record) + 4, file_.size());
+            memcpy(&name, file_.data() + record, 4);
+            ASSERT_LT(size_t(name), file_.size());
+            EXPECT_STREQ(reinterpret_cast<const char*>(file_.data() + name), "audiogroup_default");
+        }
+        at += 8 + length;
+    }
 
     const uint8_t* gen8 = file_.data() + 16;
     auto u32 = [&](uint32_t at) {

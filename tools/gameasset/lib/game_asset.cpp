@@ -348,12 +348,7 @@ bool BuildGameAsset(const std::string& folder, std::vector<uint8_t>* file, std::
     }
 
     // The audio groups: the default one alone (the game has no sounds).
-    packer::Body& agrp = w.AddChunk("AGRP");
-    const packer::Label group = w.NewLabel();
-    agrp.U32(1);
-    agrp.Ref(group);
-    agrp.Bind(group);
-    agrp.Ref(w.String("audiogroup_default"));
+    w.AddAudioGroup("audiogroup_default");
 
     // The description with the frames and the glyphs in place.
     std::string text;
