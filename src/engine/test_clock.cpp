@@ -39,7 +39,7 @@ void TestClock_Stepped() {
 // the clock was read.
 void TestClock_FrameEnded(bool present) {
     if (!g_clock.drivesFrames) return;
-    const FrameTiming& t = g_FrameTiming;
+    const FrameTiming& t = FrameLoop_Timing();
     if (!present || !t.vsyncPacing || t.alternativeTiming || t.swapInterval <= 0 || !(t.refreshRate > 0)) return;
     const double period = 1000000.0 / double(t.refreshRate);
     int64_t now = g_now.load();
