@@ -38,7 +38,7 @@ void Place(int e, int64_t f, float* x, float* z) {
 }
 
 void BM_AudioEngineFrame(benchmark::State& state) {
-    Options_State().game.SetBit(asset::optn::kBitNewAudio, true);
+    Options_SetBit(asset::optn::kBitNewAudio, true);
     AudioLibrary_SetOutputMode(AudioOutputMode::kNullOnDemand);
     Sound_StartSystem();
     auto* device = static_cast<ALCdevice_null*>(AudioLibrary_Device());

@@ -34,8 +34,8 @@ void Report(benchmark::State& state, const std::vector<int64_t>& starts, double 
 
 void BM_RunFrameHeadless60(benchmark::State& state) {
     // No room runs and no display is open: the frame paces itself to 60 by its sleep alone.
-    g_FrameTiming = FrameTiming();
-    g_FrameTiming.vsyncPacing = 0;  // headless: nothing presents, so the sleep paces
+    FrameLoop_ResetState();
+    FrameLoop_SetVsyncPacing(false);  // headless: nothing presents, so the sleep paces
     Timing_InitClock();
     Timing_SetSleepMargin(int32_t(state.range(0)));  // ms the coarse wait stops early
     for (auto _ : state) {

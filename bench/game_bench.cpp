@@ -48,7 +48,7 @@ void BM_Room0StepAndDraw(benchmark::State& state) {
     for (auto _ : state) {
         g_stepUs.clear();
         g_stepUs.reserve(kSteps + 8);
-        CommandLine_State().gameFilePath.clear();  // no game named: the one built into the program
+        Runner_SetGameFilePath("");  // no game named: the one built into the program
         ParseCommandLineArgs({"-headless", "-output", out});
         PlatformWindow_Init(true);
         Runner_InitRuntime();

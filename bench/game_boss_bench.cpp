@@ -60,7 +60,7 @@ struct Game {
         MemoryManager_EnablePools();
         App_Install();
         Runner_SetHeadless(true);
-        CommandLine_State().gameFilePath.clear();  // no game file: the game built into the program
+        Runner_SetGameFilePath("");  // no game file: the game built into the program
         MainConsole() = DebugConsole() = QuietConsole() = getenv("QD_BENCH_LOUD") ? static_cast<tagIConsole*>(&loud) : &quiet;
         Runner_InitRuntime();
         started = Runner_StartUp() && Room_Running();

@@ -43,8 +43,8 @@ const std::string& RecordingFile() {
 }
 
 void BM_StartFramePlayback(benchmark::State& state) {
-    CommandLine_State().settings.recordFile.clear();
-    CommandLine_State().settings.playbackFile = RecordingFile();
+    CommandLine_SetRecordFile("");
+    CommandLine_SetPlaybackFile(RecordingFile());
     IO_Init();
     int n = 0;
     for (auto _ : state) {
@@ -55,10 +55,10 @@ void BM_StartFramePlayback(benchmark::State& state) {
             state.ResumeTiming();
         }
         IO_StartFrame();
-        benchmark::DoNotOptimize(g_IO.state.windowX);
+        benchmark::DoNotOptimize(IO_Data().state.windowX);
     }
     IO_Shutdown();
-    CommandLine_State().settings.playbackFile.clear();
+    CommandLine_SetPlaybackFile("");
 }
 BENCHMARK(BM_StartFramePlayback);
 
@@ -99,19 +99,18 @@ void MoveDevices(int64_t frame) {
     for (int d = 0; d < kIODeviceCount; ++d) {
         const double phase = 0.6 * d + double(frame) * (0.02 + 0.01 * d) * ((d & 1) ? 1 : -1);
         const double radius = 60.0 + 25.0 * d;
-        g_IO.state.deviceX[d] = int32_t(640 + radius * std::cos(phase));
-        g_IO.state.deviceY[d] = int32_t(360 + radius * std::sin(phase));
+        IO_SetDevicePosition(d, int32_t(640 + radius * std::cos(phase)), int32_t(360 + radius * std::sin(phase)));
     }
 }
 
 void GestureFrames(benchmark::State& state, bool gestures) {
     MemoryManager_EnablePools();  // as the runner does at process start: event maps come from the pools
-    CommandLine_State().settings.playbackFile.clear();
-    CommandLine_State().settings.recordFile.clear();
+    CommandLine_SetPlaybackFile("");
+    CommandLine_SetRecordFile("");
     IO_Init();
     Gestures_Reset();
     const bool savedNewer = Runner_NewerMode();
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetNewerMode(true);
     BenchClock clock;
     int64_t frame = 0;
     int64_t events = 0;
@@ -119,7 +118,7 @@ void GestureFrames(benchmark::State& state, bool gestures) {
         clock.now += 16667;
         IO_StartFrame();
         // Devices 1-9 are not fed by any window: the frame side is written as a touch screen would.
-        for (int d = 0; d < kIODeviceCount; ++d) g_IO.state.mouseDown[3 * d] = 1;
+        for (int d = 0; d < kIODeviceCount; ++d) IO_SetDeviceLeftDown(d, true);
         MoveDevices(frame++);
         if (gestures) ProcessGestures();
         events += Gestures_QueuedCount();
@@ -127,7 +126,7 @@ void GestureFrames(benchmark::State& state, bool gestures) {
     state.counters["events"] = double(events) / double(state.iterations());
     state.counters["gestures"] = Gestures_ActiveCount();
     Gestures_Reset();
-    GeneralHeader_State().newerMode = savedNewer;
+    GeneralHeader_SetNewerMode(savedNewer);
 }
 
 void BM_FrameWithGestures10Devices(benchmark::State& state) { GestureFrames(state, true); }

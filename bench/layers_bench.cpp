@@ -24,7 +24,7 @@ constexpr int kReads = 1000000;
 void BM_TilemapGetRegistry(benchmark::State& state) {
     MemoryManager_EnablePools();
     Runner_SetHeadless(true);
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetNewerMode(true);
     static bool registered = false;
     if (!registered) {
         LayerFunctions_Register();
@@ -84,7 +84,7 @@ constexpr int kElementsPerLayer = 200;
 
 void BM_RoomCopyLayers(benchmark::State& state) {
     MemoryManager_EnablePools();
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetNewerMode(true);
     CRoom* source = new CRoom();
     for (int l = 0; l < kLayers; ++l) {
         CRoomLayer* layer = Layer_Create(source, l * 10, nullptr);

@@ -114,7 +114,7 @@ void BM_SixteenStreams60s(benchmark::State& state) {
     for (auto _ : state) {
         fs::create_directories(f.dir / "save");
         LoadSave_SetFolders((f.dir / "save/").c_str(), (f.dir.string() + "/").c_str());
-        Options_State().game.SetBit(asset::optn::kBitNewAudio, true);
+        Options_SetBit(asset::optn::kBitNewAudio, true);
         TimingClock clock;
         clock.now = FakeNow;
         Timing_SetClock(clock);

@@ -41,7 +41,7 @@ Scene& World() {
     static Scene scene = [] {
         MemoryManager_EnablePools();
         Runner_SetHeadless(true);
-        GeneralHeader_State().newerMode = true;  // the collision tree is on
+        GeneralHeader_SetNewerMode(true);  // the collision tree is on
         Instance_SetWorld(World_InstanceWorld());
         CSprite* sprite = Sprite_Get(Sprite_CreateEmpty());  // sprite 0: a 16 x 16 box
         sprite->bboxRight = sprite->bboxBottom = 15;

@@ -58,7 +58,7 @@ struct Replay {
         Timing_SetClock(TimingClock{Now, Sleep, nullptr});
         if (!gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &g_Asset, &error)) return;
         LoadGame_Hooks().compiledLinkFill = FillWithAsset;
-        CommandLine_State().gameFilePath.clear();  // no game named: the one built into the program
+        Runner_SetGameFilePath("");  // no game named: the one built into the program
         ParseCommandLineArgs({"-headless", "-playback", QD_SOURCE_DIR "/tests/fixtures/room0-win.rec"});
         MainConsole() = DebugConsole() = QuietConsole() = &quiet;
         PlatformWindow_Init(true);

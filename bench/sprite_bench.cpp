@@ -113,7 +113,7 @@ struct SpriteFile {
             if (tag == asset::kTagSPRT) chunk = {bytes.data(), uint32_t(bytes.size()), &bytes[at + 8], len, uint32_t(at + 8), tag};
             at += 8 + len;
         }
-        GeneralHeader_State().newerMode = true;
+        GeneralHeader_SetNewerMode(true);
     }
 };
 

@@ -80,7 +80,7 @@ void BM_StartUpToGamePrepared(benchmark::State& state) {
     static Quiet quiet;
     const std::string& path = GameFile();
     for (auto _ : state) {
-        CommandLine_State().gameFilePath = path;
+        Runner_SetGameFilePath(path);
         Runner_InitRuntime();
         if (!Runner_StartUp()) state.SkipWithError("start-up failed");
         Run_SetRunningState(0);

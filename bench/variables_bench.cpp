@@ -35,7 +35,7 @@ namespace {
 void SetUpWorld(int instances, int layers) {
     MemoryManager_EnablePools();
     Runner_SetHeadless(true);
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetNewerMode(true);
     Instance_SetWorld(World_InstanceWorld());
     Variable_InitTables(0, 0);
     if (BuiltinVariable_Count() == 0) Variable_BuiltIn_Init();

@@ -46,7 +46,7 @@ struct CompiledLinkRecord {
     int32_t entryCount;                    // entries of the compiled function table
     VariableNameRecord** variableNames;    // null-terminated
     FunctionNameRecord** functionNames;    // null-terminated
-    CompiledFunctionEntry* functions;      // entryCount entries
+    const CompiledFunctionEntry* functions;  // entryCount entries
     StackTraceFrame** stackTraceHead;      // the global holding the innermost frame
 };
 

@@ -64,13 +64,13 @@ void GR_Window_SetColour(uint32_t colour) { g_WindowOps.colour = 0xFF000000u | (
 uint32_t GR_Window_GetColour() { return g_WindowOps.colour & 0xFFFFFF; }
 
 void GR_Window_SetCursor(int32_t c) {
-    Runner_MainWindow().cursorValue = c;
+    Window_SetCursorValue(c);
     const WindowConfig& cfg = Window_GetConfig();
     if (!((cfg.infoFlags & INFO_SHOW_CURSOR) && cfg.optShowCursor)) return;
     const int slot = CursorSlot(c);
     if (slot != -2) Window_SetCursorSlot(slot);
 }
-int32_t GR_Window_GetCursor() { return Runner_MainWindow().cursorValue; }
+int32_t GR_Window_GetCursor() { return Window_Get().cursorValue; }
 
 int32_t GR_Window_GetWidth() {
     int w = GR_Display().clientWidth, h = GR_Display().clientHeight;
@@ -113,7 +113,7 @@ void GR_Window_Center() {
 }
 
 void GR_Window_SetMinMax(int which, int32_t value) {
-    MainWindowState& s = Runner_MainWindow();
+    const MainWindowState& s = Window_Get();
     int32_t v[4] = {s.minWidth, s.minHeight, s.maxWidth, s.maxHeight};
     v[which] = value;
     Window_SetSizeLimits(v[0], v[1], v[2], v[3]);
@@ -133,7 +133,7 @@ int GR_Window_GetVisibleRects(double x1, double y1, double x2, double y2, std::v
 }
 
 void GR_Window_SetMousePos(int32_t x, int32_t y) {
-    if (Runner_MainWindow().windowActive) PlatformWindow_WarpMouse(x, y);
+    if (Window_Get().windowActive) PlatformWindow_WarpMouse(x, y);
 }
 
 void GR_Window_DeviceMouseToRoom(int device, int32_t* x, int32_t* y) {
@@ -197,7 +197,7 @@ QD_BUILTIN(F_DisplayMouseGetY) { Real(result, GR_Display_GetMouseY()); }
 QD_BUILTIN(F_DisplayMouseSet) {
     BuiltinArgs a{args, argc};
     const int32_t x = a.Int(), y = a.Int();
-    if (Runner_MainWindow().windowActive) GR_Display_SetMousePos(x, y);
+    if (Window_Get().windowActive) GR_Display_SetMousePos(x, y);
 }
 QD_BUILTIN(F_DisplayReturnsZero) { Real(result, 0); }
 QD_BUILTIN(F_DisplaySetTimingMethod) {

@@ -5,6 +5,7 @@
 #include "audio/audio_engine.h"
 #include "core/c_random.h"
 #include "core/console.h"
+#include "core/fresh_state.h"
 #include "core/profiler.h"
 #include "core/run_state.h"
 #include "draw/font.h"
@@ -26,9 +27,8 @@
 #include "runner/window.h"
 #include "world/room.h"
 
-FrameTiming g_FrameTiming;
-
 namespace {
+FrameTiming g_FrameTiming;
 int64_t g_stepTimeBase = 0;
 // The part of a microsecond by which the schedule's deadline lies past the frame start: periods are not
 // whole microseconds (16,666.67 at 60), and dropping the part would run the schedule fast.
@@ -150,8 +150,11 @@ bool FrameLoop_JudgeSwap(FrameTiming& t, int64_t lastFrameLength) {
     return t.swapWaits != 0;
 }
 
+const FrameTiming& FrameLoop_Timing() { return g_FrameTiming; }
+void FrameLoop_SetVsyncPacing(bool on) { g_FrameTiming.vsyncPacing = on ? 1 : 0; }
+
 void FrameLoop_ResetState() {
-    g_FrameTiming = FrameTiming{};
+    State_MakeFresh(&g_FrameTiming);
     g_stepTimeBase = 0;
     g_deadlineFraction = 0;
 }

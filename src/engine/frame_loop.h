@@ -32,7 +32,10 @@ struct FrameTiming {
     int64_t pacingKey = 0;           // target, refresh rate and interval the judgement holds for
 };
 constexpr int32_t kShortSwapsToDistrust = 6;
-extern FrameTiming g_FrameTiming;
+// The loop's pacing as it stands (the test clock moves to the display's refresh by it).
+const FrameTiming& FrameLoop_Timing();
+// Whether the swap waits for the display: off for a back end that presents nothing.
+void FrameLoop_SetVsyncPacing(bool on);
 
 // Sleep time and swap interval for a target rate and the time the frame already used (steps 5 and 6).
 struct FramePacing {

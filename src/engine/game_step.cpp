@@ -144,8 +144,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
 
 void DoAStep() {
     const int64_t now = Timing_Time();
-    Step_State().delta = now - Step_State().previousStepTime;
-    Step_State().previousStepTime = now;
+    Step_Begin(now);
 
     DebugOverlay_BeginTiming(0xFF808080u, "Garbage Collector");
     GC_Step();
@@ -158,13 +157,12 @@ void DoAStep() {
 
     DebugOverlay_BeginTiming(0xFF00FF00u, "IO&Quendar");
     IO_StartFrame();
-    const uint8_t active = Runner_MainWindow().windowActive;
-    if (Step_State().windowWasActive && !active) Platform_RegisterPauseEvent();
-    Step_State().windowWasActive = active;
+    const uint8_t active = Window_Get().windowActive;
+    if (Step_NoteWindowActive(active != 0) && !active) Platform_RegisterPauseEvent();
     Platform_Step();
     DebugOverlay_EndTiming();
 
-    if (Runner_GameOptions().Bit(15) && !Runner_MainWindow().windowActive) return;
+    if (Runner_GameOptions().Bit(15) && !Window_Get().windowActive) return;
 
     DebugOverlay_BeginTiming(0xFF0000FFu, "Update");
     bool anyTimeline = false, anyPath = false;
@@ -265,7 +263,7 @@ void Run_StartGame() {
     Run_SetCursorSprite(-1);
     Run_SetTransitionKind(0);
     Run_SetStepCount(0);
-    Step_State().previousStepTime = Timing_Time();
+    Step_SetPreviousStepTime(Timing_Time());
     // The extensions' initialisation functions; a failure has shown its fatal error and no room runs.
     if (!Run_ExtensionPass(true)) return;
     RoomCopies_FreeAll();
@@ -278,7 +276,7 @@ void Run_StartGame() {
         return;
     }
     Run_RequestRoomChange(first);
-    Step_State().currentRoom = first;
+    Step_SetCurrentRoom(first);
     Run_StartRoom(first, true);
     if (Run_RoomChangeRequest() >= 0) SwitchRoom(Run_RoomChangeRequest());
 }
@@ -300,13 +298,12 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         return;
     }
-    if (size_t(index) >= RoomCopies().size()) RoomCopies().resize(size_t(index) + 1, nullptr);
-    Step_State().currentRoom = index;
-    CRoom* room = RoomCopies()[size_t(index)];
+    Step_SetCurrentRoom(index);
+    CRoom* room = RoomCopy_Get(index);
     const bool fresh = room == nullptr;
     if (fresh) {
         room = CRoom::CreateFromResource(resource);
-        RoomCopies()[size_t(index)] = room;
+        RoomCopy_Set(index, room);
         // A room whose physics setting is on starts with its own world, stepped against the game's speed.
         if (resource->physicsWorldEnabled) {
             const int32_t speed = Physics_StepsPerSecondOf(room);
@@ -352,7 +349,7 @@ void Run_StartRoom(int32_t index, bool firstRoom) {
         inst->carriedOver = 1;
         delete c;
     }
-    CarriedInstances().clear();
+    CarriedInstances_Forget();
 
     if (fresh) {
         const std::vector<int32_t> ids = std::move(room->createdIds);
@@ -417,12 +414,11 @@ void Run_EndRoom(bool gameEnding) {
     IO_ClearVirtualKeys();
 
     CarriedInstances_FreeAll();
-    CarriedInstances().reserve(10);
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
         if (!inst->persistent || inst->marked || inst->deactivated) continue;
         auto* copy = new CInstance(inst->x, inst->y, inst->id, inst->object_index, false);
         copy->CopyFrom(inst, false);
-        CarriedInstances().push_back(copy);
+        CarriedInstances_Add(copy);
         inst->marked = 1;
     }
     room->RemoveDestroyedInstances();
@@ -439,11 +435,11 @@ void Run_EndRoom(bool gameEnding) {
         RTree_Reset();
     } else {
         Layer_ReleaseRoomElements(room);
-        if (RoomCopy_Get(index) == room) RoomCopies()[size_t(index)] = nullptr;
+        if (RoomCopy_Get(index) == room) RoomCopy_Set(index, nullptr);
         delete room;
         Room_SetRunning(nullptr);
     }
-    Step_PendingLists().activation.Clear();
+    Step_ClearPendingActivation();
 }
 
 void World_EndGame() {
@@ -452,7 +448,7 @@ void World_EndGame() {
     Run_EndRoom(true);
     RoomCopies_FreeAll();
     Room_SetRunning(nullptr);
-    Step_State().currentRoom = -1;
+    Step_SetCurrentRoom(-1);
     // The extensions' finalisation functions; when one fails the rest of the ending is left as it is.
     if (!Run_ExtensionPass(false)) return;
     // The next game starts from the default cursor and draw state, and from the render states this one

@@ -98,7 +98,7 @@ bool Runner_InitGraphics() {
     DebugOverlay_Init();
     // The null device has no vertical blank to wait for: frames are paced by the frame loop's sleep,
     // not by the present's swap interval.
-    g_FrameTiming.vsyncPacing = GR_Display().kind == GpuDeviceKind::Null ? 0 : 1;
+    FrameLoop_SetVsyncPacing(GR_Display().kind != GpuDeviceKind::Null);
     // A drawing device allocates and frees its frame's megabytes anew every frame (a software rasteriser's
     // binned scene): the heap keeps them. Without one (-headless) the heap keeps its own adaptive policy,
     // which holds the peak lower.

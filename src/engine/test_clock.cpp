@@ -47,7 +47,7 @@ void TestClock_FrameEnded(bool present) {
         Run_RequestRoomChange(ROOM_CHANGE_END_GAME);
     }
     if (!g_clock.drivesFrames) return;
-    const FrameTiming& t = g_FrameTiming;
+    const FrameTiming& t = FrameLoop_Timing();
     if (!present || !t.vsyncPacing || t.alternativeTiming || t.swapInterval <= 0 || !(t.refreshRate > 0)) return;
     const double period = 1000000.0 / double(t.refreshRate);
     int64_t now = g_now.load();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fresh_state.h"
 #include "assets/background.h"
 #include "assets/background_table.h"
 #include "assets/sprite.h"
@@ -76,8 +77,7 @@ QD_BUILTIN(F_ActionShowVideo) {
     BuiltinArgs a{args, argc};
     a.Skip();
     const bool fullscreen = a.Bool();
-    Interaction_Splash().fullscreen = fullscreen;
-    Interaction_Splash().main = !fullscreen;
+    Interaction_SetSplashFullscreen(fullscreen);
     Error_Report("Video file not found (or name too long).", false);
     IO_Clear();
 }
@@ -400,7 +400,7 @@ const BuiltinRow kMediaRows[] = {
 
 std::span<const BuiltinRow> ActionMedia_Rows() { return kMediaRows; }
 
-void Action_ResetState() { g_Particles = ActionParticles{}; }
+void Action_ResetState() { State_MakeFresh(&g_Particles); }
 int32_t Action_ParticleSystem() { return g_Particles.system; }
 int32_t Action_TypeSlot(int32_t slot) { return SlotInRange(slot) ? g_Particles.types[slot] : -1; }
 int32_t Action_EmitterSlot(int32_t slot) { return SlotInRange(slot) ? g_Particles.emitters[slot] : -1; }

@@ -12,5 +12,5 @@ void Families_ResetState() {
     DebugLink_ResetState();
     HighScore_ResetState();
     Platform_ResetState();
-    State_MakeFresh(&g_Interaction);
+    Interaction_ResetState();
 }

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/debug_collect.h"
 #include "core/error_report.h"
+#include "core/fresh_state.h"
 #include "core/function_registry.h"
 #include "core/memory_manager.h"
 #include "core/runner_flags.h"
@@ -30,7 +31,15 @@
 #include "runner/line_breaks.h"
 #include "world/run_values.h"
 
+namespace {
+// The family's state: the splash and high-score settings and device_mouse_dbclick_enable's flag.
+struct InteractionState {
+    SplashSettings splash;
+    HighScoreDisplay highScore;
+    bool mouseDoubleClickEnabled = false;
+};
 InteractionState g_Interaction;
+}  // namespace
 
 namespace {
 // A modal dialog blocks the main thread: a connected debugger is served by the link's poll thread
@@ -194,8 +203,7 @@ QD_BUILTIN(F_SplashSetColor) { g_Interaction.splash.colour = BuiltinArgs{args, a
 QD_BUILTIN(F_SplashSetScale) { g_Interaction.splash.scale = BuiltinArgs{args, argc}.Real(); }
 QD_BUILTIN(F_SplashShow) { IO_Clear(); }
 void ShowSettings(RValue* args, int argc) {
-    g_Interaction.splash.fullscreen = BuiltinArgs{args, argc}.At(1).Bool();
-    g_Interaction.splash.main = !g_Interaction.splash.fullscreen;
+    Interaction_SetSplashFullscreen(BuiltinArgs{args, argc}.At(1).Bool());
 }
 QD_BUILTIN(F_ShowImage) {
     ShowSettings(args, argc);
@@ -489,8 +497,13 @@ std::string Interaction_DialogText(const RValue& value, bool newerMode) {
     return s;
 }
 
-SplashSettings& Interaction_Splash() { return g_Interaction.splash; }
-HighScoreDisplay& Interaction_HighScore() { return g_Interaction.highScore; }
+const SplashSettings& Interaction_Splash() { return g_Interaction.splash; }
+const HighScoreDisplay& Interaction_HighScore() { return g_Interaction.highScore; }
+void Interaction_SetSplashFullscreen(bool fullscreen) {
+    g_Interaction.splash.fullscreen = fullscreen;
+    g_Interaction.splash.main = !fullscreen;
+}
+void Interaction_ResetState() { State_MakeFresh(&g_Interaction); }
 
 void InteractionFunctions_Register() { InteractionFunctions_RegisterFor(Runner_NewerMode()); }
 

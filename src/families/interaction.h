@@ -34,15 +34,13 @@ struct HighScoreDisplay {
     int fontSize = 10;
     std::string caption = "Top Ten Players", nobody = "<nobody>", escape = "press <Escape> to close";
 };
-SplashSettings& Interaction_Splash();
-HighScoreDisplay& Interaction_HighScore();
-// The family's state: the settings above and device_mouse_dbclick_enable's flag.
-struct InteractionState {
-    SplashSettings splash;
-    HighScoreDisplay highScore;
-    bool mouseDoubleClickEnabled = false;
-};
-extern InteractionState g_Interaction;
+const SplashSettings& Interaction_Splash();
+const HighScoreDisplay& Interaction_HighScore();
+// A splash shown full screen or in the main window (action_show_video keeps the choice as the splash
+// built-ins do).
+void Interaction_SetSplashFullscreen(bool fullscreen);
+// The family's settings and device_mouse_dbclick_enable's flag back to their start values.
+void Interaction_ResetState();
 
 // Registers the family in its fixed order; newerMode picks the virtual keyboard and the gestures
 // over the legacy joysticks.

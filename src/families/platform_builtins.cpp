@@ -496,10 +496,7 @@ QD_BUILTIN(F_PlatPlayerRun) {
         LoadSave_ResolveBundlePath(game.c_str(), &gamePath);
     LoadSave_ResolveSavePath(folder.c_str(), &savePath);
     if (gamePath.empty()) return;
-    RelaunchRequest& request = CommandLine_State().relaunch;
-    request.playerTarget = gamePath;
-    request.launchedSaveFolder = savePath;
-    request.playerReturnGame = Runner_GameFilePath();
+    CommandLine_RequestRelaunch({gamePath, Runner_GameFilePath(), savePath});
     DebugConsole()->Output("Launching game from qdg_player_run..\n");
     Direct_GameEnd();
 }

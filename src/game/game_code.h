@@ -27,15 +27,16 @@
 #define GAME_EVENT(o, e) void tkl_Object_##o##_##e(CInstance* self, CInstance* other)
 #define GAME_ROOM_CODE(r, n) void tkl_RoomCC_##r##_##n##_Create(CInstance* self, CInstance* other)
 
-// The compiled function table (kGameEntryCount entries, names as the stack trace shows them).
-extern CompiledFunctionEntry g_GameEntries[kGameEntryCount];
+// The compiled function table (kGameEntryCount entries, names as the stack trace shows them): made at
+// compile time and never written.
+extern const CompiledFunctionEntry kGameEntries[kGameEntryCount];
 
 // ---- entry and exit ----
 // Links the body's frame onto the stack-trace list for the body's lifetime; Line sets the statement's
 // source line for the error report.
 class GameFrame {
 public:
-    explicit GameFrame(int entry) : frame_{StackTrace_Head(), g_GameEntries[entry].name, 0} {
+    explicit GameFrame(int entry) : frame_{StackTrace_Head(), kGameEntries[entry].name, 0} {
         StackTrace_SetHead(&frame_);
     }
     ~GameFrame() { StackTrace_SetHead(frame_.previous); }

@@ -12,7 +12,7 @@ extern const uint8_t qd_game_asset_file[] __attribute__((weak));
 extern const uint32_t qd_game_asset_file_length __attribute__((weak));
 }
 
-CompiledFunctionEntry g_GameEntries[kGameEntryCount] = {
+const CompiledFunctionEntry kGameEntries[kGameEntryCount] = {
 #define GAME_X_SCRIPT(s) {"tkl_Script_" #s, reinterpret_cast<void (*)()>(&tkl_Script_##s)},
 #define GAME_X_EVENT(o, e) {"tkl_Object_" #o "_" #e, reinterpret_cast<void (*)()>(&tkl_Object_##o##_##e)},
 #define GAME_X_ROOM(r, n) {"tkl_RoomCC_" #r "_" #n "_Create", reinterpret_cast<void (*)()>(&tkl_RoomCC_##r##_##n##_Create)},
@@ -32,9 +32,8 @@ void Game_FillLinkRecord(CompiledLinkRecord* record) {
     record->globalVariableCount = gamevar::kGameVariableCount;
     record->instanceVariableCount = gamevar::kGameVariableCount;
     record->entryCount = kGameEntryCount;
-    record->variableNames = g_GameNames.variableNames;
-    record->functionNames = g_GameNames.functionNames;
-    record->functions = g_GameEntries;
+    GameNames_FillLink(record);
+    record->functions = kGameEntries;
     record->stackTraceHead = StackTrace_HeadSlot();
 }
 
@@ -43,7 +42,7 @@ void Game_StartCallback(QDObjectBase*) { Game_ResetScratch(); }
 void Game_InstanceFreed(CInstance* inst) {
     // Only the built-in game's instances: a game from a file has objects at the same indices but runs
     // none of these bodies (the link record is loaded only for the built-in game).
-    if (!inst || !CompiledLink_Mode() || !CompiledLink_Record() || CompiledLink_Record()->functions != g_GameEntries) return;
+    if (!inst || !CompiledLink_Mode() || !CompiledLink_Record() || CompiledLink_Record()->functions != kGameEntries) return;
     constexpr int32_t kObjCtrl = 0, kObjCompanion = 3;
     switch (inst->object_index) {
         case kObjCtrl: Ctrl_InstanceFreed(inst); break;

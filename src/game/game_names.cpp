@@ -1,4 +1,5 @@
 #include "game/game_names.h"
+#include "core/compiled_link.h"
 #include "core/fresh_state.h"
 
 namespace {
@@ -14,9 +15,26 @@ const char* const kFunctionNames[gamefn::kCount] = {
 #undef GAME_X
 };
 
+// The records the runner resolves and the null-ended lists of them handed over at the link.
+struct GameNameTables {
+    VariableNameRecord variableRecords[gamevar::kCount];
+    FunctionNameRecord functionRecords[gamefn::kCount];
+    VariableNameRecord* variableNames[gamevar::kCount + 1];
+    FunctionNameRecord* functionNames[gamefn::kCount + 1];
+};
+GameNameTables g_GameNames;
 }  // namespace
 
-GameNameTables g_GameNames;
+int32_t GameVar_Id(int position) { return g_GameNames.variableNames[position]->id; }
+int32_t GameFn_Index(int position) { return g_GameNames.functionNames[position]->index; }
+const char* GameVar_Name(int position) { return g_GameNames.variableNames[position]->name; }
+const char* GameFn_Name(int position) { return g_GameNames.functionNames[position]->name; }
+void GameVar_SetId(int position, int32_t id) { g_GameNames.variableNames[position]->id = id; }
+void GameFn_SetIndex(int position, int32_t index) { g_GameNames.functionNames[position]->index = index; }
+void GameNames_FillLink(CompiledLinkRecord* record) {
+    record->variableNames = g_GameNames.variableNames;
+    record->functionNames = g_GameNames.functionNames;
+}
 
 void GameNames_Clear() { State_MakeFresh(&g_GameNames); }
 

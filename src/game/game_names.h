@@ -87,19 +87,22 @@ enum : int {
 }  // namespace gamefn
 static_assert(gamefn::kCount == 68, "the built-in name list");
 
-// The null-ended lists handed to the runner (gamevar::kCount and gamefn::kCount records each).
-// The name tables the runner resolves: the records it writes into (their initial ids are the game's own:
-// slot for game variables, -1 for the names the runner looks up) and the null-ended lists of them.
-struct GameNameTables {
-    VariableNameRecord variableRecords[gamevar::kCount];
-    FunctionNameRecord functionRecords[gamefn::kCount];
-    VariableNameRecord* variableNames[gamevar::kCount + 1];
-    FunctionNameRecord* functionNames[gamefn::kCount + 1];
-};
-extern GameNameTables g_GameNames;
+struct CompiledLinkRecord;
+
+// The name tables the runner resolves: records it writes into (their initial ids are the game's own:
+// slot for game variables, -1 for the names the runner looks up), handed to it as null-ended lists
+// (gamevar::kCount and gamefn::kCount records each) by GameNames_FillLink.
 // The runner's id of a name (after load) and the registry index of a built-in.
-inline int32_t GameVar_Id(int position) { return g_GameNames.variableNames[position]->id; }
-inline int32_t GameFn_Index(int position) { return g_GameNames.functionNames[position]->index; }
+int32_t GameVar_Id(int position);
+int32_t GameFn_Index(int position);
+// The name of a record.
+const char* GameVar_Name(int position);
+const char* GameFn_Name(int position);
+// What the runner's resolution writes, for a test that resolves names itself.
+void GameVar_SetId(int position, int32_t id);
+void GameFn_SetIndex(int position, int32_t index);
+// The link record's two name lists (the runner resolves ids into their records).
+void GameNames_FillLink(CompiledLinkRecord* record);
 // Puts every record back to its load-time value (ids -1 for names the runner resolves); a new run
 // resolves them again.
 void GameNames_Reset();

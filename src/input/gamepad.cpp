@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
@@ -467,5 +468,5 @@ void GamepadFunctions_Register() {
 
 void Gamepad_ResetState() {
     Gamepad_Shutdown();
-    g_Pads = GamepadState{};
+    State_MakeFresh(&g_Pads);
 }

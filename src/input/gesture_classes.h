@@ -76,12 +76,11 @@ struct GestureLists {
     int32_t nextGestureId = 0;
     int32_t eventData = -1;  // the map of the gesture event being performed, -1 between them
 };
-// The settings (kept across rooms and restarts) and the lists of the gestures under way.
-struct GestureState {
-    GestureSettings settings;
-    GestureLists lists;
-};
-extern GestureState g_GestureState;
+// The settings (kept across rooms and restarts; the gesture built-ins set them) and the lists of the
+// gestures under way, as they stand.
+const GestureSettings& Gesture_Settings();
+void Gesture_SetSettings(const GestureSettings& settings);
+const GestureLists& Gesture_Lists();
 
 bool Gesture_DeviceDown(int32_t device);
 void Gesture_DeviceRaw(int32_t device, int32_t* x, int32_t* y);

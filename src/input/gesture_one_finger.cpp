@@ -38,8 +38,8 @@ void CSingleFingerGesture::Update(int64_t now) {
 }
 
 bool CSingleFingerGesture::DragWanted(int64_t now) const {
-    return now - startTime > g_GestureState.settings.dragTime ||
-           DistanceInInches(float(deltaX), float(deltaY)) > g_GestureState.settings.dragDistance;
+    return now - startTime > Gesture_Settings().dragTime ||
+           DistanceInInches(float(deltaX), float(deltaY)) > Gesture_Settings().dragDistance;
 }
 
 int32_t CSingleFingerGesture::MakeEventMap(int32_t ax, int32_t ay, int32_t bx, int32_t by) const {
@@ -118,7 +118,7 @@ void CGestureDrag::Process(int64_t now) {
         vx = std::trunc(double(currentX - previousX) / dt);
         vy = std::trunc(double(currentY - previousY) / dt);
     }
-    const bool flick = DistanceInInches(float(vx), float(vy)) > g_GestureState.settings.flickSpeed;
+    const bool flick = DistanceInInches(float(vx), float(vy)) > Gesture_Settings().flickSpeed;
     Gesture_AddToMap(endMap, "isflick", flick ? 1.0 : 0.0);
     Gesture_Queue(GESTURE_DRAG_END, endMap, instanceIds);
     if (flick) {
@@ -136,7 +136,7 @@ void CGestureTap::QueueTap(int32_t x, int32_t y, int32_t ax, int32_t ay, int32_t
 }
 
 void CGestureTap::Process(int64_t now) {
-    if (g_GestureState.settings.tapCount) ProcessCounting(now);
+    if (Gesture_Settings().tapCount) ProcessCounting(now);
     else ProcessSingle(now);
 }
 
@@ -150,10 +150,10 @@ void CGestureTap::ProcessCounting(int64_t now) {
             state = 1;
             break;
         case 1:
-            if (now - startTime > g_GestureState.settings.doubleTapTime) {
+            if (now - startTime > Gesture_Settings().doubleTapTime) {
                 state = -1;
             } else if (Down()) {
-                if (DistanceInInches(float(currentX - startX), float(currentY - startY)) < g_GestureState.settings.doubleTapDistance) {
+                if (DistanceInInches(float(currentX - startX), float(currentY - startY)) < Gesture_Settings().doubleTapDistance) {
                     startTime = now;
                     state = 2;
                     if (tapCount == 1) StartFrom<CGestureDoubleTap>(*this, now, currentX, currentY, currentX, currentY);
@@ -181,13 +181,13 @@ void CGestureTap::ProcessCounting(int64_t now) {
 
 void CGestureTap::ProcessSingle(int64_t now) {
     Update(now);
-    if (now - startTime > g_GestureState.settings.doubleTapTime) {
+    if (now - startTime > Gesture_Settings().doubleTapTime) {
         QueueTap(currentX, currentY, currentX, currentY, previousX, previousY, 1.0);
         state = -1;
         return;
     }
     if (!Down()) return;
-    if (DistanceInInches(float(currentX - startX), float(currentY - startY)) < g_GestureState.settings.doubleTapDistance) {
+    if (DistanceInInches(float(currentX - startX), float(currentY - startY)) < Gesture_Settings().doubleTapDistance) {
         StartFrom<CGestureDoubleTap>(*this, now, currentX, currentY, currentX, currentY);
     } else {
         QueueTap(currentX, currentY, currentX, currentY, previousX, previousY, 1.0);
@@ -199,7 +199,7 @@ void CGestureDoubleTap::Process(int64_t now) {
     Update(now);
     if (Down()) {
         if (!DragWanted(now)) return;
-        if (!g_GestureState.settings.tapCount) {
+        if (!Gesture_Settings().tapCount) {
             StartFrom<CGestureDrag>(*this, now, startX, startY, startX, startY);
             QueueTap(startX, startY, startX, startY, previousX, previousY, 1.0);
         }

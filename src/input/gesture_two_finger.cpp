@@ -32,7 +32,7 @@ float AngleChange(float a, float b) {
 // A pair is left alone when a gesture of the detector's own kind already follows both touches, or a
 // two-finger gesture of any kind follows exactly one of them.
 bool PairBlocked(int32_t a, int32_t b, GestureKind kind) {
-    for (auto& g : g_GestureState.lists.active) {
+    for (auto& g : Gesture_Lists().active) {
         if (g->GetFingerCount() != 2) continue;
         const bool ua = g->UsesTouch(a), ub = g->UsesTouch(b);
         if (g->kind == kind && ua && ub) return true;
@@ -53,7 +53,7 @@ void StartPair(const TouchRecord& r, const TouchRecord& s, int64_t now) {
 
 template <typename F>
 void ForEachPair(GestureKind kind, F&& f) {
-    auto& touches = g_GestureState.lists.touches;
+    auto& touches = Gesture_Lists().touches;
     for (size_t i = 0; i < touches.size(); ++i) {
         const TouchRecord& r = *touches[i];
         if (r.released) continue;
@@ -76,7 +76,7 @@ bool MovedLastFrame(const TouchRecord* t) {
 }  // namespace
 
 bool CTwoFingerGesture::UsesDevice(int32_t device) const {
-    for (auto& t : g_GestureState.lists.touches)
+    for (auto& t : Gesture_Lists().touches)
         if ((t->id == firstRef || t->id == secondRef) && t->device == device) return true;
     return false;
 }
@@ -172,7 +172,7 @@ void CGesturePinch::Process(int64_t) {
 }
 
 void DetectPinches(int64_t now) {
-    const GestureSettings& gs = g_GestureState.settings;
+    const GestureSettings& gs = Gesture_Settings();
     const float cT = std::cos(gs.pinchAngleTowards * (kPi / 180.0f));
     const float cA = -std::cos(gs.pinchAngleAway * (kPi / 180.0f));
     const float cO = -std::cos(gs.pinchOppositionAngle * (kPi / 180.0f));
@@ -249,7 +249,7 @@ void CGestureRotate::Process(int64_t) {
 }
 
 void DetectRotations(int64_t now) {
-    const GestureSettings& gs = g_GestureState.settings;
+    const GestureSettings& gs = Gesture_Settings();
     const float limit = gs.rotateAngle * (kPi / 180.0f);
     const int64_t cutoff = now - gs.rotateTime;
     ForEachPair(GESTURE_KIND_ROTATE, [&](const TouchRecord& r, const TouchRecord& s) {

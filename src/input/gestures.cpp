@@ -17,7 +17,18 @@
 #include "world/object_type.h"
 #include "world/room.h"
 
+namespace {
+// The settings and the lists of the gestures under way.
+struct GestureState {
+    GestureSettings settings;
+    GestureLists lists;
+};
 GestureState g_GestureState;
+}  // namespace
+
+const GestureSettings& Gesture_Settings() { return g_GestureState.settings; }
+void Gesture_SetSettings(const GestureSettings& settings) { g_GestureState.settings = settings; }
+const GestureLists& Gesture_Lists() { return g_GestureState.lists; }
 
 CGesture::CGesture(GestureKind k) : id(g_GestureState.lists.nextGestureId++), kind(k) {}
 

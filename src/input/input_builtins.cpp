@@ -70,13 +70,12 @@ QD_BUILTIN(F_keyboard_set_numlock) {
 
 QD_BUILTIN(F_keyboard_wait) {
     IO_SetKeyboardLastKey(0);
-    WaitFor([] { return g_IO.pending.keyboardLastKey != 0; });
+    WaitFor([] { return IO_Data().pending.keyboardLastKey != 0; });
 }
 
 QD_BUILTIN(F_mouse_wait) {
-    g_IO.state.mouseLastButton[0] = 0;
-    g_IO.pending.mouseLastButton = 0;
-    WaitFor([] { return g_IO.pending.mouseLastButton != 0; });
+    IO_ClearMouseLastButton();
+    WaitFor([] { return IO_Data().pending.mouseLastButton != 0; });
 }
 
 QD_BUILTIN(F_keyboard_virtual_show) {}
@@ -88,16 +87,22 @@ QD_BUILTIN(F_keyboard_virtual_height) {}
 
 #define GESTURE_SET_TIME(name, field)                                                   \
     QD_BUILTIN(F_##name) {                                                               \
-        if (argc >= 1) g_GestureState.settings.field = Microseconds(BuiltinArgs{args, argc}.Real()); \
+        if (argc < 1) return;                                                            \
+        GestureSettings s = Gesture_Settings();                                          \
+        s.field = Microseconds(BuiltinArgs{args, argc}.Real());                          \
+        Gesture_SetSettings(s);                                                          \
     }
 #define GESTURE_SET_FLOAT(name, field)                                        \
     QD_BUILTIN(F_##name) {                                                    \
-        if (argc >= 1) g_GestureState.settings.field = BuiltinArgs{args, argc}.Float();   \
+        if (argc < 1) return;                                                 \
+        GestureSettings s = Gesture_Settings();                               \
+        s.field = BuiltinArgs{args, argc}.Float();                            \
+        Gesture_SetSettings(s);                                               \
     }
 #define GESTURE_GET_TIME(name, field) \
-    QD_BUILTIN(F_##name) { RValue_SetReal(&result, Seconds(g_GestureState.settings.field)); }
+    QD_BUILTIN(F_##name) { RValue_SetReal(&result, Seconds(Gesture_Settings().field)); }
 #define GESTURE_GET_FLOAT(name, field) \
-    QD_BUILTIN(F_##name) { RValue_SetReal(&result, double(g_GestureState.settings.field)); }
+    QD_BUILTIN(F_##name) { RValue_SetReal(&result, double(Gesture_Settings().field)); }
 
 GESTURE_SET_TIME(gesture_drag_time, dragTime)
 GESTURE_SET_TIME(gesture_double_tap_time, doubleTapTime)
@@ -110,7 +115,10 @@ GESTURE_SET_FLOAT(gesture_pinch_angle_towards, pinchAngleTowards)
 GESTURE_SET_FLOAT(gesture_pinch_angle_away, pinchAngleAway)
 GESTURE_SET_FLOAT(gesture_rotate_angle, rotateAngle)
 QD_BUILTIN(F_gesture_tap_count) {
-    if (argc >= 1) g_GestureState.settings.tapCount = BuiltinArgs{args, argc}.Bool();
+    if (argc < 1) return;
+    GestureSettings s = Gesture_Settings();
+    s.tapCount = BuiltinArgs{args, argc}.Bool();
+    Gesture_SetSettings(s);
 }
 
 GESTURE_GET_TIME(gesture_get_drag_time, dragTime)
@@ -123,4 +131,4 @@ GESTURE_GET_FLOAT(gesture_get_pinch_distance, pinchDistance)
 GESTURE_GET_FLOAT(gesture_get_pinch_angle_towards, pinchAngleTowards)
 GESTURE_GET_FLOAT(gesture_get_pinch_angle_away, pinchAngleAway)
 GESTURE_GET_FLOAT(gesture_get_rotate_angle, rotateAngle)
-QD_BUILTIN(F_gesture_get_tap_count) { RValue_SetReal(&result, g_GestureState.settings.tapCount ? 1.0 : 0.0); }
+QD_BUILTIN(F_gesture_get_tap_count) { RValue_SetReal(&result, Gesture_Settings().tapCount ? 1.0 : 0.0); }

@@ -1,5 +1,6 @@
 #include "input/input_events.h"
 
+#include "core/fresh_state.h"
 #include "input/gestures.h"
 #include "input/io_state.h"
 #include "platform/pads/pads.h"
@@ -12,8 +13,7 @@ namespace {
 JoystickState g_Joystick;
 }  // namespace
 
-JoystickState& Joystick_State() { return g_Joystick; }
-void Joystick_ResetState() { g_Joystick = JoystickState{}; }
+void Joystick_ResetState() { State_MakeFresh(&g_Joystick); }
 
 void DispatchKeyboardEvents() {
     bool anyHeld = false, anyPressed = false, anyReleased = false;

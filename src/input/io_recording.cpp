@@ -146,7 +146,7 @@ bool IO_IsPlayingBack() { return g_Recording.playback; }
 void IO_WriteSnapshot() {
     if (!g_Recording.out.IsOpen()) return;
     uint8_t bytes[kIOSnapshotSize];
-    IO_EncodeSnapshot(g_IO.state, bytes);
+    IO_EncodeSnapshot(IO_Data().state, bytes);
     g_Recording.out.Append(bytes, sizeof bytes);
 }
 
@@ -154,5 +154,5 @@ void IO_ReadSnapshot() {
     if (!g_Recording.file || std::feof(g_Recording.file)) return;
     uint8_t bytes[kIOSnapshotSize];
     const size_t n = std::fread(bytes, 1, sizeof bytes, g_Recording.file);
-    IO_DecodeSnapshot(bytes, n, &g_IO.state);
+    IO_LoadFrameSnapshot(bytes, n);
 }

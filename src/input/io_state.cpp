@@ -11,9 +11,14 @@
 #include "platform/pads/pads.h"
 #include "platform/window/platform_window.h"
 
+namespace {
 IOData g_IO;
 
-namespace {
+void ApplyHit(uint8_t* down, uint8_t* pressed, uint8_t* released, bool now, bool before) {
+    *down |= now;
+    *pressed |= now && !before;
+    *released |= before && !now;
+}
 constexpr int kLeftShift = 160, kRightShift = 161;
 // keyboard_string holds at most 1023 units before the next character cuts it back to one.
 constexpr int kStringCutLength = 1023;
@@ -398,6 +403,37 @@ bool IO_MouseWheelDown(int device) { return DeviceInRange(device) && g_IO.state.
 
 int IO_GetDeviceWindowX(int device) { return DeviceInRange(device) ? g_IO.state.deviceX[device] : 0; }
 int IO_GetDeviceWindowY(int device) { return DeviceInRange(device) ? g_IO.state.deviceY[device] : 0; }
+
+const IOData& IO_Data() { return g_IO; }
+void IO_LoadFrameSnapshot(const uint8_t* bytes, size_t n) { IO_DecodeSnapshot(bytes, n, &g_IO.state); }
+void IO_ClearMouseLastButton() {
+    g_IO.state.mouseLastButton[0] = 0;
+    g_IO.pending.mouseLastButton = 0;
+}
+void IO_SetDeviceLeftDown(int device, bool down) {
+    if (DeviceInRange(device)) g_IO.state.mouseDown[3 * device] = down ? 1 : 0;
+}
+void IO_SetDevicePosition(int device, int32_t x, int32_t y) {
+    if (!DeviceInRange(device)) return;
+    g_IO.state.deviceX[device] = x;
+    g_IO.state.deviceY[device] = y;
+}
+const SPointerEvent* IO_FramePointers() { return g_IO.pointersFrame; }
+void IO_TakeFramePointersDown() {
+    for (SPointerEvent& e : g_IO.pointersFrame)
+        if (e.flags & kPointerDown) e.flags = 0;
+}
+void IO_ApplyVirtualKeyHit(int key, bool now, bool before) {
+    if (key <= 0 || key >= kIOKeyCount) return;
+    SIOState& s = g_IO.state;
+    ApplyHit(&s.keyDown[key], &s.keyPressed[key], &s.keyReleased[key], now, before);
+}
+void IO_ApplyVirtualButtonHit(int button, bool now, bool before) {
+    if (button < 1 || button > 3) return;
+    SIOState& s = g_IO.state;
+    const int b = button - 1;
+    ApplyHit(&s.mouseDown[b], &s.mousePressed[b], &s.mouseReleased[b], now, before);
+}
 
 void IO_PointerFramePosition(int index, int32_t* x, int32_t* y) {
     if (index < 0 || index >= kIOPointerCount) {

@@ -8,6 +8,7 @@
 // for devices 0-9; only device 0 is fed (by the window's mouse messages and by virtual keys).
 // Everything here runs on the main thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kIOKeyCount = 256;
@@ -73,7 +74,23 @@ struct IOData {
     SPointerEvent pointers[kIOPointerCount];
     SPointerEvent pointersFrame[kIOPointerCount];
 };
-extern IOData g_IO;
+// Both sides as they stand (the recording writes the frame side; tests read what a message wrote).
+const IOData& IO_Data();
+// A recording's snapshot of `n` bytes replaces the frame side.
+void IO_LoadFrameSnapshot(const uint8_t* bytes, size_t n);
+// mouse_wait's start: device 0's last button cleared on both sides.
+void IO_ClearMouseLastButton();
+// Devices 1-9 are fed by no window: a touch screen (or a test standing in for one) writes their frame
+// side, the left button and the position.
+void IO_SetDeviceLeftDown(int device, bool down);
+void IO_SetDevicePosition(int device, int32_t x, int32_t y);
+// The frame copy of the pointer table (kIOPointerCount records), and the down pointers of it taken: their
+// records cleared once the virtual keys have seen them.
+const SPointerEvent* IO_FramePointers();
+void IO_TakeFramePointersDown();
+// A virtual key's hit on the frame side: `now` and `before` the hit in this update and the last one.
+void IO_ApplyVirtualKeyHit(int key, bool now, bool before);
+void IO_ApplyVirtualButtonHit(int button, bool now, bool before);  // device 0, buttons 1-3
 // Where pointer `index` was at the last copy of the pointer table (window client pixels).
 void IO_PointerFramePosition(int index, int32_t* x, int32_t* y);
 

@@ -17,9 +17,9 @@
 #include "runner/debug_overlay.h"
 #include "runner/ini_file.h"
 
+namespace {
 VirtualKeyTable g_VirtualKeyTable;
 
-namespace {
 
 // Sums that a damaged options.ini or save could push past the int range wrap instead of overflowing.
 inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -45,12 +45,6 @@ int32_t KeyFromText(const char* text) {
     if (first == 0 || std::isspace(first)) return 0;
     const char* cursor = text;
     return int32_t(UTF8_DecodeChar(&cursor) & 0xFF);
-}
-
-void ApplyHit(uint8_t* down, uint8_t* pressed, uint8_t* released, bool now, bool before) {
-    *down |= now;
-    *pressed |= now && !before;
-    *released |= before && !now;
 }
 
 void WindowToGui(float x, float y, float* gx, float* gy) {
@@ -122,7 +116,9 @@ void IO_LoadVirtualKeys(IniFile* ini) {
 
 void IO_UpdateVirtualKeys() {
     uint32_t mask = 0;
-    for (SPointerEvent& e : g_IO.pointersFrame) {
+    const SPointerEvent* pointers = IO_FramePointers();
+    for (int p = 0; p < kIOPointerCount; ++p) {
+        const SPointerEvent& e = pointers[p];
         if (!(e.flags & kPointerDown)) continue;
         float gx, gy;
         WindowToGui(float(e.x), float(e.y), &gx, &gy);
@@ -132,21 +128,15 @@ void IO_UpdateVirtualKeys() {
             if (!(k.flags & kVirtualKeyInUse)) continue;
             if (float(k.x1) <= gx && gx < float(k.x2) && float(k.y1) <= gy && gy < float(k.y2)) mask |= 1u << i;
         }
-        e.flags = 0;
     }
-    SIOState& s = g_IO.state;
+    IO_TakeFramePointersDown();
     const int limit = g_VirtualKeyTable.count < 32 ? g_VirtualKeyTable.count : 32;
     for (int i = 0; i < limit; ++i) {
         const SVirtualKey& k = g_VirtualKeyTable.keys[i];
         if (!(k.flags & kVirtualKeyInUse)) continue;
         const bool now = (mask >> i) & 1u, before = (g_VirtualKeyTable.previousMask >> i) & 1u;
-        if (k.key != 0) {
-            if (k.key > 0 && k.key < kIOKeyCount)
-                ApplyHit(&s.keyDown[k.key], &s.keyPressed[k.key], &s.keyReleased[k.key], now, before);
-        } else if (k.button >= 1 && k.button <= 3) {
-            const int b = k.button - 1;
-            ApplyHit(&s.mouseDown[b], &s.mousePressed[b], &s.mouseReleased[b], now, before);
-        }
+        if (k.key != 0) IO_ApplyVirtualKeyHit(k.key, now, before);
+        else IO_ApplyVirtualButtonHit(k.button, now, before);
     }
     g_VirtualKeyTable.previousMask = mask;
 }
@@ -241,6 +231,14 @@ SVirtualKey* KeyOfHandle(int handle) {
     return &g_VirtualKeyTable.keys[handle - 1];
 }
 }  // namespace
+
+const VirtualKeyTable& IO_VirtualKeys() { return g_VirtualKeyTable; }
+void IO_SetVirtualKeyButton(int handle, int button) {
+    if (SVirtualKey* k = KeyOfHandle(handle)) {
+        k->key = 0;
+        k->button = button;
+    }
+}
 
 void IO_VirtualKeyDelete(int handle) {
     if (KeyOfHandle(handle)) IO_DeleteVirtualKey(handle - 1);

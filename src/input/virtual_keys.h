@@ -37,7 +37,10 @@ struct VirtualKeyTable {
     // Every slot free (its id kept), the whole table in use, no texture.
     void Reset();
 };
-extern VirtualKeyTable g_VirtualKeyTable;
+// The table as it stands.
+const VirtualKeyTable& IO_VirtualKeys();
+// The key of a handle stands for mouse button `button` (1-3) instead of a key.
+void IO_SetVirtualKeyButton(int handle, int button);
 
 // The first free slot, or -1.
 int IO_FindFreeVirtualKey();

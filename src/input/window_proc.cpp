@@ -57,22 +57,18 @@ bool HandleKey(uint32_t msg, uint64_t wp, int64_t lp) {
 }
 
 void ButtonDown(int button, int64_t lp) {
-    if (++Runner_MainWindow().captureCount == 1) PlatformWindow_CaptureMouse(true);
+    if (Window_CaptureBegin()) PlatformWindow_CaptureMouse(true);
     IO_OnMouseDown(button, LowSigned(lp), HighSigned(lp));
 }
 
 void ButtonUp(int button, int64_t lp) {
-    MainWindowState& s = Runner_MainWindow();
-    if (--s.captureCount <= 0) {
-        s.captureCount = 0;
-        PlatformWindow_CaptureMouse(false);
-    }
+    if (Window_CaptureEnd()) PlatformWindow_CaptureMouse(false);
     IO_OnMouseUp(button, LowSigned(lp), HighSigned(lp));
 }
 }  // namespace
 
 int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
-    MainWindowState& s = Runner_MainWindow();
+    const MainWindowState& s = Window_Get();
     switch (msg) {
         case WM_DESTROY:
             PostQuitToWindow();
@@ -80,13 +76,10 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
         case WM_SIZE:
             if (!s.inSizeMove && !FullScreenOn() && (wp == SIZE_RESTORED || wp == SIZE_MAXIMIZED) &&
                 !GR_Display_Resizing()) {
-                if (s.skipFirstSize) {
-                    s.skipFirstSize = 0;
-                } else {
+                if (!Window_SkipFirstSize()) {
                     int cw = int(lp & 0xFFFF), ch = int((lp >> 16) & 0xFFFF);
-                    s.sizeChanged = 1;
-                    if (cw == 0 || ch == 0) { s.pendingWidth = -1; s.pendingHeight = -1; }
-                    else { s.pendingWidth = cw; s.pendingHeight = ch; }
+                    if (cw == 0 || ch == 0) Window_SetUserSize(-1, -1);
+                    else Window_SetUserSize(cw, ch);
                     GR_Display_SetResetCountdown(10);
                 }
             }
@@ -97,12 +90,12 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
                 else PlatformWindow_Restore();
             }
             return Default(msg, wp, lp);
-        case WM_SETFOCUS: s.windowActive = 1; return 0;
-        case WM_KILLFOCUS: s.windowActive = 0; return 0;
+        case WM_SETFOCUS: Window_SetActive(true); return 0;
+        case WM_KILLFOCUS: Window_SetActive(false); return 0;
         case WM_CLOSE: PostQuitToWindow(); return 0;
         case WM_ACTIVATEAPP:
             IO_Clear();
-            s.windowActive = wp != 0 ? 1 : 0;
+            Window_SetActive(wp != 0);
             return Default(msg, wp, lp);
         case WM_SETCURSOR:
             if ((lp & 0xFFFF) == HTCLIENT) { Window_ApplyCursor(); return 1; }
@@ -111,7 +104,7 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
             PlatformWindow_SetMinMaxClientSize(s.minWidth, s.minHeight, s.maxWidth, s.maxHeight);
             return Default(msg, wp, lp);
         case WM_NCACTIVATE:
-            if (s.windowActive == 0 && wp == 1) s.windowActive = 1;
+            if (s.windowActive == 0 && wp == 1) Window_SetActive(true);
             if (GR_Window_GetFullscreen() && !FullScreenOn()) {
                 DebugConsole()->Output("Trying to reset display as we're not in fullscreen\n");
                 GR_Display_SetResetCountdown(10);
@@ -130,8 +123,7 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
                 GR_Window_SetFullscreen(!FullScreenOn());
             return Default(msg, wp, lp);
         case WM_MOUSEMOVE:
-            s.mouseX = LowSigned(lp);
-            s.mouseY = HighSigned(lp);
+            Window_SetMousePosition(LowSigned(lp), HighSigned(lp));
             IO_OnMouseMove(s.mouseX, s.mouseY);
             return Default(msg, wp, lp);
         case WM_LBUTTONDOWN: ButtonDown(1, lp); return Default(msg, wp, lp);
@@ -155,18 +147,16 @@ int64_t Win32_MainWindowProc(uint32_t msg, uint64_t wp, int64_t lp) {
             else if (delta < 0) IO_OnWheelDown(mask, LowSigned(lp), HighSigned(lp), &handled);
             return handled ? 0 : 1;
         }
-        case WM_SIZING: s.inSizeMove = 1; return 0;
+        case WM_SIZING: Window_SetInSizeMove(true); return 0;
         case WM_DEVICECHANGE:
             Joystick_PollPresence();
             return Default(msg, wp, lp);
         case WM_EXITSIZEMOVE:
             if (s.inSizeMove) {
-                s.inSizeMove = 0;
-                s.sizeChanged = 1;
+                Window_SetInSizeMove(false);
                 int cw = 0, ch = 0;
                 PlatformWindow_GetClientSize(&cw, &ch);
-                s.pendingWidth = cw < 1 ? 1 : cw;
-                s.pendingHeight = ch < 1 ? 1 : ch;
+                Window_SetUserSize(cw < 1 ? 1 : cw, ch < 1 ? 1 : ch);
                 GR_Display_SetResetCountdown(10);
             }
             return 0;

@@ -9,7 +9,7 @@ namespace ds_builtin {
 
 // The structure an index argument names, or null after the shared report.
 template <typename T>
-inline T* Get(DsIndexTable<T>& table, const RValue* args, int index, int argc) {
+inline T* Get(const DsIndexTable<T>& table, const RValue* args, int index, int argc) {
     T* p = table.Get(BuiltinArgs{args, argc}.At(index).Int());
     if (!p) Ds_ReportBadIndex();
     return p;

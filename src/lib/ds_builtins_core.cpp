@@ -19,20 +19,20 @@ QD_BUILTIN(F_ds_exists) {
 // Creation
 
 int32_t DsGrid_Create(int32_t width, int32_t height) {
-    const int32_t index = DS_GridTable().Reserve();
-    DS_GridTable().slots[index] = new CDS_Grid(width, height);
+    const int32_t index = DS_Reserve<CDS_Grid>();
+    DS_Put(index, new CDS_Grid(width, height));
     return index;
 }
 
 int32_t DsStack_Create() {
-    const int32_t index = DS_StackTable().Reserve();
-    DS_StackTable().slots[index] = new CDS_Stack();
+    const int32_t index = DS_Reserve<CDS_Stack>();
+    DS_Put(index, new CDS_Stack());
     return index;
 }
 
 int32_t DsList_Create() {
     const int32_t index = DsList_NewIndex();
-    DS_ListTable().slots[index] = new CDS_List();
+    DS_Put(index, new CDS_List());
     return index;
 }
 
@@ -41,7 +41,7 @@ QD_BUILTIN(F_ds_map_create) {
     CDS_Map* map = argc == 1 ? new CDS_Map(BuiltinArgs{args, argc}.Int()) : new CDS_Map();
     DsMutexHold hold;
     const int32_t index = DsMap_NewIndex();
-    DS_MapTable().slots[index] = map;
+    DS_Put(index, map);
     RValue_SetReal(&result, index);
 }
 
@@ -50,14 +50,14 @@ QD_BUILTIN(F_ds_stack_create) { RValue_SetReal(&result, DsStack_Create()); }
 QD_BUILTIN(F_ds_grid_create) { RValue_SetReal(&result, DsGrid_Create(BuiltinArgs{args, argc}.Int(), BuiltinArgs{args, argc}.At(1).Int())); }
 
 QD_BUILTIN(F_ds_queue_create) {
-    const int32_t index = DS_QueueTable().Reserve();
-    DS_QueueTable().slots[index] = new CDS_Queue();
+    const int32_t index = DS_Reserve<CDS_Queue>();
+    DS_Put(index, new CDS_Queue());
     RValue_SetReal(&result, index);
 }
 
 QD_BUILTIN(F_ds_priority_create) {
-    const int32_t index = DS_PriorityTable().Reserve();
-    DS_PriorityTable().slots[index] = new CDS_Priority();
+    const int32_t index = DS_Reserve<CDS_Priority>();
+    DS_Put(index, new CDS_Priority());
     RValue_SetReal(&result, index);
 }
 
@@ -74,7 +74,7 @@ QD_BUILTIN(F_ds_map_destroy) {
     }
     CDS_Map* m = DS_MapTable().slots[index];
     if (!m) return;
-    DS_MapTable().Release(index);
+    DS_Release<CDS_Map>(index);
     delete m;
 }
 
@@ -86,26 +86,26 @@ QD_BUILTIN(F_ds_list_destroy) {
     }
     CDS_List* l = DS_ListTable().slots[index];
     if (!l) return;
-    DS_ListTable().Release(index);
+    DS_Release<CDS_List>(index);
     delete l;
 }
 
 template <typename T>
-static void DestroyStrict(DsIndexTable<T>& table, int argc, RValue* args) {
+static void DestroyStrict(int argc, RValue* args) {
     const int32_t index = BuiltinArgs{args, argc}.Int();
-    T* p = table.Get(index);
+    T* p = DS_Table<T>().Get(index);
     if (!p) {
         Ds_ReportBadIndex();
         return;
     }
-    table.Release(index);
+    DS_Release<T>(index);
     delete p;
 }
 
-QD_BUILTIN(F_ds_stack_destroy) { DestroyStrict(DS_StackTable(), argc, args); }
-QD_BUILTIN(F_ds_queue_destroy) { DestroyStrict(DS_QueueTable(), argc, args); }
-QD_BUILTIN(F_ds_grid_destroy) { DestroyStrict(DS_GridTable(), argc, args); }
-QD_BUILTIN(F_ds_priority_destroy) { DestroyStrict(DS_PriorityTable(), argc, args); }
+QD_BUILTIN(F_ds_stack_destroy) { DestroyStrict<CDS_Stack>(argc, args); }
+QD_BUILTIN(F_ds_queue_destroy) { DestroyStrict<CDS_Queue>(argc, args); }
+QD_BUILTIN(F_ds_grid_destroy) { DestroyStrict<CDS_Grid>(argc, args); }
+QD_BUILTIN(F_ds_priority_destroy) { DestroyStrict<CDS_Priority>(argc, args); }
 
 // ---------------------------------------------------------------------------------------------
 // Teardown
@@ -117,10 +117,10 @@ void CallWithIndex(BuiltinHandler handler, int32_t index) {
     handler(result, nullptr, nullptr, 1, &arg);
 }
 template <typename T>
-void DestroyAll(DsIndexTable<T>& table) {
-    for (int32_t i = 0; i < table.count; ++i) {
-        T* p = table.slots[i];
-        table.Release(i);
+void DestroyAll() {
+    for (int32_t i = 0; i < DS_Table<T>().count; ++i) {
+        T* p = DS_Table<T>().slots[i];
+        DS_Release<T>(i);
         delete p;
     }
 }
@@ -130,10 +130,10 @@ void DS_FreeAll() {
     DsMutexHold hold;
     for (int32_t i = 0; i < DS_MapTable().count; ++i) CallWithIndex(F_ds_map_destroy, i);
     for (int32_t i = 0; i < DS_ListTable().count; ++i) CallWithIndex(F_ds_list_destroy, i);
-    DestroyAll(DS_StackTable());
-    DestroyAll(DS_QueueTable());
-    DestroyAll(DS_GridTable());
-    DestroyAll(DS_PriorityTable());
+    DestroyAll<CDS_Stack>();
+    DestroyAll<CDS_Queue>();
+    DestroyAll<CDS_Grid>();
+    DestroyAll<CDS_Priority>();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,7 +209,7 @@ void DsMap_Clear(int32_t mapIndex) { CallWithIndex(F_ds_map_clear, mapIndex); }
 double DsMap_CreateLocked() {
     DsMutexHold hold;
     const int32_t index = DsMap_NewIndex();
-    DS_MapTable().slots[index] = new CDS_Map();
+    DS_Put(index, new CDS_Map());
     return index;
 }
 

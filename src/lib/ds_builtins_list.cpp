@@ -165,7 +165,7 @@ QD_BUILTIN(F_ds_map_set_pre) {
 
 // Adds (key, structure index) with the nesting mark; the value must be a plain real naming a live one.
 template <typename T>
-static void AddNested(RValue& result, int argc, RValue* args, DsIndexTable<T>& table, uint32_t mark,
+static void AddNested(RValue& result, int argc, RValue* args, const DsIndexTable<T>& table, uint32_t mark,
                       const char* message) {
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);
@@ -192,7 +192,7 @@ QD_BUILTIN(F_ds_map_replace) {
 }
 
 template <typename T>
-static void ReplaceNested(RValue& result, int argc, RValue* args, DsIndexTable<T>& table, uint32_t mark,
+static void ReplaceNested(RValue& result, int argc, RValue* args, const DsIndexTable<T>& table, uint32_t mark,
                           const char* message, bool refuseSelf) {
     DsMutexHold hold;
     RValue_SetReal(&result, 0.0);

@@ -2,10 +2,6 @@
 
 #include "lib/ds_tables.h"
 
-
-void DS_SetPrecision(double x) { g_DsTables.precision = std::fabs(x); }
-double DS_Precision() { return g_DsTables.precision; }
-
 namespace ds_detail {
 namespace {
 inline bool IsNumberish(uint32_t k) { return k == VALUE_REAL || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_INT64; }

@@ -11,7 +11,7 @@ bool DsCsvGridSink::IsValid(int grid) { return DS_GridTable().Get(grid) != nullp
 void DsCsvGridSink::Destroy(int grid) {
     CDS_Grid* g = DS_GridTable().Get(grid);
     if (!g) return;
-    DS_GridTable().Release(grid);
+    DS_Release<CDS_Grid>(grid);
     delete g;
 }
 

@@ -310,7 +310,7 @@ int32_t DsMap_CreateFromPairs(int n, const DsMapPair* pairs) {
     }
     DsMutexHold hold;
     const int32_t index = DsMap_NewIndex();
-    DS_MapTable().slots[index] = map;
+    DS_Put(index, map);
     return index;
 }
 

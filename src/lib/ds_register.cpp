@@ -64,7 +64,7 @@ void DSFunctions_Register(std::span<const BuiltinRow> secureMapRows) {
 }
 
 void DS_SelectGridHandlers(bool checksOn) {
-    DS_ChecksEnabled() = checksOn;
+    DS_SetChecksEnabled(checksOn);
     Function_Replace("ds_grid_get", checksOn ? F_ds_grid_get : F_ds_grid_get_unchecked);
     Function_Replace("ds_grid_set", checksOn ? F_ds_grid_set : F_ds_grid_set_unchecked);
 }

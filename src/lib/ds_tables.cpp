@@ -5,15 +5,33 @@
 #include "core/error_report.h"
 #include "core/mutex.h"
 #include "core/value_convert.h"
+#include "lib/ds_compare.h"
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
 #include "core/crc_base64.h"
+#include "core/fresh_state.h"
 
-DsTables g_DsTables;
-
+#include <cmath>
 
 namespace {
+DsTables g_DsTables;
+
+template <typename T> DsIndexTable<T>& TableOf();
+template <> DsIndexTable<CDS_Map>& TableOf<CDS_Map>() { return g_DsTables.maps; }
+template <> DsIndexTable<CDS_List>& TableOf<CDS_List>() { return g_DsTables.lists; }
+template <> DsIndexTable<CDS_Stack>& TableOf<CDS_Stack>() { return g_DsTables.stacks; }
+template <> DsIndexTable<CDS_Queue>& TableOf<CDS_Queue>() { return g_DsTables.queues; }
+template <> DsIndexTable<CDS_Grid>& TableOf<CDS_Grid>() { return g_DsTables.grids; }
+template <> DsIndexTable<CDS_Priority>& TableOf<CDS_Priority>() { return g_DsTables.priorities; }
+
+// The emptied table given back whole: a fresh program hands out ids from 0 again.
+template <typename T>
+void ForgetSlots(DsIndexTable<T>& table) {
+    QD_FREE(table.slots);
+    table = DsIndexTable<T>{};
+}
+
 // Made on first use; the function-local static makes that creation race-free, and it is never destroyed.
 Mutex& DsMutexObject() {
     // Every map is made under this lock, so the CRC table that key hashing reads is built here, once,
@@ -26,29 +44,61 @@ Mutex& DsMutexObject() {
 }
 }  // namespace
 
+template <typename T> const DsIndexTable<T>& DS_Table() { return TableOf<T>(); }
+template <typename T> int32_t DS_Reserve() { return TableOf<T>().Reserve(); }
+template <typename T> void DS_Put(int32_t index, T* structure) { TableOf<T>().slots[index] = structure; }
+template <typename T> void DS_Release(int32_t index) { TableOf<T>().Release(index); }
+#define QD_DS_TABLE_OPS(T)                                  \
+    template const DsIndexTable<T>& DS_Table<T>();          \
+    template int32_t DS_Reserve<T>();                       \
+    template void DS_Put<T>(int32_t index, T * structure);  \
+    template void DS_Release<T>(int32_t index);
+QD_DS_TABLE_OPS(CDS_Map)
+QD_DS_TABLE_OPS(CDS_List)
+QD_DS_TABLE_OPS(CDS_Stack)
+QD_DS_TABLE_OPS(CDS_Queue)
+QD_DS_TABLE_OPS(CDS_Grid)
+QD_DS_TABLE_OPS(CDS_Priority)
+#undef QD_DS_TABLE_OPS
+
+bool DS_ChecksEnabled() { return g_DsTables.checksEnabled; }
+void DS_SetChecksEnabled(bool on) { g_DsTables.checksEnabled = on; }
+void DS_SetPrecision(double x) { g_DsTables.precision = std::fabs(x); }
+double DS_Precision() { return g_DsTables.precision; }
+
+void DS_ResetTables() {
+    ForgetSlots(g_DsTables.maps);
+    ForgetSlots(g_DsTables.lists);
+    ForgetSlots(g_DsTables.stacks);
+    ForgetSlots(g_DsTables.queues);
+    ForgetSlots(g_DsTables.grids);
+    ForgetSlots(g_DsTables.priorities);
+    State_MakeFresh(&g_DsTables);
+}
+
 void DsMutex_Lock() { DsMutexObject().Lock(); }
 void DsMutex_Unlock() { DsMutexObject().Unlock(); }
 
 int32_t DsMap_NewIndex() {
     DsMutexHold hold;
-    return DS_MapTable().Reserve();
+    return DS_Reserve<CDS_Map>();
 }
 
-int32_t DsList_NewIndex() { return DS_ListTable().Reserve(); }
+int32_t DsList_NewIndex() { return DS_Reserve<CDS_List>(); }
 
-CDS_Grid** DsGrid_GetTable(int32_t* count) {
+CDS_Grid* const* DsGrid_GetTable(int32_t* count) {
     if (count) *count = DS_GridTable().count;
     return DS_GridTable().slots;
 }
-CDS_Stack** DsStack_GetTable(int32_t* count) {
+CDS_Stack* const* DsStack_GetTable(int32_t* count) {
     if (count) *count = DS_StackTable().count;
     return DS_StackTable().slots;
 }
-CDS_Queue** DsQueue_GetTable(int32_t* count) {
+CDS_Queue* const* DsQueue_GetTable(int32_t* count) {
     if (count) *count = DS_QueueTable().count;
     return DS_QueueTable().slots;
 }
-CDS_Priority** DsPriority_GetTable(int32_t* count) {
+CDS_Priority* const* DsPriority_GetTable(int32_t* count) {
     if (count) *count = DS_PriorityTable().count;
     return DS_PriorityTable().slots;
 }
@@ -119,12 +169,12 @@ void Ds_DestroyMarked(const RValue& v) {
     if (v.kind & KIND_MARK_MAP) {
         CDS_Map* m = DS_MapTable().Get(index);
         if (!m || BeingCleared(m)) return;
-        DS_MapTable().Release(index);
+        DS_Release<CDS_Map>(index);
         g_DsTables.destroy.pending.push_back({true, m});
     } else if (v.kind & KIND_MARK_LIST) {
         CDS_List* l = DS_ListTable().Get(index);
         if (!l || BeingCleared(l)) return;
-        DS_ListTable().Release(index);
+        DS_Release<CDS_List>(index);
         g_DsTables.destroy.pending.push_back({false, l});
     }
 }

@@ -77,21 +77,38 @@ struct DsTables {
     double precision = 1e-8;  // ds_set_precision
     DsDestroyQueue destroy;
 };
-extern DsTables g_DsTables;
-inline auto& DS_MapTable() { return g_DsTables.maps; }
-inline auto& DS_ListTable() { return g_DsTables.lists; }
-inline auto& DS_StackTable() { return g_DsTables.stacks; }
-inline auto& DS_QueueTable() { return g_DsTables.queues; }
-inline auto& DS_GridTable() { return g_DsTables.grids; }
-inline auto& DS_PriorityTable() { return g_DsTables.priorities; }
-inline auto& DS_ChecksEnabled() { return g_DsTables.checksEnabled; }
+// The table of one kind of structure (T is one of the six CDS_ classes), read as it stands, and the
+// operations that change it: a handle reserved (lowest free first), a structure put in a reserved slot, a
+// slot emptied (the caller deletes the structure).
+template <typename T> const DsIndexTable<T>& DS_Table();
+template <typename T> int32_t DS_Reserve();
+template <typename T> void DS_Put(int32_t index, T* structure);
+template <typename T> void DS_Release(int32_t index);
+// A new structure stored under the lowest free handle, which is returned.
+template <typename T> int32_t DS_Store(T* structure) {
+    const int32_t index = DS_Reserve<T>();
+    DS_Put(index, structure);
+    return index;
+}
+inline const DsIndexTable<CDS_Map>& DS_MapTable() { return DS_Table<CDS_Map>(); }
+inline const DsIndexTable<CDS_List>& DS_ListTable() { return DS_Table<CDS_List>(); }
+inline const DsIndexTable<CDS_Stack>& DS_StackTable() { return DS_Table<CDS_Stack>(); }
+inline const DsIndexTable<CDS_Queue>& DS_QueueTable() { return DS_Table<CDS_Queue>(); }
+inline const DsIndexTable<CDS_Grid>& DS_GridTable() { return DS_Table<CDS_Grid>(); }
+inline const DsIndexTable<CDS_Priority>& DS_PriorityTable() { return DS_Table<CDS_Priority>(); }
+// Process-wide switch of the grid bounds checks (tkl_release_mode turns it off).
+bool DS_ChecksEnabled();
+void DS_SetChecksEnabled(bool on);
+// Every table emptied and given back whole (a fresh program hands out ids from 0 again), after the
+// structures themselves were freed.
+void DS_ResetTables();
 
 // What other libraries use: the structure a handle names (null when none), every value the structures
 // hold (the collector's roots; under DsMutexHold), and the end of a map handed to a script that the
 // script may have destroyed itself (destroyed only while its handle still names `map`).
-inline CDS_Map* DS_Map(int32_t id) { return g_DsTables.maps.Get(id); }
-inline CDS_List* DS_List(int32_t id) { return g_DsTables.lists.Get(id); }
-inline CDS_Grid* DS_Grid(int32_t id) { return g_DsTables.grids.Get(id); }
+inline CDS_Map* DS_Map(int32_t id) { return DS_MapTable().Get(id); }
+inline CDS_List* DS_List(int32_t id) { return DS_ListTable().Get(id); }
+inline CDS_Grid* DS_Grid(int32_t id) { return DS_GridTable().Get(id); }
 // The collector above calls this with its marking routine: the visitor is how the walk hands each value up.
 void DS_VisitAllValues(void (*visit)(RValue* value, void* context), void* context);
 bool DS_DestroyMapIfStill(int32_t id, const CDS_Map* map);
@@ -108,10 +125,10 @@ struct DsMutexHold {
 
 int32_t DsMap_NewIndex();   // takes DsMutex
 int32_t DsList_NewIndex();  // main thread, no lock
-CDS_Grid** DsGrid_GetTable(int32_t* count);
-CDS_Stack** DsStack_GetTable(int32_t* count);
-CDS_Queue** DsQueue_GetTable(int32_t* count);
-CDS_Priority** DsPriority_GetTable(int32_t* count);
+CDS_Grid* const* DsGrid_GetTable(int32_t* count);
+CDS_Stack* const* DsStack_GetTable(int32_t* count);
+CDS_Queue* const* DsQueue_GetTable(int32_t* count);
+CDS_Priority* const* DsPriority_GetTable(int32_t* count);
 
 // Shared report of every handler given an index that names no live structure of its kind.
 void Ds_ReportBadIndex();

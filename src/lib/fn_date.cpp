@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/fresh_state.h"
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/value_convert.h"
@@ -17,7 +18,7 @@ DateState g_date;
 
 bool Date_UseLocalTime() { return g_date.useLocalTime; }
 void Date_SetUseLocalTime(bool local) { g_date.useLocalTime = local; }
-void Date_ResetState() { g_date = DateState{}; }
+void Date_ResetState() { State_MakeFresh(&g_date); }
 
 namespace {
 constexpr int64_t kMaxTime = 32536799999;      // 3001-01-19 07:59:59 UTC

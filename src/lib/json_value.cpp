@@ -180,7 +180,7 @@ int32_t JSON_ObjectToMap(json_object* object) {
     auto* map = new CDS_Map();
     JSON_FillMap(object, map);
     const int32_t index = DsMap_NewIndex();
-    DS_MapTable().slots[index] = map;
+    DS_Put(index, map);
     return index;
 }
 
@@ -188,7 +188,7 @@ int32_t JSON_ArrayToList(json_object* value, const char* key) {
     auto* list = new CDS_List();
     JSON_FillList(value, key, list);
     const int32_t index = DsList_NewIndex();
-    DS_ListTable().slots[index] = list;
+    DS_Put(index, list);
     return index;
 }
 

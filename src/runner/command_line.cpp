@@ -18,7 +18,24 @@
 #include "runner/options.h"
 #include "core/timing.h"
 
+namespace {
 CommandLineState g_CommandLine;
+}  // namespace
+
+const StartupSettings& Runner_StartupSettings() { return g_CommandLine.settings; }
+const RelaunchRequest& CommandLine_Relaunch() { return g_CommandLine.relaunch; }
+void CommandLine_SetSettings(const StartupSettings& settings) { g_CommandLine.settings = settings; }
+void CommandLine_SetPhysicsAssertErrors(bool on) { g_CommandLine.settings.physicsAssertErrors = on; }
+void CommandLine_SetRecordFile(const std::string& path) { g_CommandLine.settings.recordFile = path; }
+void CommandLine_SetPlaybackFile(const std::string& path) { g_CommandLine.settings.playbackFile = path; }
+void CommandLine_SetAudio(bool on) { g_CommandLine.settings.audio = on; }
+void CommandLine_SetExitGame(const std::string& path) {
+    g_CommandLine.settings.exitGame = path;
+    g_CommandLine.settings.hasExitGame = true;
+}
+void CommandLine_RequestRelaunch(const RelaunchRequest& request) { g_CommandLine.relaunch = request; }
+const std::string& Runner_GameFilePath() { return g_CommandLine.gameFilePath; }
+void Runner_SetGameFilePath(const std::string& path) { g_CommandLine.gameFilePath = path; }
 
 void CommandLine_ResetState() { State_MakeFresh(&g_CommandLine); }
 CommandLineState CommandLine_Copy() { return g_CommandLine; }

@@ -62,11 +62,19 @@ struct CommandLineState {
     std::vector<std::string> parameters;  // every token of the current command line, options included
     std::string savePrePend;
 };
-extern CommandLineState g_CommandLine;
-// What other libraries read of the settings.
-inline const StartupSettings& Runner_StartupSettings() { return g_CommandLine.settings; }
-// The state itself, for this layer's start-up and for tests that set a command line up.
-inline CommandLineState& CommandLine_State() { return g_CommandLine; }
+// What other libraries read of the settings and of the relaunch asked for.
+const StartupSettings& Runner_StartupSettings();
+const RelaunchRequest& CommandLine_Relaunch();
+// The settings as a whole (tests set a command line up without parsing one) and the single ones other
+// units set: an options.ini's Debug key, a test's recording or playback, the audio switch, a -exit game.
+void CommandLine_SetSettings(const StartupSettings& settings);
+void CommandLine_SetPhysicsAssertErrors(bool on);
+void CommandLine_SetRecordFile(const std::string& path);
+void CommandLine_SetPlaybackFile(const std::string& path);
+void CommandLine_SetAudio(bool on);
+void CommandLine_SetExitGame(const std::string& path);
+// Another game runs when this one ends (qdg_player_run): the next command line is built from the request.
+void CommandLine_RequestRelaunch(const RelaunchRequest& request);
 void CommandLine_ResetState();
 // The whole state as it is, and that state put back: what a relaunch keeps across the program's reset.
 CommandLineState CommandLine_Copy();
@@ -84,8 +92,8 @@ size_t NextCommandLineToken(size_t position, const char* text);
 const char* CommandLine_Token();
 
 // Game file path of the run ("" when none is known).
-inline const std::string& Runner_GameFilePath() { return g_CommandLine.gameFilePath; }
-inline void Runner_SetGameFilePath(const std::string& path) { g_CommandLine.gameFilePath = path; }
+const std::string& Runner_GameFilePath();
+void Runner_SetGameFilePath(const std::string& path);
 
 // Resets the settings, then reads every token of the text and applies the option table.
 void ParseCommandLine(const char* text);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/timing.h"
 
@@ -166,7 +167,7 @@ uint32_t DebugOverlay_Flags() { return g_overlay.flags; }
 void DebugOverlay_SetFlags(uint32_t flags) { g_overlay.flags = flags; }
 void DebugOverlay_ResetState() {
     IOverlayBatch* batch = g_overlay.batch;  // installed wiring: it stays
-    g_overlay = OverlayState();
+    State_MakeFresh(&g_overlay);
     g_overlay.batch = batch;
 }
 

@@ -1,4 +1,5 @@
 // The "Code Error" dialog: Abort, Ignore (only when the error allows going on), Copy and Clear.
+#include "core/fresh_state.h"
 #include "runner/error_dialog.h"
 #include "core/error_report.h"
 #include "core/timing.h"
@@ -12,7 +13,7 @@ ErrorForm g_ErrorForm;
 
 const ErrorForm& ErrorForm_Current() { return g_ErrorForm; }
 
-void ErrorForm_ResetState() { g_ErrorForm = ErrorForm(); }
+void ErrorForm_ResetState() { State_MakeFresh(&g_ErrorForm); }
 
 namespace {
 constexpr int64_t kSettleWaitUs = 100000;

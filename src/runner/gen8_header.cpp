@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/fresh_state.h"
+
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/command_line.h"
@@ -10,9 +12,9 @@
 
 using namespace asset;
 
+namespace {
 GeneralHeaderState g_HeaderState;
 
-namespace {
 // Checks the body against its version and reads the fields both passes share.
 bool ReadCommon(const ChunkContext& c, GeneralHeader& h) {
     const AssetView file(c.file, c.fileSize);
@@ -52,6 +54,19 @@ bool ReadCommon(const ChunkContext& c, GeneralHeader& h) {
     return true;
 }
 }  // namespace
+
+const GeneralHeader& Runner_GeneralHeader() { return g_HeaderState.header; }
+bool Runner_NewerMode() { return g_HeaderState.newerMode; }
+int Runner_HeaderFormat() { return g_HeaderState.headerFormat; }
+bool Runner_NewBytecode() { return g_HeaderState.newBytecode; }
+bool Runner_SteamMode() { return g_HeaderState.steamMode; }
+void GeneralHeader_SetNewerMode(bool newer) { g_HeaderState.newerMode = newer; }
+void GeneralHeader_SetHeaderFormat(int format) { g_HeaderState.headerFormat = format; }
+void GeneralHeader_SetSteamMode(bool steam) { g_HeaderState.steamMode = steam; }
+void GeneralHeader_SetBytecodeVersion(int version) { g_HeaderState.header.bytecodeVersion = version; }
+void GeneralHeader_SetGameId(uint32_t id) { g_HeaderState.header.gameId = id; }
+void GeneralHeader_SetInfoFlags(uint32_t flags) { g_HeaderState.header.infoFlags = flags; }
+void GeneralHeader_SetDisplayName(const char* name) { g_HeaderState.header.displayName = name; }
 
 uint32_t GeneralHeader_RoomOrder(uint32_t n) {
     const GeneralHeader& h = g_HeaderState.header;
@@ -101,4 +116,4 @@ bool ApplyLegacyGeneralHeader(const ChunkContext& c) {
     return ApplyGeneralHeader(c);
 }
 
-void GeneralHeader_Reset() { g_HeaderState = GeneralHeaderState{}; }
+void GeneralHeader_Reset() { State_MakeFresh(&g_HeaderState); }

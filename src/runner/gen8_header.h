@@ -39,15 +39,20 @@ struct GeneralHeaderState {
     bool newerMode = false;    // major version 2 or more
     bool steamMode = false;    // info flag 0x1000, -steam, or a run launched by the player
 };
-extern GeneralHeaderState g_HeaderState;
-// What other libraries read of the header, its mode and format (hot: inline).
-inline const GeneralHeader& Runner_GeneralHeader() { return g_HeaderState.header; }
-inline bool Runner_NewerMode() { return g_HeaderState.newerMode; }
-inline int Runner_HeaderFormat() { return g_HeaderState.headerFormat; }
-inline bool Runner_NewBytecode() { return g_HeaderState.newBytecode; }
-inline bool Runner_SteamMode() { return g_HeaderState.steamMode; }
-// The state itself, written by the header's readers (and by tests that set a mode up).
-inline GeneralHeaderState& GeneralHeader_State() { return g_HeaderState; }
+// What other libraries read of the header, its mode and format.
+const GeneralHeader& Runner_GeneralHeader();
+bool Runner_NewerMode();
+int Runner_HeaderFormat();
+bool Runner_NewBytecode();
+bool Runner_SteamMode();
+// Single facts set by the run's clean-up and by tests that set a mode up without a game file.
+void GeneralHeader_SetNewerMode(bool newer);
+void GeneralHeader_SetHeaderFormat(int format);
+void GeneralHeader_SetSteamMode(bool steam);
+void GeneralHeader_SetBytecodeVersion(int version);
+void GeneralHeader_SetGameId(uint32_t id);
+void GeneralHeader_SetInfoFlags(uint32_t flags);
+void GeneralHeader_SetDisplayName(const char* name);  // the caller keeps the text alive
 
 // Room index n of the room order (n below roomOrderCount).
 uint32_t GeneralHeader_RoomOrder(uint32_t n);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/fresh_state.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
@@ -18,7 +19,7 @@ struct MessagePumpState {
 MessagePumpState g_pump;
 }  // namespace
 
-void MessagePump_ResetState() { g_pump = MessagePumpState(); }
+void MessagePump_ResetState() { State_MakeFresh(&g_pump); }
 
 int Run_GetRunningState() { return g_pump.running; }
 void Run_SetRunningState(int running) { g_pump.running = running; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fresh_state.h"
 #include "core/memory_manager.h"
 #include "core/vm_exec.h"
 #include "runner/asset_file.h"
@@ -19,7 +20,16 @@
 
 using namespace asset;
 
+namespace {
 OptionsState g_Options;
+}  // namespace
+
+const GameOptions& Runner_GameOptions() { return g_Options.game; }
+const OptionsState& Options_Get() { return g_Options; }
+void Options_SetGame(const GameOptions& game) { g_Options.game = game; }
+void Options_SetBits(uint32_t bits) { g_Options.game.bits = bits; }
+void Options_SetBit(int n, bool on) { g_Options.game.SetBit(n, on); }
+void Options_SetDrawColour(uint32_t colour) { g_Options.game.drawColour = colour; }
 
 namespace {
 char* CopyText(const char* s) {
@@ -110,7 +120,7 @@ void GameOptions_FreeConstants() {
 
 void Options_ResetState() {
     GameOptions_FreeConstants();
-    g_Options = OptionsState{};
+    State_MakeFresh(&g_Options);
 }
 
 void ResetGameOptions() {
@@ -239,7 +249,7 @@ void ApplyOptionsIni(OptionsIniSource& ini) {
     for (int i = 0; i < 4; ++i) g_Options.orientations[i] = TruthOf(ini.ReadString("DEFAULT", kOrient[i]));
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Debug")) != 0) {
         DebugOverlay_SetFlags(OVERLAY_FPS);
-        CommandLine_State().settings.physicsAssertErrors = true;
+        CommandLine_SetPhysicsAssertErrors(true);
     }
     if (OptionsIni_ReadInt(ini.ReadString("DEFAULT", "Trace")) != 0) VM_SetScriptTrace(true);
 }

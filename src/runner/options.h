@@ -31,11 +31,15 @@ struct OptionsState {
     bool alternateSync = false;        // recorded only
     int orientations[4] = {};          // landscape, landscape flipped, portrait, portrait flipped
 };
-extern OptionsState g_Options;
 // What other libraries read of the options.
-inline const GameOptions& Runner_GameOptions() { return g_Options.game; }
-// The state itself, written by the readers of this unit (and by tests that set options up).
-inline OptionsState& Options_State() { return g_Options; }
+const GameOptions& Runner_GameOptions();
+const OptionsState& Options_Get();
+// The game's options as a whole (a test sets them up without a game file; the constants given are then the
+// caller's to free), and single bits of them.
+void Options_SetGame(const GameOptions& game);
+void Options_SetBits(uint32_t bits);
+void Options_SetBit(int n, bool on);
+void Options_SetDrawColour(uint32_t colour);
 void Options_ResetState();
 
 // Defaults set at the start of pass 2 (`ResetGameOptions`).

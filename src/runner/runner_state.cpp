@@ -36,5 +36,5 @@ void Runner_ResetState() {
     SaveArea_ResetState();
     RunnerGlobals_ResetForTests();
     // An open window keeps what it knows of itself until whoever opened it closes it.
-    if (!g_MainWindow.created) g_MainWindow = MainWindowState{};
+    Window_ResetUnlessOpen();
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "platform/os/os_file_write.h"
@@ -343,7 +344,7 @@ bool StepFile::Close() {
     return ok;
 }
 
-void SaveArea_ResetState() { g_saveArea = SaveAreaState(); }
+void SaveArea_ResetState() { State_MakeFresh(&g_saveArea); }
 
 void Whitelist_Add(WhitelistKind list, const char* path, bool prefix) {
     if (!path || !*path) return;

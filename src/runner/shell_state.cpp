@@ -31,13 +31,13 @@ void Run_InitState() {
     Run_SetRunningState(0);
     Run_SetQuitRequested(false);
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    GeneralHeader_State().header.gameId = 0;
+    GeneralHeader_SetGameId(0);
 }
 
 void Run_FreeState() {
     Runner_SetGameFilePath("");
     LoadGame_FreeRun();
-    GeneralHeader_State().header.gameId = 0;
+    GeneralHeader_SetGameId(0);
 }
 
 void Matrix_BuildIdentity(float m[16]) {

@@ -1,12 +1,13 @@
 #include "runner/window.h"
 
 #include "core/console.h"
+#include "core/fresh_state.h"
 #include "platform/window/platform_window.h"
 #include "runner/message_pump.h"
 
+namespace {
 MainWindowState g_MainWindow;
 
-namespace {
 // The system cursor of a slot, loaded at its first use while the window exists; null for the empty
 // slot and out-of-range slots.
 void* SystemCursor(int slot) {
@@ -40,7 +41,35 @@ void Window_ApplyCursor() {
 }
 
 void Window_SetConfig(const WindowConfig& config) { g_MainWindow.config = config; }
-void Window_ResetState() { g_MainWindow = MainWindowState(); }
+void Window_ResetState() { State_MakeFresh(&g_MainWindow); }
+void Window_ResetUnlessOpen() {
+    if (!g_MainWindow.created) State_MakeFresh(&g_MainWindow);
+}
+const MainWindowState& Window_Get() { return g_MainWindow; }
+void Window_SetActive(bool active) { g_MainWindow.windowActive = active ? 1 : 0; }
+void Window_SetMousePosition(int32_t x, int32_t y) {
+    g_MainWindow.mouseX = x;
+    g_MainWindow.mouseY = y;
+}
+void Window_SetInSizeMove(bool on) { g_MainWindow.inSizeMove = on ? 1 : 0; }
+void Window_SetCursorValue(int32_t value) { g_MainWindow.cursorValue = value; }
+bool Window_SkipFirstSize() {
+    if (!g_MainWindow.skipFirstSize) return false;
+    g_MainWindow.skipFirstSize = 0;
+    return true;
+}
+void Window_SetSkipFirstSize(bool skip) { g_MainWindow.skipFirstSize = skip ? 1 : 0; }
+void Window_SetUserSize(int32_t w, int32_t h) {
+    g_MainWindow.sizeChanged = 1;
+    g_MainWindow.pendingWidth = w;
+    g_MainWindow.pendingHeight = h;
+}
+bool Window_CaptureBegin() { return ++g_MainWindow.captureCount == 1; }
+bool Window_CaptureEnd() {
+    if (--g_MainWindow.captureCount > 0) return false;
+    g_MainWindow.captureCount = 0;
+    return true;
+}
 const WindowConfig& Window_GetConfig() { return g_MainWindow.config; }
 
 WindowFit Window_Fit(int w, int h, uint32_t flags, int sw, int sh, int caption, int frame) {

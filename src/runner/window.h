@@ -37,9 +37,22 @@ struct MainWindowState {
     int32_t mouseX = 0, mouseY = 0;
     int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
 };
-extern MainWindowState g_MainWindow;
-// The window's state as other libraries read and change it.
-inline MainWindowState& Runner_MainWindow() { return g_MainWindow; }
+// The window's state as other libraries read it; the window procedure and the display built-ins change it
+// through the operations below.
+const MainWindowState& Window_Get();
+void Window_SetActive(bool active);
+void Window_SetMousePosition(int32_t x, int32_t y);
+void Window_SetInSizeMove(bool on);
+void Window_SetCursorValue(int32_t value);
+// True once, for the process's first size message, which is not the user's (it clears the mark).
+bool Window_SkipFirstSize();
+void Window_SetSkipFirstSize(bool skip);
+// A size the user gave the window (-1 x -1 when unknown), for the next Window_TakeUserSize.
+void Window_SetUserSize(int32_t w, int32_t h);
+// Mouse capture is counted over the buttons held: true when the first press begins it, and when the last
+// release ends it.
+bool Window_CaptureBegin();
+bool Window_CaptureEnd();
 // A size the user gave the window since the last call (the mark is cleared); false, with *w and *h
 // unchanged, when none.
 bool Window_TakeUserSize(int32_t* w, int32_t* h);
@@ -48,6 +61,9 @@ void Window_SetConfig(const WindowConfig& config);
 const WindowConfig& Window_GetConfig();
 // Back to the state of a new process (no window, nothing configured).
 void Window_ResetState();
+// The same, unless the window is open: an open window keeps what it knows of itself until whoever opened
+// it closes it.
+void Window_ResetUnlessOpen();
 
 // The client size after fitting a w x h window on an SW x SH screen (the fit rules of creation).
 struct WindowFit {

@@ -3,7 +3,7 @@
 // the value conversions their setters share.
 //
 // Ids follow registration order, so compiled code resolves names to the same ids in every run. Ids below
-// the global start (g_GlobalVariableState.globalStart) belong to the instance running the code; variable_global_get does not
+// the global start (Variable_GlobalStart()) belong to the instance running the code; variable_global_get does not
 // see them. Indexed variables read the combined index (row * 32000 + column, 0x80000000 without one) as
 // a plain 32-bit integer: anything outside the variable's range addresses element 0.
 //
@@ -32,19 +32,14 @@ enum PhysicsVariable : int32_t {
     PHY_COLLISION_X, PHY_COLLISION_Y, PHY_COL_NORMAL_X, PHY_COL_NORMAL_Y, PHY_VARIABLE_COUNT
 };
 
-
-// Values held by the global variables that no other subsystem owns.
-struct GlobalVariableState {
-    int32_t fontTexturePageSize = 1024;
-    int32_t eventAction = 0;
-    int32_t eventData = -1;  // event_data: the map of the gesture event running, -1 outside one
-    int32_t globalStart = 0;  // the first id after the instance variables
-};
-extern GlobalVariableState g_GlobalVariableState;
-// The values above back to their start (font_texture_page_size 1024, no event running).
+// The values held by the global variables that no other subsystem owns back to their start
+// (font_texture_page_size 1024, no event running).
 void Variable_ResetGlobalState();
 // event_data while a gesture event runs (-1 after it).
-inline void Variable_SetEventData(int32_t map) { g_GlobalVariableState.eventData = map; }
+void Variable_SetEventData(int32_t map);
+int32_t Variable_EventData();
+// The first id after the instance variables.
+int32_t Variable_GlobalStart();
 
 // Creates the registry's contents: empties it, then the instance and the global registrations.
 void Variable_BuiltIn_Init();

@@ -41,8 +41,20 @@
 #include "gfx/surfaces.h"
 #include "lib/fn_date.h"
 
+namespace {
+// Values held by the global variables that no other subsystem owns.
+struct GlobalVariableState {
+    int32_t fontTexturePageSize = 1024;
+    int32_t eventAction = 0;
+    int32_t eventData = -1;  // event_data: the map of the gesture event running, -1 outside one
+    int32_t globalStart = 0;  // the first id after the instance variables
+};
 GlobalVariableState g_GlobalVariableState;
+}  // namespace
 void Variable_ResetGlobalState() { State_MakeFresh(&g_GlobalVariableState); }
+void Variable_SetEventData(int32_t map) { g_GlobalVariableState.eventData = map; }
+int32_t Variable_EventData() { return g_GlobalVariableState.eventData; }
+int32_t Variable_GlobalStart() { return g_GlobalVariableState.globalStart; }
 
 namespace {
 bool SetReal(RValue* out, double d) {
@@ -51,7 +63,7 @@ bool SetReal(RValue* out, double d) {
 }
 
 // ---- arguments ----
-bool GetArgumentRelative(CInstance*, int32_t, RValue* out) { return SetReal(out, g_EventState.argumentRelative ? 1 : 0); }
+bool GetArgumentRelative(CInstance*, int32_t, RValue* out) { return SetReal(out, Event_RelativeOn() ? 1 : 0); }
 bool GetArgumentCount(CInstance*, int32_t, RValue* out) { return SetReal(out, Code_CurrentArgCount()); }
 
 bool GetArgument(CInstance*, int32_t i, RValue* out) {

@@ -112,7 +112,7 @@ bool SetDepth(CInstance* self, int32_t, RValue* v) {
     self->depth = d;
     // The instance moves to the layer of its new depth.
     Layer_SyncInstanceDepth(Room_Running(), self);
-    Step_PendingLists().depthChange.Add(self);
+    Step_PendDepthChange(self);
     return true;
 }
 
@@ -228,7 +228,7 @@ bool GetAsyncLoad(CInstance*, int32_t, RValue* out) {
     return true;
 }
 bool GetEventData(CInstance*, int32_t, RValue* out) {
-    RValue_SetReal(out, g_GlobalVariableState.eventData);
+    RValue_SetReal(out, Variable_EventData());
     return true;
 }
 bool GetDisplayAA(CInstance*, int32_t, RValue* out) {

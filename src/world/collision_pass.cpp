@@ -120,8 +120,9 @@ void TreeMode() {
 bool Skip(const CInstance* inst, uint64_t stamp) { return inst->marked || inst->deactivated || inst->passStamp > stamp; }
 
 void TableMode() {
-    for (int32_t e = 0; e < g_EventState.objectLists.pairCount; ++e) {
-        const CollisionPair p = g_EventState.objectLists.pairs[e];
+    const ObjectListsState& lists = ObjectLists_State();
+    for (int32_t e = 0; e < lists.pairCount; ++e) {
+        const CollisionPair p = lists.pairs[e];
         if (!p.active || !p.typeA || !p.typeB || !p.typeA->ownInstances.first) continue;
         const uint64_t stamp = EventPass_Take();
         for (auto* ni = p.typeA->ownInstances.first; ni && ni->item; ni = ni->next) {

@@ -28,7 +28,6 @@
 
 
 namespace {
-constexpr int32_t kMaxEventDepth = 32;
 
 std::string AppendNumber(const char* message, int32_t n) { return std::string(message) + std::to_string(n); }
 }  // namespace
@@ -38,16 +37,15 @@ namespace {
 // Runs a found event's code with the error context naming its owner; false past the nesting limit.
 // Inlined into its two callers: it runs once for every event performed.
 inline __attribute__((always_inline)) bool RunEvent(CInstance* self, CInstance* other, CEvent* e, const CObjectType* owner, int32_t type, int32_t subtype) {
-    if (++g_EventState.eventDepth > kMaxEventDepth) {
+    if (!Event_EnterPerform()) {
         Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                      true);
-        --g_EventState.eventDepth;
         return false;
     }
     const ErrorEventContext saved = Error_EnterContext({owner->index, type, subtype});
     const bool result = e->Execute(self, other);
     Error_LeaveContext(saved);
-    --g_EventState.eventDepth;
+    Event_LeavePerform();
     return result;
 }
 
@@ -187,7 +185,7 @@ void Command_InstanceDestroy(CInstance* inst) {
     Event_Perform(inst, inst, 1, 0);
     Event_Perform(inst, inst, 12, 0);
     inst->marked = 1;
-    ++g_EventState.destroyCount;
+    Event_CountDestroyed();
 }
 
 void Command_PositionDestroy(float x, float y) {

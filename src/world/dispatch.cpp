@@ -180,7 +180,7 @@ void PerformMouseEvent(int32_t subtype) { CommonWalk(6, subtype); }
 
 void PerformMouseEventUnderCursor(int32_t subtype) {
     const uint64_t v = EventPass_Take();
-    const float mx = float(g_EventState.mouse.x), my = float(g_EventState.mouse.y);
+    const float mx = float(Event_MouseRoomPosition().x), my = float(Event_MouseRoomPosition().y);
     Walk(6, subtype, v, [&](CInstance* inst) {
         if (Collision_Point(inst, mx, my, true)) Event_Perform(inst, inst, 6, subtype);
     });
@@ -193,13 +193,12 @@ void PerformAsyncEvent(int32_t subtype, int32_t map) {
     const bool known = (subtype >= 60 && subtype <= 64) || (subtype >= 67 && subtype <= 75);
     if (!known) return;
     // An event run from inside another one's code (a dialog answered at once) keeps the outer map.
-    const int32_t outer = g_EventState.asyncLoad;
-    g_EventState.asyncLoad = map;
+    const int32_t outer = Event_SetAsyncLoad(map);
     CommonWalk(7, subtype);
-    g_EventState.asyncLoad = outer;
+    Event_SetAsyncLoad(outer);
 }
 
-int32_t Dispatch_AsyncLoad() { return g_EventState.asyncLoad; }
+int32_t Dispatch_AsyncLoad() { return Event_AsyncLoad(); }
 
 // ---------------------------------------------------------------- alarms and time lines
 
@@ -261,7 +260,7 @@ void AdvanceTimelines() {
 
 void HandleMouseEnterLeave() {
     const uint64_t v = EventPass_Take();
-    const float mx = float(g_EventState.mouse.x), my = float(g_EventState.mouse.y);
+    const float mx = float(Event_MouseRoomPosition().x), my = float(Event_MouseRoomPosition().y);
     for (int subtype : {10, 11}) {
         const int32_t count = ObjectLists_Count(6, subtype);
         for (int32_t k = 0; k < count; ++k) {
@@ -288,10 +287,7 @@ void HandleMouseEnterLeave() {
 }
 
 void Dispatch_MoveMouse(int32_t roomX, int32_t roomY) {
-    g_EventState.mouse.previousX = g_EventState.mouse.x;
-    g_EventState.mouse.previousY = g_EventState.mouse.y;
-    g_EventState.mouse.x = roomX;
-    g_EventState.mouse.y = roomY;
+    Event_MoveMouse(roomX, roomY);
 }
 
 // ---------------------------------------------------------------- room and view boundaries

@@ -33,6 +33,6 @@ void PerformKeyReleaseEvent(int32_t key);
 void PerformMouseEvent(int32_t subtype);
 void PerformMouseEventUnderCursor(int32_t subtype);
 
-// The mouse's room position (g_EventState.mouse) is refreshed at the start of every mouse pass: the
+// The mouse's room position (Event_MouseRoomPosition()) is refreshed at the start of every mouse pass: the
 // mouse moved to (roomX, roomY) in the room, and the position before is kept as the previous one.
 void Dispatch_MoveMouse(int32_t roomX, int32_t roomY);

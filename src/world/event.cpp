@@ -7,13 +7,62 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/fresh_state.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "runner/gen8_header.h"
 #include "world/commands.h"
 #include "world/object_type.h"
 
+namespace {
+constexpr int32_t kMaxEventDepth = 32;
+
+// The events' state: the object lists, argument_relative (read by the drag-and-drop action built-ins;
+// held at 0 while an event runs), the instances marked for destruction since the last removal pass, the
+// PerformEvent calls in progress (at most 32), the mouse's room position and async_load's map (-1
+// outside an asynchronous event).
+struct EventState {
+    ObjectListsState objectLists;
+    uint8_t argumentRelative = 0;
+    int32_t destroyCount = 0;
+    int32_t eventDepth = 0;
+    MouseRoomPosition mouse;
+    int32_t asyncLoad = -1;
+    uint64_t passCounter = 0;  // the next event pass's value
+};
 EventState g_EventState;
+}  // namespace
+
+const ObjectListsState& ObjectLists_State() { return g_EventState.objectLists; }
+bool Event_RelativeOn() { return g_EventState.argumentRelative != 0; }
+void Event_SetRelative(bool on) { g_EventState.argumentRelative = on ? 1 : 0; }
+bool Event_EnterPerform() {
+    if (g_EventState.eventDepth >= kMaxEventDepth) return false;
+    ++g_EventState.eventDepth;
+    return true;
+}
+void Event_LeavePerform() { --g_EventState.eventDepth; }
+int32_t Event_PerformDepth() { return g_EventState.eventDepth; }
+void Event_CountDestroyed() { ++g_EventState.destroyCount; }
+int32_t Event_DestroyedCount() { return g_EventState.destroyCount; }
+void Event_ClearDestroyedCount() { g_EventState.destroyCount = 0; }
+const MouseRoomPosition& Event_MouseRoomPosition() { return g_EventState.mouse; }
+void Event_MoveMouse(int32_t roomX, int32_t roomY) {
+    MouseRoomPosition& m = g_EventState.mouse;
+    m.previousX = m.x;
+    m.previousY = m.y;
+    m.x = roomX;
+    m.y = roomY;
+}
+int32_t Event_AsyncLoad() { return g_EventState.asyncLoad; }
+int32_t Event_SetAsyncLoad(int32_t map) {
+    const int32_t old = g_EventState.asyncLoad;
+    g_EventState.asyncLoad = map;
+    return old;
+}
+void Event_ResetState() { State_MakeFresh(&g_EventState); }
+uint64_t EventPass_Take() { return g_EventState.passCounter++; }
+uint64_t EventPass_Next() { return g_EventState.passCounter; }
 
 // ---------------------------------------------------------------- the checked view of OBJT
 

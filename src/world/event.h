@@ -82,25 +82,29 @@ struct ObjectListsState {
 struct MouseRoomPosition {
     int32_t x = 0, y = 0, previousX = 0, previousY = 0;
 };
-// The events' state: the object lists, argument_relative (read by the drag-and-drop action built-ins;
-// held at 0 while an event runs), the instances marked for destruction since the last removal pass, the
-// PerformEvent calls in progress (at most 32), the mouse's room position and async_load's map (-1
-// outside an asynchronous event).
-struct EventState {
-    ObjectListsState objectLists;
-    uint8_t argumentRelative = 0;
-    int32_t destroyCount = 0;
-    int32_t eventDepth = 0;
-    MouseRoomPosition mouse;
-    int32_t asyncLoad = -1;
-    uint64_t passCounter = 0;  // the next event pass's value
-};
-extern EventState g_EventState;
-inline ObjectListsState& ObjectLists_State() { return g_EventState.objectLists; }
-inline uint8_t& Event_ArgumentRelative() { return g_EventState.argumentRelative; }
+// The events' state (the object lists, argument_relative, the instances marked for destruction since the
+// last removal pass, the PerformEvent calls in progress, the mouse's room position, async_load's map and
+// the event-pass counter) as it is read, and the operations that change it.
+const ObjectListsState& ObjectLists_State();
 // The drag-and-drop actions' relative mode: set by action_set_relative, held at 0 while an event runs.
-inline bool Event_RelativeOn() { return g_EventState.argumentRelative != 0; }
-inline void Event_SetRelative(bool on) { g_EventState.argumentRelative = on ? 1 : 0; }
+bool Event_RelativeOn();
+void Event_SetRelative(bool on);
+// One more PerformEvent call in progress: false, with nothing counted, past the nesting limit of 32.
+bool Event_EnterPerform();
+void Event_LeavePerform();
+int32_t Event_PerformDepth();
+// Instances marked for destruction since the last removal pass.
+void Event_CountDestroyed();
+int32_t Event_DestroyedCount();
+void Event_ClearDestroyedCount();
+// The mouse's room position: the position moved to, the one before kept as the previous one.
+const MouseRoomPosition& Event_MouseRoomPosition();
+void Event_MoveMouse(int32_t roomX, int32_t roomY);
+// async_load's map (-1 outside an asynchronous event); setting it returns the one it replaced.
+int32_t Event_AsyncLoad();
+int32_t Event_SetAsyncLoad(int32_t map);
+// Back to the start values (the object lists freed first by ObjectLists_Free).
+void Event_ResetState();
 
 // Rebuilds every list and the collision set-up from the object table. buildPairTable: whether the
 // pair table is made (feature bit 57, an object using physics, or the collision tree off); without it
@@ -111,18 +115,18 @@ void ObjectLists_Free();
 // The count and items of (type, subtype); 0 outside the kept ranges.
 inline int32_t ObjectLists_Count(int type, int subtype) {
     return type >= 0 && type < 15 && subtype >= 0 && subtype < OBJECT_LIST_SUBTYPES
-               ? g_EventState.objectLists.counts[type][subtype] : 0;
+               ? ObjectLists_State().counts[type][subtype] : 0;
 }
 inline const int32_t* ObjectLists_Items(int type, int subtype) {
-    return g_EventState.objectLists.lists[type][subtype].items;
+    return ObjectLists_State().lists[type][subtype].items;
 }
 
 inline bool CEvent::Execute(CInstance* self, CInstance* other) {
-    const uint8_t saved = g_EventState.argumentRelative;
-    g_EventState.argumentRelative = 0;
+    const bool saved = Event_RelativeOn();
+    Event_SetRelative(false);
     RValue result;
     const bool ok = Code_ExecuteChecked(self, other, code, &result, 1);
     RValue_ReleaseToUndefined(&result);
-    g_EventState.argumentRelative = saved;
+    Event_SetRelative(saved);
     return ok;
 }

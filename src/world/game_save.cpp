@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/fresh_state.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -373,7 +374,7 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     // collision tree is emptied first, so that no instance is taken out of it one by one; it is rebuilt
     // for the loaded room below.
     RTree_Reset();
-    std::vector<CRoom*>& table = RoomCopies();
+    const std::vector<CRoom*>& table = RoomCopies();
     CRoom* running = Room_Running();
     for (CRoom* r : table) {
         if (!r) continue;
@@ -395,10 +396,10 @@ void Commit(StagedGame& g, SaveBuffer& in) {
 
     Room_SetMaxInstanceId(g.instanceCounter);
     Room_SetTileCounter(g.tileCounter);
-    table = std::move(g.rooms);
+    RoomCopies_Replace(std::move(g.rooms));
     g.rooms.clear();
-    CRoom* room = table[size_t(g.roomIndex)];
-    Step_State().currentRoom = g.roomIndex;
+    CRoom* room = RoomCopy_Get(g.roomIndex);
+    Step_SetCurrentRoom(g.roomIndex);
     Room_SetRunning(room);
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) {
         if (InstanceMap_Find(inst->id)) continue;
@@ -479,7 +480,7 @@ void GameSave_Write(SaveBuffer& out) {
     Variable_SaveGlobals(&out);
     WriteCameras(out);
 
-    std::vector<CRoom*>& table = RoomCopies();
+    const std::vector<CRoom*>& table = RoomCopies();
     out.WriteS32(int32_t(table.size()));
     out.WriteS32(Room_InstanceIdCounter());
     out.WriteS32(Room_TileIdCounter());
@@ -570,4 +571,4 @@ bool GameSave_TakeQueuedLoad(std::vector<uint8_t>* bytes) {
     return true;
 }
 
-void GameSave_ClearQueue() { g_Queue = LoadQueue{}; }
+void GameSave_ClearQueue() { State_MakeFresh(&g_Queue); }

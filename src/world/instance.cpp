@@ -142,7 +142,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
     boxDirtyNode.SelfLink();
     withNode.SelfLink();
     movedNode.owner = boxDirtyNode.owner = withNode.owner = this;
-    passStamp = g_EventState.passCounter;
+    passStamp = EventPass_Next();
     for (int32_t& a : alarm) a = -1;
     SetObject(objectIndex, addToObjectLists);
     x = xstart = xprevious = nx;
@@ -196,7 +196,7 @@ void CInstance::SetObject(int32_t index, bool addToObjectLists) {
 }
 
 void CInstance::ChangeObject(int32_t index) {
-    Step_PendingLists().objectChange.Add(this);
+    Step_PendObjectChange(this);
     object_index = index;
     if (!previousObject) previousObject = object;
     object = Object_Get(index);
@@ -207,7 +207,7 @@ void CInstance::ChangeObject(int32_t index) {
     visible = (object->flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
     persistent = (object->flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
-    if (!Runner_NewerMode()) Step_PendingLists().depthChange.Add(this);
+    if (!Runner_NewerMode()) Step_PendDepthChange(this);
     // The body belonged to the former type; it goes rather than stay behind pointing at this instance,
     // and the new type's settings make its own.
     if (physicsObject && World_Hooks().physicsObjectFreed) World_Hooks().physicsObjectFreed(this);

@@ -221,4 +221,6 @@ CInstance** WithList_TakeAll(CInstance** out, WithRecord* record);
 int32_t WithList_Count();
 
 // ---- event-pass counter ----
-inline uint64_t EventPass_Take() { return g_EventState.passCounter++; }
+// The next event pass's value, taken (each pass has its own), and read without taking it.
+uint64_t EventPass_Take();
+uint64_t EventPass_Next();

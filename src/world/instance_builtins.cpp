@@ -32,11 +32,11 @@ void SetInstanceResult(RValue& result, CInstance* inst, double none) {
 
 void Activate(CInstance* inst) {
     inst->SetDeactivated(false);
-    Step_PendingLists().activation.Add(inst);
+    Step_PendActivation(inst);
 }
 void Deactivate(CInstance* inst) {
     inst->SetDeactivated(true);
-    Step_PendingLists().activation.Add(inst);
+    Step_PendActivation(inst);
 }
 
 // The running room's instances, the active list then the deactivated list, not marked and deactivated
@@ -120,7 +120,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
         } else {
             Event_Perform(inst, inst, 12, 0);
             inst->marked = 1;
-            ++g_EventState.destroyCount;
+            Event_CountDestroyed();
         }
     }
 }
@@ -190,8 +190,8 @@ QD_BUILTIN(F_InstanceCopy) {
     const int32_t id = inst->id;
     inst->CopyFrom(self, true);
     inst->id = id;
-    Step_PendingLists().depthChange.Add(inst);
-    if (inst->deactivated) Step_PendingLists().activation.Add(inst);
+    Step_PendDepthChange(inst);
+    if (inst->deactivated) Step_PendActivation(inst);
     if (perf) {
         Event_Perform(inst, inst, 14, 0);
         Event_Perform(inst, inst, 0, 0);
@@ -291,7 +291,7 @@ QD_BUILTIN(F_InstanceDeactivateObject) {
         inst->SetDeactivated(true);
         hit.push_back(inst);
     }
-    for (CInstance* inst : hit) Step_PendingLists().activation.Add(inst);
+    for (CInstance* inst : hit) Step_PendActivation(inst);
 }
 
 QD_BUILTIN(F_InstanceDeactivateRegion) {

@@ -116,7 +116,7 @@ QD_BUILTIN(F_LayerDepth) {
         if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
         if (CInstance* inst = static_cast<CRoomLayerInstance*>(e)->instance) {
             inst->depth = float(depth);
-            Step_PendingLists().depthChange.Add(inst);
+            Step_PendDepthChange(inst);
         }
     }
 }
@@ -193,17 +193,16 @@ QD_BUILTIN(F_LayerGetAll) {
     Layer_ArrayResult(result, ids);
 }
 
-QD_BUILTIN(F_LayerSetTargetRoom) { g_LayerState.targetRoom = BuiltinArgs{args, argc}.Int(); }
-QD_BUILTIN(F_LayerGetTargetRoom) { Layer_SetResult(result, g_LayerState.targetRoom); }
-QD_BUILTIN(F_LayerResetTargetRoom) { g_LayerState.targetRoom = -1; }
+QD_BUILTIN(F_LayerSetTargetRoom) { Layer_SetTargetRoom(BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_LayerGetTargetRoom) { Layer_SetResult(result, Layer_State().targetRoom); }
+QD_BUILTIN(F_LayerResetTargetRoom) { Layer_SetTargetRoom(-1); }
 
 QD_BUILTIN(F_LayerForceDrawDepth) {
     COUNT_OR_RETURN(2, "layer_force_draw_depth() - takes two parameters");
-    g_LayerState.forceDrawDepth = BuiltinArgs{args, argc}.Bool() ? 1 : 0;
-    g_LayerState.forcedDepth = BuiltinArgs{args, argc}.At(1).Int();
+    Layer_ForceDrawDepth(BuiltinArgs{args, argc}.Bool(), BuiltinArgs{args, argc}.At(1).Int());
 }
-QD_BUILTIN(F_LayerIsDrawDepthForced) { Layer_SetResult(result, g_LayerState.forceDrawDepth ? 1 : 0); }
-QD_BUILTIN(F_LayerGetForcedDepth) { Layer_SetResult(result, g_LayerState.forcedDepth); }
+QD_BUILTIN(F_LayerIsDrawDepthForced) { Layer_SetResult(result, Layer_State().forceDrawDepth ? 1 : 0); }
+QD_BUILTIN(F_LayerGetForcedDepth) { Layer_SetResult(result, Layer_State().forcedDepth); }
 
 // ---- elements and instances ----
 QD_BUILTIN(F_LayerGetAllElements) {
@@ -368,7 +367,7 @@ QD_BUILTIN(F_InstanceDeactivateLayer) {
             if (CInstance* inst = static_cast<CRoomLayerInstance*>(e)->instance) {
                 if (inst->deactivated) break;  // the deactivated ones are at the tail
                 inst->SetDeactivated(true);
-                Step_PendingLists().activation.Add(inst);
+                Step_PendActivation(inst);
             }
         }
         e = next;
@@ -386,7 +385,7 @@ QD_BUILTIN(F_InstanceActivateLayer) {
             if (CInstance* inst = static_cast<CRoomLayerInstance*>(e)->instance) {
                 if (!inst->deactivated) break;
                 inst->SetDeactivated(false);
-                Step_PendingLists().activation.Add(inst);
+                Step_PendActivation(inst);
             }
         }
         e = prev;

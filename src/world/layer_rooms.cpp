@@ -171,7 +171,7 @@ bool LoadTilemap(CRoom* room, CRoomLayer* layer, RecordReader& r, uint32_t at) {
 
 bool Layer_LoadRoomLayers(CRoom* room, const ObjectChunkView& chunk, const AssetView& file, uint32_t list) {
     if (!room || list == 0) return true;
-    if (!g_LayerState.poolsReady) Layer_InitPools();
+    if (!Layer_State().poolsReady) Layer_InitPools();
     RecordReader r{chunk, file};
     const uint32_t n = r.U32(list);
     if (!r.ok || !r.Holds(uint64_t(list) + 4, uint64_t(n) * 4)) return false;
@@ -198,7 +198,7 @@ bool Layer_LoadRoomLayers(CRoom* room, const ObjectChunkView& chunk, const Asset
         else if (type == 3) ok = LoadAssets(room, layer, r, at);
         else if (type == 4) ok = LoadTilemap(room, layer, r, at);
         if (!ok || !r.ok) return false;
-        if (layer->id > g_LayerState.maxLoadedId) g_LayerState.maxLoadedId = layer->id;
+        Layer_NoteLoadedId(layer->id);
     }
     return true;
 }

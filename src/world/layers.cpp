@@ -27,7 +27,20 @@
 #include "assets/background_table.h"
 #include "assets/background.h"
 
+namespace {
 LayerState g_LayerState;
+}  // namespace
+
+const LayerState& Layer_State() { return g_LayerState; }
+void Layer_SetTilemapGlobalMask(uint32_t mask) { g_LayerState.tilemapGlobalMask = mask; }
+void Layer_SetTargetRoom(int32_t room) { g_LayerState.targetRoom = room; }
+void Layer_ForceDrawDepth(bool force, int32_t depth) {
+    g_LayerState.forceDrawDepth = force ? 1 : 0;
+    g_LayerState.forcedDepth = depth;
+}
+void Layer_NoteLoadedId(int32_t id) {
+    if (id > g_LayerState.maxLoadedId) g_LayerState.maxLoadedId = id;
+}
 
 namespace {
 const char* const kLayerBuiltinSource = "Files\\Room\\Room_Layers";

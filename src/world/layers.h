@@ -143,8 +143,13 @@ struct LayerState {
     // Made at a run's first layer; their items go back to the memory manager only at the reset.
     LayerPools* pools = nullptr;
 };
-extern LayerState g_LayerState;
-inline LayerState& Layer_State() { return g_LayerState; }
+// The run-wide values as they stand, and the operations that change them.
+const LayerState& Layer_State();
+void Layer_SetTilemapGlobalMask(uint32_t mask);
+void Layer_SetTargetRoom(int32_t room);  // -1: the running room
+void Layer_ForceDrawDepth(bool force, int32_t depth);
+// A layer id read from the game file: new layers take ids above every one read.
+void Layer_NoteLoadedId(int32_t id);
 // Every value back to its start (the pools and the layer-script instance freed; every room is gone).
 void Layer_ResetState();
 

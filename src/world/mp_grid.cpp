@@ -288,7 +288,7 @@ QD_BUILTIN(F_MpGridToDsGrid) {
     CGrid* g = MotionGrid_Get(BuiltinArgs{args, argc}.Int());
     const int32_t ds = argc > 1 ? BuiltinArgs{args, argc}.At(1).Int() : -1;
     int32_t gridCount = 0;
-    CDS_Grid** grids = DsGrid_GetTable(&gridCount);
+    CDS_Grid* const* grids = DsGrid_GetTable(&gridCount);
     CDS_Grid* out = ds >= 0 && ds < gridCount ? grids[ds] : nullptr;
     if (!g || !out) {
         Error_Report("Invalid source or destination grid", false);

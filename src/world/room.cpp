@@ -232,7 +232,7 @@ void CRoom::DeleteInstance(CInstance* inst) {
 }
 
 void CRoom::RemoveDestroyedInstances() {
-    const bool rebuild = Collision_TreeOn() && g_EventState.destroyCount > 250;
+    const bool rebuild = Collision_TreeOn() && Event_DestroyedCount() > 250;
     if (rebuild) RTree_Reset();
     for (CInstance* inst = activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
@@ -240,7 +240,7 @@ void CRoom::RemoveDestroyedInstances() {
         inst = next;
     }
     if (rebuild) RTree_Rebuild();
-    g_EventState.destroyCount = 0;
+    Event_ClearDestroyedCount();
 }
 
 void CRoom::PerformCleanUp() {

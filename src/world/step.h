@@ -38,26 +38,34 @@ struct StepState {
     uint8_t windowWasActive = 1;  // the window's focus at the last step: its loss registers a pause
 };
 
-// The step's state in one place: the pending lists, the step values, the room copies and the carried
-// instances.
-struct WorldStepState {
-    PendingInstanceLists pendingLists;
-    StepState step;
-    std::vector<CRoom*> roomCopies;
-    std::vector<CInstance*> carried;
-};
-extern WorldStepState g_WorldStep;
-inline PendingInstanceLists& Step_PendingLists() { return g_WorldStep.pendingLists; }
-inline StepState& Step_State() { return g_WorldStep.step; }
+// The pending lists and the step values as they stand, and what changes them.
+const PendingInstanceLists& Step_PendingLists();
+const StepState& Step_State();
+void Step_PendActivation(CInstance* inst);    // once per step
+void Step_PendObjectChange(CInstance* inst);  // once per step
+void Step_PendDepthChange(CInstance* inst);   // once per step
+void Step_ClearPendingActivation();
+void Step_SetCurrentRoom(int32_t index);
+// A step begins at `now`: delta_time becomes the time since the last one.
+void Step_Begin(int64_t now);
+void Step_SetPreviousStepTime(int64_t now);
+// The window's focus at this step; returns the focus of the last one.
+bool Step_NoteWindowActive(bool active);
 // Frees the pending lists, the room copies and the carried instances, and puts the step values back.
 void Step_ResetState();
 
 // Runtime copies of the rooms by index (the kept copies of persistent rooms), and the carried
 // persistent instances between a room's end and the next start.
 CRoom* RoomCopy_Get(int32_t index);
-// The whole table (a saved game's rooms replace it).
-std::vector<CRoom*>& RoomCopies();
+// The whole table, read; a saved game's rooms replace it (the old rooms already deleted by the caller).
+const std::vector<CRoom*>& RoomCopies();
+void RoomCopies_Replace(std::vector<CRoom*>&& rooms);
+// Copy `index` set (the table grows to hold it).
+void RoomCopy_Set(int32_t index, CRoom* room);
 void RoomCopies_FreeAll();
 void CarriedInstances_FreeAll();
 // The persistent instances carried between a room's end and the next start.
-std::vector<CInstance*>& CarriedInstances();
+const std::vector<CInstance*>& CarriedInstances();
+void CarriedInstances_Add(CInstance* copy);
+// The list emptied without deleting: the next room took the copies over.
+void CarriedInstances_Forget();

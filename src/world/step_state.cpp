@@ -9,7 +9,35 @@
 #include "world/room.h"
 #include "world/world_hooks.h"
 
+namespace {
+// The step's state in one place: the pending lists, the step values, the room copies and the carried
+// instances.
+struct WorldStepState {
+    PendingInstanceLists pendingLists;
+    StepState step;
+    std::vector<CRoom*> roomCopies;
+    std::vector<CInstance*> carried;
+};
 WorldStepState g_WorldStep;
+}  // namespace
+
+const PendingInstanceLists& Step_PendingLists() { return g_WorldStep.pendingLists; }
+const StepState& Step_State() { return g_WorldStep.step; }
+void Step_PendActivation(CInstance* inst) { g_WorldStep.pendingLists.activation.Add(inst); }
+void Step_PendObjectChange(CInstance* inst) { g_WorldStep.pendingLists.objectChange.Add(inst); }
+void Step_PendDepthChange(CInstance* inst) { g_WorldStep.pendingLists.depthChange.Add(inst); }
+void Step_ClearPendingActivation() { g_WorldStep.pendingLists.activation.Clear(); }
+void Step_SetCurrentRoom(int32_t index) { g_WorldStep.step.currentRoom = index; }
+void Step_Begin(int64_t now) {
+    g_WorldStep.step.delta = now - g_WorldStep.step.previousStepTime;
+    g_WorldStep.step.previousStepTime = now;
+}
+void Step_SetPreviousStepTime(int64_t now) { g_WorldStep.step.previousStepTime = now; }
+bool Step_NoteWindowActive(bool active) {
+    const bool was = g_WorldStep.step.windowWasActive != 0;
+    g_WorldStep.step.windowWasActive = active ? 1 : 0;
+    return was;
+}
 namespace {
 WorldHooks g_Hooks;
 QD_HOOKS_TABLE(g_Hooks);
@@ -95,7 +123,13 @@ CRoom* RoomCopy_Get(int32_t index) {
     return index >= 0 && size_t(index) < g_WorldStep.roomCopies.size() ? g_WorldStep.roomCopies[size_t(index)] : nullptr;
 }
 
-std::vector<CRoom*>& RoomCopies() { return g_WorldStep.roomCopies; }
+const std::vector<CRoom*>& RoomCopies() { return g_WorldStep.roomCopies; }
+void RoomCopies_Replace(std::vector<CRoom*>&& rooms) { g_WorldStep.roomCopies = std::move(rooms); }
+void RoomCopy_Set(int32_t index, CRoom* room) {
+    if (index < 0) return;
+    if (size_t(index) >= g_WorldStep.roomCopies.size()) g_WorldStep.roomCopies.resize(size_t(index) + 1, nullptr);
+    g_WorldStep.roomCopies[size_t(index)] = room;
+}
 
 void RoomCopies_FreeAll() {
     for (CRoom*& r : g_WorldStep.roomCopies) {
@@ -111,7 +145,9 @@ void CarriedInstances_FreeAll() {
     g_WorldStep.carried.clear();
 }
 
-std::vector<CInstance*>& CarriedInstances() { return g_WorldStep.carried; }
+const std::vector<CInstance*>& CarriedInstances() { return g_WorldStep.carried; }
+void CarriedInstances_Add(CInstance* copy) { g_WorldStep.carried.push_back(copy); }
+void CarriedInstances_Forget() { g_WorldStep.carried.clear(); }
 
 void Step_ResetState() {
     RoomCopies_FreeAll();

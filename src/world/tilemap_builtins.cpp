@@ -21,7 +21,7 @@ constexpr uint32_t kIndexMask = 0x7FFFF;
 bool Tileset(int32_t index, LayerTilesetInfo* out) { return Layer_TilesetInfo(index, out); }
 
 uint32_t EffectiveIndex(const CRoomLayerTilemap* tm, uint32_t data) {
-    return data & tm->mask & g_LayerState.tilemapGlobalMask & kIndexMask;
+    return data & tm->mask & Layer_State().tilemapGlobalMask & kIndexMask;
 }
 
 // The tilemap of the first argument; with `name` given, a miss writes "<name>() - couldn't find
@@ -253,12 +253,12 @@ QD_BUILTIN(F_TilemapSetMask) {
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, "tilemap_set_mask")) tm->mask = BuiltinArgs{args, argc}.At(1).Uint();
 }
 
-QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(g_LayerState.tilemapGlobalMask)); }
+QD_BUILTIN(F_TilemapGetGlobalMask) { Layer_SetResult(result, Layer_Unsigned(Layer_State().tilemapGlobalMask)); }
 
 QD_BUILTIN(F_TilemapSetGlobalMask) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_set_global_mask() - wrong number of arguments");
-    g_LayerState.tilemapGlobalMask = BuiltinArgs{args, argc}.Uint();
+    Layer_SetTilemapGlobalMask(BuiltinArgs{args, argc}.Uint());
 }
 
 QD_BUILTIN(F_TilemapGetTileset) {

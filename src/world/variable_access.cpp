@@ -21,7 +21,7 @@ bool ReadByName(CInstance* obj, const char* name, bool globalOnly, RValue* out) 
     RValue_SetUnset(out);
     const int32_t builtin = BuiltinVariable_Find(name);
     if (builtin >= 0) {
-        if (globalOnly && builtin < g_GlobalVariableState.globalStart) return false;
+        if (globalOnly && builtin < Variable_GlobalStart()) return false;
         return Variable_GetValue_Direct(obj, builtin, ARRAY_INDEX_WHOLE, out);
     }
     QDObjectBase* base = reinterpret_cast<QDObjectBase*>(obj);
@@ -44,7 +44,7 @@ bool Exists(CInstance* obj, const char* name, bool globalOnly) {
 void WriteByName(CInstance* obj, const char* name, bool globalOnly, RValue* value) {
     const int32_t builtin = BuiltinVariable_Find(name);
     if (builtin >= 0) {
-        if (globalOnly && builtin < g_GlobalVariableState.globalStart) return;
+        if (globalOnly && builtin < Variable_GlobalStart()) return;
         Variable_SetValue_Direct(obj, builtin, ARRAY_INDEX_WHOLE, value);
         return;
     }

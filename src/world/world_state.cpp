@@ -33,7 +33,7 @@ void World_ResetState() {
     TimeLine_Free();
     GameSave_ClearQueue();
     ObjectLists_Free();
-    State_MakeFresh(&g_EventState);
+    Event_ResetState();
     Object_ResetState();
     Room_SetMaxInstanceId(100000);
     RunValues_ResetState();

@@ -39,14 +39,14 @@ std::string DumpRegistry() {
 // The registrations start-up makes, in its order, for a game of the given generation and file format.
 std::string RegisterAsStartUp(bool newerMode, int format) {
     Function_FreeAll();
-    GeneralHeader_State().newerMode = newerMode;
-    GeneralHeader_State().headerFormat = format;
+    GeneralHeader_SetNewerMode(newerMode);
+    GeneralHeader_SetHeaderFormat(format);
     CameraFunctions_Register();
     InitTKLFunctions();
     std::string dump = DumpRegistry();
     Function_FreeAll();
-    GeneralHeader_State().newerMode = false;
-    GeneralHeader_State().headerFormat = 800;
+    GeneralHeader_SetNewerMode(false);
+    GeneralHeader_SetHeaderFormat(800);
     return dump;
 }
 

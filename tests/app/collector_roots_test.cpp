@@ -36,8 +36,8 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     asleep->AddObject("held", heldAsleep, PROPERTY_ALL);
 
     auto* list = new CDS_List();
-    const int32_t slot = DS_ListTable().Reserve();
-    DS_ListTable().slots[slot] = list;
+    const int32_t slot = DS_Reserve<CDS_List>();
+    DS_Put(slot, list);
     QDObjectBase* inList = NewObject();
     RValue v;
     v.kind = VALUE_OBJECT;
@@ -58,7 +58,7 @@ TEST(CollectorRoots, RoomInstancesAndDataStructuresKeepTheirObjects) {
     EXPECT_FALSE(Registered(inList));
     EXPECT_TRUE(Registered(held));
 
-    DS_ListTable().Release(slot);
+    DS_Release<CDS_List>(slot);
     delete list;
     room->activeInstances.Remove(active);
     room->deactivatedInstances.Remove(asleep);

@@ -127,8 +127,8 @@ protected:
         fs::create_directories(dir_ / "save");
         fs::create_directories(dir_ / "game");
         LoadSave_SetFolders((dir_ / "save/").c_str(), (dir_ / "game/").c_str());
-        savedBits_ = Options_State().game.bits;
-        Options_State().game.SetBit(asset::optn::kBitNewAudio, true);
+        savedBits_ = Runner_GameOptions().bits;
+        Options_SetBit(asset::optn::kBitNewAudio, true);
         AudioLibrary_SetOutputMode(AudioOutputMode::kNullOnDemand);
         Sound_StartSystem();
         Audio_Init();
@@ -139,7 +139,7 @@ protected:
         Audio_ResetState();
         TakeEvents();
         FileIO_ResetState();
-        Options_State().game.bits = savedBits_;
+        Options_SetBits(savedBits_);
         LoadSave_SetFolders("", "");
         fs::remove_all(dir_);
     }
@@ -660,15 +660,15 @@ TEST_F(AudioEngine, BuiltinsUnderNoAudioLeaveTheirResultButStopRecordingSpeaks) 
     EXPECT_EQ(CallAudio("audio_play_sound", {RValue(0.0), RValue(1.0), RValue(0.0)}).val, 400001);
     EXPECT_EQ(testsupport::TextOf(CallAudio("audio_get_name", {RValue(400001.0)})), "snd_a");
 
-    const bool saved = CommandLine_State().settings.audio;
-    CommandLine_State().settings.audio = false;
+    const bool saved = Runner_StartupSettings().audio;
+    CommandLine_SetAudio(false);
     capture.console.Clear();
     r = CallAudio("audio_play_sound", {RValue(0.0), RValue(1.0), RValue(0.0)});
     EXPECT_EQ(r.kind & KIND_MASK, VALUE_UNDEFINED);
     EXPECT_EQ(CallAudio("audio_exists", {RValue(0.0)}).kind & KIND_MASK, VALUE_UNDEFINED);
     EXPECT_EQ(CallAudio("audio_stop_recording", {RValue(0.0)}).val, -1);
     EXPECT_EQ(capture.Text(), "audio_stop_recording : recorder 0 is not currently recording\n");
-    CommandLine_State().settings.audio = saved;
+    CommandLine_SetAudio(saved);
 }
 // The debug view: a row per source that has started, in the row's state colour, with its buffers.
 TEST_F(AudioEngine, TheDebugViewShowsEachStartedSourceWithItsQueuedBuffers) {

@@ -154,8 +154,8 @@ protected:
         fs::create_directories(dir_ / "save");
         fs::create_directories(dir_ / "game");
         LoadSave_SetFolders((dir_ / "save/").c_str(), (dir_ / "game/").c_str());
-        savedBits_ = Options_State().game.bits;
-        Options_State().game.SetBit(asset::optn::kBitNewAudio, true);
+        savedBits_ = Runner_GameOptions().bits;
+        Options_SetBit(asset::optn::kBitNewAudio, true);
         AudioLibrary_SetOutputMode(AudioOutputMode::kNullOnDemand);
         Sound_StartSystem();
         Audio_Init();
@@ -166,7 +166,7 @@ protected:
         Audio_Quit();
         Audio_ResetState();
         FileIO_ResetState();
-        Options_State().game.bits = savedBits_;
+        Options_SetBits(savedBits_);
         LoadSave_SetFolders("", "");
         fs::remove_all(dir_);
     }
@@ -667,17 +667,17 @@ protected:
         fs::create_directories(dir_ / "save");
         fs::create_directories(dir_ / "game");
         LoadSave_SetFolders((dir_ / "save/").c_str(), (dir_ / "game/").c_str());
-        savedBits_ = Options_State().game.bits;
+        savedBits_ = Runner_GameOptions().bits;
         savedGame_ = Runner_GameFilePath();
         Runner_SetGameFilePath((dir_ / "game" / "game.win").string());
-        Options_State().game.SetBit(asset::optn::kBitNewAudio, false);
+        Options_SetBit(asset::optn::kBitNewAudio, false);
         AudioLibrary_SetOutputMode(AudioOutputMode::kNullOnDemand);
         Sound_StartSystem();
     }
     void TearDown() override {
         Music_ResetState();
         Sound_FreeAll();
-        Options_State().game.bits = savedBits_;
+        Options_SetBits(savedBits_);
         Runner_SetGameFilePath(savedGame_);
         LoadSave_SetFolders("", "");
         fs::remove_all(dir_);
@@ -735,14 +735,14 @@ TEST_F(LegacySound, NoAudioPlaysNothingAndTheQueriesReturnAtOnce) {
     CSound* s = Sound_Get(index);
     auto* device = dynamic_cast<ALCdevice_null*>(AudioLibrary_Device());
     ASSERT_NE(device, nullptr);
-    const bool saved = CommandLine_State().settings.audio;
+    const bool saved = Runner_StartupSettings().audio;
     for (const bool on : {false, true}) {
-        CommandLine_State().settings.audio = on;
+        CommandLine_SetAudio(on);
         Call("sound_loop", {RValue(double(index))});
         device->MixOnDemand(480);
         const RValue playing = Call("sound_isplaying", {RValue(double(index))});
         const bool sounding = LegacySound_IsPlaying(s->fileName, s->GetHardwareSlot());
-        CommandLine_State().settings.audio = saved;
+        CommandLine_SetAudio(saved);
         if (on) {
             EXPECT_TRUE(sounding);
             EXPECT_EQ(playing.kind & KIND_MASK, VALUE_REAL);

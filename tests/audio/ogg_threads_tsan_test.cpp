@@ -52,8 +52,8 @@ TEST(OggThreads, StreamsAndGroupsRunBesideTheMainThread) {
     const std::string name = MakeToneOgg(dir / "game", "tone");
     if (name.empty()) GTEST_SKIP() << "oggenc is not installed";
     LoadSave_SetFolders((dir / "save/").c_str(), (dir / "game/").c_str());
-    const uint32_t savedBits = Options_State().game.bits;
-    Options_State().game.SetBit(asset::optn::kBitNewAudio, true);
+    const uint32_t savedBits = Runner_GameOptions().bits;
+    Options_SetBit(asset::optn::kBitNewAudio, true);
     AudioLibrary_SetOutputMode(AudioOutputMode::kNull);
     Sound_StartSystem();
     Audio_Init();
@@ -86,7 +86,7 @@ TEST(OggThreads, StreamsAndGroupsRunBesideTheMainThread) {
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
     Audio_Quit();
     Audio_ResetState();
-    Options_State().game.bits = savedBits;
+    Options_SetBits(savedBits);
     LoadSave_SetFolders("", "");
     fs::remove_all(dir);
 }

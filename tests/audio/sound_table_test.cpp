@@ -105,18 +105,18 @@ protected:
         std::ofstream(dir_ / "game" / "song.mp3") << "ID3";
         std::ofstream(dir_ / "secret.wav") << "outside";
         LoadSave_SetFolders((dir_ / "save/").c_str(), (dir_ / "game/").c_str());
-        savedBits_ = Options_State().game.bits;
+        savedBits_ = Runner_GameOptions().bits;
         SetNewAudio(false);
         AudioLibrary_SetOutputMode(AudioOutputMode::kNullOnDemand);
         Sound_StartSystem();
     }
     void TearDown() override {
         Audio_ResetState();
-        Options_State().game.bits = savedBits_;
+        Options_SetBits(savedBits_);
         LoadSave_SetFolders("", "");
         fs::remove_all(dir_);
     }
-    static void SetNewAudio(bool on) { Options_State().game.SetBit(asset::optn::kBitNewAudio, on); }
+    static void SetNewAudio(bool on) { Options_SetBit(asset::optn::kBitNewAudio, on); }
     fs::path dir_;
     uint32_t savedBits_ = 0;
 };

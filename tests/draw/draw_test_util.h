@@ -66,7 +66,7 @@ inline Loaded LoadAssets(packer::AssetWriter& w, bool newMode) {
     w.header.majorVersion = newMode ? 2 : 1;
     Loaded l;
     l.file = std::make_unique<GameFile>(w);
-    GeneralHeader_State().newerMode = newMode;
+    GeneralHeader_SetNewerMode(newMode);
     Sprite_ClearTable();
     Background_ClearTable();
     const ChunkContext s = l.file->Chunk(asset::kTagSPRT);

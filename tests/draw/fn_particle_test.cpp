@@ -20,7 +20,7 @@ using testsupport::CallByName;
 
 std::vector<std::string> Registered(bool newerMode) {
     Function_FreeAll();
-    GeneralHeader_State().newerMode = newerMode;
+    GeneralHeader_SetNewerMode(newerMode);
     ParticleFunctions_Register();
     std::vector<std::string> names;
     for (int32_t i = 0; i < Function_Count(); ++i) names.emplace_back(Function_Records()[i].name);
@@ -62,7 +62,7 @@ protected:
         Room_SetRunning(nullptr);
         Room_ResetTables();
         Function_FreeAll();
-        GeneralHeader_State().newerMode = false;
+        GeneralHeader_SetNewerMode(false);
     }
     static double N(const RValue& v) { return v.val; }
     testsupport::ErrorsReturn errors;

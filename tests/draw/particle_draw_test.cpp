@@ -17,7 +17,7 @@ class ParticleDraw : public drawtest::NullDeviceTest {
 protected:
     void SetUp() override {
         NullDeviceTest::SetUp();
-        GeneralHeader_State().newerMode = false;
+        GeneralHeader_SetNewerMode(false);
         Particle_StartUp();
         Particle_CreateTextures();
         ps = ParticleSystem_Create(-1, true);

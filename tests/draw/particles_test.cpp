@@ -23,7 +23,7 @@ namespace {
 class Particles : public ::testing::Test {
 protected:
     void SetUp() override {
-        GeneralHeader_State().newerMode = false;
+        GeneralHeader_SetNewerMode(false);
         Particle_StartUp();
         Random_SetSeed(1234);
     }
@@ -31,7 +31,7 @@ protected:
         Particle_StartUp();
         Room_SetRunning(nullptr);
         Room_ResetTables();
-        g_FrameTiming = FrameTiming{};
+        FrameLoop_ResetState();
     }
     // A running room at that speed (the older timing mode's frames per second).
     static void RunRoomAt(int32_t speed) {
@@ -336,7 +336,7 @@ TEST_F(Particles, EffectSpeedFactor) {
     } cases[] = {{false, 30, 30, 1.0f}, {false, 60, 60, 0.5f}, {false, 60, 40, 0.75f}, {false, 60, 20, 1.0f},
                  {true, 60, 60, 0.5f},  {true, 30, 60, 1.0f}};
     for (const Case& c : cases) {
-        GeneralHeader_State().newerMode = c.newer;
+        GeneralHeader_SetNewerMode(c.newer);
         RunRoomAt(c.newer ? 0 : c.rate);
         Run_SetGameSpeed(c.newer ? c.rate : 0);
         Run_SetFps(c.fps);
@@ -406,7 +406,7 @@ protected:
         WorldFixture::SetUp();
         Particle_StartUp();
         StartGame();
-        GeneralHeader_State().newerMode = true;
+        GeneralHeader_SetNewerMode(true);
         room = Room_Running();
         ASSERT_NE(room, nullptr);
         fx = Layer_Create(room, 300, "fx");

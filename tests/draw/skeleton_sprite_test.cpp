@@ -96,7 +96,7 @@ protected:
         room = Room_Get(Room_Add());
         room->speed = 30;
         Room_SetRunning(room);
-        GeneralHeader_State().newerMode = false;
+        GeneralHeader_SetNewerMode(false);
     }
     void TearDown() override {
         g_DrawState.currentDrawInstance = nullptr;

@@ -155,12 +155,12 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
     const bool savedMode = Runner_NewerMode();
     g_QuadState.cameraIs3D = true;
     for (bool mode : {false, true}) {
-        GeneralHeader_State().newerMode = mode;
+        GeneralHeader_SetNewerMode(mode);
         GR_Batch_Flush();
         sprite->SpriteDraw(0, -500, 10, 1, 1, 0, 0xFFFFFF, 1);
         EXPECT_EQ(Count() > 0, mode);
     }
-    GeneralHeader_State().newerMode = savedMode;
+    GeneralHeader_SetNewerMode(savedMode);
     g_QuadState.cameraIs3D = false;
 }
 
@@ -311,14 +311,14 @@ TEST_F(SpriteDrawTest, FrameTexturesAndBackgroundsAsSprites) {
     EXPECT_EQ(errors.Last(), "Trying to get texture from non-existing sprite.");
     // In new-version mode a background index names a sprite, and frame 0 is drawn.
     const bool saved = Runner_NewerMode();
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetNewerMode(true);
     errors.Clear();
     GR_Batch_Flush();
     Call(F_DrawBackground, {RValue(index), RValue(32), RValue(24)});
     EXPECT_EQ(FrameDrawn(), 0);
     Call(F_DrawBackground, {RValue(index + 3), RValue(0), RValue(0)});
     EXPECT_EQ(errors.Last(), "Trying to draw non-existing background.");
-    GeneralHeader_State().newerMode = saved;
+    GeneralHeader_SetNewerMode(saved);
 }
 
 TEST_F(SpriteDrawTest, VectorShapeEntriesReadOnlyTheArgumentsGiven) {

@@ -185,7 +185,7 @@ TEST_F(SurfaceBuiltins, WindowSettings) {
     EXPECT_EQ(GR_Display_ResetCountdown(), 10);
     GR_Display_SetResetCountdown(0);
     CallByName("window_set_min_width", {Num(50)});
-    EXPECT_EQ(g_MainWindow.minWidth, 50);
+    EXPECT_EQ(Window_Get().minWidth, 50);
     Window_SetSizeLimits(0, 0, 0, 0);
     // Two displays: 8 values each, the part of the rectangle on each and the display's own rectangle.
     const std::vector<DisplayRect> two = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};

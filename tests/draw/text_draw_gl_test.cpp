@@ -57,7 +57,7 @@ protected:
         ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
         g_QuadState = QuadDrawState{};
         g_DrawState = DrawState{};
-        GeneralHeader_State().newerMode = true;
+        GeneralHeader_SetNewerMode(true);
         GR_Draw_InitCirclePrecision();
         ASSERT_TRUE(Start_Frame());
         Call(F_DrawClear, {RValue(0)});

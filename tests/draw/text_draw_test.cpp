@@ -37,7 +37,7 @@ class Text : public drawtest::NullDeviceTest {
 protected:
     void SetUp() override {
         NullDeviceTest::SetUp();
-        GeneralHeader_State().newerMode = true;
+        GeneralHeader_SetNewerMode(true);
         std::vector<uint32_t> white(64 * 32, 0xFFFFFFFFu);
         const int tex = GR_Texture_CreateFromPixels(64, 32, reinterpret_cast<uint8_t*>(white.data()), 64 * 32 * 4);
         packer::AssetWriter w;
@@ -118,14 +118,14 @@ TEST_F(Text, WrappingAtSpacesToTheWidth) {
 }
 
 TEST_F(Text, HashIsALineBreakOnlyInLegacyMode) {
-    GeneralHeader_State().newerMode = false;
+    GeneralHeader_SetNewerMode(false);
     EXPECT_EQ(Lines("a#b", -1), (L{"a", "b"}));
     EXPECT_EQ(Lines("a\\#b", -1), (L{"a#b"}));
     // Measured on a copy: twice the line height, and the caller's text unchanged.
     RValue s = Str("a#b");
     EXPECT_EQ(TextReal(Call(F_StringHeight, {s})), 24);
     EXPECT_EQ(std::string(RValue_GetText(&s)), "a#b");
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetNewerMode(true);
     EXPECT_EQ(TextReal(Call(F_StringHeight, {Str("a#b")})), 12);
 }
 
@@ -178,7 +178,7 @@ TEST_F(Text, OneGlyphIsSixVerticesInTheBatch) {
 }
 
 TEST_F(Text, LegacyDefaultFontGrowsQuadsByTheTexelMargin) {
-    GeneralHeader_State().newerMode = false;
+    GeneralHeader_SetNewerMode(false);
     g_DrawState.font = -1;
     Call(F_DrawText, {RValue(10), RValue(20), Str("A")});
     const auto v = Verts<SVertexTCP>();

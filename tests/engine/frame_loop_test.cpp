@@ -46,8 +46,8 @@ protected:
         g_oversleep = 0;
         Timing_SetClock(TimingClock{Now, CoarseSleep, nullptr});
         Timing_Hooks().pump = Pump;
-        g_FrameTiming = FrameTiming();
-        g_FrameTiming.vsyncPacing = 0;
+        FrameLoop_ResetState();
+        FrameLoop_SetVsyncPacing(false);
         GR_Display_SetResetCountdown(0);
         g_Display = DisplayState{};
         g_Display.clientWidth = 64;
@@ -82,7 +82,7 @@ protected:
     // Runs one frame and returns the sleep it paced itself with.
     int64_t Frame() {
         Run_Frame();
-        return g_FrameTiming.sleepTime;
+        return FrameLoop_Timing().sleepTime;
     }
 
     int64_t stepCost = 0;
@@ -93,7 +93,7 @@ protected:
 TEST_F(FrameLoopTest, SleepsForTheRestOfTheFrameAtRoomSpeed) {
     g_now = 10000;  // the frame already used 10,000 µs
     EXPECT_EQ(Run_Frame(), 30);
-    EXPECT_EQ(g_FrameTiming.sleepTime, 23333);
+    EXPECT_EQ(FrameLoop_Timing().sleepTime, 23333);
     EXPECT_EQ(g_now, 33333);  // the clock's sleep waited exactly that long
     EXPECT_EQ(Joined(), "A Step");
 }
@@ -120,7 +120,7 @@ TEST_F(FrameLoopTest, ClockPacedFramesKeepToDeadlinesAPeriodApart) {
     Frame();
     stepCost = 2000;
     Frame();
-    EXPECT_EQ(g_FrameTiming.sleepTime, 0);
+    EXPECT_EQ(FrameLoop_Timing().sleepTime, 0);
     Frame();
     EXPECT_NEAR(double(stepTimes.back()), double(grid + 100000), 1.0);
 
@@ -178,7 +178,7 @@ TEST_P(SwapPacing, ASwapThatDoesNotWaitLeavesThePacingToTheClock) {
         unsetenv("QD_TEST_CLOCK");
     }
     Room_Running()->speed = 60;
-    g_FrameTiming.vsyncPacing = 1;
+    FrameLoop_SetVsyncPacing(true);
     stepCost = 1500;
     Run_ResetFrameTimers();
     const uint64_t presents = Presents();
@@ -190,8 +190,8 @@ TEST_P(SwapPacing, ASwapThatDoesNotWaitLeavesThePacingToTheClock) {
         ++steps;
     }
     EXPECT_EQ(Presents() - presents, uint64_t(steps));
-    EXPECT_EQ(g_FrameTiming.swapInterval, 1);
-    EXPECT_EQ(g_FrameTiming.swapWaits, waits ? 1 : 0);
+    EXPECT_EQ(FrameLoop_Timing().swapInterval, 1);
+    EXPECT_EQ(FrameLoop_Timing().swapWaits, waits ? 1 : 0);
     EXPECT_NEAR(steps, 120, waits ? 1 : 1 + kShortSwapsToDistrust);
     if (waits) {
         EXPECT_EQ(slept, 0);
@@ -203,8 +203,8 @@ TEST_P(SwapPacing, ASwapThatDoesNotWaitLeavesThePacingToTheClock) {
     Room_Running()->speed = 30;
     int64_t last = 0;
     for (int i = 0; i < 3 * kShortSwapsToDistrust; ++i) last = Frame();
-    EXPECT_EQ(g_FrameTiming.swapInterval, 2);
-    EXPECT_EQ(g_FrameTiming.swapWaits, waits ? 1 : 0);
+    EXPECT_EQ(FrameLoop_Timing().swapInterval, 2);
+    EXPECT_EQ(FrameLoop_Timing().swapWaits, waits ? 1 : 0);
     if (waits) {
         EXPECT_EQ(last, 0);
     } else {
@@ -215,16 +215,16 @@ INSTANTIATE_TEST_SUITE_P(FrameLoop, SwapPacing, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "SwapWaits" : "SwapReturnsAtOnce"; });
 
 TEST_F(FrameLoopTest, NewerModeWithoutRateDoesNotSleep) {
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetNewerMode(true);
     Run_SetGameSpeed(0);
     g_now = 1000;
     EXPECT_EQ(Run_Frame(), 60);
-    EXPECT_EQ(g_FrameTiming.sleepTime, 0);
+    EXPECT_EQ(FrameLoop_Timing().sleepTime, 0);
     EXPECT_EQ(g_now, 1000);
 
     Run_SetGameSpeed(50);
     EXPECT_EQ(Run_Frame(), 50);
-    EXPECT_EQ(g_FrameTiming.sleepTime, 20000);
+    EXPECT_EQ(FrameLoop_Timing().sleepTime, 20000);
     EXPECT_EQ(Joined(), "A Step, A Step");
     Run_SetGameSpeed(0);
 }
@@ -238,7 +238,7 @@ TEST_F(FrameLoopTest, RoomSpeedZeroIsWrittenBackAsOne) {
 TEST_F(FrameLoopTest, WithoutARoomTheFrameRunsAtSixty) {
     Room_SetRunning(nullptr);
     EXPECT_EQ(Run_Frame(), 60);
-    EXPECT_EQ(g_FrameTiming.sleepTime, 16666);
+    EXPECT_EQ(FrameLoop_Timing().sleepTime, 16666);
 }
 
 TEST_F(FrameLoopTest, FramesPerSecondCountedPerWholeSecond) {

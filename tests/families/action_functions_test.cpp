@@ -422,7 +422,7 @@ TEST_F(Actions, DrawnTextsTheirCaptionsNumbersAndPositions) {
     TextDrawer* saved = g_TextDrawer;
     Draw_SetTextDrawer(&tap);
     const bool newer = Runner_NewerMode();
-    GeneralHeader_State().newerMode = false;
+    GeneralHeader_SetNewerMode(false);
     const int32_t a = AddObject("A");
     Start();
     CInstance* inst = Create(a, 100, 50);
@@ -436,7 +436,7 @@ TEST_F(Actions, DrawnTextsTheirCaptionsNumbersAndPositions) {
     Event_SetRelative(false);
     HighScore_Clear();
     Act("action_highscore_show", inst, std::vector<RValue>(11, Num(0)));
-    GeneralHeader_State().newerMode = newer;
+    GeneralHeader_SetNewerMode(newer);
     Draw_SetTextDrawer(saved);
     ASSERT_GE(tap.drawn.size(), 6u);
     EXPECT_EQ(tap.drawn[0], "1 2 Points\n5");

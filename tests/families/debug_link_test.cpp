@@ -346,14 +346,14 @@ protected:
 
 int32_t NewList(int32_t items) {
     const int32_t id = DsList_NewIndex();
-    DS_ListTable().slots[id] = new CDS_List();
-    for (int32_t i = 0; i < items; ++i) DS_ListTable().slots[id]->Add(RValue(double(i)));
+    DS_Put(id, new CDS_List());
+    for (int32_t i = 0; i < items; ++i) DS_ListTable().Get(id)->Add(RValue(double(i)));
     return id;
 }
 
 int32_t NewGrid(int32_t w, int32_t h) {
-    const int32_t id = DS_GridTable().Reserve();
-    DS_GridTable().slots[id] = new CDS_Grid(w, h);
+    const int32_t id = DS_Reserve<CDS_Grid>();
+    DS_Put(id, new CDS_Grid(w, h));
     return id;
 }
 
@@ -561,9 +561,9 @@ TEST_F(DebugReads, AGlobalNameIsSentOnce) {
     Variable_SetGlobalObject(global);
     *global->GetSlot(2) = RValue(5.0);
     testsupport::ConsoleCapture debug(testsupport::ConsoleCapture::kDebug);
-    const bool wasNewer = GeneralHeader_State().newerMode;
+    const bool wasNewer = Runner_NewerMode();
     for (bool newer : {false, true}) {
-        GeneralHeader_State().newerMode = newer;
+        GeneralHeader_SetNewerMode(newer);
         DebugRead_ResetState();
         IBuffer b(16, eBuffer_Grow, 1);
         DebugPacket p(&b);
@@ -590,7 +590,7 @@ TEST_F(DebugReads, AGlobalNameIsSentOnce) {
         EXPECT_EQ(r.Left(), 0u) << newer;
     }
     EXPECT_NE(debug.Text().find("Sending global name: varind:2 name:<null>\n"), std::string::npos);
-    GeneralHeader_State().newerMode = wasNewer;
+    GeneralHeader_SetNewerMode(wasNewer);
     Variable_SetGlobalObject(nullptr);
     QDObjectBase_Free(global);
 }
@@ -602,7 +602,7 @@ TEST_F(DebugReads, FrameStatusTakesSamplesTagsAndOutputAndSwitchesPacing) {
     ASSERT_TRUE(Debug_OpenLoopback(&token, &port));
     const bool wasNewer = Runner_NewerMode();
     for (const bool newer : {true, false}) {
-        GeneralHeader_State().newerMode = newer;
+        GeneralHeader_SetNewerMode(newer);
         // Each tick samples the real frame rate: the newer mode sends them all, the older their average.
         for (int i = 0; i < 3; ++i) Debug_Tick();
         Debug_AddTag(1, "%s", "%s%n");
@@ -637,7 +637,7 @@ TEST_F(DebugReads, FrameStatusTakesSamplesTagsAndOutputAndSwitchesPacing) {
         EXPECT_FALSE(Debug_PacingOff());
         Debug_TakeTags();
     }
-    GeneralHeader_State().newerMode = wasNewer;
+    GeneralHeader_SetNewerMode(wasNewer);
 }
 
 // Every line of the runner's consoles is kept for a debugger, whether or not one is connected.

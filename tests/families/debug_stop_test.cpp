@@ -87,12 +87,12 @@ struct Stop {
 class DebugStops : public ::testing::Test {
 protected:
     void SetUp() override {
-        GeneralHeader_State().newerMode = true;
+        GeneralHeader_SetNewerMode(true);
         ASSERT_TRUE(Debug_OpenLoopback(&token, &port));
     }
     void TearDown() override {
         DebugLink_ResetState();
-        GeneralHeader_State().newerMode = false;
+        GeneralHeader_SetNewerMode(false);
     }
     // Ticks the link until the condition holds (bounded).
     template <typename F>

@@ -16,7 +16,7 @@ namespace {
 class HighScoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Interaction_HighScore().nobody = "<nobody>";
+        Interaction_ResetState();
         HighScore_Clear();
         path_ = ::testing::TempDir() + "hiscore_" + std::to_string(getpid()) + ".dat";
     }

@@ -58,7 +58,7 @@ protected:
     void TearDown() override {
         InputQuery_SetDriver(nullptr);
         Function_FreeAll();
-        GeneralHeader_State().newerMode = false;
+        GeneralHeader_SetNewerMode(false);
     }
     double Num(const char* name, std::vector<RValue> args) { return CallByName(name, std::move(args)).val; }
     FakeDialogs dialogs;
@@ -173,9 +173,9 @@ TEST_F(InteractionTest, ShowMessageUnderTheHeadlessDriverPrintsAndContinues) {
     ConsoleCapture main;
     InputQuery_SetDriver(PlatformDialogs_Headless());
     const char* saved = Runner_GeneralHeader().displayName;
-    GeneralHeader_State().header.displayName = "Game";
+    GeneralHeader_SetDisplayName("Game");
     CallByName("show_message", {testsupport::Str("hello")});
-    GeneralHeader_State().header.displayName = saved;
+    GeneralHeader_SetDisplayName(saved);
     EXPECT_EQ(main.Text(), "Game: hello\n");
 }
 

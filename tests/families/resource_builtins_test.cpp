@@ -32,8 +32,8 @@ namespace {
 std::vector<std::string> Registered(int format, bool newVersion) {
     const int savedFormat = Runner_HeaderFormat();
     const bool savedMode = Runner_NewerMode();
-    GeneralHeader_State().headerFormat = format;
-    GeneralHeader_State().newerMode = newVersion;
+    GeneralHeader_SetHeaderFormat(format);
+    GeneralHeader_SetNewerMode(newVersion);
     const int32_t before = Function_Count();
     ResourceFunctions_Register();
     std::vector<std::string> names;
@@ -43,8 +43,8 @@ std::vector<std::string> Registered(int format, bool newVersion) {
         names.push_back(name);
     }
     Function_FreeAll();
-    GeneralHeader_State().headerFormat = savedFormat;
-    GeneralHeader_State().newerMode = savedMode;
+    GeneralHeader_SetHeaderFormat(savedFormat);
+    GeneralHeader_SetNewerMode(savedMode);
     return names;
 }
 
@@ -109,7 +109,7 @@ TEST(ResourceRegistration, NamesFollowTheFormatVersionAndTheMode) {
 TEST(ResourceRegistration, CountsAndSharedHandlers) {
     Function_FreeAll();
     const int savedFormat = Runner_HeaderFormat();
-    GeneralHeader_State().headerFormat = 700;
+    GeneralHeader_SetHeaderFormat(700);
     ResourceFunctions_Register();
     const struct {
         const char* name;
@@ -138,7 +138,7 @@ TEST(ResourceRegistration, CountsAndSharedHandlers) {
         EXPECT_EQ(ha, hb) << p[0];
     }
     Function_FreeAll();
-    GeneralHeader_State().headerFormat = savedFormat;
+    GeneralHeader_SetHeaderFormat(savedFormat);
 }
 
 // What the script saw: its argument count and its arguments.

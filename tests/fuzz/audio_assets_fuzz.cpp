@@ -62,7 +62,7 @@ std::vector<uint8_t> GroupGame() {
 }
 
 void Start() {
-    Options_State().game.SetBit(asset::optn::kBitNewAudio, true);
+    Options_SetBit(asset::optn::kBitNewAudio, true);
     AudioLibrary_SetOutputMode(AudioOutputMode::kNullOnDemand);
     Sound_StartSystem();
     Audio_Init();

@@ -20,19 +20,19 @@
 namespace {
 void MakeStructures() {
     const int32_t list = DsList_NewIndex();
-    DS_ListTable().slots[list] = new CDS_List();
-    for (int i = 0; i < 120; ++i) DS_ListTable().slots[list]->Add(RValue(double(i)));
-    const int32_t grid = DS_GridTable().Reserve();
-    DS_GridTable().slots[grid] = new CDS_Grid(20, 20);
+    DS_Put(list, new CDS_List());
+    for (int i = 0; i < 120; ++i) DS_ListTable().Get(list)->Add(RValue(double(i)));
+    const int32_t grid = DS_Reserve<CDS_Grid>();
+    DS_Put(grid, new CDS_Grid(20, 20));
     const int32_t map = DsMap_NewIndex();
-    DS_MapTable().slots[map] = new CDS_Map();
-    DS_MapTable().slots[map]->Add(RValue(1.0), RValue(2.0));
-    const int32_t stack = DS_StackTable().Reserve();
-    DS_StackTable().slots[stack] = new CDS_Stack();
-    DS_StackTable().slots[stack]->Push(RValue(3.0));
-    const int32_t queue = DS_QueueTable().Reserve();
-    DS_QueueTable().slots[queue] = new CDS_Queue();
-    DS_QueueTable().slots[queue]->Enqueue(RValue(4.0));
+    DS_Put(map, new CDS_Map());
+    DS_MapTable().Get(map)->Add(RValue(1.0), RValue(2.0));
+    const int32_t stack = DS_Reserve<CDS_Stack>();
+    DS_Put(stack, new CDS_Stack());
+    DS_StackTable().Get(stack)->Push(RValue(3.0));
+    const int32_t queue = DS_Reserve<CDS_Queue>();
+    DS_Put(queue, new CDS_Queue());
+    DS_QueueTable().Get(queue)->Enqueue(RValue(4.0));
     Buffer_Create(2500, eBuffer_Fixed, 1);
 }
 }  // namespace

@@ -126,7 +126,7 @@ bool Fuzz_StartGame(const std::string& gameFile, const std::vector<std::string>&
     g_Started = true;
     std::vector<std::string> all = {"-headless", "-game", gameFile, "-output", "/dev/null"};
     all.insert(all.end(), args.begin(), args.end());
-    CommandLine_State().gameFilePath = gameFile;
+    Runner_SetGameFilePath(gameFile);
     ParseCommandLineArgs(all);
     Runner_SetHeadless(true);
     Quiet();

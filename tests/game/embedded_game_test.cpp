@@ -42,7 +42,7 @@ std::vector<std::string> UnregisteredNames() {
     std::vector<std::string> missing;
     for (int i = 0; i < gamefn::kCount; ++i) {
         int32_t id = -1;
-        if (!Function_Find(g_GameNames.functionNames[i]->name, &id) || id < 0) missing.push_back(g_GameNames.functionNames[i]->name);
+        if (!Function_Find(GameFn_Name(i), &id) || id < 0) missing.push_back(GameFn_Name(i));
     }
     Function_FreeAll();
     testsupport::ResetCoreRegistries();

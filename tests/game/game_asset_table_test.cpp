@@ -138,8 +138,8 @@ protected:
         std::string error;
         ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &file_, &error)) << error;
         // The loader's order: the header, the link record, the variables before the chunks.
-        GeneralHeader_State().header.bytecodeVersion = file_[16 + asset::gen8::kBytecodeVersion];
-        GeneralHeader_State().newerMode = true;  // major version 2
+        GeneralHeader_SetBytecodeVersion(file_[16 + asset::gen8::kBytecodeVersion]);
+        GeneralHeader_SetNewerMode(true);  // major version 2
         CompiledLink_Load(Game_FillLinkRecord);
         CompiledLink_PrepareVariables();
     }
@@ -213,7 +213,7 @@ TEST_F(GameAssetTable, ObjectsSpritesScriptsAndTheFont) {
             ASSERT_NE(ev, nullptr) << f.name << " " << e;
             ASSERT_NE(ev->code, nullptr) << f.name << " " << e;
             EXPECT_EQ(ev->code->codeIndex, code) << f.name << " " << e;
-            EXPECT_EQ(std::string(g_GameEntries[code].name), std::string("tkl_Object_") + f.name + "_" + e);
+            EXPECT_EQ(std::string(kGameEntries[code].name), std::string("tkl_Object_") + f.name + "_" + e);
         }
         int total = 0;
         for (const ObjectEventTable& t : o->events)
@@ -257,7 +257,7 @@ TEST_F(GameAssetTable, ObjectsSpritesScriptsAndTheFont) {
         const int expected = i == 0 ? 0 : (i == 1 || i == 16) ? -1 : i - 1;
         EXPECT_EQ(s->codeIndex, expected) << scripts[i];
         if (expected >= 0) {
-            EXPECT_EQ(std::string(g_GameEntries[expected].name), std::string("tkl_Script_") + scripts[i]);
+            EXPECT_EQ(std::string(kGameEntries[expected].name), std::string("tkl_Script_") + scripts[i]);
         }
     }
 
@@ -357,7 +357,7 @@ TEST_F(GameAssetTable, TheLinkRecordDefinesTheVariableSlots) {
     EXPECT_EQ(Variable_GlobalCount(), 87);
     EXPECT_EQ(Variable_InstanceCount(), 87);
     for (int k = 0; k < gamevar::kGameVariableCount; ++k)
-        EXPECT_EQ(Variable_LookupSlotByName(g_GameNames.variableNames[k]->name), k) << g_GameNames.variableNames[k]->name;
+        EXPECT_EQ(Variable_LookupSlotByName(GameVar_Name(k)), k) << GameVar_Name(k);
     EXPECT_EQ(Variable_FindGlobalName("collList"), 0);
     EXPECT_EQ(Variable_FindGlobalName("mpGrid"), 1);
     EXPECT_EQ(Variable_LookupSlotByName("pause"), 57);

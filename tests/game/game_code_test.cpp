@@ -65,7 +65,7 @@ protected:
         ScriptObject_RegisterSpecials();
         ASSERT_EQ(Function_Count(), before + 26);  // the compiled-code built-ins with the array literal
         ASSERT_TRUE(Function_Find("@@NewTKLArray@@", &index_));
-        g_GameNames.functionNames[gamefn::NewTKLArray]->index = index_;
+        GameFn_SetIndex(gamefn::NewTKLArray, index_);
     }
     void TearDown() override { Game_ResetState(); }
     int32_t index_ = -1;
@@ -132,7 +132,7 @@ TEST(GameFrames, TheReportListsEveryBodyWithItsLine) {
     Function_Add("game_test_report", ReportingBuiltin, 0, 0);
     int32_t index = -1;
     ASSERT_TRUE(Function_Find("game_test_report", &index));
-    g_GameNames.functionNames[gamefn::show_message]->index = index;
+    GameFn_SetIndex(gamefn::show_message, index);
     StackTraceFrame* const before = g_StackTraceHead;
     {
         GameFrame outer(kEntry_Ctrl_Step_1);

@@ -690,7 +690,7 @@ TEST(GameVictory, Room0sBossKilledAsleepPrintsTheVictoryToTheOutputFile) {
     const std::string outPath = out.string();
     App_Install();
     Runner_SetHeadless(true);
-    CommandLine_State().gameFilePath.clear();  // no game named: the program's own
+    Runner_SetGameFilePath("");  // no game named: the program's own
     ConsoleSettings cs;
     cs.headless = true;
     cs.outputFile = outPath.c_str();

@@ -44,8 +44,8 @@ protected:
         WorldFixture::SetUp();
         std::string error;
         ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &file_, &error)) << error;
-        GeneralHeader_State().header.bytecodeVersion = file_[16 + asset::gen8::kBytecodeVersion];
-        GeneralHeader_State().newerMode = true;
+        GeneralHeader_SetBytecodeVersion(file_[16 + asset::gen8::kBytecodeVersion]);
+        GeneralHeader_SetNewerMode(true);
         CompiledLink_Load(Game_FillLinkRecord);
         ASSERT_TRUE(ReadChunk(file_, "SPRT", Sprite_Load));
         ASSERT_TRUE(ReadChunk(file_, "OBJT", Object_Load));

@@ -66,7 +66,7 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     PlatformWindow_Show();
     Win32_ProcessMessages();
     SDL_Window* win = static_cast<SDL_Window*>(PlatformWindow_Native());
-    g_MainWindow.skipFirstSize = 0;
+    Window_SetSkipFirstSize(false);
     GR_Display_SetResetCountdown(0);
     g_Display = DisplayState{};
     g_Display.clientWidth = 200;

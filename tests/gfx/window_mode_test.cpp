@@ -27,9 +27,9 @@ protected:
         saved = MainConsole();
         MainConsole() = &console;
         PlatformWindow_SetScreenOverride(1280, 1024, 20, 4);
-        g_MainWindow = MainWindowState{};
-        g_MainWindow.skipFirstSize = 0;
-        g_FrameTiming = FrameTiming();
+        Window_ResetState();
+        Window_SetSkipFirstSize(false);
+        FrameLoop_ResetState();
         g_Display = DisplayState{};
         App_InstallGraphicsHooks();
         Run_SetRunningState(1);
@@ -170,7 +170,7 @@ TEST_F(WindowModeTest, UserResizeBecomesTheRequestedSize) {
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(200, 150));
     EXPECT_EQ(GR_Display_ResetCountdown(), 10);
     Run_Frame();
-    EXPECT_EQ(g_MainWindow.sizeChanged, 0);
+    EXPECT_EQ(Window_Get().sizeChanged, 0);
     EXPECT_EQ(g_Display.requestedWidth, 200);
     EXPECT_TRUE(g_Display.keepPlacement);
     for (int i = 0; i < 9; ++i) Run_Frame();

@@ -93,22 +93,21 @@ protected:
         WorldFixture::SetUp();
         inputtest::ResetInput();
         Gestures_Reset();
-        g_GestureState.settings = GestureSettings{};
-        GeneralHeader_State().newerMode = true;
+        Gesture_SetSettings(GestureSettings{});
+        GeneralHeader_SetNewerMode(true);
         TouchWorld::boxes.clear();
     }
     void TearDown() override {
         Gestures_Reset();
         GR_View_InitTable();
         WorldFixture::TearDown();
-        GeneralHeader_State().newerMode = savedNewer;
+        GeneralHeader_SetNewerMode(savedNewer);
         DS_FreeAll();
     }
     // The left button of a device, and where the device is.
     static void Finger(int device, bool down, int x, int y) {
-        g_IO.state.mouseDown[3 * device] = down ? 1 : 0;
-        g_IO.state.deviceX[device] = x;
-        g_IO.state.deviceY[device] = y;
+        IO_SetDeviceLeftDown(device, down);
+        IO_SetDevicePosition(device, x, y);
     }
     void Frame(int64_t dt = kFrame) {
         clock.now += dt;
@@ -423,7 +422,7 @@ TEST_F(GesturesTest, APressAndReleaseWithinOneFrameIsNotSeen) {
 }
 
 TEST_F(GesturesTest, OnlyNewVersionGamesHaveGestures) {
-    GeneralHeader_State().newerMode = false;
+    GeneralHeader_SetNewerMode(false);
     world.handlers[1] = {GESTURE_TAP};
     world.Add(1, 0, 0, 200, 200);
     Finger(0, true, 100, 100);

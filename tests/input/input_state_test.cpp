@@ -24,20 +24,22 @@ TEST(InputState, TheResetPutsEveryUnitBack) {
     UpdateInputState();
     ASSERT_TRUE(IO_KeyDown('B'));
     ASSERT_GE(IO_AddVirtualKey(0, 0, 10, 10, 'V'), 1);
-    g_GestureState.settings.tapCount = false;
-    g_GestureState.settings.dragTime = 1;
+    GestureSettings changed;
+    changed.tapCount = false;
+    changed.dragTime = 1;
+    Gesture_SetSettings(changed);
 
     Input_ResetState();
 
     EXPECT_FALSE(IO_KeyDown('B'));
     EXPECT_EQ(IO_GetKeyMap('A'), 'A');
-    EXPECT_EQ(g_IO.state.windowX, 0);
-    EXPECT_EQ(g_IO.pointers[0].x, 0);
-    EXPECT_EQ(g_IO.pointersFrame[0].x, 0);
-    for (int i = 0; i < kVirtualKeySlots; ++i) EXPECT_EQ(g_VirtualKeyTable.keys[i].flags, 0) << i;
-    EXPECT_EQ(g_VirtualKeyTable.count, kVirtualKeySlots);
-    EXPECT_TRUE(g_GestureState.settings.tapCount);
-    EXPECT_EQ(g_GestureState.settings.dragTime, GestureSettings{}.dragTime);
+    EXPECT_EQ(IO_Data().state.windowX, 0);
+    EXPECT_EQ(IO_Data().pointers[0].x, 0);
+    EXPECT_EQ(IO_Data().pointersFrame[0].x, 0);
+    for (int i = 0; i < kVirtualKeySlots; ++i) EXPECT_EQ(IO_VirtualKeys().keys[i].flags, 0) << i;
+    EXPECT_EQ(IO_VirtualKeys().count, kVirtualKeySlots);
+    EXPECT_TRUE(Gesture_Settings().tapCount);
+    EXPECT_EQ(Gesture_Settings().dragTime, GestureSettings{}.dragTime);
     EXPECT_EQ(Gamepad_Count(), 0);
     Gamepads_SetDriver(nullptr);
     for (int32_t m : Gamepad_TakeSystemEvents()) DsMap_Destroy(m);

@@ -16,8 +16,8 @@ namespace inputtest {
 
 // No recording or playback, the state of a run after its first step, an empty virtual-key table, GUI space unset.
 inline void ResetInput() {
-    CommandLine_State().settings.recordFile.clear();
-    CommandLine_State().settings.playbackFile.clear();
+    CommandLine_SetRecordFile("");
+    CommandLine_SetPlaybackFile("");
     GR_View_InitTable();
     Input_ResetState();
     IO_Init();

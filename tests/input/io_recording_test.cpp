@@ -33,15 +33,15 @@ protected:
     }
     void TearDown() override {
         IO_Shutdown();
-        CommandLine_State().settings.recordFile.clear();
-        CommandLine_State().settings.playbackFile.clear();
+        CommandLine_SetRecordFile("");
+        CommandLine_SetPlaybackFile("");
         fs::remove_all(dir);
     }
     std::string File(const char* name) const { return (dir / name).string(); }
     static void Start(const std::string& record, const std::string& playback) {
         IO_Shutdown();
-        CommandLine_State().settings.recordFile = record;
-        CommandLine_State().settings.playbackFile = playback;
+        CommandLine_SetRecordFile(record);
+        CommandLine_SetPlaybackFile(playback);
         IO_Init();
     }
 };
@@ -169,8 +169,8 @@ TEST_F(IORecordingTest, AFileEndingInsideASnapshotIsRefusedOnTheMainConsole) {
     tagIConsole* saved = MainConsole();
     MainConsole() = &main;
     IO_Shutdown();
-    CommandLine_State().settings.recordFile = "";
-    CommandLine_State().settings.playbackFile = File("cut.rec");
+    CommandLine_SetRecordFile("");
+    CommandLine_SetPlaybackFile(File("cut.rec"));
     const bool opened = IO_OpenRecording();
     MainConsole() = saved;
     EXPECT_FALSE(opened);

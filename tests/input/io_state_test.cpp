@@ -195,7 +195,7 @@ TEST_F(IOStateTest, WheelAndPositionFollowTheWindow) {
     Step();
     EXPECT_EQ(IO_GetDeviceWindowX(0), -3);
     EXPECT_EQ(IO_GetDeviceWindowY(0), 40);
-    EXPECT_EQ(g_IO.pointers[0].x, -3);
+    EXPECT_EQ(IO_Data().pointers[0].x, -3);
     EXPECT_TRUE(IO_MouseWheelDown(0));
     EXPECT_FALSE(IO_MouseWheelUp(0));
     Step();
@@ -260,12 +260,12 @@ TEST_F(IOStateTest, WaitsReturnOnTheQueuedMessage) {
     inputtest::WireInputAsTheRunnerDoes();
     PlatformWindow_PostMessage(WindowMessage{WM_KEYDOWN, uint64_t(kB), 1});
     Call(F_keyboard_wait, {});
-    EXPECT_EQ(g_IO.pending.keyboardLastKey, kB);
+    EXPECT_EQ(IO_Data().pending.keyboardLastKey, kB);
     PlatformWindow_PostMessage(WindowMessage{WM_RBUTTONDOWN, 0, PackPoint(1, 1)});
     Call(F_mouse_wait, {});
-    EXPECT_EQ(g_IO.pending.mouseLastButton, 2);
+    EXPECT_EQ(IO_Data().pending.mouseLastButton, 2);
     // Without a display and with nothing queued no person can answer: the wait ends.
     Call(F_keyboard_wait, {});
-    EXPECT_EQ(g_IO.pending.keyboardLastKey, 0);
+    EXPECT_EQ(IO_Data().pending.keyboardLastKey, 0);
 }
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(VirtualKeysTest, OptionsIniGivesKeysAndButtons) {
     Load(text);
     EXPECT_STREQ(IO_VirtualKeyTexture(), "keys.png");
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const SVirtualKey& k = g_VirtualKeyTable.keys[i];
+        const SVirtualKey& k = IO_VirtualKeys().keys[i];
         SCOPED_TRACE(cases[i].entry);
         EXPECT_EQ(k.key, cases[i].key);
         EXPECT_EQ(k.button, cases[i].button);
@@ -89,13 +89,13 @@ TEST_F(VirtualKeysTest, OptionsIniGivesKeysAndButtons) {
         EXPECT_EQ(k.y2, 25);
         EXPECT_EQ(k.u, 1);
     }
-    EXPECT_EQ(g_VirtualKeyTable.keys[std::size(cases)].flags, 0);
+    EXPECT_EQ(IO_VirtualKeys().keys[std::size(cases)].flags, 0);
 }
 
 TEST_F(VirtualKeysTest, AFullTableSkipsTheRestAndHugeCountsEndAtOnce) {
     Load("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2000000000\n[IO_BUTTON_3]\nKEY=Z\nX=-2147483647\nW=100\n");
     EXPECT_EQ(IO_FindFreeVirtualKey(), -1);
-    EXPECT_EQ(g_VirtualKeyTable.keys[3].key, 'Z');
+    EXPECT_EQ(IO_VirtualKeys().keys[3].key, 'Z');
     EXPECT_EQ(IO_AddVirtualKey(0, 0, 1, 1, 'A'), -1);
 }
 
@@ -129,7 +129,7 @@ TEST_F(VirtualKeysTest, AKeyBoundToACodeIsPressedHeldAndReleased) {
 
 TEST_F(VirtualKeysTest, AButtonKeyFeedsDeviceZeroAndARealKeyStillCounts) {
     int handle = IO_AddVirtualKey(0, 0, 10, 10, 0);
-    g_VirtualKeyTable.keys[handle - 1].button = 2;
+    IO_SetVirtualKeyButton(handle, 2);
     IO_AddVirtualKey(0, 0, 10, 10, 'K');
     IO_OnKeyDown('K', false);  // held on the real keyboard as well
     Pointer(true, 5, 5);
@@ -195,18 +195,18 @@ TEST_F(VirtualKeysTest, TheSavedSectionRoundTrips) {
     EXPECT_EQ(saved.values[0], kVirtualKeySaveMark);
     EXPECT_EQ(saved.values[1], 128);
     SVirtualKey before[kVirtualKeySlots];
-    std::memcpy(before, g_VirtualKeyTable.keys, sizeof before);
+    std::memcpy(before, IO_VirtualKeys().keys, sizeof before);
 
     IO_FreeVirtualKeys();
     EXPECT_TRUE(IO_LoadState(saved));
-    EXPECT_EQ(std::memcmp(before, g_VirtualKeyTable.keys, sizeof before), 0);
-    EXPECT_EQ(g_VirtualKeyTable.keys[0].flags, kVirtualKeyInUse | kVirtualKeyVisible);
+    EXPECT_EQ(std::memcmp(before, IO_VirtualKeys().keys, sizeof before), 0);
+    EXPECT_EQ(IO_VirtualKeys().keys[0].flags, kVirtualKeyInUse | kVirtualKeyVisible);
 }
 
 TEST_F(VirtualKeysTest, ADamagedSectionIsRefusedAndTheTableStays) {
     IO_AddVirtualKey(1, 2, 3, 4, 'A');
     SVirtualKey before[kVirtualKeySlots];
-    std::memcpy(before, g_VirtualKeyTable.keys, sizeof before);
+    std::memcpy(before, IO_VirtualKeys().keys, sizeof before);
     MemoryBuffer good;
     IO_SaveState(good);
 
@@ -223,8 +223,8 @@ TEST_F(VirtualKeysTest, ADamagedSectionIsRefusedAndTheTableStays) {
         IO_VirtualKeyShow(1);
         IO_VirtualKeyHide(1);
         EXPECT_FALSE(IO_LoadState(*b));
-        EXPECT_EQ(std::memcmp(before, g_VirtualKeyTable.keys, sizeof before), 0);
-        EXPECT_EQ(g_VirtualKeyTable.count, kVirtualKeySlots);
+        EXPECT_EQ(std::memcmp(before, IO_VirtualKeys().keys, sizeof before), 0);
+        EXPECT_EQ(IO_VirtualKeys().count, kVirtualKeySlots);
     }
 }
 
@@ -232,16 +232,16 @@ TEST_F(VirtualKeysTest, HandlesOfTheBuiltins) {
     testsupport::ErrorsReturn errors;
     const int h = IO_AddVirtualKey(0, 0, 10, 10, 'A');
     IO_VirtualKeyShow(h);
-    EXPECT_EQ(g_VirtualKeyTable.keys[h - 1].flags, kVirtualKeyInUse | kVirtualKeyVisible);
+    EXPECT_EQ(IO_VirtualKeys().keys[h - 1].flags, kVirtualKeyInUse | kVirtualKeyVisible);
     IO_VirtualKeyHide(h);
-    EXPECT_EQ(g_VirtualKeyTable.keys[h - 1].flags, kVirtualKeyInUse);
+    EXPECT_EQ(IO_VirtualKeys().keys[h - 1].flags, kVirtualKeyInUse);
     for (int bad : {0, -3, 129, INT32_MIN}) {
         errors.Clear();
         IO_VirtualKeyShow(bad);
         EXPECT_NE(errors.Last().find("Illegal virtual key handle"), std::string::npos) << bad;
     }
     IO_VirtualKeyDelete(h);
-    EXPECT_EQ(g_VirtualKeyTable.keys[h - 1].flags, 0);
+    EXPECT_EQ(IO_VirtualKeys().keys[h - 1].flags, 0);
     EXPECT_EQ(IO_AddVirtualKey(0, 0, 1, 1, 'A'), h);  // the slot is free again
 }
 

@@ -27,7 +27,7 @@ protected:
         Runner_SetHeadless(true);
         DS_FreeAll();
         DS_SetPrecision(1e-8);
-        DS_ChecksEnabled() = true;
+        DS_SetChecksEnabled(true);
         savedMain = MainConsole();
         savedDebug = DebugConsole();
         MainConsole() = &mainOut;

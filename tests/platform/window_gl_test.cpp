@@ -102,9 +102,9 @@ TEST_F(WindowTest, TakesTheHeaderSize) {
     PlatformWindow_GetClientSize(&w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    EXPECT_EQ(g_MainWindow.backBufferWidth, 640);
-    EXPECT_EQ(g_MainWindow.windowedHeight, 480);
-    EXPECT_EQ(g_MainWindow.cursorValue, -1);  // no show-cursor flag
+    EXPECT_EQ(Window_Get().backBufferWidth, 640);
+    EXPECT_EQ(Window_Get().windowedHeight, 480);
+    EXPECT_EQ(Window_Get().cursorValue, -1);  // no show-cursor flag
 }
 
 TEST_F(WindowTest, OversizedWindowIsFittedToTheScreen) {
@@ -114,8 +114,8 @@ TEST_F(WindowTest, OversizedWindowIsFittedToTheScreen) {
         PlatformWindow_GetClientSize(&w, &h);
         EXPECT_EQ(w, 1280);
         EXPECT_EQ(h, flags ? 720 : 996);
-        EXPECT_EQ(g_MainWindow.backBufferHeight, h);
-        EXPECT_EQ(g_MainWindow.windowedWidth, 1920);  // kept for leaving full screen
+        EXPECT_EQ(Window_Get().backBufferHeight, h);
+        EXPECT_EQ(Window_Get().windowedWidth, 1920);  // kept for leaving full screen
         Win32_DestroyMainWindow();
     }
 }
@@ -231,8 +231,7 @@ struct Xlib {
 TEST_F(WindowTest, AltF4FromTheServerEndsAGameLaunchedByAnotherGame) {
     const Xlib x;
     ASSERT_TRUE(x.ok()) << "the X library is not there";
-    CommandLine_State().relaunch.playerTarget = "launched.win";
-    CommandLine_State().relaunch.playerReturnGame = "launcher.win";
+    CommandLine_RequestRelaunch({"launched.win", "launcher.win", ""});
     std::vector<std::string> next;
     ASSERT_TRUE(BuildRelaunchCommandLine(&next));
     EXPECT_EQ(next, (std::vector<std::string>{"-game", "launched.win", "-exit", "launcher.win"}));
@@ -263,8 +262,7 @@ TEST_F(WindowTest, AltF4FromTheServerEndsAGameLaunchedByAnotherGame) {
     EXPECT_EQ(Run_GetRunningState(), 1);  // the window stays: the launching game comes back after this one
 
     // Back through -exit: the flag goes, and Alt+F4 closes the window again.
-    CommandLine_State().settings.exitGame = "launcher.win";
-    CommandLine_State().settings.hasExitGame = true;
+    CommandLine_SetExitGame("launcher.win");
     ASSERT_TRUE(BuildRelaunchCommandLine(&next));
     EXPECT_FALSE(Runner_LaunchedByPlayer());
     CommandLine_ResetState();
@@ -276,27 +274,28 @@ TEST_F(WindowTest, QuitInTheMiddleLeavesTheRestQueued) {
     PostQuitToWindow();
     PlatformWindow_PostMessage(WindowMessage{WM_MOUSEMOVE, 0, PackPoint(40, 50)});
     Win32_ProcessMessages();
-    EXPECT_EQ(g_MainWindow.mouseX, -3);
-    EXPECT_EQ(g_MainWindow.mouseY, 7);
+    EXPECT_EQ(Window_Get().mouseX, -3);
+    EXPECT_EQ(Window_Get().mouseY, 7);
     EXPECT_EQ(Run_GetRunningState(), 0);
     Win32_ProcessMessages();
-    EXPECT_EQ(g_MainWindow.mouseX, 40);
+    EXPECT_EQ(Window_Get().mouseX, 40);
 }
 
 TEST_F(WindowTest, PumpOnAWorkerThreadDoesNothing) {
     PlatformWindow_ClearQueue();
     PlatformWindow_PostMessage(WindowMessage{WM_MOUSEMOVE, 0, PackPoint(11, 12)});
     std::thread([] { Win32_ProcessMessages(); }).join();
-    EXPECT_NE(g_MainWindow.mouseX, 11);
+    EXPECT_NE(Window_Get().mouseX, 11);
     Win32_ProcessMessages();
-    EXPECT_EQ(g_MainWindow.mouseX, 11);
+    EXPECT_EQ(Window_Get().mouseX, 11);
 }
 
 TEST_F(WindowTest, SizeMessagesAndWheel) {
-    MainWindowState& s = g_MainWindow;
-    s.skipFirstSize = 1;
+    const MainWindowState& s = Window_Get();
+    Window_SetSkipFirstSize(true);
     GR_Display_SetResetCountdown(0);
-    s.sizeChanged = 0;
+    int32_t w = 0, h = 0;
+    Window_TakeUserSize(&w, &h);  // no size mark left from before
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(800, 600));
     EXPECT_EQ(s.sizeChanged, 0);  // the process's first size message is swallowed
     Win32_MainWindowProc(WM_SIZE, SIZE_MAXIMIZED, PackPoint(1280, 996));
@@ -344,22 +343,22 @@ TEST_F(WindowTest, DisplayInformationAndClipboard) {
     EXPECT_EQ(PlatformWindow_GetClipboard(), "copied text");
     const auto loaded = [] {
         int n = 0;
-        for (void* c : g_MainWindow.systemCursors) n += c != nullptr;
+        for (void* c : Window_Get().systemCursors) n += c != nullptr;
         return n;
     };
     EXPECT_EQ(loaded(), 0);  // the cursor is hidden: none is loaded with the window
     // A slot's cursor is loaded when it is first shown, and kept for the next time.
     for (int slot = 0; slot < 15; ++slot) {
         Window_SetCursorSlot(slot);
-        EXPECT_EQ(g_MainWindow.currentCursor != nullptr, slot != 1) << slot;  // slot 1 is the empty cursor
-        EXPECT_EQ(g_MainWindow.currentCursor, g_MainWindow.systemCursors[slot]) << slot;
+        EXPECT_EQ(Window_Get().currentCursor != nullptr, slot != 1) << slot;  // slot 1 is the empty cursor
+        EXPECT_EQ(Window_Get().currentCursor, Window_Get().systemCursors[slot]) << slot;
     }
     EXPECT_EQ(loaded(), 14);
-    void* const crosshair = g_MainWindow.systemCursors[2];
+    void* const crosshair = Window_Get().systemCursors[2];
     Window_SetCursorSlot(2);
-    EXPECT_EQ(g_MainWindow.currentCursor, crosshair);
+    EXPECT_EQ(Window_Get().currentCursor, crosshair);
     Window_SetCursorSlot(15);
-    EXPECT_EQ(g_MainWindow.currentCursor, nullptr);
+    EXPECT_EQ(Window_Get().currentCursor, nullptr);
 
     Win32_DestroyMainWindow();
     EXPECT_EQ(loaded(), 0);
@@ -369,8 +368,8 @@ TEST_F(WindowTest, DisplayInformationAndClipboard) {
     Window_SetConfig(shown);
     ASSERT_TRUE(Win32_CreateMainWindow(320, 240));
     EXPECT_EQ(loaded(), 1);  // the arrow it shows
-    EXPECT_NE(g_MainWindow.systemCursors[0], nullptr);
-    EXPECT_EQ(g_MainWindow.currentCursor, g_MainWindow.systemCursors[0]);
+    EXPECT_NE(Window_Get().systemCursors[0], nullptr);
+    EXPECT_EQ(Window_Get().currentCursor, Window_Get().systemCursors[0]);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ protected:
         LoaderRegistries::Install();
         saved_ = DebugConsole();
         DebugConsole() = &debug_;
-        CommandLine_State().settings = StartupSettings{};
+        CommandLine_SetSettings(StartupSettings{});
     }
     void TearDown() override {
         DebugConsole() = saved_;
@@ -142,15 +142,17 @@ TEST_F(AssetFileTest, GenlHeaderReadInBothPassesWithFormat700) {
 }
 
 TEST_F(AssetFileTest, InAWindowClearsFullScreenFlagAndOption) {
-    CommandLine_State().settings.inAWindow = true;
+    StartupSettings inAWindow = Runner_StartupSettings();
+    inAWindow.inAWindow = true;
+    CommandLine_SetSettings(inAWindow);
     AssetWriter w;
     w.header.infoFlags = 0x1 | 0x40;
     w.writeOptions = true;
     w.options.bits = 0x1 | 0x10;
     ASSERT_TRUE(LoadBoth(w.Build()));
     EXPECT_EQ(Runner_GeneralHeader().infoFlags, 0x40u);
-    EXPECT_FALSE(Options_State().game.Bit(0));
-    EXPECT_TRUE(Options_State().game.Bit(4));
+    EXPECT_FALSE(Runner_GameOptions().Bit(0));
+    EXPECT_TRUE(Runner_GameOptions().Bit(4));
 }
 
 TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
@@ -167,9 +169,9 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
         w.options.constants = {{"@@SleepMargin", "4"}, {"VersionMajor", "2"}, {"@@DrawColour", "4294967295"},
                                {"VersionMinor", "5"}, {"MY_CONST", "hello"}};
         Timing_SetSleepMargin(10);
-        Options_State().game.drawColour = 0;
+        Options_SetDrawColour(0);
         ASSERT_TRUE(LoadBoth(w.Build()));
-        const GameOptions& o = Options_State().game;
+        const GameOptions& o = Runner_GameOptions();
         // Given by the game: the load hands it to the drawing (the start-up test sees it there).
         EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
         EXPECT_TRUE(o.drawColourGiven);
@@ -183,7 +185,7 @@ TEST_F(AssetFileTest, OptionsNewAndOldLayoutsReadTheSameOptions) {
         EXPECT_EQ(o.resolution, 3);
         EXPECT_STREQ(o.optionText, "opt");
         EXPECT_EQ(Timing_GetSleepMargin(), 4);
-        EXPECT_TRUE(Options_State().sleepMarginFromGame);
+        EXPECT_TRUE(Options_Get().sleepMarginFromGame);
         EXPECT_EQ(o.drawColour, 0xFFFFFFFFu);
         ASSERT_EQ(o.constantCount, 3);
         EXPECT_STREQ(o.constantNames[0], "VersionMajor");
@@ -202,9 +204,9 @@ TEST_F(AssetFileTest, OptionsNewLayoutOtherVersionKeepsDefaults) {
     w.options.bits = 0;  // would switch the cursor off
     w.options.valueA = 1;
     ASSERT_TRUE(LoadBoth(w.Build()));
-    EXPECT_TRUE(Options_State().game.Bit(4));
-    EXPECT_EQ(Options_State().game.valueA, 100);
-    EXPECT_EQ(Options_State().game.valueD, 255);
+    EXPECT_TRUE(Runner_GameOptions().Bit(4));
+    EXPECT_EQ(Runner_GameOptions().valueA, 100);
+    EXPECT_EQ(Runner_GameOptions().valueD, 255);
 }
 
 TEST_F(AssetFileTest, LanguagesTablesAndEmptyCounts) {

@@ -29,9 +29,9 @@ std::vector<std::string> Params() {
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CommandLine_State().settings = StartupSettings{};
-        CommandLine_State().gameFilePath.clear();
-        CommandLine_State().relaunch = RelaunchRequest{};
+        CommandLine_SetSettings(StartupSettings{});
+        Runner_SetGameFilePath("");
+        CommandLine_RequestRelaunch({});
         Runner_SetLaunchedByPlayer(false);
     }
 };
@@ -81,13 +81,13 @@ TEST_F(CommandLineTest, LongTokensAreCutAndTheListKeepsAHundred) {
 TEST_F(CommandLineTest, DebugCountsOnlyBeforeAGameIsKnown) {
     ParseCommandLine("-debug -game a.win");
     EXPECT_EQ(DebugOverlay_Flags(), 2u);
-    EXPECT_EQ(CommandLine_State().gameFilePath, "a.win");
-    CommandLine_State().settings = StartupSettings{};
-    CommandLine_State().gameFilePath.clear();
+    EXPECT_EQ(Runner_GameFilePath(), "a.win");
+    CommandLine_SetSettings(StartupSettings{});
+    Runner_SetGameFilePath("");
     DebugOverlay_SetFlags(2);  // the overlay's start value: every parse clears it
     ParseCommandLine("-game a.win -debug");
     EXPECT_EQ(DebugOverlay_Flags(), 0u);
-    EXPECT_FALSE(CommandLine_State().settings.physicsAssertErrors);
+    EXPECT_FALSE(Runner_StartupSettings().physicsAssertErrors);
 }
 
 TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
@@ -108,7 +108,7 @@ TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
     ParseCommandLineArgs({"-game", "next.win"});
     EXPECT_TRUE(VM_ScriptTrace());
     EXPECT_TRUE(VM_TraceObjects());
-    CommandLine_State().settings = StartupSettings{};
+    CommandLine_SetSettings(StartupSettings{});
     VM_SetScriptTrace(false);
     VM_SetTraceObjects(false);
     ParseCommandLine("-sleepmargin -5");
@@ -119,7 +119,7 @@ TEST_F(CommandLineTest, SwitchesReachTheirOwners) {
 TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {
     ParseCommandLine("prog -headless -output out.txt -noaudio -audiodebug -bogus -sleepmargin 3 "
                      "-profiledump prof.txt 20 -novb tkplayer://args/here/ -inawindow -steam -exit");
-    const StartupSettings& s = CommandLine_State().settings;
+    const StartupSettings& s = Runner_StartupSettings();
     EXPECT_TRUE(s.headless);
     EXPECT_EQ(s.outputFile, "out.txt");
     EXPECT_FALSE(s.audio);
@@ -143,16 +143,15 @@ TEST_F(CommandLineTest, OptionTableAndUnknownTokens) {
 }
 
 TEST_F(CommandLineTest, RelaunchPassesTheGamePathAsOneArgument) {
-    CommandLine_State().relaunch.playerTarget = "/games/odd \"name\" -debug.win";
-    CommandLine_State().relaunch.playerReturnGame = "/games/first.win";
+    CommandLine_RequestRelaunch({"/games/odd \"name\" -debug.win", "/games/first.win", ""});
     std::vector<std::string> next;
     ASSERT_TRUE(BuildRelaunchCommandLine(&next));
     EXPECT_EQ(next, (std::vector<std::string>{"-game", "/games/odd \"name\" -debug.win", "-exit", "/games/first.win"}));
     EXPECT_TRUE(Runner_LaunchedByPlayer());
     ParseCommandLineArgs(next);
-    EXPECT_EQ(CommandLine_State().gameFilePath, "/games/odd \"name\" -debug.win");
+    EXPECT_EQ(Runner_GameFilePath(), "/games/odd \"name\" -debug.win");
     EXPECT_EQ(Params()[0], "-game");
-    EXPECT_EQ(CommandLine_State().settings.exitGame, "/games/first.win");
+    EXPECT_EQ(Runner_StartupSettings().exitGame, "/games/first.win");
     // The launched game ends: the next run goes back to the first game.
     ASSERT_TRUE(BuildRelaunchCommandLine(&next));
     EXPECT_EQ(next, (std::vector<std::string>{"-game", "/games/first.win"}));
@@ -168,7 +167,7 @@ TEST_F(CommandLineTest, PathsOfProgramGameAndSaveArea) {
     EXPECT_EQ(DefaultGameFilePath(), "");  // no data.win beside the test program
     EXPECT_EQ(MakeAbsolutePath("/a/b/../c.win"), "/a/c.win");
     EXPECT_EQ(MakeAbsolutePath("x.win")[0], '/');
-    CommandLine_State().gameFilePath = "/games/one/game.win";
+    Runner_SetGameFilePath("/games/one/game.win");
     EXPECT_EQ(GetGameFolder(), "/games/one/");
     setenv("XDG_DATA_HOME", "/tmp/xdgdata", 1);
     SavePrePend_Reset();

@@ -17,9 +17,11 @@ namespace {
 class ConstantsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GeneralHeader_State().newerMode = false;
-        GeneralHeader_State().steamMode = false;
-        CommandLine_State().settings.steam = false;
+        GeneralHeader_SetNewerMode(false);
+        GeneralHeader_SetSteamMode(false);
+        StartupSettings noSteam = Runner_StartupSettings();
+        noSteam.steam = false;
+        CommandLine_SetSettings(noSteam);
         Runner_SetHeadless(true);  // the message box's text goes to the main console
         Code_Constant_Init();
         capture.console.Clear();
@@ -27,8 +29,8 @@ protected:
     void TearDown() override {
         Code_Constant_Free();
         Runner_SetHeadless(false);
-        GeneralHeader_State().newerMode = false;
-        GeneralHeader_State().steamMode = false;
+        GeneralHeader_SetNewerMode(false);
+        GeneralHeader_SetSteamMode(false);
     }
     // The messages shown, one a line.
     std::vector<std::string> Shown() const {
@@ -74,8 +76,8 @@ TEST_F(ConstantsTest, NewerModeAndSteamFlagsAreReadWhenTheTableIsBuilt) {
 
     Code_Constant_Free();
     EXPECT_EQ(Code_Constant_Count(), 0);
-    GeneralHeader_State().newerMode = true;
-    GeneralHeader_State().steamMode = true;
+    GeneralHeader_SetNewerMode(true);
+    GeneralHeader_SetSteamMode(true);
     Code_Constant_Init();
     EXPECT_EQ(Real("ev_pre_create"), 14);
     EXPECT_EQ(Real("ev_cleanup"), 12);
@@ -115,25 +117,29 @@ TEST_F(ConstantsTest, DefineTrimsValidNamesAndRefusesInvalidOnes) {
 }
 
 TEST_F(ConstantsTest, PrepareDefinesTheOptionConstantsAndStopsAtTheFirstBadName) {
-    GameOptions saved = Options_State().game;
+    GameOptions saved = Runner_GameOptions();
     char* names[] = {String_Duplicate("Title"), String_Duplicate("bad name!"), String_Duplicate("After")};
     char* values[] = {String_Duplicate("x"), String_Duplicate("y"), String_Duplicate("z")};
-    Options_State().game.constantNames = names;
-    Options_State().game.constantValues = values;
-    Options_State().game.constantCount = 1;
+    GameOptions given = saved;
+    given.constantNames = names;
+    given.constantValues = values;
+    given.constantCount = 1;
+    Options_SetGame(given);
     EXPECT_TRUE(Code_Constant_Prepare());
     EXPECT_NE(Code_Constant_Find("title"), nullptr);
-    Options_State().game.constantCount = 3;
+    given.constantCount = 3;
+    Options_SetGame(given);
     EXPECT_FALSE(Code_Constant_Prepare());
     EXPECT_EQ(Code_Constant_Find("After"), nullptr);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0], "Constant name bad name!  is not valid.");
-    Options_State().game.constantCount = 0;
+    given.constantCount = 0;
+    Options_SetGame(given);
     EXPECT_TRUE(Code_Constant_Prepare());  // none is fine
     for (int i = 0; i < 3; ++i) {
         QD_FREE(names[i]);
         QD_FREE(values[i]);
     }
-    Options_State().game = saved;
+    Options_SetGame(saved);
 }
 }  // namespace

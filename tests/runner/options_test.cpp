@@ -15,13 +15,11 @@ namespace {
 class OptionsIniTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CommandLine_State().settings = StartupSettings{};
+        CommandLine_SetSettings(StartupSettings{});
         Timing_SetSleepMargin(10);
         DebugOverlay_SetFlags(0);
         VM_SetScriptTrace(false);
-        Options_State().vertexBufferMethod = 0;
-        Options_State().alternateSync = false;
-        for (int& o : Options_State().orientations) o = 0;
+        Options_ResetState();
     }
     void Apply(const char* text) {
         std::unique_ptr<OptionsIniSource> ini(OptionsIni_FromText(text));
@@ -33,13 +31,13 @@ TEST_F(OptionsIniTest, WindowsAndDefaultKeys) {
     Apply("\xEF\xBB\xBF[Windows]\nVertexBufferMethod=2\nAlternateSyncMethod = 1\nSleepMargin=-4\n"
           "[DEFAULT]\nOrientLandscape=True\nOrientLandscapeFlipped=False\nOrientPortrait=yes\n"
           "OrientPortraitFlipped=7\nDebug=1\nTrace=0\n");
-    EXPECT_EQ(Options_State().vertexBufferMethod, 2);
-    EXPECT_TRUE(Options_State().alternateSync);
+    EXPECT_EQ(Options_Get().vertexBufferMethod, 2);
+    EXPECT_TRUE(Options_Get().alternateSync);
     EXPECT_EQ(Timing_GetSleepMargin(), 0);  // negative reads as 0
-    EXPECT_EQ(Options_State().orientations[0], 1);
-    EXPECT_EQ(Options_State().orientations[1], 0);
-    EXPECT_EQ(Options_State().orientations[2], 0);  // a word is not a number
-    EXPECT_EQ(Options_State().orientations[3], 1);
+    EXPECT_EQ(Options_Get().orientations[0], 1);
+    EXPECT_EQ(Options_Get().orientations[1], 0);
+    EXPECT_EQ(Options_Get().orientations[2], 0);  // a word is not a number
+    EXPECT_EQ(Options_Get().orientations[3], 1);
     EXPECT_EQ(DebugOverlay_Flags(), 2u);  // the overlay's own flags, as -debug sets them
     EXPECT_FALSE(VM_ScriptTrace());
     Apply("[DEFAULT]\nTrace=1\n");
@@ -51,8 +49,8 @@ TEST_F(OptionsIniTest, CommandLineWinsOverItsKeys) {
     ParseCommandLine("-sleepmargin 6 -multivb -manualvsync");
     Apply("[Windows]\nSleepMargin=20\nVertexBufferMethod=2\nAlternateSyncMethod=1\n");
     EXPECT_EQ(Timing_GetSleepMargin(), 6);
-    EXPECT_EQ(Options_State().vertexBufferMethod, 0);
-    EXPECT_FALSE(Options_State().alternateSync);
+    EXPECT_EQ(Options_Get().vertexBufferMethod, 0);
+    EXPECT_FALSE(Options_Get().alternateSync);
 }
 
 TEST_F(OptionsIniTest, NumbersReadLeadingDigits) {
@@ -73,11 +71,13 @@ TEST_F(OptionsIniTest, PathBesideTheGameFile) {
 }
 
 TEST(GameOptionsTest, ResetKeepsAudioBitsAndDrawColour) {
-    Options_State().game.bits = 0xFFFFFFFu;
-    Options_State().game.drawColour = 0x11223344u;
-    Options_State().game.valueA = 1;
+    GameOptions changed;
+    changed.bits = 0xFFFFFFFu;
+    changed.drawColour = 0x11223344u;
+    changed.valueA = 1;
+    Options_SetGame(changed);
     ResetGameOptions();
-    const GameOptions& o = Options_State().game;
+    const GameOptions& o = Runner_GameOptions();
     for (int bit : {0, 1, 3, 5, 6, 7, 8, 15, 17, 20, 21, 22}) EXPECT_FALSE(o.Bit(bit)) << bit;
     for (int bit : {2, 4, 9, 10, 11, 12, 13, 14, 16, 18, 23, 24, 25, 26, 27}) EXPECT_TRUE(o.Bit(bit)) << bit;
     EXPECT_EQ(o.drawColour, 0x11223344u);

@@ -106,7 +106,7 @@ protected:
 };
 
 TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
-    CommandLine_State().gameFilePath = Write("game.win", AssembledGame(false));
+    Runner_SetGameFilePath(Write("game.win", AssembledGame(false)));
     ASSERT_TRUE(Runner_InitRuntime());
     ASSERT_TRUE(Runner_StartUp()) << main.text;
     EXPECT_NE(main.text.find("Quendar Games Runner v1.0(999)[r32908]"), std::string::npos);
@@ -151,12 +151,12 @@ TEST_F(StartupTest, LoadsPreparesAndStartsAWriterMadeGame) {
     Run_FreeState();
     EXPECT_EQ(Variable_GlobalObject(), nullptr);
     EXPECT_EQ(Code_Chunk(), nullptr);
-    EXPECT_TRUE(CommandLine_State().gameFilePath.empty());
+    EXPECT_TRUE(Runner_GameFilePath().empty());
 }
 
 TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     // A constant name the game cannot define.
-    CommandLine_State().gameFilePath = Write("bad_constant.win", AssembledGame(true));
+    Runner_SetGameFilePath(Write("bad_constant.win", AssembledGame(true)));
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
     EXPECT_NE(main.text.find("Constant name not valid  is not valid.\n"), std::string::npos) << main.text;
@@ -168,7 +168,7 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     // A file whose container length does not match: a load failure, not a start without assets.
     auto bytes = AssembledGame(false);
     bytes.push_back(0);
-    CommandLine_State().gameFilePath = Write("long.win", bytes);
+    Runner_SetGameFilePath(Write("long.win", bytes));
     main.text.clear();
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
@@ -179,11 +179,11 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
 
     // No file: "Unable to find game!!" and the process is to end with 1 (a player launch instead
     // ends the launched game).
-    CommandLine_State().gameFilePath = (dir / "missing.win").string();
+    Runner_SetGameFilePath((dir / "missing.win").string());
     main.text.clear();
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
-    EXPECT_NE(main.text.find("Unable to find game!!: " + CommandLine_State().gameFilePath), std::string::npos) << main.text;
+    EXPECT_NE(main.text.find("Unable to find game!!: " + Runner_GameFilePath()), std::string::npos) << main.text;
     EXPECT_TRUE(LoadGame_ExitRequested());
     EXPECT_EQ(LoadGame_ExitCode(), 1);
     LoadGame_ClearExitRequest();
@@ -191,7 +191,7 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
     Run_FreeState();
 
     Runner_SetLaunchedByPlayer(true);
-    CommandLine_State().gameFilePath = (dir / "missing.win").string();
+    Runner_SetGameFilePath((dir / "missing.win").string());
     Runner_InitRuntime();
     EXPECT_FALSE(Runner_StartUp());
     EXPECT_FALSE(LoadGame_ExitRequested());
@@ -200,7 +200,7 @@ TEST_F(StartupTest, FailuresStopTheStartWithTheirOwnWords) {
 }
 
 TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
-    CommandLine_State().gameFilePath = Write("g.win", AssembledGame(false));
+    Runner_SetGameFilePath(Write("g.win", AssembledGame(false)));
     FILE* f = fopen((dir / "options.ini").c_str(), "w");
     fputs("[Windows]\nSleepMargin=7\n", f);
     fclose(f);
@@ -218,7 +218,7 @@ TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
     EXPECT_NE(LoadGame_OptionsIni(), nullptr);
     EXPECT_EQ(DebugInfo_Get().instCount, 1u);
     EXPECT_STREQ(LoadGame_WorkingFolder(), (dir.string() + "/").c_str());
-    EXPECT_STREQ(LoadGame_FirstGameFile(), CommandLine_State().gameFilePath.c_str());
+    EXPECT_STREQ(LoadGame_FirstGameFile(), Runner_GameFilePath().c_str());
 }
 
 TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsystem) {

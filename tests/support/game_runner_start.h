@@ -48,7 +48,7 @@ inline void GameTest_InstallProgram(const char* clockSeconds = "1000") {
 inline void GameTest_StartRunner(const std::vector<std::string>& args, const char* clockSeconds = "1000") {
     GameTest_InstallProgram(clockSeconds);
     if (::testing::Test::HasFatalFailure()) return;
-    CommandLine_State().gameFilePath.clear();  // no game named: the one built into the program
+    Runner_SetGameFilePath("");  // no game named: the one built into the program
     ParseCommandLineArgs(args);
     PlatformWindow_Init(Runner_Headless());  // as the program does: a window only without -headless
     Runner_InitRuntime();

@@ -69,13 +69,13 @@ inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins built
     Runner_InitRuntime();  // the start-up registers the built-in variables and the camera built-ins
     std::string error;
     ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", file, &error)) << error;
-    GeneralHeader_State().header.bytecodeVersion = (*file)[16 + asset::gen8::kBytecodeVersion];
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetBytecodeVersion((*file)[16 + asset::gen8::kBytecodeVersion]);
+    GeneralHeader_SetNewerMode(true);
     CompiledLink_Load(Game_FillLinkRecord);
     // What the load does for the names: built-in variables by their index, built-ins by registry index.
     for (int i = gamevar::kGameVariableCount; i <= gamevar::xstart; ++i) {
-        g_GameNames.variableNames[i]->id = BuiltinVariable_Find(g_GameNames.variableNames[i]->name);
-        ASSERT_GE(g_GameNames.variableNames[i]->id, 0) << g_GameNames.variableNames[i]->name;
+        GameVar_SetId(i, BuiltinVariable_Find(GameVar_Name(i)));
+        ASSERT_GE(GameVar_Id(i), 0) << GameVar_Name(i);
     }
     inputtest::ResetInput();
     for (const auto& [name, handler] : builtins) {
@@ -85,8 +85,8 @@ inline void GameTest_LoadCode(std::vector<uint8_t>* file, GameTestBuiltins built
     }
     for (int i = 0; i < gamefn::kCount; ++i) {
         int32_t index = -1;
-        ASSERT_TRUE(Function_Find(g_GameNames.functionNames[i]->name, &index)) << g_GameNames.functionNames[i]->name;
-        g_GameNames.functionNames[i]->index = index;
+        ASSERT_TRUE(Function_Find(GameFn_Name(i), &index)) << GameFn_Name(i);
+        GameFn_SetIndex(i, index);
     }
     Variable_SetGlobalObject(QDObjectBase_Alloc(uint32_t(gamevar::kGameVariableCount), VALUE_UNSET, true));
 }

@@ -49,8 +49,8 @@ TEST_F(PackerTest, DescriptionRoundTripsThroughTheLoader) {
     EXPECT_EQ(Runner_GeneralHeader().infoFlags, 0x20u);
     EXPECT_FLOAT_EQ(Runner_GeneralHeader().gameSpeed, 30.0f);
     EXPECT_EQ(Timing_GetSleepMargin(), 2);
-    ASSERT_EQ(Options_State().game.constantCount, 1);
-    EXPECT_STREQ(Options_State().game.constantValues[0], "A \"quoted\" title");
+    ASSERT_EQ(Runner_GameOptions().constantCount, 1);
+    EXPECT_STREQ(Runner_GameOptions().constantValues[0], "A \"quoted\" title");
     EXPECT_STREQ(Language_Text(0, 0), "Hello there");
     EXPECT_STREQ(Strings_Get(0), "first string");
     uint32_t len;

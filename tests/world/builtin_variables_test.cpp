@@ -68,7 +68,7 @@ TEST_F(BuiltinVariables, TableOrderIdsAndReadOnlySet) {
     EXPECT_EQ(BuiltinVariable_Find("x"), 0);
     EXPECT_EQ(BuiltinVariable_Find("layer"), 84);
     EXPECT_EQ(BuiltinVariable_Find("argument_relative"), 85);
-    EXPECT_EQ(g_GlobalVariableState.globalStart, 85);
+    EXPECT_EQ(Variable_GlobalStart(), 85);
     EXPECT_EQ(BuiltinVariable_Count(), 85 + 118 + 6);
     EXPECT_EQ(BuiltinVariable_Find("os_type"), BuiltinVariable_Count() - 6);
     EXPECT_EQ(BuiltinVariable_Find("browser_height"), BuiltinVariable_Count() - 1);
@@ -161,7 +161,7 @@ TEST_F(BuiltinVariables, SpriteFlagsAndBlendSetters) {
 TEST_F(BuiltinVariables, DepthChangeMovesLayersAndIsQueuedOnce) {
     const int32_t a = AddObject("A");
     StartGame();
-    GeneralHeader_State().newerMode = true;  // rooms with layers
+    GeneralHeader_SetNewerMode(true);  // rooms with layers
     CInstance* inst = Create(a);
     inst->depth = 10;
     Layer_AddInstance(Room_Running(), inst);  // on a layer made for its depth

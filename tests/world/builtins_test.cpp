@@ -64,10 +64,10 @@ TEST_F(Builtins, DestroyRunsDestroyOnceAndWithoutPerfOnlyCleanUp) {
     log.clear();
     Call(F_InstanceDestroy, self, {double(other->id), 0});
     EXPECT_EQ(Joined(), "A CleanUp");
-    EXPECT_EQ(g_EventState.destroyCount, 2);
+    EXPECT_EQ(Event_DestroyedCount(), 2);
     Room_Running()->RemoveDestroyedInstances();
     EXPECT_EQ(Room_Running()->activeInstances.count, 0);
-    EXPECT_EQ(g_EventState.destroyCount, 0);
+    EXPECT_EQ(Event_DestroyedCount(), 0);
 }
 
 TEST_F(Builtins, FindCountsLiveInstancesAndNumberCountsPendingChanges) {
@@ -183,13 +183,13 @@ TEST_F(Builtins, CreateLayerWithoutTheLayerOrTheObjectGivesNoone) {
     EXPECT_TRUE(made->created);
 
     // With the collector on the create built-ins give the instance itself.
-    GeneralHeader_State().header.infoFlags = 0x8000;
+    GeneralHeader_SetInfoFlags(0x8000);
     auto args = Args({0, 0, double(a)});
     RValue result;
     F_InstanceCreate(result, nullptr, nullptr, 3, args.get());
     EXPECT_EQ(result.Kind(), VALUE_OBJECT);
     EXPECT_EQ(reinterpret_cast<CInstance*>(result.pObj)->object_index, a);
-    GeneralHeader_State().header.infoFlags = 0;
+    GeneralHeader_SetInfoFlags(0);
     result.kind = VALUE_UNDEFINED;
 }
 
@@ -231,12 +231,12 @@ TEST_F(Builtins, RoomRequestsAndTheirChecks) {
     EXPECT_EQ(mainTap.text.find("Unexisting room number: 7") != std::string::npos, true);
     Error_ResetState();
     Run_RequestRoomChange(ROOM_CHANGE_NONE);
-    Step_State().currentRoom = 1;
+    Step_SetCurrentRoom(1);
     Call(F_RoomGotoNext, nullptr, {});
     EXPECT_STREQ(Error_LastMessage(), "Moving to next room after the last room.");
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
     Error_ResetState();
-    Step_State().currentRoom = 0;
+    Step_SetCurrentRoom(0);
     Call(F_RoomGotoNext, nullptr, {});
     EXPECT_EQ(Run_RoomChangeRequest(), 1);
     Call(F_RoomRestart, nullptr, {});

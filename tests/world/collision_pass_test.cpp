@@ -20,7 +20,7 @@ class CollisionPass : public WorldFixture, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        GeneralHeader_State().newerMode = GetParam();  // newer projects use the tree
+        GeneralHeader_SetNewerMode(GetParam());  // newer projects use the tree
         AddSprite({.right = 15, .bottom = 15, .xOrigin = 8, .yOrigin = 8});
         a = AddObject("A");
         b = AddObject("B");

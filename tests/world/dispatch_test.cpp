@@ -275,8 +275,8 @@ TEST_F(Dispatch, MouseButtonsUnderTheCursorAndGlobally) {
     inputtest::Step();
     HandleMouse(300, 100);
     EXPECT_EQ(Joined(), "A Mouse11");  // not over it: no-button goes only to instances under the cursor
-    EXPECT_EQ(g_EventState.mouse.previousX, 100);
-    EXPECT_EQ(g_EventState.mouse.x, 300);
+    EXPECT_EQ(Event_MouseRoomPosition().previousX, 100);
+    EXPECT_EQ(Event_MouseRoomPosition().x, 300);
 }
 TEST_F(Dispatch, TheMouseOverTestPassesOverAnInstanceMadeForItsPass) {
     const int32_t a = AddObject("A");

@@ -28,7 +28,7 @@ TEST_F(EventCommands, ThirtyTwoNestedEventsRunAndTheThirtyThirdIsReported) {
     EXPECT_EQ(runs, 32);
     EXPECT_STREQ(Error_LastMessage(),
                  "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
-    EXPECT_EQ(g_EventState.eventDepth, 0);
+    EXPECT_EQ(Event_PerformDepth(), 0);
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_QUIT);
 }
 

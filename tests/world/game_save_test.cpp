@@ -82,10 +82,10 @@ protected:
 TEST_F(GameSave, HeaderBlockBytes) {
     BuildGame();
     Run_SetLives(3);
-    GeneralHeader_State().header.gameId = 77;
+    GeneralHeader_SetGameId(77);
     SaveBuffer out;
     SavedGame_Write(out);
-    GeneralHeader_State().header.gameId = 0;
+    GeneralHeader_SetGameId(0);
     const uint8_t want[] = {
         0x53, 0x03, 0, 0,  // 851
         77, 0, 0, 0,       // game id

@@ -53,15 +53,15 @@ TEST_F(Geometry, BoxEdgesRoundHalfToEvenOrTruncateByTheOptions) {
         int left, right;
     } cases[] = {{false, 100.5f, 92, 107}, {true, 100.5f, 92, 107}, {false, 100.7f, 93, 108}, {true, 100.7f, 92, 107}};
     for (const Case& c : cases) {
-        Options_State().game = GameOptions{};
-        Options_State().game.SetBit(26, c.truncate);  // tree on, box rounding off: truncation
+        Options_SetGame(GameOptions{});
+        Options_SetBit(26, c.truncate);  // tree on, box rounding off: truncation
         CInstance* inst = At(c.x, 50);
         SCOPED_TRACE(c.x);
         EXPECT_EQ(Geometry_TruncateEdges(), c.truncate);
         ExpectBox(Box(inst), c.left, c.right, 42, 57);
     }
     // Newer projects always round, whatever the option bits say.
-    GeneralHeader_State().newerMode = true;
+    GeneralHeader_SetNewerMode(true);
     EXPECT_FALSE(Geometry_TruncateEdges());
 }
 

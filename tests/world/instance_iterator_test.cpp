@@ -69,12 +69,12 @@ TEST_F(Iterator, AnInstanceActivatedThisStepComesOnlyFromTheActivationList) {
     CInstance* first = Create(a);
     CInstance* moved = Create(b);
     moved->SetDeactivated(true);
-    Step_PendingLists().activation.Add(moved);
+    Step_PendActivation(moved);
     UpdateActiveLists();  // off B's lists, onto the room's deactivated list
     EXPECT_TRUE(All(b).empty());
 
     moved->SetDeactivated(false);
-    Step_PendingLists().activation.Add(moved);
+    Step_PendActivation(moved);
     Command_InstanceChange(first, b, false);  // the last (and only) object-change entry matches
     auto seen = All(b);
     ASSERT_EQ(seen.size(), 2u);

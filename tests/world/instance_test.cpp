@@ -132,12 +132,12 @@ TEST_F(Instances, ChangesAndActivationInOneStepLeaveOneEntryOnTheNewTypesLists) 
     StartGame();
     CInstance* inst = Create(a);
     inst->SetDeactivated(true);
-    Step_PendingLists().activation.Add(inst);
+    Step_PendActivation(inst);
     UpdateActiveLists();
     // Changed while deactivated, then activated in the same step.
     Command_InstanceChange(inst, b, false);
     inst->SetDeactivated(false);
-    Step_PendingLists().activation.Add(inst);
+    Step_PendActivation(inst);
     UpdateActiveLists();
     EXPECT_EQ(Object_Get(a)->allInstances.Count(), 0);
     EXPECT_EQ(Object_Get(b)->ownInstances.Count(), 1);
@@ -145,7 +145,7 @@ TEST_F(Instances, ChangesAndActivationInOneStepLeaveOneEntryOnTheNewTypesLists) 
     // Changed while active, then deactivated in the same step: off both types' lists.
     Command_InstanceChange(inst, a, false);
     inst->SetDeactivated(true);
-    Step_PendingLists().activation.Add(inst);
+    Step_PendActivation(inst);
     UpdateActiveLists();
     EXPECT_EQ(Object_Get(a)->allInstances.Count() + Object_Get(b)->allInstances.Count(), 0);
 }

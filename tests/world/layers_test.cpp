@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         LayerFunctions_Register();
-        GeneralHeader_State().newerMode = true;
+        GeneralHeader_SetNewerMode(true);
         // Tile set 0: 16 x 16 tiles, ten of them, four frames of a tenth of a second each.
         CBackground* ts = Background_Get(Background_CreateEmpty());
         ts->tileWidth = ts->tileHeight = 16;
@@ -168,7 +168,7 @@ TEST_F(LayerRecords, WritingResourceCellsCopiesThemOutOfTheFile) {
     std::vector<uint8_t> before = bytes;
     Room_SetOrder({0});
     Run_StartGame();
-    Layer_State().targetRoom = 0;
+    Layer_SetTargetRoom(0);
     const int32_t id = static_cast<CRoomLayerTilemap*>(Layer_GetById(Room_Get(0), 9)->elements.first)->id;
     EXPECT_TRUE(CallByName("tilemap_set", {Num(id), Num(3), Num(0), Num(0)}).val);
     EXPECT_EQ(Call("tilemap_get", {Num(id), Num(0), Num(0)}), 3);
@@ -383,13 +383,13 @@ TEST_F(Layers, LayerBuiltinsDefaultsAndMessages) {
 
 TEST_F(Layers, TargetRoomChangesShowOnTheNextEntryOnly) {
     StartGame(2);
-    Layer_State().targetRoom = 1;
+    Layer_SetTargetRoom(1);
     const double l = Call("layer_create", {Num(3), Str("later")});
     EXPECT_EQ(Layer_GetById(Room_Get(1), int32_t(l))->depth, 3);
-    Layer_State().targetRoom = 0;
+    Layer_SetTargetRoom(0);
     Call("layer_create", {Num(4), Str("own resource")});
     EXPECT_EQ(Layer_GetByName(Room_Running(), "own resource"), nullptr) << "the running room waits for its next entry";
-    Layer_State().targetRoom = -1;
+    Layer_SetTargetRoom(-1);
     SwitchRoom(1);
     EXPECT_NE(Layer_GetByName(Room_Running(), "later"), nullptr);
 }

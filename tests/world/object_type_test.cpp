@@ -28,7 +28,7 @@ protected:
         for (const char* name : {"c0", "c1", "c2"}) w.AddCode({.name = name, .bytecode = {0, 0, 0, 0}});
     }
     void TearDown() override {
-        GeneralHeader_State().header.bytecodeVersion = 0;
+        GeneralHeader_SetBytecodeVersion(0);
         WorldFixture::TearDown();
     }
     std::vector<uint8_t> Build(int version) {
@@ -39,7 +39,7 @@ protected:
         return bytes;
     }
     bool Load(std::vector<uint8_t>& bytes, int version) {
-        GeneralHeader_State().header.bytecodeVersion = version;
+        GeneralHeader_SetBytecodeVersion(version);
         return ReadChunk(bytes, "OBJT", Object_Load);
     }
     static uint32_t U32(const std::vector<uint8_t>& b, size_t at) {

@@ -36,13 +36,13 @@ protected:
         for (const TestSprite& s : kSprites) AddSprite(s);
         list_ = DsList_Create();
         // Box edges rounded in both modes, so only the search differs between them.
-        Options_State().game.SetBit(27, true);
+        Options_SetBit(27, true);
     }
     void TearDown() override {
         WorldFixture::TearDown();
     }
     static void TreeMode(bool on) {
-        Options_State().game.SetBit(26, on);
+        Options_SetBit(26, on);
         if (on && !RTree_Current()) RTree_Rebuild();
     }
     CInstance* At(int32_t obj, float x, float y, int32_t sprite = 0, bool solid = false) {

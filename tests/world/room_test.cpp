@@ -27,7 +27,7 @@ protected:
         for (const char* name : {"c0", "c1", "c2"}) w.AddCode({.name = name, .bytecode = {0, 0, 0, 0}});
     }
     void TearDown() override {
-        GeneralHeader_State().header.bytecodeVersion = 0;
+        GeneralHeader_SetBytecodeVersion(0);
         Code_FreeTable();
         WorldFixture::TearDown();
     }
@@ -39,7 +39,7 @@ protected:
         return bytes;
     }
     bool Load(std::vector<uint8_t>& bytes, int version = 16) {
-        GeneralHeader_State().header.bytecodeVersion = version;
+        GeneralHeader_SetBytecodeVersion(version);
         return ReadChunk(bytes, "ROOM", Room_Load);
     }
     bool BuildAndLoad(int version = 16) {
@@ -249,7 +249,7 @@ TEST_F(Rooms, DamagedRecordsFailTheLoad) {
         packer::AssetWriter good;
         for (const char* name : {"c0", "c1", "c2"}) good.AddCode({.name = name, .bytecode = {0, 0, 0, 0}});
         good.AddRoom(FullRoom());
-        GeneralHeader_State().header.bytecodeVersion = 16;
+        GeneralHeader_SetBytecodeVersion(16);
         auto ok = good.Build();
         ASSERT_TRUE(ReadChunk(ok, "ROOM", Room_Load));
         packer::AssetWriter bad;
@@ -331,7 +331,7 @@ TEST_F(Rooms, InstanceDefinitionsAddedByScripts) {
 }
 
 TEST_F(Rooms, ManyDestroyedInstancesRebuildTheTreeOnce) {
-    GeneralHeader_State().newerMode = true;  // the collision tree is on
+    GeneralHeader_SetNewerMode(true);  // the collision tree is on
     AddSprite({.right = 3, .bottom = 3});
     const int32_t a = AddObject("A");
     Object_Get(a)->sprite = 0;
@@ -343,12 +343,12 @@ TEST_F(Rooms, ManyDestroyedInstancesRebuildTheTreeOnce) {
     int marked = 0;
     for (CInstance* inst = room->activeInstances.first; inst && marked < 251; inst = inst->listNext, ++marked) {
         inst->marked = 1;
-        ++g_EventState.destroyCount;
+        Event_CountDestroyed();
     }
     room->RemoveDestroyedInstances();
     // Rebuilt: the survivors are filed at once and nothing waits.
     EXPECT_EQ(BBoxDirty_Count(), 0);
-    EXPECT_EQ(g_EventState.destroyCount, 0);
+    EXPECT_EQ(Event_DestroyedCount(), 0);
     int left = 0;
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext, ++left)
         EXPECT_TRUE(inst->inCollisionTree);
@@ -356,7 +356,7 @@ TEST_F(Rooms, ManyDestroyedInstancesRebuildTheTreeOnce) {
     // 250 marks go one by one: a new instance's box still waits.
     for (CInstance* inst = room->activeInstances.first; inst; inst = inst->listNext) inst->marked = 1;
     CInstance* fresh = room->AddInstance(500, 0, a);
-    g_EventState.destroyCount = 250;
+    for (int i = 0; i < 250; ++i) Event_CountDestroyed();
     room->RemoveDestroyedInstances();
     EXPECT_EQ(room->activeInstances.first, fresh);
     EXPECT_EQ(BBoxDirty_Count(), 1);

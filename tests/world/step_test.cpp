@@ -157,12 +157,12 @@ TEST_F(Step, AFrozenGameRunsNoEventsWhileItsWindowIsInactive) {
     StartGame();
     Overlap(Create(a), b);
     log.clear();
-    Options_State().game.SetBit(15, true);
-    g_MainWindow.windowActive = 0;
+    Options_SetBit(15, true);
+    Window_SetActive(false);
     Run_SetDrawEventsEnabled(true);
     StepNotingDraw();
     EXPECT_EQ(Joined(), "");
-    g_MainWindow.windowActive = 1;
+    Window_SetActive(true);
     StepNotingDraw();
     EXPECT_EQ(Joined(), "A Other7, A Step, B Collision0, draw");
 }
