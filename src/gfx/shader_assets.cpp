@@ -240,7 +240,7 @@ void Shader_Set(int32_t index) {
 void Shader_WriteMatrices() {
     CShader* s = CurrentShader();
     if (!s || s->handles[SHADER_MATRICES] < 0) return;
-    WriteCurrent(s->handles[SHADER_MATRICES], g_StateManager.matrices, sizeof g_StateManager.matrices);
+    WriteCurrent(s->handles[SHADER_MATRICES], GR_StateManager().matrices, sizeof GR_StateManager().matrices);
 }
 
 void Shader_ApplyPending() {
@@ -265,10 +265,10 @@ void Shader_ApplyPending() {
     Shader_WriteMatrices();
     const int32_t stage = s->handles[SHADER_BASE_TEXTURE];
     GR_Batch_SetTextureStage(stage >= 0 && stage < 8 ? stage : 0);
-    WriteCurrent(s->handles[SHADER_AMBIENT_COLOUR], g_StateManager.ambient, sizeof g_StateManager.ambient);
+    WriteCurrent(s->handles[SHADER_AMBIENT_COLOUR], GR_StateManager().ambient, sizeof GR_StateManager().ambient);
     float direction[8][4] = {}, posRange[8][4] = {}, colour[8][4] = {};
     for (int i = 0; i < 8; ++i) {
-        const SStateLight& l = g_StateManager.lights[i];
+        const SStateLight& l = GR_StateManager().lights[i];
         float* target = l.kind == 0 ? direction[i] : posRange[i];
         std::copy(l.vec, l.vec + 3, target);
         if (l.kind != 0) target[3] = l.range;
@@ -277,7 +277,7 @@ void Shader_ApplyPending() {
     WriteCurrent(s->handles[SHADER_LIGHTS_DIRECTION], direction, sizeof direction);
     WriteCurrent(s->handles[SHADER_LIGHTS_COLOUR], colour, sizeof colour);
     WriteCurrent(s->handles[SHADER_LIGHTS_POS_RANGE], posRange, sizeof posRange);
-    const int32_t lighting = g_StateManager.lightingMirror ? 1 : 0;
+    const int32_t lighting = GR_StateManager().lightingMirror ? 1 : 0;
     WriteCurrent(s->handles[SHADER_LIGHTING_ENABLED], &lighting, sizeof lighting);
 }
 
@@ -431,7 +431,7 @@ QD_BUILTIN(F_ShaderSetUniformFArray) {
 QD_BUILTIN(F_ShaderSetUniformMatrix) {
     const int32_t handle = BuiltinArgs{args, argc}.Int();
     FlushAndApply();
-    Shader_SetUniformMatrix(handle, 1, &g_StateManager.matrices[MATRIX_WORLD].m[0][0]);
+    Shader_SetUniformMatrix(handle, 1, &GR_StateManager().matrices[MATRIX_WORLD].m[0][0]);
 }
 
 QD_BUILTIN(F_ShaderSetUniformMatrixArray) {
