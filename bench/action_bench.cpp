@@ -48,9 +48,8 @@ struct Scene {
     bool Open() {
         MemoryManager_EnablePools();
         Runner_SetHeadless(true);
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 800;
-        g_Display.clientHeight = 600;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(800, 600);
         if (!GR_D3D_Init(nullptr, 800, 600, 0)) return false;
         GR_Text_ResetDrawState();
         GR_Draw_InitCirclePrecision();

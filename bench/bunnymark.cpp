@@ -78,9 +78,8 @@ int MakeImage() {
 }
 
 void BM_QuadCpuNullDevice(benchmark::State& state) {
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 800;
-    g_Display.clientHeight = 600;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(800, 600);
     App_InstallGraphicsHooks();
     GR_D3D_Init(nullptr, 800, 600, 0);
     const int tex = MakeImage();
@@ -136,9 +135,8 @@ void BM_Bunnymark(benchmark::State& state) {
         return;
     }
     SDL_GLContext rawContext = SDL_GL_GetCurrentContext();
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 800;
-    g_Display.clientHeight = 600;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(800, 600);
     App_InstallGraphicsHooks();
     if (!GR_D3D_Init(w, 800, 600, 0)) {
         raw.Shutdown();

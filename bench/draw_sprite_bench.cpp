@@ -56,9 +56,8 @@ struct Road {
     int32_t sprite = -1;
     int32_t drawSprite = -1;
     bool Open(void* window) {
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 800;
-        g_Display.clientHeight = 600;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(800, 600);
         if (!GR_D3D_Init(window, 800, 600, 0)) return false;
         GR_Text_ResetDrawState();
         GR_Draw_InitCirclePrecision();

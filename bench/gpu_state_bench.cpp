@@ -10,10 +10,10 @@ struct Setup {
     GpuNullDevice device{64, 64};
     Setup() {
         GR_D3D_SetDevice(&device);
-        g_RenderStateCache.SetDefaults();
-        g_RenderStateCache.Flush();
-        g_StateManager.dirty = 0xFFFFFFFFu;
-        g_StateManager.Apply(true);
+        GR_RS_SetDefaults();
+        GR_RS_Flush();
+        StateManager_MarkDirty(0xFFFFFFFFu);
+        StateManager_Apply(true);
     }
 };
 Setup& Env() {
@@ -23,10 +23,10 @@ Setup& Env() {
 
 void BM_SetRenderStateUnchanged(benchmark::State& state) {
     Env();
-    int32_t v = g_RenderStateCache.GetRenderState(RS_SRCBLEND);
+    int32_t v = GR_RenderStates().GetRenderState(RS_SRCBLEND);
     for (auto _ : state) {
         benchmark::DoNotOptimize(v);
-        g_RenderStateCache.SetRenderState(RS_SRCBLEND, v);
+        GR_RS_SetRenderState(RS_SRCBLEND, v);
         benchmark::ClobberMemory();
     }
 }
@@ -48,14 +48,14 @@ void BM_ApplyOneDirtyState(benchmark::State& state) {
     int32_t v = 0;
     for (auto _ : state) {
         GR_D3D_SetRenderState(RS_SRCBLEND, 5 + (v ^= 1));  // blend state rebuilt and bound
-        g_StateManager.Apply(true);
+        StateManager_Apply(true);
     }
 }
 BENCHMARK(BM_ApplyOneDirtyState);
 
 void BM_ApplyNothingDirty(benchmark::State& state) {
     Env();
-    for (auto _ : state) g_StateManager.Apply(true);
+    for (auto _ : state) StateManager_Apply(true);
 }
 BENCHMARK(BM_ApplyNothingDirty);
 }  // namespace

@@ -49,9 +49,8 @@ struct Scene {
     std::vector<uint8_t> png;
     std::unique_ptr<CSkeletonSprite> sprite;
     Scene() {
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 800;
-        g_Display.clientHeight = 600;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(800, 600);
         if (!GR_D3D_Init(nullptr, 800, 600, 0)) std::abort();
         Start_Frame();
         std::vector<uint8_t> px(16 * 16 * 4, 200);

@@ -47,9 +47,8 @@ struct Sides {
     double peerMs = 0, ourMs = 0;
 
     bool Open(benchmark::State& state) {
-        g_Display = DisplayState{};
-        g_Display.clientWidth = kWidth;
-        g_Display.clientHeight = kHeight;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(kWidth, kHeight);
         App_InstallGraphicsHooks();
         if (!Window() || !GR_D3D_Init(Window(), kWidth, kHeight, 0)) {
             state.SkipWithError("no GL device");

@@ -76,16 +76,15 @@ void BM_SurfaceStretched(benchmark::State& state) {
         return;
     }
     SDL_GLContext rawContext = SDL_GL_GetCurrentContext();
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 800;
-    g_Display.clientHeight = 600;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(800, 600);
     if (!GR_D3D_Init(w, 800, 600, 0) || GR_D3D_Device()->Kind() != GpuDeviceKind::OpenGL) {
         raw.Shutdown();
         state.SkipWithError("no GL device");
         return;
     }
     SDL_GLContext ourContext = SDL_GL_GetCurrentContext();
-    g_QuadState = QuadDrawState{};
+    GR_Quad_ResetState();
     const int tex = GR_Texture_CreateFromPixels(kW, kH, reinterpret_cast<const uint8_t*>(Image().data()), kW * kH * 4);
     STexturePageItem item{0, 0, kW, kH, 0, 0, kW, kH, kW, kH, int16_t(tex)};
     const int32_t surface = GR_Surface_Create(800, 600, -1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "draw/font_freetype.h"
@@ -25,9 +26,8 @@ constexpr const char* kFolder = "/usr/share/fonts/truetype/dejavu/";
 constexpr int kLines = 10000, kLineLength = 80;
 
 bool OpenNullDevice() {
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 800;
-    g_Display.clientHeight = 600;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(800, 600);
     if (!GR_D3D_Init(nullptr, 800, 600, 0)) return false;
     GR_Text_ResetDrawState();
     LoadSave_SetFolders("/nonexistent-save-area/", kFolder);
@@ -49,7 +49,7 @@ std::string Line() {
 
 void BM_TextLinesNullDevice(benchmark::State& state) {
     if (!OpenNullDevice()) { state.SkipWithError("no null device"); return; }
-    g_DrawState.font = Font_AddFreeType("DejaVuSansMono.ttf", 10, false, false, 32, 127);
+    GR_Text_SetFont(Font_AddFreeType("DejaVuSansMono.ttf", 10, false, false, 32, 127));
     const std::string line = Line();
     std::string copy = line;
     for (auto _ : state) {

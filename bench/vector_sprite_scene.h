@@ -48,9 +48,8 @@ packer::VectorDataSpec Scene() {
 struct Fixture {
     CSprite sprite;
     Fixture() {
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 800;
-        g_Display.clientHeight = 600;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(800, 600);
         if (!GR_D3D_Init(nullptr, 800, 600, 0)) std::abort();
         Start_Frame();
         const std::vector<uint8_t> data = packer::BuildVectorData(Scene());

@@ -51,12 +51,12 @@ public:
         width = w;
         height = h;
         viewSet = false;
-        GR_RenderStates().PushState();
+        GR_RS_PushState();
         if (!font) font = MakeOverlayFont();
     }
     void EndDraw() override {
         GR_Batch_Flush();
-        GR_RenderStates().PopState();
+        GR_RS_PopState();
         if (viewSet) GR_D3D_SetViewArea(saved.x, saved.y, saved.w, saved.h, saved.angle);
         viewSet = false;
     }

@@ -39,9 +39,9 @@ void Instance_DrawSelf(CInstance* instance) {
         Error_Report("Trying to draw non-existing sprite.", false);
         return;
     }
-    g_DrawState.currentDrawInstance = instance;
+    Draw_SetCurrentInstance(instance);
     s->SpriteDraw(ToFrame(std::floor(f.imageIndex)), f.x, f.y, f.xscale, f.yscale, f.angle, f.blend, f.alpha);
-    g_DrawState.currentDrawInstance = nullptr;
+    Draw_SetCurrentInstance(nullptr);
 }
 
 void Direct_DrawSprite(CInstance* instance, int32_t sprite, int32_t subImage, float x, float y) {

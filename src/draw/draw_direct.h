@@ -5,7 +5,7 @@
 
 class CInstance;
 
-// The instance being drawn (g_DrawState.currentDrawInstance, draw/draw_state.h) is set by Instance_DrawSelf
+// The instance being drawn (Draw_CurrentInstance, draw/draw_state.h) is set by Instance_DrawSelf
 // around its sprite draw (and back to none after it, also when the room drawer had set it for the Draw
 // event), and by the room drawer around each instance's drawing.
 

@@ -21,9 +21,11 @@ constexpr uint32_t kTCP = sizeof(SVertexTCP);
 
 CTexture* White() { return GR_Texture_GetD3DTexture(GR_D3D_WhiteTexture()); }
 float Z() { return GR_Quad_Depth(); }
-float OX() { return g_DrawState.offsetX; }
-float OY() { return g_DrawState.offsetY; }
-uint32_t Col() { return g_DrawState.colour; }
+// Added to shape coordinates; nothing changes it.
+constexpr float kShapeOffset = 1.0f;
+float OX() { return kShapeOffset; }
+float OY() { return kShapeOffset; }
+uint32_t Col() { return GR_Draw_GetColour(); }
 uint32_t Packed(uint32_t c) { return Colour_ARGB(c, uint8_t(GR_Draw_GetAlphaByte())); }
 
 SVertexPC* AllocPC(int kind, int n) { return static_cast<SVertexPC*>(GR_Batch_Alloc(kind, White(), kPC, n)); }
@@ -61,9 +63,9 @@ void EllipseCore(float x1, float y1, float x2, float y2, uint32_t cc, uint32_t r
     const float ox = OX(), oy = OY();
     const float cx = ((ox + x1) + (ox + x2)) / 2, rx = std::fabs((x1 - x2) / 2);
     const float cy = ((oy + y1) + (oy + y2)) / 2, ry = std::fabs((y1 - y2) / 2);
-    const int n = g_DrawState.circlePrecision;
-    const float* cs = g_DrawState.cosTable;
-    const float* sn = g_DrawState.sinTable;
+    const int n = GR_Draw_CirclePrecision();
+    const float* cs = GR_Draw_CircleCos();
+    const float* sn = GR_Draw_CircleSin();
     if (outline) {
         SVertexPC* v = AllocPC(PRIM_LINESTRIP, n + 1);
         if (!v) return;
@@ -87,7 +89,9 @@ void RoundRectCore(float left, float top, float right, float bottom, float rx, f
     rx = std::fmin(rx, W);
     ry = std::fmin(ry, H);
     const float dx = W / 2 - rx / 2, dy = H / 2 - ry / 2;
-    const int n = g_DrawState.circlePrecision;
+    const int n = GR_Draw_CirclePrecision();
+    const float* cs = GR_Draw_CircleCos();
+    const float* sn = GR_Draw_CircleSin();
     SVertexTCP* v = AllocTCP(outline ? PRIM_LINESTRIP : PRIM_TRIANGLEFAN, n + 6);
     if (!v) return;
     PutTCP(v, cx, cy, cc);
@@ -97,7 +101,7 @@ void RoundRectCore(float left, float top, float right, float bottom, float rx, f
         {n / 2, 3 * n / 4, cx - dx, cy - dy}, {3 * n / 4, n, cx + dx, cy - dy}};
     for (const auto& arc : arcs)
         for (int i = arc.a; i <= arc.b; ++i)
-            PutTCP(v + k++, g_DrawState.cosTable[i] * rx / 2 + arc.ax, g_DrawState.sinTable[i] * ry / 2 + arc.ay, rc);
+            PutTCP(v + k++, cs[i] * rx / 2 + arc.ax, sn[i] * ry / 2 + arc.ay, rc);
     v[k] = v[1];
     if (outline) v[0] = v[1];
 }

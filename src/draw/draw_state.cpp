@@ -5,6 +5,7 @@
 #include "core/fresh_state.h"
 #include "draw/d3d_builtins.h"
 #include "draw/draw_direct.h"
+#include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
 #include "draw/font.h"
 #include "draw/font_freetype.h"
@@ -17,7 +18,41 @@
 #include "gfx/colour.h"
 #include "gfx/quads.h"
 
+namespace {
+struct DrawState {
+    uint32_t colour = 0xFF000000;
+    int32_t circlePrecision = 24;
+    float cosTable[66] = {};
+    float sinTable[66] = {};
+    int32_t font = -1;
+    int32_t halign = 0;
+    int32_t valign = 0;
+    VectorAASettings vectorAA;
+    CInstance* currentDrawInstance = nullptr;
+};
 DrawState g_DrawState;
+}  // namespace
+
+void GR_Draw_ResetSettings() { State_MakeFresh(&g_DrawState); }
+int32_t GR_Draw_CirclePrecision() { return g_DrawState.circlePrecision; }
+const float* GR_Draw_CircleCos() { return g_DrawState.cosTable; }
+const float* GR_Draw_CircleSin() { return g_DrawState.sinTable; }
+const VectorAASettings& GR_Draw_VectorAA() { return g_DrawState.vectorAA; }
+void GR_Draw_SetVectorAA(const VectorAASettings& settings) { g_DrawState.vectorAA = settings; }
+CInstance* Draw_CurrentInstance() { return g_DrawState.currentDrawInstance; }
+void Draw_SetCurrentInstance(CInstance* instance) { g_DrawState.currentDrawInstance = instance; }
+int32_t GR_Text_GetFont() { return g_DrawState.font; }
+int32_t GR_Text_GetHAlign() { return g_DrawState.halign; }
+int32_t GR_Text_GetVAlign() { return g_DrawState.valign; }
+
+void GR_Text_SetFont(int32_t font) {
+    if (Font_Exists(font)) {
+        g_DrawState.font = font;
+        return;
+    }
+    g_DrawState.font = -1;
+    GR_Text_MakeDefaultFont();
+}
 
 int32_t GR_Draw_GetAlphaByte() { return int32_t(GR_Quad_Alpha() * 255.0f); }
 
@@ -73,6 +108,6 @@ void Draw_ResetState() {
     D3DDraw_ResetState();
     VectorDraw_ResetState();
     Particle_StartUp();
-    State_MakeFresh(&g_DrawState);
-    State_MakeFresh(&g_WindowOps);
+    GR_Draw_ResetSettings();
+    GR_Window_ResetState();
 }

@@ -30,7 +30,7 @@ bool CountIs(RValue& r, int argc, int want, const char* name) {
 // The camera named by argument 0, after the count check; null (result -1) when none.
 CCamera* CameraArg(RValue& r, int argc, RValue* args, int want, const char* name) {
     if (!CountIs(r, argc, want, name)) return nullptr;
-    CCamera* c = GR_Cameras().Find(BuiltinArgs{args, argc}.Int());
+    CCamera* c = GR_Camera_Find(BuiltinArgs{args, argc}.Int());
     Real(r, -1);
     return c;
 }
@@ -84,7 +84,7 @@ QD_BUILTIN(F_CameraCreate) {
         Real(result, -1);
         return;
     }
-    Real(result, GR_Cameras().Create()->id);
+    Real(result, GR_Camera_Create()->id);
 }
 
 QD_BUILTIN(F_CameraCreateView) {
@@ -99,14 +99,14 @@ QD_BUILTIN(F_CameraCreateView) {
     const int32_t target = a.Has() ? a.Int() : -1;
     const float sx = a.Has() ? a.Float() : -1.0f, sy = a.Has() ? a.Float() : -1.0f;
     const float bx = a.Has() ? a.Float() : 0.0f, by = a.Has() ? a.Float() : 0.0f;
-    CCamera* c = GR_Cameras().CreateFromRoomView(CameraViewDesc{x, y, w, h, sx, sy, bx, by, target});
+    CCamera* c = GR_Camera_CreateFromRoomView(CameraViewDesc{x, y, w, h, sx, sy, bx, by, target});
     c->angle = angle;
     c->BuildOrthographic(x + w * 0.5f, y + h * 0.5f);
     Real(result, c->id);
 }
 
 QD_BUILTIN(F_CameraDestroy) {
-    if (CountIs(result, argc, 1, "camera_destroy")) GR_Cameras().Destroy(BuiltinArgs{args, argc}.Int());
+    if (CountIs(result, argc, 1, "camera_destroy")) GR_Camera_Destroy(BuiltinArgs{args, argc}.Int());
 }
 
 QD_BUILTIN(F_CameraApply) {
@@ -115,20 +115,20 @@ QD_BUILTIN(F_CameraApply) {
 
 QD_BUILTIN(F_CameraGetActive) {
     if (!CountIs(result, argc, 0, "camera_get_active")) return;
-    const CCamera* c = GR_Cameras().GetActive();
+    const CCamera* c = GR_Camera_GetActive();
     Real(result, c ? c->id : -1);
 }
 
 QD_BUILTIN(F_CameraGetDefault) {
     if (!CountIs(result, argc, 0, "camera_get_default")) return;
-    const int32_t id = GR_Cameras().DefaultCamera();
-    Real(result, GR_Cameras().Find(id) ? id : -1);
+    const int32_t id = GR_Camera_Default();
+    Real(result, GR_Camera_Find(id) ? id : -1);
 }
 
 QD_BUILTIN(F_CameraSetDefault) {
     if (!CountIs(result, argc, 1, "camera_set_default")) return;
     const int32_t id = BuiltinArgs{args, argc}.Int();
-    if (GR_Cameras().Find(id)) GR_Cameras().SetDefaultCamera(id);
+    if (GR_Camera_Find(id)) GR_Camera_SetDefault(id);
 }
 
 QD_BUILTIN(F_CameraSetViewMat) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/fresh_state.h"
 #include "core/timing.h"
 #include "core/value.h"
 #include "draw/draw_hooks.h"
@@ -19,7 +20,16 @@
 #include "runner/window.h"
 #include "world/room.h"
 
+namespace {
+struct WindowOpsState {
+    std::string caption;
+    uint32_t colour = 0xFF000000u;
+    bool pendingRectangle = false;
+};
 WindowOpsState g_WindowOps;
+}  // namespace
+
+void GR_Window_ResetState() { State_MakeFresh(&g_WindowOps); }
 
 void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y) {
     *x = IO_GetDeviceWindowX(device);

@@ -13,8 +13,6 @@
 #include "world/instance.h"
 #include "world/room.h"
 
-TextDrawer* g_TextDrawer = TextModule_Get();
-
 bool Draw_InstanceFields(CInstance* p, DrawInstanceFields* out) {
     CInstance* inst = Instance_Of(p);
     if (!inst) return false;
@@ -36,14 +34,6 @@ void Draw_RoomSize(int32_t* width, int32_t* height) {
     *height = room ? room->height : 0;
 }
 
-void GR_Text_SetFont(int32_t font) {
-    if (g_TextDrawer && g_TextDrawer->FontExists(font)) {
-        g_DrawState.font = font;
-        return;
-    }
-    g_DrawState.font = -1;
-    if (g_TextDrawer) g_TextDrawer->EnsureDefaultFont();
-}
 
 namespace {
 RefArray* NewOneRow(RValue& result, int n) {

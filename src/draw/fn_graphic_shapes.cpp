@@ -297,16 +297,20 @@ QD_BUILTIN(F_ShaderEnableCornerId) {
 }
 
 QD_BUILTIN(F_DrawEnableSwfAa) {
-    g_DrawState.vectorAA.enabled = BuiltinArgs{args, argc}.Bool();
+    VectorAASettings aa = GR_Draw_VectorAA();
+    aa.enabled = BuiltinArgs{args, argc}.Bool();
+    GR_Draw_SetVectorAA(aa);
 }
 
 QD_BUILTIN(F_DrawSetSwfAaLevel) {
     float level = BuiltinArgs{args, argc}.Float();
     if (!(level >= 0.0f)) level = 0.0f;
     if (level > 1.0f) level = 1.0f;
-    g_DrawState.vectorAA.level = level;
+    VectorAASettings aa = GR_Draw_VectorAA();
+    aa.level = level;
+    GR_Draw_SetVectorAA(aa);
 }
 
 QD_BUILTIN(F_DrawGetSwfAaLevel) {
-    RValue_SetReal(&result, double(g_DrawState.vectorAA.level));
+    RValue_SetReal(&result, double(GR_Draw_VectorAA().level));
 }

@@ -4,6 +4,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "draw/draw_hooks.h"
+#include "draw/text_draw.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
 #include "core/builtin_handler.h"
@@ -27,9 +28,9 @@ double Measure(bool height, int argc, RValue* args, bool ext) {
         sep = a.Int();
         w = a.Int();
     }
-    if (!text || !g_TextDrawer) return 0;
+    if (!text) return 0;
     char* copy = String_Duplicate(text);
-    const int32_t v = height ? g_TextDrawer->Height(copy, sep, w) : g_TextDrawer->Width(copy, sep, w);
+    const int32_t v = height ? GR_Text_Height(copy, sep, w) : GR_Text_Width(copy, w);
     MemoryManager_Free(copy);
     return double(v);
 }
@@ -62,7 +63,7 @@ QD_BUILTIN(F_DrawText) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
-    if (g_TextDrawer) g_TextDrawer->Draw(x, y, t.text, -1, -1);
+    GR_Text_Draw(x, y, t.text, -1, -1);
 }
 
 QD_BUILTIN(F_DrawTextExt) {
@@ -71,7 +72,7 @@ QD_BUILTIN(F_DrawTextExt) {
     const float x = a.Float(), y = a.Float();
     a.Skip();
     const int32_t sep = a.Int(), w = a.Int();
-    if (g_TextDrawer) g_TextDrawer->Draw(x, y, t.text, sep, w);
+    GR_Text_Draw(x, y, t.text, sep, w);
 }
 
 QD_BUILTIN(F_DrawTextColour) {
@@ -81,7 +82,7 @@ QD_BUILTIN(F_DrawTextColour) {
     a.Skip();
     const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
     const float alpha = a.Float();
-    if (g_TextDrawer) g_TextDrawer->DrawColour(x, y, t.text, -1, -1, c1, c2, c3, c4, alpha);
+    GR_Text_DrawColour(x, y, t.text, -1, -1, c1, c2, c3, c4, alpha);
 }
 
 QD_BUILTIN(F_DrawTextExtColour) {
@@ -92,7 +93,7 @@ QD_BUILTIN(F_DrawTextExtColour) {
     const int32_t sep = a.Int(), w = a.Int();
     const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
     const float alpha = a.Float();
-    if (g_TextDrawer) g_TextDrawer->DrawColour(x, y, t.text, sep, w, c1, c2, c3, c4, alpha);
+    GR_Text_DrawColour(x, y, t.text, sep, w, c1, c2, c3, c4, alpha);
 }
 
 QD_BUILTIN(F_DrawTextTransformed) {
@@ -101,7 +102,7 @@ QD_BUILTIN(F_DrawTextTransformed) {
     const float x = a.Float(), y = a.Float();
     a.Skip();
     const float xs = a.Float(), ys = a.Float(), angle = a.Float();
-    if (g_TextDrawer) g_TextDrawer->DrawTransformed(x, y, t.text, -1, -1, xs, ys, angle);
+    GR_Text_DrawTransformed(x, y, t.text, -1, -1, xs, ys, angle);
 }
 
 QD_BUILTIN(F_DrawTextExtTransformed) {
@@ -111,7 +112,7 @@ QD_BUILTIN(F_DrawTextExtTransformed) {
     a.Skip();
     const int32_t sep = a.Int(), w = a.Int();
     const float xs = a.Float(), ys = a.Float(), angle = a.Float();
-    if (g_TextDrawer) g_TextDrawer->DrawTransformed(x, y, t.text, sep, w, xs, ys, angle);
+    GR_Text_DrawTransformed(x, y, t.text, sep, w, xs, ys, angle);
 }
 
 QD_BUILTIN(F_DrawTextTransformedColour) {
@@ -122,7 +123,7 @@ QD_BUILTIN(F_DrawTextTransformedColour) {
     const float xs = a.Float(), ys = a.Float(), angle = a.Float();
     const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
     const float alpha = a.Float();
-    if (g_TextDrawer) g_TextDrawer->DrawTransformedColour(x, y, t.text, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
+    GR_Text_DrawTransformedColour(x, y, t.text, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
 
 QD_BUILTIN(F_DrawTextExtTransformedColour) {
@@ -134,5 +135,5 @@ QD_BUILTIN(F_DrawTextExtTransformedColour) {
     const float xs = a.Float(), ys = a.Float(), angle = a.Float();
     const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
     const float alpha = a.Float();
-    if (g_TextDrawer) g_TextDrawer->DrawTransformedColour(x, y, t.text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
+    GR_Text_DrawTransformedColour(x, y, t.text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
 }

@@ -3,6 +3,7 @@
 #include "core/error_report.h"
 #include "core/value.h"
 #include "draw/draw_hooks.h"
+#include "draw/text_draw.h"
 #include "draw/fn_graphic.h"
 #include "core/builtin_handler.h"
 #include "gfx/png_io.h"
@@ -46,7 +47,7 @@ void SetHandle(RValue& result, int64_t handle) {
 QD_BUILTIN(F_FontGetTexture) {
     const int32_t font = BuiltinArgs{args, argc}.Int();
     int64_t handle = -1;
-    if (!g_TextDrawer || !g_TextDrawer->FontTexture(font, &handle)) {
+    if (!GR_Text_FontTexture(font, &handle)) {
         Error_Report("trying to get texture from non-existing font", false);
         return;
     }
@@ -56,7 +57,7 @@ QD_BUILTIN(F_FontGetTexture) {
 QD_BUILTIN(F_FontGetUvs) {
     const int32_t font = BuiltinArgs{args, argc}.Int();
     int64_t handle = -1;
-    if (!g_TextDrawer || !g_TextDrawer->FontTexture(font, &handle)) {
+    if (!GR_Text_FontTexture(font, &handle)) {
         Error_Report("trying to get texture from non-existing font", false);
         return;
     }

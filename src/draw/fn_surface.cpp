@@ -303,12 +303,12 @@ void Copy(int32_t dest, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t s
         h = GR_Surface_GetHeight(src);
     }
     DrawRoom_SetSurfaceTarget(0, dest);
-    GR_RenderStates().PushState();
-    GR_RenderStates().SetRenderState(RS_ZTESTENABLE, 0);
+    GR_RS_PushState();
+    GR_RS_SetRenderState(RS_ZTESTENABLE, 0);
     // A copy replaces the destination's pixels, alpha included: it never blends.
-    GR_RenderStates().SetRenderState(RS_BLENDENABLE, 0);
+    GR_RS_SetRenderState(RS_BLENDENABLE, 0);
     GR_Surface_CopyRegion(GR_Surface_GetTexture(dest), x, y, GR_Surface_GetTexture(src), sx, sy, w, h);
-    GR_RenderStates().PopState();
+    GR_RS_PopState();
     DrawRoom_ResetSurfaceTarget();
 }
 }  // namespace

@@ -22,6 +22,12 @@
 #include "world/room.h"
 
 namespace {
+// The lists the draw walk reuses from frame to frame: instances and layers in drawing order.
+struct LayerDrawLists {
+    std::vector<CInstance*> drawList;
+    std::vector<CRoomLayer*> drawLayers;
+};
+LayerDrawLists g_LayerLists;
 constexpr uint32_t kTileIndexMask = 0x7FFFF;  // bits 0-18
 constexpr uint32_t kMirror = 1u << 28, kFlip = 1u << 29, kRotate = 1u << 30;
 constexpr float kNoParticles = -1e8f;
@@ -158,8 +164,8 @@ void DrawBackgroundElement(const int32_t rect[4], const CRoomLayer& layer, const
         GR_D3D_SetMatrix(k, id);
     }
     GR_D3D_InvalidateCullBounds();
-    GR_RenderStates().PushState();
-    GR_RenderStates().SetRenderState(RS_CULLMODE, 0);  // none
+    GR_RS_PushState();
+    GR_RS_SetRenderState(RS_CULLMODE, 0);  // none
     const uint32_t c = Colour_ARGB(colour, uint8_t(std::clamp(e.alpha, 0.0f, 1.0f) * 255.0f));
     CTexture* white = GR_Texture_GetD3DTexture(GR_D3D_WhiteTexture());
     if (auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, white, sizeof(SVertexPC), 4))) {
@@ -171,7 +177,7 @@ void DrawBackgroundElement(const int32_t rect[4], const CRoomLayer& layer, const
     GR_Batch_Flush();
     for (int k = 0; k < 3; ++k) GR_D3D_SetMatrix(k, saved[k]);
     GR_D3D_InvalidateCullBounds();
-    GR_RenderStates().PopState();
+    GR_RS_PopState();
 }
 
 bool Touches(const int32_t rect[4], float x, float y, float w, float h) {
@@ -336,10 +342,12 @@ bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const 
     return true;
 }
 
+void DrawRoom_ResetLayerLists() { g_LayerLists = LayerDrawLists{}; }
+
 void DrawRoom_DrawLayers(const int32_t rect[4]) {
     CRoom* room = Room_Running();
     if (!room) return;
-    std::vector<CRoomLayer*>& layers = g_RoomDraw.drawLayers;
+    std::vector<CRoomLayer*>& layers = g_LayerLists.drawLayers;
     DrawRoom_LayersInDrawOrder(room, &layers);
     DrawEventMemo memo;
     for (const CRoomLayer* layer : layers) {
@@ -370,7 +378,7 @@ void DrawRoom_DrawBackgrounds(const int32_t rect[4], bool foreground) {
 void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
     const CRoom* room = Room_Running();
     if (!room) return;
-    DrawRoom_DrawList(room, &g_RoomDraw.drawList);
+    DrawRoom_DrawList(room, &g_LayerLists.drawList);
     DrawEventMemo memo;
     size_t i = 0;
     int32_t t = 0;
@@ -380,17 +388,17 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
         const int32_t tileCount = DrawRoom_TileCount(room);
         const RoomTile* tiles = room->tiles.data();
         // Pass over what is not drawn.
-        while (i < g_RoomDraw.drawList.size() && !DrawRoom_Drawable(g_RoomDraw.drawList[i])) ++i;
+        while (i < g_LayerLists.drawList.size() && !DrawRoom_Drawable(g_LayerLists.drawList[i])) ++i;
         while (t < tileCount && !tiles[t].visible) ++t;
-        const bool haveInst = i < g_RoomDraw.drawList.size(), haveTile = t < tileCount, haveParts = p > kNoParticles;
+        const bool haveInst = i < g_LayerLists.drawList.size(), haveTile = t < tileCount, haveParts = p > kNoParticles;
         if (!haveInst && !haveTile && !haveParts) break;
-        const float depth = haveInst ? g_RoomDraw.drawList[i]->depth : 0.0f;
+        const float depth = haveInst ? g_LayerLists.drawList[i]->depth : 0.0f;
         if (haveParts && (!haveInst || p > depth) && (!haveTile || p >= tiles[t].depth)) {
             SetDepth(std::min(p, 11000.0f));
             p = DrawParticlesAt(p);
         } else if (haveInst && (!haveTile || depth >= tiles[t].depth)) {
             SetDepth(std::min(depth, 11000.0f));
-            DrawRoom_DrawInstance(g_RoomDraw.drawList[i++], &memo);
+            DrawRoom_DrawInstance(g_LayerLists.drawList[i++], &memo);
         } else {
             SetDepth(std::min(tiles[t].depth, 11000.0f));
             const RoomTile tile = tiles[t++];
@@ -402,29 +410,29 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
 
 void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
     (void)rect;
-    DrawRoom_DrawList(Room_Running(), &g_RoomDraw.drawList);
+    DrawRoom_DrawList(Room_Running(), &g_LayerLists.drawList);
     DrawEventMemo memo;
     size_t i = 0;
     float p = ParticleSystem_MaxDrawDepth();
     for (;;) {
-        while (i < g_RoomDraw.drawList.size() && !DrawRoom_Drawable(g_RoomDraw.drawList[i])) ++i;
-        const bool haveInst = i < g_RoomDraw.drawList.size(), haveParts = p > kNoParticles;
+        while (i < g_LayerLists.drawList.size() && !DrawRoom_Drawable(g_LayerLists.drawList[i])) ++i;
+        const bool haveInst = i < g_LayerLists.drawList.size(), haveParts = p > kNoParticles;
         if (!haveInst && !haveParts) break;
-        const float depth = haveInst ? g_RoomDraw.drawList[i]->depth : 0.0f;
+        const float depth = haveInst ? g_LayerLists.drawList[i]->depth : 0.0f;
         if (haveParts && (!haveInst || p > depth)) {
             if (GR_D3D_Is3D()) SetDepth(std::min(p, 11000.0f));
             p = DrawParticlesAt(p);
         } else {
             if (GR_D3D_Is3D()) SetDepth(std::min(depth, 11000.0f));
-            DrawRoom_DrawInstance(g_RoomDraw.drawList[i++], &memo);
+            DrawRoom_DrawInstance(g_LayerLists.drawList[i++], &memo);
         }
     }
 }
 
 void DrawRoom_DrawInstances() {
-    DrawRoom_DrawList(Room_Running(), &g_RoomDraw.drawList);
+    DrawRoom_DrawList(Room_Running(), &g_LayerLists.drawList);
     DrawEventMemo memo;
-    for (CInstance* inst : g_RoomDraw.drawList) {
+    for (CInstance* inst : g_LayerLists.drawList) {
         if (GR_D3D_Is3D()) SetDepth(std::min(inst->depth, 11000.0f));
         DrawRoom_DrawInstance(inst, &memo);
     }

@@ -78,19 +78,12 @@ struct CTexture;
 struct STexturePageItem;
 constexpr int kParticleShapes = 14;
 constexpr int kEffectTypes = 35;
-// Every particle table in one place: types, systems, the ready-made effects' systems and types, and the
-// shape images and textures.
-struct ParticleState {
-    std::vector<std::unique_ptr<ParticleType>> types;
-    std::vector<std::unique_ptr<ParticleSystem>> systems;
-    bool effectTypesMade = false;  // the effects' types exist; ParticleType_DestroyAll clears it
-    int32_t effectBelow = -1, effectAbove = -1;  // the effects' systems below and above the instances
-    int32_t effectTypes[kEffectTypes] = {};
-    STexturePageItem* shapeImages[kParticleShapes] = {};
-    CTexture* shapeTextures[kParticleShapes] = {};
-};
-extern ParticleState g_Particles;
+// Each particle table is file-local to its unit: types (particle_types.cpp), systems (particle_systems.cpp),
+// the ready-made effects' systems and types (particle_effects.cpp), the shape images and textures
+// (particle_draw.cpp).
 // The effects forget their two systems (every system is gone).
 void Effect_Forget();
+// The effects forget their types (every type is gone): the next effect makes them anew.
+void Effect_ForgetTypes();
 // Frees the shape textures (Particle_FreeAll).
 void Particle_FreeTextures();

@@ -17,6 +17,12 @@
 #include "gfx/textures.h"
 
 namespace {
+// The built-in shape images and the textures made from them at their first draw.
+struct ParticleShapes {
+    STexturePageItem* shapeImages[kParticleShapes] = {};
+    CTexture* shapeTextures[kParticleShapes] = {};
+};
+ParticleShapes g_ParticleShapes;
 constexpr int kShapes = kParticleShapes;
 const char* const kShapeNames[kShapes] = {
     "pt_shape_pixel", "pt_shape_disk",      "pt_shape_square", "pt_shape_line",  "pt_shape_star",
@@ -27,7 +33,7 @@ constexpr float kDegToRad = 0.017453292f;
 
 // A built-in shape's texture, made when a particle first draws it: most games draw few shapes or none.
 CTexture* ShapeTexture(int shape) {
-    CTexture*& t = g_Particles.shapeTextures[shape];
+    CTexture*& t = g_ParticleShapes.shapeTextures[shape];
     if (!t) {
         const uint8_t* data = nullptr;
         uint32_t size = 0;
@@ -91,7 +97,7 @@ void DrawSystem(const ParticleSystem& s) {
             else frame = int32_t(int64_t(sprite->frameCount) * p.age / p.life) + p.imageOffset;
         } else {
             if (t->shape < 0 || t->shape >= kShapes) break;
-            image = g_Particles.shapeImages[t->shape];
+            image = g_ParticleShapes.shapeImages[t->shape];
             if (!image) texture = ShapeTexture(t->shape);
             if (!image && !texture) continue;
         }
@@ -160,7 +166,7 @@ float ParticleSystem_NextDrawDepthBelow(float depth) {
 void Particle_LoadShapeSprites() {
     for (int i = 0; i < kShapes; ++i) {
         const SEmbeddedImage* e = EmbeddedImage_Find(kShapeNames[i], true);
-        g_Particles.shapeImages[i] = e ? e->item : nullptr;
+        g_ParticleShapes.shapeImages[i] = e ? e->item : nullptr;
     }
 }
 
@@ -169,9 +175,9 @@ void Particle_CreateTextures() {
 }
 
 void Particle_FreeTextures() {
-    for (CTexture*& t : g_Particles.shapeTextures) {
+    for (CTexture*& t : g_ParticleShapes.shapeTextures) {
         GR_D3D_FreeTexture(t);
         t = nullptr;
     }
-    for (STexturePageItem*& i : g_Particles.shapeImages) i = nullptr;
+    for (STexturePageItem*& i : g_ParticleShapes.shapeImages) i = nullptr;
 }

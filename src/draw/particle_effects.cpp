@@ -13,25 +13,32 @@
 #include "world/room.h"
 
 namespace {
+// The effects' two systems and their types.
+struct ParticleEffectState {
+    bool effectTypesMade = false;  // the effects' types exist; ParticleType_DestroyAll clears it
+    int32_t effectBelow = -1, effectAbove = -1;  // the effects' systems below and above the instances
+    int32_t effectTypes[kEffectTypes] = {};
+};
+ParticleEffectState g_ParticleEffects;
 
 enum : int32_t { kPixel, kDisk, kSquare, kLine, kStar, kCircle, kRing, kSphere, kFlare, kSpark, kExplosion, kCloud,
                  kSmoke, kSnow };
-// The first type of each kind in g_Particles.effectTypes.
+// The first type of each kind in g_ParticleEffects.effectTypes.
 enum : int32_t { kExpl = 0, kRingT = 6, kEllipseT = 9, kFireworkT = 12, kSmokeT = 15, kSmokeUpT = 18, kStarT = 21,
                  kSparkT = 24, kFlareT = 27, kCloudT = 30, kRainT = 33, kSnowT = 34 };
 
 void Prepare() {
-    if (!ParticleSystem_Exists(g_Particles.effectBelow)) {
-        g_Particles.effectBelow = ParticleSystem_Create(-1, true);
-        ParticleSystem_SetDepth(g_Particles.effectBelow, Runner_NewerMode() ? 50.0f : 100000.0f);
+    if (!ParticleSystem_Exists(g_ParticleEffects.effectBelow)) {
+        g_ParticleEffects.effectBelow = ParticleSystem_Create(-1, true);
+        ParticleSystem_SetDepth(g_ParticleEffects.effectBelow, Runner_NewerMode() ? 50.0f : 100000.0f);
     }
-    if (!ParticleSystem_Exists(g_Particles.effectAbove)) {
-        g_Particles.effectAbove = ParticleSystem_Create(-1, true);
-        ParticleSystem_SetDepth(g_Particles.effectAbove, Runner_NewerMode() ? -15000.0f : -100000.0f);
+    if (!ParticleSystem_Exists(g_ParticleEffects.effectAbove)) {
+        g_ParticleEffects.effectAbove = ParticleSystem_Create(-1, true);
+        ParticleSystem_SetDepth(g_ParticleEffects.effectAbove, Runner_NewerMode() ? -15000.0f : -100000.0f);
     }
-    if (!g_Particles.effectTypesMade) {
-        g_Particles.effectTypesMade = true;
-        for (int32_t& t : g_Particles.effectTypes) t = ParticleType_Create();
+    if (!g_ParticleEffects.effectTypesMade) {
+        g_ParticleEffects.effectTypesMade = true;
+        for (int32_t& t : g_ParticleEffects.effectTypes) t = ParticleType_Create();
     }
 }
 
@@ -48,7 +55,7 @@ struct Maker {
     void Make(int32_t type, int32_t n) const { Make(type, n, colour); }
 
     void Explosion() const {
-        const int32_t a = g_Particles.effectTypes[kExpl + 2 * size], b = g_Particles.effectTypes[kExpl + 2 * size + 1];
+        const int32_t a = g_ParticleEffects.effectTypes[kExpl + 2 * size], b = g_ParticleEffects.effectTypes[kExpl + 2 * size + 1];
         const float sz = Pick(0.1f, 0.3f, 0.4f);
         ParticleType_Shape(a, kExplosion);
         ParticleType_Size(a, sz, sz, Pick(0.05f, 0.1f, 0.2f) * F, 0);
@@ -68,7 +75,7 @@ struct Maker {
         Make(b, 1, 0);  // a black centre
     }
     void Ring(bool ellipse) const {
-        const int32_t t = g_Particles.effectTypes[(ellipse ? kEllipseT : kRingT) + size];
+        const int32_t t = g_ParticleEffects.effectTypes[(ellipse ? kEllipseT : kRingT) + size];
         ParticleType_Shape(t, kRing);
         ParticleType_Alpha2(t, 1, 0);
         const float grow = ellipse ? Pick(0.2f, 0.35f, 0.6f) : Pick(0.15f, 0.25f, 0.4f);
@@ -78,7 +85,7 @@ struct Maker {
         Make(t, 1);
     }
     void Firework() const {
-        const int32_t t = g_Particles.effectTypes[kFireworkT + 1];
+        const int32_t t = g_ParticleEffects.effectTypes[kFireworkT + 1];
         ParticleType_Shape(t, kFlare);
         ParticleType_Size(t, 0.1f, 0.2f, 0, 0);
         ParticleType_Speed(t, 0.5f * F, Pick(3.0f, 6.0f, 8.0f) * F, 0, 0);
@@ -89,7 +96,7 @@ struct Maker {
         Make(t, Pick(75, 150, 250));
     }
     void Smoke(bool up) const {
-        const int32_t t = g_Particles.effectTypes[(up ? kSmokeUpT : kSmokeT) + size];
+        const int32_t t = g_ParticleEffects.effectTypes[(up ? kSmokeUpT : kSmokeT) + size];
         ParticleType_Shape(t, kExplosion);
         ParticleType_Size(t, Pick(0.2f, 0.4f, 0.4f), Pick(0.4f, 0.7f, 1.0f), -0.01f * F, 0);
         ParticleType_Alpha2(t, 0.4f, 0);
@@ -107,7 +114,7 @@ struct Maker {
         }
     }
     void Star(int32_t first, int32_t shape) const {
-        const int32_t t = g_Particles.effectTypes[first + size];
+        const int32_t t = g_ParticleEffects.effectTypes[first + size];
         ParticleType_Shape(t, shape);
         const float sz = Pick(0.4f, 0.75f, 1.2f);
         ParticleType_Size(t, sz, sz, Pick(-0.02f, -0.03f, -0.04f) * F, 0);
@@ -117,7 +124,7 @@ struct Maker {
         Make(t, 1);
     }
     void Cloud() const {
-        const int32_t t = g_Particles.effectTypes[kCloudT + size];
+        const int32_t t = g_ParticleEffects.effectTypes[kCloudT + size];
         ParticleType_Shape(t, kCloud);
         const float sz = Pick(2.0f, 4.0f, 8.0f);
         ParticleType_Size(t, sz, sz, 0, 0);
@@ -130,7 +137,7 @@ struct Maker {
     void Weather(bool snow) const {
         int32_t w = 0, h = 0;
         Draw_RoomSize(&w, &h);
-        const int32_t t = g_Particles.effectTypes[snow ? kSnowT : kRainT];
+        const int32_t t = g_ParticleEffects.effectTypes[snow ? kSnowT : kRainT];
         if (snow) {
             ParticleType_Shape(t, kSnow);
             ParticleType_Size(t, 0.1f, 0.25f, 0, 0);
@@ -171,7 +178,7 @@ float Effect_SpeedFactor() {
 
 void CreateEffect(bool below, int32_t kind, float x, float y, int32_t size, uint32_t colour) {
     Prepare();
-    const Maker m{below ? g_Particles.effectBelow : g_Particles.effectAbove, x, y, size == 0 ? 0 : size == 2 ? 2 : 1, colour, Effect_SpeedFactor()};
+    const Maker m{below ? g_ParticleEffects.effectBelow : g_ParticleEffects.effectAbove, x, y, size == 0 ? 0 : size == 2 ? 2 : 1, colour, Effect_SpeedFactor()};
     switch (kind) {
     case 0: m.Explosion(); break;
     case 1: m.Ring(false); break;
@@ -190,10 +197,11 @@ void CreateEffect(bool below, int32_t kind, float x, float y, int32_t size, uint
 }
 
 void Effect_ClearAll() {
-    ParticleSystem_ClearParticles(g_Particles.effectBelow);
-    ParticleSystem_ClearParticles(g_Particles.effectAbove);
+    ParticleSystem_ClearParticles(g_ParticleEffects.effectBelow);
+    ParticleSystem_ClearParticles(g_ParticleEffects.effectAbove);
 }
 
-int32_t Effect_System(bool below) { return below ? g_Particles.effectBelow : g_Particles.effectAbove; }
+int32_t Effect_System(bool below) { return below ? g_ParticleEffects.effectBelow : g_ParticleEffects.effectAbove; }
 
-void Effect_Forget() { g_Particles.effectBelow = g_Particles.effectAbove = -1; }
+void Effect_Forget() { g_ParticleEffects.effectBelow = g_ParticleEffects.effectAbove = -1; }
+void Effect_ForgetTypes() { g_ParticleEffects.effectTypesMade = false; }

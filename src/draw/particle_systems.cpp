@@ -20,6 +20,11 @@
 #include "world/room.h"
 
 namespace {
+// The system table, addressed by id (an empty slot is reused).
+struct ParticleSystemTable {
+    std::vector<std::unique_ptr<ParticleSystem>> systems;
+};
+ParticleSystemTable g_ParticleSystems;
 
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 
@@ -211,15 +216,15 @@ double DistributionRandom(double a, double b, int32_t distribution) {
 }  // namespace
 
 ParticleSystem* ParticleSystem_Get(int32_t ps) {
-    if (ps < 0 || size_t(ps) >= g_Particles.systems.size()) return nullptr;
-    return g_Particles.systems[size_t(ps)].get();
+    if (ps < 0 || size_t(ps) >= g_ParticleSystems.systems.size()) return nullptr;
+    return g_ParticleSystems.systems[size_t(ps)].get();
 }
 
-int32_t ParticleSystem_Count() { return int32_t(g_Particles.systems.size()); }
+int32_t ParticleSystem_Count() { return int32_t(g_ParticleSystems.systems.size()); }
 
 int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
     size_t slot = 0;
-    while (slot < g_Particles.systems.size() && g_Particles.systems[slot]) ++slot;
+    while (slot < g_ParticleSystems.systems.size() && g_ParticleSystems.systems[slot]) ++slot;
     const int32_t ps = int32_t(slot);
     int32_t element = -1;
     float depth = 0;
@@ -237,9 +242,9 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
             if (element == -1) return -1;
         }
     }
-    if (slot == g_Particles.systems.size()) g_Particles.systems.emplace_back();
-    g_Particles.systems[slot] = std::make_unique<ParticleSystem>();
-    ParticleSystem* s = g_Particles.systems[slot].get();
+    if (slot == g_ParticleSystems.systems.size()) g_ParticleSystems.systems.emplace_back();
+    g_ParticleSystems.systems[slot] = std::make_unique<ParticleSystem>();
+    ParticleSystem* s = g_ParticleSystems.systems[slot].get();
     if (LayersOn()) {
         s->elementId = element;
         s->destroyAtRoomEnd = !persistent;
@@ -255,7 +260,7 @@ void ParticleSystem_Destroy(int32_t ps) {
     ParticleSystem* s = ParticleSystem_Get(ps);
     if (!s) return;
     ResetSystem(ps, s);
-    g_Particles.systems[size_t(ps)].reset();
+    g_ParticleSystems.systems[size_t(ps)].reset();
 }
 
 bool ParticleSystem_Exists(int32_t ps) { return ParticleSystem_Get(ps) != nullptr; }
@@ -415,8 +420,8 @@ void ParticleSystem_Update(int32_t ps) {
 }
 
 void ParticleSystem_UpdateAll() {
-    for (size_t i = 0; i < g_Particles.systems.size(); ++i)
-        if (g_Particles.systems[i] && g_Particles.systems[i]->autoUpdate) ParticleSystem_Update(int32_t(i));
+    for (size_t i = 0; i < g_ParticleSystems.systems.size(); ++i)
+        if (g_ParticleSystems.systems[i] && g_ParticleSystems.systems[i]->autoUpdate) ParticleSystem_Update(int32_t(i));
 }
 
 // ---- emitters ----
@@ -515,8 +520,8 @@ void ParticleEmitter_Burst(int32_t ps, int32_t em, int32_t type, int32_t n) {
 
 void ParticleSystem_RoomEnd() {
     if (!LayersOn()) return;
-    for (size_t i = 0; i < g_Particles.systems.size(); ++i) {
-        ParticleSystem* s = g_Particles.systems[i].get();
+    for (size_t i = 0; i < g_ParticleSystems.systems.size(); ++i) {
+        ParticleSystem* s = g_ParticleSystems.systems[i].get();
         if (!s) continue;
         DeleteElement(s);
         if (s->destroyAtRoomEnd) ParticleSystem_Destroy(int32_t(i));
@@ -525,8 +530,8 @@ void ParticleSystem_RoomEnd() {
 
 void ParticleSystem_RoomStart() {
     if (!LayersOn()) return;
-    for (size_t i = 0; i < g_Particles.systems.size(); ++i) {
-        ParticleSystem* s = g_Particles.systems[i].get();
+    for (size_t i = 0; i < g_ParticleSystems.systems.size(); ++i) {
+        ParticleSystem* s = g_ParticleSystems.systems[i].get();
         if (!s || s->elementId != -1) continue;
         const int32_t ps = int32_t(i);
         if (s->layerId != -1 && CurrentRoomHasLayer(s->layerId)) s->elementId = AddToLayer(ps, s->layerId);
@@ -536,10 +541,9 @@ void ParticleSystem_RoomStart() {
 
 namespace {
 void DestroyAllSystems() {
-    for (size_t i = 0; i < g_Particles.systems.size(); ++i)
-        if (g_Particles.systems[i]) ParticleSystem_Destroy(int32_t(i));
-    g_Particles.systems.clear();
-    g_Particles.systems.shrink_to_fit();
+    for (size_t i = 0; i < g_ParticleSystems.systems.size(); ++i)
+        if (g_ParticleSystems.systems[i]) ParticleSystem_Destroy(int32_t(i));
+    g_ParticleSystems = ParticleSystemTable{};
 }
 }  // namespace
 

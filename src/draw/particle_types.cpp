@@ -6,9 +6,12 @@
 #include "draw/particle_data.h"
 #include "draw/particles.h"
 
-ParticleState g_Particles;
-
 namespace {
+// The type table, addressed by slot (an empty slot is reused).
+struct ParticleTypeTable {
+    std::vector<std::unique_ptr<ParticleType>> types;
+};
+ParticleTypeTable g_ParticleTypes;
 
 // part_type_clear: the defaults, but the additive flag and colour slots 4-6 keep their values.
 void ResetKeeping(ParticleType* t) {
@@ -23,22 +26,22 @@ void ResetKeeping(ParticleType* t) {
 }  // namespace
 
 ParticleType* ParticleType_Get(int32_t type) {
-    if (type < 0 || size_t(type) >= g_Particles.types.size()) return nullptr;
-    return g_Particles.types[size_t(type)].get();
+    if (type < 0 || size_t(type) >= g_ParticleTypes.types.size()) return nullptr;
+    return g_ParticleTypes.types[size_t(type)].get();
 }
 
-int32_t ParticleType_Count() { return int32_t(g_Particles.types.size()); }
+int32_t ParticleType_Count() { return int32_t(g_ParticleTypes.types.size()); }
 
 int32_t ParticleType_Create() {
     size_t slot = 0;
-    while (slot < g_Particles.types.size() && g_Particles.types[slot]) ++slot;
-    if (slot == g_Particles.types.size()) g_Particles.types.emplace_back();
-    g_Particles.types[slot] = std::make_unique<ParticleType>();
+    while (slot < g_ParticleTypes.types.size() && g_ParticleTypes.types[slot]) ++slot;
+    if (slot == g_ParticleTypes.types.size()) g_ParticleTypes.types.emplace_back();
+    g_ParticleTypes.types[slot] = std::make_unique<ParticleType>();
     return int32_t(slot);
 }
 
 void ParticleType_Destroy(int32_t type) {
-    if (ParticleType_Get(type)) g_Particles.types[size_t(type)].reset();
+    if (ParticleType_Get(type)) g_ParticleTypes.types[size_t(type)].reset();
 }
 
 bool ParticleType_Exists(int32_t type) { return ParticleType_Get(type) != nullptr; }
@@ -205,7 +208,6 @@ void ParticleType_Blend(int32_t type, bool additive) {
 }
 
 void ParticleType_DestroyAll() {
-    g_Particles.types.clear();
-    g_Particles.types.shrink_to_fit();
-    g_Particles.effectTypesMade = false;
+    g_ParticleTypes = ParticleTypeTable{};
+    Effect_ForgetTypes();
 }

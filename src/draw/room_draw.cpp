@@ -45,6 +45,13 @@
 #include "world/run_values.h"
 
 namespace {
+// The lists the event walk reuses from frame to frame: instances and layers in drawing order.
+struct RoomEventScratch {
+    std::vector<CInstance*> eventList;
+    std::vector<CRoomLayer*> eventLayers;
+};
+RoomEventScratch g_RoomScratch;
+
 const char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_reset_target() for each set.";
 
 int32_t WindowW() { return GR_Display().targetWidth; }
@@ -150,8 +157,8 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     bool cleared = false;
     DrawEventMemo memo;
     if (!DrawRoom_HasLayers(room)) {
-        DrawRoom_DrawList(room, &g_RoomDraw.eventList);
-        for (CInstance* inst : g_RoomDraw.eventList) {
+        DrawRoom_DrawList(room, &g_RoomScratch.eventList);
+        for (CInstance* inst : g_RoomScratch.eventList) {
             if (!DrawRoom_Drawable(inst)) continue;
             const FoundEvent draw = FindDrawEvent(inst, subtype, &memo);
             if (!draw.event) continue;
@@ -163,8 +170,8 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
         }
         return cleared;
     }
-    DrawRoom_LayersInDrawOrder(room, &g_RoomDraw.eventLayers);
-    for (const CRoomLayer* layer : g_RoomDraw.eventLayers) {
+    DrawRoom_LayersInDrawOrder(room, &g_RoomScratch.eventLayers);
+    for (const CRoomLayer* layer : g_RoomScratch.eventLayers) {
         if (!layer->visible) continue;
         DrawRoom_RunLayerScript(layer->id, layer->beginScript, EVENT_DRAW, subtype);
         cleared = EventWalkLayer(layer, subtype, clear && !cleared, &memo) || cleared;
@@ -191,7 +198,7 @@ void DrawCursor() {
 
 // A view's camera made active, its begin script run and applied; false when there is no such camera.
 bool BeginCamera(int32_t id) {
-    CCamera* c = GR_Cameras().SetActive(id);
+    CCamera* c = GR_Camera_SetActive(id);
     if (!c) return false;
     Camera_RunBeginScript(*c);
     Camera_Apply(*c);
@@ -200,13 +207,14 @@ bool BeginCamera(int32_t id) {
 
 // The end script of the active camera; then no camera is active.
 void EndCamera() {
-    if (CCamera* c = GR_Cameras().GetActive()) Camera_RunEndScript(*c);
-    GR_Cameras().SetActive(-1);
+    if (CCamera* c = GR_Camera_GetActive()) Camera_RunEndScript(*c);
+    GR_Camera_SetActive(-1);
 }
 
 // One visible view: its target and viewport, its camera or view area, the room, then back.
 void DrawView(const RoomView& v) {
-    const float sx = g_RoomDraw.portScaleX, sy = g_RoomDraw.portScaleY;
+    float sx, sy;
+    DrawRoom_PortScale(&sx, &sy);
     bool viewSurface = false;
     if (v.surfaceId != -1 && SurfaceExists(v.surfaceId)) {
         GR_Batch_Flush();
@@ -228,8 +236,7 @@ void DrawView(const RoomView& v) {
     CurrentRect(rect);
     DrawTheRoom(rect);
     if (viewSurface) DrawRoom_ResetSurfaceTarget();
-    g_RoomDraw.portScaleX = sx;
-    g_RoomDraw.portScaleY = sy;
+    DrawRoom_SetPortScale(sx, sy);
     if (camera) EndCamera();
 }
 }  // namespace
@@ -285,7 +292,7 @@ void DrawRoom_DrawInstance(CInstance* inst, DrawEventMemo* memo) {
     if (!Instance_Of(inst)) return;
     CSprite* sprite = Sprite_Get(inst->sprite_index);
     if (!sprite) return;
-    g_DrawState.currentDrawInstance = inst;
+    Draw_SetCurrentInstance(inst);
     const double image = inst->image_index;
     if (inst->image_xscale == 1.0f && inst->image_yscale == 1.0f && inst->image_angle == 0.0f &&
         inst->image_blend == 0xFFFFFF && inst->image_alpha == 1.0f) {
@@ -297,7 +304,7 @@ void DrawRoom_DrawInstance(CInstance* inst, DrawEventMemo* memo) {
                            inst->image_xscale, inst->image_yscale, inst->image_angle, inst->image_blend,
                            inst->image_alpha);
     }
-    g_DrawState.currentDrawInstance = nullptr;
+    Draw_SetCurrentInstance(nullptr);
 }
 
 void DrawRoom_PerformDrawEvent(const int32_t rect[4], int32_t type, int32_t subtype) {
@@ -332,8 +339,8 @@ void DrawTheRoom(const int32_t rect[4]) {
         GR_Quad_SetDepth(12000);
         DrawRoom_DrawBackgrounds(rect, false);
         const bool anyParticles = ParticleSystem_AnyAutomaticDraw();
-        DrawRoom_DrawList(room, &g_RoomDraw.eventList);
-        if (DrawRoom_TileCount(room) == 0 && !g_RoomDraw.eventList.empty()) {
+        DrawRoom_DrawList(room, &g_RoomScratch.eventList);
+        if (DrawRoom_TileCount(room) == 0 && !g_RoomScratch.eventList.empty()) {
             if (anyParticles) DrawRoom_DrawInstancesAndParticles(rect);
             else DrawRoom_DrawInstances();
         } else {
@@ -351,7 +358,7 @@ int32_t DrawRoom_TileCount(const CRoom* room) {
 }
 
 void DrawRoom() {
-    ++g_RoomDraw.frameNumber;
+    DrawRoom_NextFrame();
     UpkeepApplicationSurface();
     GR_View_SetAppSurface(GR_AppSurface().active, GR_Display().keepAspect);
     const AppSurfaceState& app = GR_AppSurface();
@@ -360,7 +367,7 @@ void DrawRoom() {
     DrawRoom_SetVisibleRect(0, 0, W, H);
     GR_D3D_SetViewport(0, 0, W, H);
     ShowRoomArea(0, 0, float(W), float(H));
-    g_RoomDraw.portScaleX = g_RoomDraw.portScaleY = 1.0f;
+    DrawRoom_SetPortScale(1.0f, 1.0f);
 
     CRoom* room = Room_Running();
     // The room's switches as the frame starts.
@@ -410,8 +417,9 @@ void DrawRoom() {
     DrawRoom_SetVisibleRect(0, 0, W, H);
     GR_D3D_SetViewport(0, 0, W, H);
     GR_D3D_SetViewArea(0, 0, float(W), float(H), 0);
-    const float psx = g_RoomDraw.portScaleX, psy = g_RoomDraw.portScaleY;
-    g_RoomDraw.portScaleX = g_RoomDraw.portScaleY = 1.0f;
+    float psx, psy;
+    DrawRoom_PortScale(&psx, &psy);
+    DrawRoom_SetPortScale(1.0f, 1.0f);
     if (clearAfter && !(app.autoDraw && app.active && AppSurfaceCoversWindow(app.id, W, H)))
         GR_Draw_Clear(WindowColour());
     DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_POST);
@@ -424,8 +432,7 @@ void DrawRoom() {
         Run_SetViewCurrent(0);
         return;
     }
-    g_RoomDraw.portScaleX = psx;
-    g_RoomDraw.portScaleY = psy;
+    DrawRoom_SetPortScale(psx, psy);
     if (Runner_NewerMode()) GR_Quad_SetDepth(0);
     if (app.autoDraw && app.active) DrawRoom_DrawAppSurface(app.id, 0, 0, float(W), float(H), GR_Display().keepAspect, true);
 
@@ -448,5 +455,7 @@ void DrawRoom_PrepareApplicationSurface() { UpkeepApplicationSurface(); }
 
 void DrawRoom_Reset() {
     GR_AppSurface_Reset();
-    g_RoomDraw = RoomDrawState{};
+    g_RoomScratch = RoomEventScratch{};
+    DrawRoom_ResetViewState();
+    DrawRoom_ResetLayerLists();
 }

@@ -52,3 +52,5 @@ bool DrawRoom_Drawable(const CInstance* inst);
 void DrawRoom_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype);
 // Test reset: module state back to its start values.
 void DrawRoom_Reset();
+// The lists the layer draw reuses, given back.
+void DrawRoom_ResetLayerLists();

@@ -22,7 +22,26 @@
 #include "world/room.h"
 #include "world/run_values.h"
 
-RoomDrawState g_RoomDraw;
+namespace {
+struct RoomViewState {
+    float portScaleX = 1.0f, portScaleY = 1.0f;
+    CameraCacheEntry cameraCache[kCameraCacheSize];
+    int64_t frameNumber = 0;
+};
+RoomViewState g_RoomDraw;
+}  // namespace
+
+void DrawRoom_PortScale(float* sx, float* sy) {
+    *sx = g_RoomDraw.portScaleX;
+    *sy = g_RoomDraw.portScaleY;
+}
+void DrawRoom_SetPortScale(float sx, float sy) {
+    g_RoomDraw.portScaleX = sx;
+    g_RoomDraw.portScaleY = sy;
+}
+int64_t DrawRoom_FrameNumber() { return g_RoomDraw.frameNumber; }
+void DrawRoom_NextFrame() { ++g_RoomDraw.frameNumber; }
+void DrawRoom_ResetViewState() { g_RoomDraw = RoomViewState{}; }
 
 // ---------------------------------------------------------------- cameras' steps and scripts
 
@@ -84,7 +103,7 @@ void Cameras_RoomStart() {
     int32_t ids[8];
     const CRoom* room = Room_Running();
     for (int i = 0; i < 8; ++i) ids[i] = room ? room->views[i].cameraId : -1;
-    GR_Cameras().SetViewCameras(ids);
+    GR_Camera_SetViewCameras(ids);
 }
 
 void Cameras_RoomEnd() {
@@ -152,7 +171,7 @@ bool FollowTarget(int32_t object, float* x, float* y) {
 
 // The camera of a view brought up to date; nothing when there is no such camera.
 void UpdateCamera(int32_t id) {
-    if (CCamera* c = GR_Cameras().Find(id)) Camera_Update(*c);
+    if (CCamera* c = GR_Camera_Find(id)) Camera_Update(*c);
 }
 }  // namespace
 
@@ -188,7 +207,8 @@ void DrawRoom_UpdateViews() {
             GR_View_SetSlot(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), v.xview, v.yview,
                             v.wview, v.hview, v.angle, v.surfaceId, v.cameraId);
     }
-    View_PortScale(views, 8, GR_AppSurface().width, GR_AppSurface().height, &g_RoomDraw.portScaleX, &g_RoomDraw.portScaleY);
+    View_PortScale(views, 8, GR_AppSurface().width, GR_AppSurface().height, &g_RoomDraw.portScaleX,
+                   &g_RoomDraw.portScaleY);
     GR_View_SetPortScale(g_RoomDraw.portScaleX, g_RoomDraw.portScaleY);
 }
 
@@ -229,12 +249,18 @@ void CameraCache_Clear() {
     for (CameraCacheEntry& e : g_RoomDraw.cameraCache) e = CameraCacheEntry{};
 }
 
+int CameraCache_Count() {
+    int used = 0;
+    for (const CameraCacheEntry& e : g_RoomDraw.cameraCache) used += e.frame >= 0;
+    return used;
+}
+
 namespace {
 // The default camera is the one the room is seen through when no camera of its own draws it: it takes the
 // rectangle and the matrices just set and becomes the active camera.
 void ShowThroughDefaultCamera(float x, float y, float w, float h, float angle) {
-    const int32_t id = GR_Cameras().DefaultCamera();
-    CCamera* c = id >= 0 ? GR_Cameras().Find(id) : nullptr;
+    const int32_t id = GR_Camera_Default();
+    CCamera* c = id >= 0 ? GR_Camera_Find(id) : nullptr;
     if (!c) return;
     c->viewX = x, c->viewY = y, c->viewW = w, c->viewH = h, c->angle = angle;
     SMatrix view, projection;
@@ -242,7 +268,7 @@ void ShowThroughDefaultCamera(float x, float y, float w, float h, float angle) {
     GR_D3D_GetMatrix(MATRIX_PROJECTION, &projection);
     c->SetViewMatrix(&view.m[0][0]);
     c->SetProjMatrix(&projection.m[0][0]);
-    GR_Cameras().SetActive(id);
+    GR_Camera_SetActive(id);
 }
 }  // namespace
 
@@ -314,15 +340,14 @@ void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h
     GR_Batch_Flush();
     if (!GR_Surface_GetD3DTexture(surface)) return;
     if (reset) {
-        CRenderStateCache& rs = GR_RenderStates();
-        rs.PushState();
-        rs.SetRenderState(RS_CULLMODE, 0);  // none
-        rs.SetRenderState(RS_ZTESTENABLE, 0);
-        rs.SetRenderState(RS_LIGHTING, 0);
-        rs.SetRenderState(RS_FOGENABLE, 0);
-        rs.SetRenderState(RS_BLENDENABLE, 0);
-        rs.SetRenderState(RS_ALPHATESTENABLE, 0);
-        rs.SetRenderState(RS_STENCILENABLE, 0);
+        GR_RS_PushState();
+        GR_RS_SetRenderState(RS_CULLMODE, 0);  // none
+        GR_RS_SetRenderState(RS_ZTESTENABLE, 0);
+        GR_RS_SetRenderState(RS_LIGHTING, 0);
+        GR_RS_SetRenderState(RS_FOGENABLE, 0);
+        GR_RS_SetRenderState(RS_BLENDENABLE, 0);
+        GR_RS_SetRenderState(RS_ALPHATESTENABLE, 0);
+        GR_RS_SetRenderState(RS_STENCILENABLE, 0);
     }
     float r[4];
     View_AppSurfaceRect(GR_Surface_GetWidth(surface), GR_Surface_GetHeight(surface), x, y, w, h, keepAspect, r);
@@ -331,8 +356,8 @@ void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h
         GR_Surface_DrawStretched(surface, r[0], r[1], r[2], r[3], 0xFFFFFF, 1.0f);
     GR_Batch_Flush();
     if (reset) {
-        GR_RenderStates().PopState();
-        GR_RenderStates().FlushAll();
+        GR_RS_PopState();
+        GR_RS_FlushAll();
     }
 }
 

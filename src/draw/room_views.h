@@ -65,19 +65,18 @@ void View_AppSurfaceRect(int32_t sw, int32_t sh, float x, float y, float w, floa
 void DrawRoom_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect, bool reset);
 
 
-class CInstance;
-struct CRoomLayer;
-// The room drawer's state from frame to frame: the port scale of the views drawn, the lists the walks
-// reuse, the camera cache with the frame count it ages by. The view being
-// drawn is the run state's (view_current reads it).
-struct RoomDrawState {
-    float portScaleX = 1.0f, portScaleY = 1.0f;
-    std::vector<CInstance*> eventList, drawList;  // instances in drawing order (the event walk, the draw)
-    std::vector<CRoomLayer*> eventLayers, drawLayers;
-    CameraCacheEntry cameraCache[kCameraCacheSize];
-    int64_t frameNumber = 0;  // advanced once per DrawRoom
-};
-extern RoomDrawState g_RoomDraw;
+// How many entries of the camera cache hold a state.
+int CameraCache_Count();
+
+// The room drawer's view state from frame to frame: the port scale of the views drawn and the frame count
+// the camera cache ages by. The view being drawn is the run state's (view_current reads it).
+void DrawRoom_PortScale(float* sx, float* sy);
+void DrawRoom_SetPortScale(float sx, float sy);
+int64_t DrawRoom_FrameNumber();
+// Advanced once per DrawRoom.
+void DrawRoom_NextFrame();
+// Port scale, camera cache and frame count back to their start.
+void DrawRoom_ResetViewState();
 // GUI space (kept with the window-view table, gfx/view_mapping.h): the display_set_gui_size settings,
 // whether the GUI pass is drawing, and the inverse of the GUI transform (window pixels to GUI positions).
 inline const GUISettings& GUI_Settings() { return GR_View_Gui(); }

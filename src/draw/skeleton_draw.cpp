@@ -27,7 +27,7 @@ uint8_t Channel(float a, float b, float c) { return uint8_t(int32_t(a * b * c * 
 // Performs the keyed events a pose met as Other event 59 of the instance being drawn (none: dropped).
 void DispatchEvents(CSkeletonAnimation& state) {
     const std::vector<SkeletonKeyedEvent> events = state.TakeEvents();
-    CInstance* inst = g_DrawState.currentDrawInstance;
+    CInstance* inst = Draw_CurrentInstance();
     if (!inst) return;
     for (const SkeletonKeyedEvent& e : events) {
         const SkEvent& ev = *e.event;
@@ -204,7 +204,7 @@ void SkeletonDraw_Bounds(const SkBounds& b) {
 void SkeletonDraw_Sprite(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale,
                          float angle, uint32_t colour, float alpha) {
     Skeleton_SetYDown(true);
-    CInstance* inst = g_DrawState.currentDrawInstance;
+    CInstance* inst = Draw_CurrentInstance();
     CSkeletonAnimation* state = inst ? inst->GetSkeletonAnimation() : nullptr;
     if (state && state->HasSkeleton()) {
         SkeletonDraw_Pose(*state, MakePose(frame, x, y, xscale, yscale, angle), inst);

@@ -18,39 +18,10 @@
 #include "runner/gen8_header.h"
 
 namespace {
-class FontTextModule final : public TextDrawer {
-public:
-    bool FontExists(int32_t font) override { return Font_Exists(font); }
-    void EnsureDefaultFont() override { GR_Text_MakeDefaultFont(); }
-    bool FontTexture(int32_t font, int64_t* handle) override {
-        const CFontTK* f = Font_Get(font);
-        if (!f) return false;
-        *handle = f->GetTextureHandle();
-        return true;
-    }
-    int32_t Width(char* text, int32_t, int32_t w) override { return GR_Text_Width(text, w); }
-    int32_t Height(char* text, int32_t sep, int32_t w) override { return GR_Text_Height(text, sep, w); }
-    void Draw(float x, float y, char* text, int32_t sep, int32_t w) override { GR_Text_Draw(x, y, text, sep, w); }
-    void DrawColour(float x, float y, char* text, int32_t sep, int32_t w, uint32_t c1, uint32_t c2, uint32_t c3,
-                    uint32_t c4, float alpha) override {
-        GR_Text_DrawColour(x, y, text, sep, w, c1, c2, c3, c4, alpha);
-    }
-    void DrawTransformed(float x, float y, char* text, int32_t sep, int32_t w, float xs, float ys,
-                         float angle) override {
-        GR_Text_DrawTransformed(x, y, text, sep, w, xs, ys, angle);
-    }
-    void DrawTransformedColour(float x, float y, char* text, int32_t sep, int32_t w, float xs, float ys, float angle,
-                               uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) override {
-        GR_Text_DrawTransformedColour(x, y, text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
-    }
-};
-
-// The runner's own font, made on first use, the lines of the text being drawn, and the module as the
-// draw road reaches it.
+// The runner's own font, made on first use, and the lines of the text being drawn.
 struct TextDrawState {
     CFontTK* defaultFont = nullptr;
     TextLineList lines;  // reused by every call (main thread only)
-    FontTextModule module;
 };
 TextDrawState g_TextDraw;
 
@@ -228,14 +199,14 @@ void DrawGlyphs(CFontTK* f, float x, float y, const uint16_t* text, const LineSt
 int32_t LineWidth(const CFontTK* f, int32_t i) { return f->TextWidth(g_TextDraw.lines.Line(i)); }
 
 float BlockTop(float y, int32_t lines, int32_t sep) {
-    if (g_DrawState.valign == 1) return y - float((lines * sep) / 2);
-    if (g_DrawState.valign == 2) return y - float(lines * sep);
+    if (GR_Text_GetVAlign() == 1) return y - float((lines * sep) / 2);
+    if (GR_Text_GetVAlign() == 2) return y - float(lines * sep);
     return y;
 }
 
 float HOffset(int32_t width) {
-    if (g_DrawState.halign == 1) return float(-(width / 2));
-    if (g_DrawState.halign == 2) return float(-width);
+    if (GR_Text_GetHAlign() == 1) return float(-(width / 2));
+    if (GR_Text_GetHAlign() == 2) return float(-width);
     return 0.0f;
 }
 
@@ -262,17 +233,17 @@ void DrawBlockTransformed(float x, float y, char* text, int32_t sep, int32_t wid
     const double stepX = sa * st.ys * sep, stepY = ca * st.ys * sep;
     const int32_t n = g_TextDraw.lines.Count();
     double sx = x, sy = y;
-    if (g_DrawState.valign == 1) {
+    if (GR_Text_GetVAlign() == 1) {
         sx -= n * stepX * 0.5;
         sy -= n * stepY * 0.5;
-    } else if (g_DrawState.valign == 2) {
+    } else if (GR_Text_GetVAlign() == 2) {
         sx -= n * stepX;
         sy -= n * stepY;
     }
     for (int32_t i = 0; i < n; ++i, sx += stepX, sy += stepY) {
         if (!*g_TextDraw.lines.Line(i)) continue;
         const double w = double(LineWidth(f, i)) * st.xs;
-        const double h = g_DrawState.halign == 1 ? -(w * 0.5) : g_DrawState.halign == 2 ? -w : 0.0;
+        const double h = GR_Text_GetHAlign() == 1 ? -(w * 0.5) : GR_Text_GetHAlign() == 2 ? -w : 0.0;
         DrawGlyphs(f, float(sx + h * ca), float(sy - h * sa), g_TextDraw.lines.Line(i), st);
     }
 }
@@ -306,15 +277,22 @@ LineStyle Gradient(float xs, float ys, float angle, uint32_t c1, uint32_t c2, ui
 
 }  // namespace
 
-TextDrawer* TextModule_Get() { return &g_TextDraw.module; }
+bool GR_Text_FontTexture(int32_t font, int64_t* handle) {
+    const CFontTK* f = Font_Get(font);
+    if (!f) return false;
+    *handle = f->GetTextureHandle();
+    return true;
+}
 
 CFontTK* GR_Text_MakeDefaultFont() {
     if (!g_TextDraw.defaultFont) g_TextDraw.defaultFont = DefaultFont_Create(Runner_NewerMode());
     return g_TextDraw.defaultFont;
 }
 
+bool GR_Text_HasDefaultFont() { return g_TextDraw.defaultFont != nullptr; }
+
 CFontTK* GR_Text_CurrentFont() {
-    if (CFontTK* f = Font_Get(g_DrawState.font)) return f;
+    if (CFontTK* f = Font_Get(GR_Text_GetFont())) return f;
     return GR_Text_MakeDefaultFont();
 }
 

@@ -6,10 +6,8 @@
 #include <cstdint>
 
 class CFontTK;
-class TextDrawer;
 
-// The module as the draw road reaches it (g_TextDrawer); start-up installs it.
-TextDrawer* TextModule_Get();
+// Texts handed over are private copies the module may rewrite (line splitting does).
 
 void GR_Text_Draw(float x, float y, char* text, int32_t sep, int32_t width);
 void GR_Text_DrawColour(float x, float y, char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,
@@ -21,12 +19,16 @@ void GR_Text_DrawTransformedColour(float x, float y, char* text, int32_t sep, in
                                    float alpha);
 int32_t GR_Text_Width(char* text, int32_t width);
 int32_t GR_Text_Height(char* text, int32_t sep, int32_t width);
+// The handle of a font's glyph texture (a page-item handle or a texture index); false when no such font.
+bool GR_Text_FontTexture(int32_t font, int64_t* handle);
 
 // The font text is drawn in: the current font when it exists, else the default font (made now).
 CFontTK* GR_Text_CurrentFont();
 // The built-in default font: from the baked glyph page in new-version mode, else from the runner's
 // legacy 256 x 128 font sheet.
 CFontTK* GR_Text_MakeDefaultFont();
+// Whether the default font has been made (and not shut down since).
+bool GR_Text_HasDefaultFont();
 // Deletes the default font and resets the text settings (font -1, alignments 0, colour and alpha).
 void GR_Text_Shutdown();
 // The runner's own font freed and the line buffers given back, as at process start.

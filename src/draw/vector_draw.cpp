@@ -404,7 +404,6 @@ void DrawPart(const PartData& part, const ShapeDraw& d, const FillTexture* tex, 
 
 void DrawVectorShape(const CSprite& sprite, const VectorItem& item, const ShapeDraw& d) {
     if (item.type != VECTOR_ITEM_SHAPE) return;
-    CRenderStateCache& rs = GR_RenderStates();
     for (const VectorSubShape& sub : item.subShapes)
         for (const VectorMesh& piece : sub.meshes) {
             const int32_t fillIndex = piece.fill;
@@ -420,8 +419,8 @@ void DrawVectorShape(const CSprite& sprite, const VectorItem& item, const ShapeD
                 } else if (f.type == VECTOR_FILL_GRADIENT || f.type == VECTOR_FILL_BITMAP) {
                     FillTexture tex;
                     if (ResolveFillTexture(sprite, f, d, &tex)) {
-                        rs.SetSamplerState(0, SS_ADDRESSU, tex.address);
-                        rs.SetSamplerState(0, SS_ADDRESSV, tex.address);
+                        GR_RS_SetSamplerState(0, SS_ADDRESSU, tex.address);
+                        GR_RS_SetSamplerState(0, SS_ADDRESSV, tex.address);
                         DrawPart(part, d, &tex, TexturedColour(d.drawColour, d.ct.mul, d.ct.add),
                                  TexturedColour(d.fringeColour, d.ct.mul, d.ct.fringeAdd));
                     }
@@ -462,7 +461,7 @@ float FringeWidth(const SMatrix& toWorld) {
     const float uy = std::hypot(p[2][0] - p[0][0], p[2][1] - p[0][1]);
     const float half = std::max(ux, uy) * 0.5f;
     const float w = half > 0.0f ? 1.0f / half : 1.0f;
-    return w * g_DrawState.vectorAA.level;
+    return w * GR_Draw_VectorAA().level;
 }
 
 // Solid fills become textured vertices on the sprite's first texture page while a user shader is active,
@@ -511,27 +510,25 @@ void SaveMaskStates(int32_t out[6]) {
 }
 
 void RestoreMaskStates(const int32_t saved[6]) {
-    for (int i = 0; i < 6; ++i) GR_RenderStates().SetRenderState(kMaskStates[i], saved[i]);
+    for (int i = 0; i < 6; ++i) GR_RS_SetRenderState(kMaskStates[i], saved[i]);
 }
 
 // Mask drawing: stencil incremented (open) or decremented (close) where it covers, nothing else written.
 void MaskWriteStates(bool open) {
-    CRenderStateCache& rs = GR_RenderStates();
-    rs.SetRenderState(RS_STENCILENABLE, 1);
-    rs.SetRenderState(RS_STENCILFUNC, kCmpAlways);
-    rs.SetRenderState(RS_STENCILPASS, open ? kOpIncr : kOpDecr);
-    rs.SetRenderState(RS_COLORWRITEENABLE, 0);
-    rs.SetRenderState(RS_ZWRITEENABLE, 0);
+    GR_RS_SetRenderState(RS_STENCILENABLE, 1);
+    GR_RS_SetRenderState(RS_STENCILFUNC, kCmpAlways);
+    GR_RS_SetRenderState(RS_STENCILPASS, open ? kOpIncr : kOpDecr);
+    GR_RS_SetRenderState(RS_COLORWRITEENABLE, 0);
+    GR_RS_SetRenderState(RS_ZWRITEENABLE, 0);
 }
 
 // Later drawing only where all `open` masks cover; colour and depth writes as saved.
 void MaskTestStates(int open, const int32_t saved[6]) {
-    CRenderStateCache& rs = GR_RenderStates();
-    rs.SetRenderState(RS_STENCILREF, open);
-    rs.SetRenderState(RS_STENCILFUNC, kCmpEqual);
-    rs.SetRenderState(RS_STENCILPASS, kOpKeep);
-    rs.SetRenderState(RS_COLORWRITEENABLE, saved[4]);
-    rs.SetRenderState(RS_ZWRITEENABLE, saved[5]);
+    GR_RS_SetRenderState(RS_STENCILREF, open);
+    GR_RS_SetRenderState(RS_STENCILFUNC, kCmpEqual);
+    GR_RS_SetRenderState(RS_STENCILPASS, kOpKeep);
+    GR_RS_SetRenderState(RS_COLORWRITEENABLE, saved[4]);
+    GR_RS_SetRenderState(RS_ZWRITEENABLE, saved[5]);
 }
 
 bool ValidShapeQueueEntry(const QueuedMask& q) { return Sprite_Get(q.spriteIndex) == q.sprite; }
@@ -550,7 +547,7 @@ void CSprite::SpriteDrawVector(int32_t frame, float xo, float yo, float x, float
                                float angle, uint32_t colour, float alpha) {
     if (!vectorItems || !vectorFrames || vectorFrames->count <= 0 || !vectorFrames->frames) return;
     const VectorFrame& fr = vectorFrames->frames[Sprite_WrapFrame(frame, vectorFrames->count)];
-    CRenderStateCache& rs = GR_RenderStates();
+    const CRenderStateCache& rs = GR_RenderStates();
     const int32_t addressU = rs.GetSamplerState(0, SS_ADDRESSU), addressV = rs.GetSamplerState(0, SS_ADDRESSV);
     int32_t saved[6];
     SaveMaskStates(saved);
@@ -563,7 +560,7 @@ void CSprite::SpriteDrawVector(int32_t frame, float xo, float yo, float x, float
                                   r),
                               Translation(x, y));
     const SMatrix gradient = GradientSquare();
-    const bool aa = g_DrawState.vectorAA.enabled;
+    const bool aa = GR_Draw_VectorAA().enabled;
 
     std::vector<int32_t>& open = s_vd.openMasks;
     open.clear();
@@ -587,7 +584,7 @@ void CSprite::SpriteDrawVector(int32_t frame, float xo, float yo, float x, float
             open.push_back(int32_t(i));
             MaskWriteStates(true);
         }
-        if (open.empty()) rs.SetRenderState(RS_STENCILENABLE, 0);
+        if (open.empty()) GR_RS_SetRenderState(RS_STENCILENABLE, 0);
         DrawVectorObject(*this, o, world, gradient, drawColour, fringeColour, !isMask && aa);
         if (isMask) MaskTestStates(int(open.size()), saved);
     }
@@ -596,8 +593,8 @@ void CSprite::SpriteDrawVector(int32_t frame, float xo, float yo, float x, float
         DrawVectorObject(*this, fr.objects[size_t(index)], world, gradient, drawColour, fringeColour, false);
     }
     open.clear();
-    rs.SetSamplerState(0, SS_ADDRESSU, addressU);
-    rs.SetSamplerState(0, SS_ADDRESSV, addressV);
+    GR_RS_SetSamplerState(0, SS_ADDRESSU, addressU);
+    GR_RS_SetSamplerState(0, SS_ADDRESSV, addressV);
     RestoreMaskStates(saved);
 }
 
@@ -626,7 +623,7 @@ void CSprite::DrawShape(int32_t shape, int32_t depth, int32_t clipDepth, float x
         return;
     }
     if (!s_vd.begun && s_vd.queued == 0) SaveMaskStates(s_vd.saved);
-    CRenderStateCache& rs = GR_RenderStates();
+    const CRenderStateCache& rs = GR_RenderStates();
     const int32_t addressU = rs.GetSamplerState(0, SS_ADDRESSU), addressV = rs.GetSamplerState(0, SS_ADDRESSV);
 
     ShapeDraw d;
@@ -659,12 +656,12 @@ void CSprite::DrawShape(int32_t shape, int32_t depth, int32_t clipDepth, float x
         s_vd.queue[s_vd.queued++] = QueuedMask{this, index, shape, clipDepth, d};
         MaskWriteStates(true);
     }
-    if (s_vd.queued == 0) rs.SetRenderState(RS_STENCILENABLE, 0);
-    d.fringe = !isMask && g_DrawState.vectorAA.enabled;
+    if (s_vd.queued == 0) GR_RS_SetRenderState(RS_STENCILENABLE, 0);
+    d.fringe = !isMask && GR_Draw_VectorAA().enabled;
     d.fringeWidth = d.fringe ? FringeWidth(d.toWorld) : 1.0f;
     ChooseSolidTexture(*this, &d);
     if (const VectorItem* item = FindVectorItem(shape)) DrawVectorShape(*this, *item, d);
     if (isMask) MaskTestStates(s_vd.queued, s_vd.saved);
-    rs.SetSamplerState(0, SS_ADDRESSU, addressU);
-    rs.SetSamplerState(0, SS_ADDRESSV, addressV);
+    GR_RS_SetSamplerState(0, SS_ADDRESSU, addressU);
+    GR_RS_SetSamplerState(0, SS_ADDRESSV, addressV);
 }

@@ -6,12 +6,8 @@
 #include <string>
 #include <vector>
 
-struct WindowOpsState {
-    std::string caption;
-    uint32_t colour = 0xFF000000u;
-    bool pendingRectangle = false;
-};
-extern WindowOpsState g_WindowOps;
+// Caption, colour and the pending rectangle request back to a fresh program's.
+void GR_Window_ResetState();
 
 // The window position of mouse device 0..9, as the input state has it (recordings included).
 void GR_Window_GetMousePos(int device, int32_t* x, int32_t* y);

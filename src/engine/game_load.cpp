@@ -51,8 +51,8 @@ void BeforePass2() {
     Path_FreeAll();
     Script_FreeAll();
     if (Runner_NewerMode()) {
-        GR_Cameras().Clear();
-        GR_Cameras().SetDefaultCamera(GR_Cameras().Create()->id);
+        GR_Camera_Clear();
+        GR_Camera_SetDefault(GR_Camera_Create()->id);
     }
     LoadGame_RegisterCodeEntries();
     if (CompiledLink_Record()) CompiledLink_PrepareVariables();

@@ -12,6 +12,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "draw/draw_hooks.h"
+#include "draw/text_draw.h"
 #include "draw/draw_primitives.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
@@ -51,9 +52,9 @@ std::string ValueText(const RValue* value, bool keepHash) {
     return escaped;
 }
 
-// Through the text module as draw_text draws (no module: nothing is drawn).
+// Through the text module as draw_text draws.
 void DrawText(float x, float y, std::string text) {
-    if (g_TextDrawer) g_TextDrawer->Draw(x, y, text.data(), -1, -1);
+    GR_Text_Draw(x, y, text.data(), -1, -1);
 }
 
 QD_BUILTIN(F_ActionDrawSprite) {
@@ -97,7 +98,7 @@ QD_BUILTIN(F_ActionDrawTextTransformed) {
     std::string text = ValueText(a.Value(), false);
     const float x = a.Float(), y = a.Float(), xscale = a.Float(), yscale = a.Float(), angle = a.Float();
     const ActionPoint p(Instance_Of(self), x, y);
-    if (g_TextDrawer) g_TextDrawer->DrawTransformed(p.x, p.y, text.data(), -1, -1, xscale, yscale, angle);
+    GR_Text_DrawTransformed(p.x, p.y, text.data(), -1, -1, xscale, yscale, angle);
 }
 QD_BUILTIN(F_ActionDrawVariable) {
     BuiltinArgs a{args, argc};

@@ -464,16 +464,15 @@ bool Keyboard_Check(int key) { return KeyQuery(key, IO_KeyDown) != 0.0; }
 // Ten rows from y1 down by a tenth of the box: the name at x1, the score ending at x2, in the current
 // font, colour and alignment.
 void HighScore_DrawTable(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (!g_TextDrawer) return;
     const int32_t step = (y2 - y1) / 10;
     int32_t y = y1;
     for (int place = 1; place <= kHighScorePlaces; ++place, y += step) {
         const char* name = HighScore_GetName(place);
         std::string line = name ? name : "";  // the text drawer takes a writable line
-        g_TextDrawer->Draw(float(x1), float(y), line.data(), -1, -1);
+        GR_Text_Draw(float(x1), float(y), line.data(), -1, -1);
         char score[16];
         snprintf(score, sizeof score, "%d", HighScore_GetScore(place));
-        g_TextDrawer->Draw(float(x2 - g_TextDrawer->Width(score, -1, -1)), float(y), score, -1, -1);
+        GR_Text_Draw(float(x2 - GR_Text_Width(score, -1)), float(y), score, -1, -1);
     }
 }
 

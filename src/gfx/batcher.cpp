@@ -202,7 +202,7 @@ void EnterRing(GpuDevice* dev, uint32_t need) {
 // Whether n more vertices of this kind, texture and layout extend the open batch within `room` bytes.
 inline bool Extends(const BatchState& b, int kind, CTexture* texture, uint32_t layout, int n, uint32_t room) {
     return b.kind == kind && b.texture == texture && b.layout == layout && !b.noExtend &&
-           !g_RenderStateCache.AnyDirty() && n >= 0 && b.count + n <= kBatchMaxVerts &&
+           !GR_RS_AnyDirty() && n >= 0 && b.count + n <= kBatchMaxVerts &&
            uint64_t(b.count + n) * b.stride <= room;
 }
 
@@ -302,7 +302,7 @@ uint64_t GR_Batch_DrawCount() { return g_Batch.draws; }
 void GR_Batch_Flush() {
     ProfilerScope marker(PM_GraphicsFlush);
     if (g_Batch.kind == -1) {
-        g_RenderStateCache.Flush();
+        GR_RS_Flush();
         return;
     }
     int kind = g_Batch.kind;
@@ -390,7 +390,7 @@ void GR_Batch_Flush() {
     g_Batch.count = 0;
     g_Batch.whiteCount = 0;
     ++g_Batch.draws;
-    g_RenderStateCache.Flush();
+    GR_RS_Flush();
 }
 
 void GR_Batch_AllowWhiteShaders(bool allowed) { g_Batch.whiteShaders = allowed; }
@@ -455,8 +455,8 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
         dev->IASetInputLayout(il);
         dev->VSSetShader(program->vs);
         dev->PSSetShader(program->ps);
-        if (g_StateManager.block.ztestenable || g_StateManager.block.stencilenable) GR_D3D_EnsureTargetDepth();
-        g_StateManager.Apply(false);
+        if (GR_StateManager().block.ztestenable || GR_StateManager().block.stencilenable) GR_D3D_EnsureTargetDepth();
+        StateManager_Apply(false);
         ShaderProgram_Bind(program);
         dev->Draw(count, 0);
         return;
@@ -465,10 +465,10 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     if (layout & kVertexFormatIdBit) {
         if (usage == 6) pair = SHADER_UNTEXTURED;
         else if (usage == 22) pair = SHADER_TEXTURED;
-        else if (usage == 30) pair = g_StateManager.lightingMirror ? SHADER_LIT_3D : SHADER_UNLIT_3D;
+        else if (usage == 30) pair = GR_StateManager().lightingMirror ? SHADER_LIT_3D : SHADER_UNLIT_3D;
     } else if (stride == 16) pair = SHADER_UNTEXTURED;
     else if (stride == 24) pair = SHADER_TEXTURED;
-    else if (stride == 36) pair = g_StateManager.lightingMirror ? SHADER_LIT_3D : SHADER_UNLIT_3D;
+    else if (stride == 36) pair = GR_StateManager().lightingMirror ? SHADER_LIT_3D : SHADER_UNLIT_3D;
     GpuInputLayout* il = nullptr;
     if (pair >= 0 && EnsurePair(dev, pair))
         il = (layout & kVertexFormatIdBit) ? FormatLayout(dev, pair, layout) : g_Batch.layouts[pair];
@@ -480,49 +480,40 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     dev->IASetPrimitiveTopology(topo);
     dev->IASetInputLayout(il);
     dev->VSSetShader(g_Batch.vs[pair]);
-    const D3DStateBlock& b = g_StateManager.block;
+    const D3DStateBlock& b = GR_StateManager().block;
     const int variant = (b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0) |
                         (white && pair == SHADER_TEXTURED ? PS_WHITE : 0);
     dev->PSSetShader(EnsurePixelShader(dev, pair, variant));
     if (b.ztestenable || b.stencilenable) GR_D3D_EnsureTargetDepth();
-    g_StateManager.Apply(true);
+    StateManager_Apply(true);
     dev->Draw(count, 0);
 }
 }  // namespace
 
 void GR_D3D_GetMatrix(int kind, SMatrix* out) {
-    if (kind >= 0 && kind < 5) *out = g_StateManager.matrices[kind];
+    if (kind >= 0 && kind < 5) *out = GR_StateManager().matrices[kind];
 }
 
 namespace {
 // A matrix given equal to the one in force changes nothing: setting it flushes no batch and uploads no
 // constants (the debug overlay and the present set the same view every frame).
-bool Unchanged(const SMatrix* m, int kind) { return !m || memcmp(m, &g_StateManager.matrices[kind], sizeof(SMatrix)) == 0; }
+bool Unchanged(const SMatrix* m, int kind) { return !m || memcmp(m, &GR_StateManager().matrices[kind], sizeof(SMatrix)) == 0; }
 }  // namespace
 
 void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix* projection) {
     if (!GR_D3D_Device()) return;
     if (Unchanged(world, MATRIX_WORLD) && Unchanged(view, MATRIX_VIEW) && Unchanged(projection, MATRIX_PROJECTION)) return;
     GR_Batch_Flush();
-    if (world) g_StateManager.matrices[MATRIX_WORLD] = *world;
-    if (view) g_StateManager.matrices[MATRIX_VIEW] = *view;
-    if (projection) g_StateManager.matrices[MATRIX_PROJECTION] = *projection;
-    if (view || world)
-        Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW], &g_StateManager.matrices[MATRIX_WORLD], &g_StateManager.matrices[MATRIX_VIEW]);
-    Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION], &g_StateManager.matrices[MATRIX_WORLD_VIEW],
-                    &g_StateManager.matrices[MATRIX_PROJECTION]);
-    g_StateManager.dirty |= SM_DIRTY_MVP;
+    StateManager_SetTransforms(world, view, projection);
     Shader_WriteMatrices();
 }
 
 void GR_D3D_SetMatrix(int kind, const SMatrix& m) {
     if (!GR_D3D_Device() || kind < 0 || kind > 2 || Unchanged(&m, kind)) return;
     GR_Batch_Flush();
-    g_StateManager.matrices[kind] = m;
-    Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW], &g_StateManager.matrices[MATRIX_WORLD], &g_StateManager.matrices[MATRIX_VIEW]);
-    Matrix_Multiply(&g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION], &g_StateManager.matrices[MATRIX_WORLD_VIEW],
-                    &g_StateManager.matrices[MATRIX_PROJECTION]);
-    g_StateManager.dirty |= SM_DIRTY_MVP;
+    // Both products are brought up to date whichever matrix changed.
+    StateManager_SetTransforms(kind == MATRIX_WORLD ? &m : nullptr, kind == MATRIX_VIEW ? &m : nullptr,
+                               kind == MATRIX_PROJECTION ? &m : nullptr);
     Shader_WriteMatrices();
 }
 
@@ -548,8 +539,8 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
             GR_D3D_EnsureDeviceTexture(t, false, -1);
             targets[n++] = t;
         }
-    int32_t tw = n ? targets[0]->width : g_Display.targetWidth, th = n ? targets[0]->height : g_Display.targetHeight;
-    const int32_t* vp = g_GfxFrame.viewport;
+    int32_t tw = n ? targets[0]->width : GR_Display().targetWidth, th = n ? targets[0]->height : GR_Display().targetHeight;
+    const int32_t* vp = GR_D3D_Viewport();
     if (vp[0] == 0 && vp[1] == 0 && vp[2] == tw && vp[3] == th) {
         StateManager_SaveBlock();
         const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,

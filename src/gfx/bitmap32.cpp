@@ -410,8 +410,8 @@ uint8_t* GR_Texture_ReadPixels(CTexture* t, int32_t x, int32_t y, int32_t w, int
 }
 
 TBitmap* GR_Screen_GrabBitmap(int32_t x, int32_t y, int32_t w, int32_t h) {
-    const int64_t W = int64_t(g_GfxFrame.visibleRect[2]) - g_GfxFrame.visibleRect[0];
-    const int64_t H = int64_t(g_GfxFrame.visibleRect[3]) - g_GfxFrame.visibleRect[1];
+    const int64_t W = int64_t(GR_D3D_VisibleRect()[2]) - GR_D3D_VisibleRect()[0];
+    const int64_t H = int64_t(GR_D3D_VisibleRect()[3]) - GR_D3D_VisibleRect()[1];
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     if (int64_t(x) + w > W) w = int32_t(W - x);

@@ -8,7 +8,32 @@
 #include "gfx/batcher.h"
 #include "gfx/frame.h"
 
+#include "core/fresh_state.h"
+
+namespace {
 CCameraManager g_CameraManager;
+}  // namespace
+
+CCamera* GR_Camera_Create() { return g_CameraManager.Create(); }
+CCamera* GR_Camera_CreateFromRoomView(const CameraViewDesc& v) { return g_CameraManager.CreateFromRoomView(v); }
+CCamera* GR_Camera_Clone(int32_t id) { return g_CameraManager.Clone(id); }
+CCamera* GR_Camera_Find(int32_t id) { return g_CameraManager.Find(id); }
+void GR_Camera_Destroy(int32_t id) { g_CameraManager.Destroy(id); }
+CCamera* GR_Camera_SetActive(int32_t id) { return g_CameraManager.SetActive(id); }
+CCamera* GR_Camera_GetActive() { return g_CameraManager.GetActive(); }
+void GR_Camera_SetViewCameras(const int32_t ids[8]) { g_CameraManager.SetViewCameras(ids); }
+int32_t GR_Camera_Default() { return g_CameraManager.DefaultCamera(); }
+void GR_Camera_SetDefault(int32_t id) { g_CameraManager.SetDefaultCamera(id); }
+int32_t GR_Camera_NextId() { return g_CameraManager.NextId(); }
+int GR_Camera_Count() { return g_CameraManager.Count(); }
+void GR_Camera_Clear() { g_CameraManager.Clear(); }
+void GR_Camera_WriteAll(CameraBuffer& b) { g_CameraManager.WriteToBuffer(b); }
+bool GR_Camera_ReadAll(CameraBuffer& b) { return g_CameraManager.ReadFromBuffer(b); }
+void GR_Camera_TakeFrom(CCameraManager& staged) { g_CameraManager.TakeFrom(staged); }
+void GR_Camera_ResetState() {
+    g_CameraManager.Clear();
+    State_MakeFresh(&g_CameraManager);
+}
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;

@@ -124,5 +124,25 @@ private:
     int m_lastHit = -1;
     int32_t m_default = -1;
 };
-extern CCameraManager g_CameraManager;
-inline CCameraManager& GR_Cameras() { return g_CameraManager; }
+// The program's cameras: one manager, file-local to cameras.cpp, reached through these operations. A
+// camera found by id may be changed through its pointer until it is destroyed.
+CCamera* GR_Camera_Create();
+CCamera* GR_Camera_CreateFromRoomView(const CameraViewDesc& v);
+CCamera* GR_Camera_Clone(int32_t id);
+CCamera* GR_Camera_Find(int32_t id);
+void GR_Camera_Destroy(int32_t id);
+CCamera* GR_Camera_SetActive(int32_t id);
+CCamera* GR_Camera_GetActive();
+void GR_Camera_SetViewCameras(const int32_t ids[8]);
+int32_t GR_Camera_Default();
+void GR_Camera_SetDefault(int32_t id);
+int32_t GR_Camera_NextId();
+int GR_Camera_Count();
+// Every camera destroyed (the default setting and the ids handed out are kept).
+void GR_Camera_Clear();
+void GR_Camera_WriteAll(CameraBuffer& b);
+bool GR_Camera_ReadAll(CameraBuffer& b);
+// Every camera replaced by those of `staged` (see CCameraManager::TakeFrom).
+void GR_Camera_TakeFrom(CCameraManager& staged);
+// The manager back to a fresh program's: no cameras, ids from 0, no default.
+void GR_Camera_ResetState();

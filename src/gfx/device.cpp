@@ -16,7 +16,47 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/fresh_state.h"
+
+namespace {
 DisplayState g_Display;
+}  // namespace
+
+const DisplayState& GR_Display() { return g_Display; }
+void GR_Display_ResetState() { State_MakeFresh(&g_Display); }
+GpuDevice* GR_D3D_Device() { return g_Display.device; }
+void GR_D3D_SetDevice(GpuDevice* device) { g_Display.device = device; }
+void GR_Display_SetSleepTiming(bool on) { g_Display.sleepTimingMethod = on; }
+bool GR_Display_FullScreenAchieved() { return g_Display.fullScreenAchieved; }
+bool GR_Display_Resizing() { return g_Display.resizing; }
+void GR_Display_SetResizing(bool on) { g_Display.resizing = on; }
+void GR_Display_SetClientSize(int32_t w, int32_t h) {
+    g_Display.clientWidth = w;
+    g_Display.clientHeight = h;
+}
+void GR_Display_SetTargetSize(int32_t w, int32_t h) {
+    g_Display.targetWidth = w;
+    g_Display.targetHeight = h;
+}
+void GR_Display_RequestUserSize(int32_t w, int32_t h) {
+    g_Display.requestedWidth = w;
+    g_Display.requestedHeight = h;
+    g_Display.keepPlacement = true;
+}
+void GR_Display_SetSampleCounts(uint32_t counts) { g_Display.sampleCounts = counts; }
+bool GR_D3D_CopyDeferred() { return g_Display.deferredCopySrc != nullptr; }
+void GR_D3D_MakeDeferredCopy() {
+    if (g_Display.deferredCopySrc) GR_D3D_MakeDeferredCopyNow();
+}
+void GR_D3D_MakeDeferredCopyFor(const GpuTexture* t) {
+    if (t && g_Display.deferredCopySrc && (t == g_Display.deferredCopySrc || t == g_Display.deferredCopyDst))
+        GR_D3D_MakeDeferredCopyNow();
+}
+void GR_D3D_ClearingTexture(const GpuTexture* t) {
+    if (!t || !g_Display.deferredCopySrc) return;
+    if (t == g_Display.deferredCopyDst) g_Display.deferredCopySrc = g_Display.deferredCopyDst = nullptr;
+    else if (t == g_Display.deferredCopySrc) GR_D3D_ClearingDeferredSource();
+}
 
 int32_t GR_Display_ResetCountdown() { return g_Display.resetCountdown; }
 void GR_Display_SetResetCountdown(int32_t count) { g_Display.resetCountdown = count; }
@@ -109,7 +149,7 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t fl
     GR_D3D_CreateScreenTextures();
     GR_D3D_CreateBuiltInShaders();
     ShaderProgram_RestoreAll();
-    g_StateManager.dirty = 0xFFFFFFFFu;
+    StateManager_MarkDirty(0xFFFFFFFFu);
     g_Display.deviceReady = true;
     g_Display.textureInterpolation = (flags & 8) != 0;
     g_Display.keepAspect = (flags & 16) != 0;
@@ -139,7 +179,7 @@ bool PresentIsPlainCopy(const GpuTexture* source) {
     uint32_t shownW = 0, shownH = 0;
     dev->ShownSize(&shownW, &shownH);
     if (shownW != back->desc.width || shownH != back->desc.height) return false;
-    const D3DStateBlock& b = g_StateManager.block;
+    const D3DStateBlock& b = GR_StateManager().block;
     return !b.fogenable && !b.stencilenable && StateManager_Fill(b.fillmode) == GpuFill::Solid;
 }
 }  // namespace
@@ -278,7 +318,7 @@ void GR_D3D_Present() {
 }
 
 void GR_D3D_PresentFrame() {
-    g_GfxFrame.frameEnded = true;
+    GR_D3D_MarkFrameEnded();
     if (!GR_D3D_Device()) return;
     GR_D3D_BlitScreenTexture();
     GR_D3D_Present();
@@ -292,12 +332,7 @@ void GR_D3D_ForgetDevice() {
     GR_D3D_ForgetBatchObjects();
     VertexBuffer_ForgetAllFrozen();
     ShaderProgram_ForgetAll();
-    g_StateManager.blendState = nullptr;
-    g_StateManager.rasterizerState = nullptr;
-    g_StateManager.depthStencilState = nullptr;
-    for (auto& s : g_StateManager.samplers) s = nullptr;
-    g_StateManager.mvpBuffer = g_StateManager.vsMaterialBuffer = g_StateManager.psMaterialBuffer =
-        g_StateManager.lightingBuffer = nullptr;
+    StateManager_ForgetDeviceObjects();
     g_Display.deviceReady = false;
     g_Display.swapChainDevice = nullptr;
 }
@@ -314,7 +349,7 @@ void GR_D3D_RecreateDevice() {
     GR_D3D_CreateScreenTextures();
     GR_D3D_CreateBuiltInShaders();
     ShaderProgram_RestoreAll();
-    g_StateManager.dirty = 0xFFFFFFFFu;
+    StateManager_MarkDirty(0xFFFFFFFFu);
     g_Display.deviceReady = true;
 }
 
@@ -323,7 +358,7 @@ void GR_D3D_Shutdown() {
     GR_D3D_ReleaseBatchObjects();
     VertexBuffer_ReleaseAllFrozen();
     ShaderProgram_ReleaseAll();
-    g_StateManager.ReleaseAll();
+    StateManager_ReleaseAll();
     GpuDevice* old = GR_D3D_Device();
     if (old) {
         GR_D3D_FlushAllTextures(true);

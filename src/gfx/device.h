@@ -47,15 +47,26 @@ struct DisplayState {
     CTexture* deferredCopyTo = nullptr;
     int32_t resetCountdown = 0;  // see GR_Display_ResetCountdown
 };
-extern DisplayState g_Display;
-inline GpuDevice* GR_D3D_Device() { return g_Display.device; }
-inline void GR_D3D_SetDevice(GpuDevice* device) { g_Display.device = device; }
-inline const DisplayState& GR_Display() { return g_Display; }
+// The display's state is file-local to device.cpp: read it whole here, change it through the operations.
+const DisplayState& GR_Display();
+// Back to a fresh program's display (the device is not released: the caller has closed it).
+void GR_Display_ResetState();
+GpuDevice* GR_D3D_Device();
+void GR_D3D_SetDevice(GpuDevice* device);
 // The timing method as display_set_timing_method sets it.
-inline void GR_Display_SetSleepTiming(bool on) { g_Display.sleepTimingMethod = on; }
+void GR_Display_SetSleepTiming(bool on);
 // What the window procedure reads of the mode: full screen reached, and a back-buffer resize under way.
-inline bool GR_Display_FullScreenAchieved() { return g_Display.fullScreenAchieved; }
-inline bool GR_Display_Resizing() { return g_Display.resizing; }
+bool GR_Display_FullScreenAchieved();
+bool GR_Display_Resizing();
+void GR_Display_SetResizing(bool on);
+// The window's client size as the window reports it (before the device starts, the size it will have).
+void GR_Display_SetClientSize(int32_t w, int32_t h);
+// The size the device draws at (the back buffer's, set by the swap chain).
+void GR_Display_SetTargetSize(int32_t w, int32_t h);
+// The client size the user gave the window: the next reset brings the display to it where it stands.
+void GR_Display_RequestUserSize(int32_t w, int32_t h);
+// The multisample counts the device supports, one bit per count (1 << n), as device start-up finds them.
+void GR_Display_SetSampleCounts(uint32_t counts);
 
 // The display-reset countdown: window requests and the window's own size and activation messages start
 // it (10 frames), the frame loop counts it down and resets the display when it reaches 1, and the present
@@ -73,23 +84,14 @@ void GR_Display_SetResetCountdown(int32_t count);
 void GR_D3D_DeferScreenCopy(CTexture* dst, CTexture* src);
 void GR_D3D_MakeDeferredCopyNow();
 void GR_D3D_ClearingDeferredSource();
-inline bool GR_D3D_CopyDeferred() { return g_Display.deferredCopySrc != nullptr; }
+bool GR_D3D_CopyDeferred();
 // Before anything that draws or copies: the waiting copy is made first.
-inline void GR_D3D_MakeDeferredCopy() {
-    if (g_Display.deferredCopySrc) GR_D3D_MakeDeferredCopyNow();
-}
+void GR_D3D_MakeDeferredCopy();
 // Before t is read, written or released: the waiting copy is made first when t is its source or target.
-inline void GR_D3D_MakeDeferredCopyFor(const GpuTexture* t) {
-    if (t && g_Display.deferredCopySrc && (t == g_Display.deferredCopySrc || t == g_Display.deferredCopyDst))
-        GR_D3D_MakeDeferredCopyNow();
-}
+void GR_D3D_MakeDeferredCopyFor(const GpuTexture* t);
 // Before t is cleared whole: a waiting copy onto t is dropped (the clear covers it); one from t is made,
 // or made an exchange, after which the texture to clear is the one its owner holds now.
-inline void GR_D3D_ClearingTexture(const GpuTexture* t) {
-    if (!t || !g_Display.deferredCopySrc) return;
-    if (t == g_Display.deferredCopyDst) g_Display.deferredCopySrc = g_Display.deferredCopyDst = nullptr;
-    else if (t == g_Display.deferredCopySrc) GR_D3D_ClearingDeferredSource();
-}
+void GR_D3D_ClearingTexture(const GpuTexture* t);
 
 // The frame loop's pacing as the present uses it: the swap interval (0: the present does not wait) and
 // the frames per second it aims at; the frame loop sets them each frame.

@@ -17,7 +17,46 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+// The frame's state: the view area and what follows from it, the white texture, and where the frame
+// stands between its begin and its present.
+struct GfxFrameState {
+    ViewArea viewArea = {0, 0, 0, 0, 0};
+    int32_t viewport[4] = {0, 0, 0, 0};     // x, y, w, h as last set
+    int32_t visibleRect[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    int32_t cullBounds[4] = {0, 0, 0, 0};   // min x, min y, max x, max y
+    bool cullBoundsStale = true;
+    int textureWhite = -1;  // texture index of the 1 x 1 white texture, -1 none
+    int64_t presentTime = 0;
+    bool frameEnded = false;
+    bool mode3D = false;
+    uint8_t noCull = 0;
+    int32_t viewW = 0, viewH = 0;  // the drawing size
+    int drawingBegun = 0;
+};
 GfxFrameState g_GfxFrame;
+}  // namespace
+
+const ViewArea& GR_D3D_ViewArea() { return g_GfxFrame.viewArea; }
+const int32_t* GR_D3D_Viewport() { return g_GfxFrame.viewport; }
+const int32_t* GR_D3D_VisibleRect() { return g_GfxFrame.visibleRect; }
+void GR_D3D_SetVisibleEdges(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t* r = g_GfxFrame.visibleRect;
+    r[0] = left; r[1] = top; r[2] = right; r[3] = bottom;
+}
+bool GR_D3D_Is3D() { return g_GfxFrame.mode3D; }
+void GR_D3D_Set3D(bool on) { g_GfxFrame.mode3D = on; }
+uint8_t GR_D3D_NoCull() { return g_GfxFrame.noCull; }
+void GR_D3D_SetNoCull(uint8_t value) { g_GfxFrame.noCull = value; }
+bool GR_D3D_FrameEnded() { return g_GfxFrame.frameEnded; }
+void GR_D3D_MarkFrameEnded() { g_GfxFrame.frameEnded = true; }
+bool GR_D3D_DrawingBegun() { return g_GfxFrame.drawingBegun != 0; }
+const int32_t* GR_D3D_CullBounds() {
+    if (g_GfxFrame.cullBoundsStale) GR_D3D_UpdateCullBounds();
+    return g_GfxFrame.cullBounds;
+}
+bool GR_D3D_CullBoundsStale() { return g_GfxFrame.cullBoundsStale; }
+int GR_D3D_WhiteTexture() { return g_GfxFrame.textureWhite; }
 
 void GR_Frame_ResetState() { g_GfxFrame = GfxFrameState{}; }
 
@@ -30,15 +69,15 @@ void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
 }  // namespace
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
-    if (g_Display.clientWidth > 0) width = std::min(width, g_Display.clientWidth);
-    if (g_Display.clientHeight > 0) height = std::min(height, g_Display.clientHeight);
+    if (GR_Display().clientWidth > 0) width = std::min(width, GR_Display().clientWidth);
+    if (GR_Display().clientHeight > 0) height = std::min(height, GR_Display().clientHeight);
     g_GfxFrame.viewW = width;
     g_GfxFrame.viewH = height;
     if (!GR_D3D_InitDisplay(window, width, height, flags)) return false;
     // Starting full screen, the drawing size is the screen's.
-    if (g_Display.fullScreenActive) {
-        g_GfxFrame.viewW = g_Display.targetWidth;
-        g_GfxFrame.viewH = g_Display.targetHeight;
+    if (GR_Display().fullScreenActive) {
+        g_GfxFrame.viewW = GR_Display().targetWidth;
+        g_GfxFrame.viewH = GR_Display().targetHeight;
     }
     SMatrix id;
     Matrix_BuildIdentity(&id);
@@ -47,10 +86,10 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
     GR_D3D_StartRenderStates();
     // The viewport is set before the clear: with the whole target in view the clear is the device's own,
     // not a drawn quad, whose shader a software rasteriser would compile only for this one draw.
-    if (GR_D3D_Device()) ApplyViewport(0, 0, g_Display.targetWidth, g_Display.targetHeight);
+    if (GR_D3D_Device()) ApplyViewport(0, 0, GR_Display().targetWidth, GR_Display().targetHeight);
     GR_D3D_Clear(0, 1.0f, 0, 7);
     if (GR_D3D_Device()) GR_Batch_Flush();
-    GR_D3D_SetViewArea(0, 0, float(g_Display.targetWidth), float(g_Display.targetHeight), 0);
+    GR_D3D_SetViewArea(0, 0, float(GR_Display().targetWidth), float(GR_Display().targetHeight), 0);
     if (g_GfxFrame.textureWhite < 0) {
         const uint32_t white = 0xFFFFFFFFu;
         g_GfxFrame.textureWhite = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
@@ -59,7 +98,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
 }
 
 void GR_D3D_StartRenderStates() {
-    g_RenderStateCache.SetDefaults();
+    GR_RS_SetDefaults();
     // The defaults filter linearly and wrap; the restore applies what a game starts with: its
     // texture-interpolation option, clamped addressing, blending on.
     GR_D3D_RestoreRenderStates();
@@ -85,7 +124,7 @@ bool End_Frame(bool present) {
     }
     const int64_t t0 = Timing_Time();
     if (present) GR_D3D_PresentFrame();
-    g_GfxFrame.presentTime = Timing_Time() - t0 - g_Display.pacingWait;
+    g_GfxFrame.presentTime = Timing_Time() - t0 - GR_Display().pacingWait;
     return true;
 }
 
@@ -93,7 +132,7 @@ bool GR_D3D_ResetDisplay() {
     GR_Surface_FreeAll();
     if (!GR_D3D_Resize()) return false;
     GR_D3D_Clear(0, 1.0f, 0, 7);
-    if (g_StateManager.newVersionMode) g_RenderStateCache.FlushAll();
+    if (GR_StateManager().newVersionMode) GR_RS_FlushAll();
     else GR_D3D_RestoreRenderStates();
     return true;
 }
@@ -101,9 +140,7 @@ bool GR_D3D_ResetDisplay() {
 void GR_D3D_ResizeStep(int32_t w, int32_t h) {
     // The user placed and sized the window: the reset keeps it where it is.
     if (w > 0 && h > 0) {
-        g_Display.requestedWidth = w;
-        g_Display.requestedHeight = h;
-        g_Display.keepPlacement = true;
+        GR_Display_RequestUserSize(w, h);
     }
     GR_Window_ApplyRequestedSize();
 }
@@ -122,7 +159,7 @@ void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle) {
     const float a = angle * -0.017453292f;
     const SVec3 up{sinf(a), cosf(a), 0};
     SMatrix view, proj;
-    if (g_GfxFrame.mode3D && g_RenderStateCache.settings.perspective) {
+    if (g_GfxFrame.mode3D && GR_RenderStates().settings.perspective) {
         Matrix_BuildLookAt(&view, SVec3{cx, cy, -w}, SVec3{cx, cy, 0}, up);
         Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
     } else {
@@ -172,8 +209,8 @@ void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void GR_D3D_SetViewSize(int32_t w, int32_t h) {
-    if (g_Display.clientWidth > 0) w = std::min(w, g_Display.clientWidth);
-    if (g_Display.clientHeight > 0) h = std::min(h, g_Display.clientHeight);
+    if (GR_Display().clientWidth > 0) w = std::min(w, GR_Display().clientWidth);
+    if (GR_Display().clientHeight > 0) h = std::min(h, GR_Display().clientHeight);
     if (w == g_GfxFrame.viewW && h == g_GfxFrame.viewH) return;
     g_GfxFrame.viewW = w;
     g_GfxFrame.viewH = h;
@@ -185,7 +222,6 @@ void GR_D3D_SetViewSize(int32_t w, int32_t h) {
 }
 
 void GR_D3D_GetViewSize(int32_t* w, int32_t* h) { *w = g_GfxFrame.viewW; *h = g_GfxFrame.viewH; }
-void GR_D3D_SetPerspective(bool on) { g_RenderStateCache.settings.perspective = on; }
 void GR_D3D_InvalidateCullBounds() { g_GfxFrame.cullBoundsStale = true; }
 
 void GR_D3D_SetCullBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
@@ -224,7 +260,7 @@ bool Matrix_Invert(SMatrix* mat) {
 
 void GR_D3D_UpdateCullBounds() {
     if (!g_GfxFrame.cullBoundsStale) return;
-    SMatrix w = g_StateManager.matrices[MATRIX_WORLD];
+    SMatrix w = GR_StateManager().matrices[MATRIX_WORLD];
     Matrix_Invert(&w);
     const int32_t* r = g_GfxFrame.visibleRect;
     const float pts[4][2] = {{float(r[0]), float(r[1])}, {float(r[2]), float(r[1])}, {float(r[2]), float(r[3])}, {float(r[0]), float(r[3])}};

@@ -32,12 +32,11 @@ void Gfx_ResetState() {
     GR_Surface_ResetState();
     GR_Texture_ResetState();
     GR_Batch_ResetState();
-    State_MakeFresh(&g_Display);
+    GR_Display_ResetState();
     GR_View_InitTable();
-    g_CameraManager.Clear();
-    State_MakeFresh(&g_CameraManager);
-    State_MakeFresh(&g_StateManager);
-    State_MakeFresh(&g_RenderStateCache);
+    GR_Camera_ResetState();
+    StateManager_ResetState();
+    GR_RS_ResetState();
     GR_SetTextureGlobalScale(1);
     D3DTransforms_ResetState();
     Lights_ResetState();

@@ -27,7 +27,6 @@ const GpuStateKey kGpuSamplerStateKeys[kGpuSamplerKeys] = {
 };
 
 namespace {
-CRenderStateCache& StateCache() { return g_RenderStateCache; }
 
 int32_t StateFloatBits(float f) {
     int32_t bits;
@@ -66,7 +65,7 @@ void StateSetOne(RValue& result, RValue* args, int argc, int index, bool asBool,
         return;
     }
     BuiltinArgs a{args, argc};
-    StateCache().SetRenderState(index, asBool ? (a.Bool() ? 1 : 0) : a.Int());
+    GR_RS_SetRenderState(index, asBool ? (a.Bool() ? 1 : 0) : a.Int());
 }
 
 // The n values of a setter that takes them as arguments or as one one-row array (exactly n cells, or
@@ -86,11 +85,11 @@ const RValue* StateValues(RValue* args, int argc, int n, bool atLeast, const cha
 int32_t StateIntAt(const RValue* v, int i) { return BuiltinArgs{v, i + 1}.At(i).Int(); }
 
 void SetBlend(int src, int dest, int srcAlpha, int destAlpha, bool separate) {
-    StateCache().SetRenderState(RS_SRCBLEND, src);
-    StateCache().SetRenderState(RS_DESTBLEND, dest);
-    StateCache().SetRenderState(RS_SRCBLENDALPHA, srcAlpha);
-    StateCache().SetRenderState(RS_DESTBLENDALPHA, destAlpha);
-    StateCache().SetRenderState(RS_SEPALPHAENABLE, separate ? 1 : 0);
+    GR_RS_SetRenderState(RS_SRCBLEND, src);
+    GR_RS_SetRenderState(RS_DESTBLEND, dest);
+    GR_RS_SetRenderState(RS_SRCBLENDALPHA, srcAlpha);
+    GR_RS_SetRenderState(RS_DESTBLENDALPHA, destAlpha);
+    GR_RS_SetRenderState(RS_SEPALPHAENABLE, separate ? 1 : 0);
 }
 
 // ---- sampler setters ------------------------------------------------------------------------------
@@ -126,7 +125,7 @@ bool ReadSampler(SamplerSetting s, BuiltinArgs& a, SamplerValues* out) {
     return false;
 }
 void ApplySampler(const SamplerValues& v, int stage) {
-    for (int k = 0; k < v.count; ++k) StateCache().SetSamplerState(stage, v.kinds[k], v.value);
+    for (int k = 0; k < v.count; ++k) GR_RS_SetSamplerState(stage, v.kinds[k], v.value);
 }
 void SetSamplerAll(RValue& result, RValue* args, int argc, SamplerSetting s, const char* message) {
     RValue_SetReal(&result, -1);
@@ -164,13 +163,13 @@ bool StateNoArgs(RValue& result, int argc, double byDefault, const char* message
 }
 void StateGetOne(RValue& result, int argc, int index, bool truth, double byDefault, const char* message) {
     if (!StateNoArgs(result, argc, byDefault, message)) return;
-    const int32_t v = StateCache().GetRenderState(index);
+    const int32_t v = GR_RenderStates().GetRenderState(index);
     RValue_SetReal(&result, truth ? (v != 0 ? 1 : 0) : double(uint32_t(v)));
 }
 
 enum SamplerRead { READ_FILTER, READ_REPEAT, READ_PLAIN, READ_FLOAT };
 double SamplerResult(int stage, int kind, SamplerRead how) {
-    const int32_t v = StateCache().GetSamplerState(stage, kind);
+    const int32_t v = GR_RenderStates().GetSamplerState(stage, kind);
     switch (how) {
     case READ_FILTER: return v == 1 ? 1 : 0;
     case READ_REPEAT: return v == 0 ? 1 : 0;
@@ -196,16 +195,16 @@ void GetSamplerStage(RValue& result, RValue* args, int argc, int kind, SamplerRe
 }
 }  // namespace
 
-double GpuState_RenderValue(const GpuStateKey& key) { return StateNumber(StateCache().GetRenderState(key.index), key.isFloat); }
+double GpuState_RenderValue(const GpuStateKey& key) { return StateNumber(GR_RenderStates().GetRenderState(key.index), key.isFloat); }
 double GpuState_SamplerValue(const GpuStateKey& key, int stage) {
-    return StateNumber(StateCache().GetSamplerState(stage, key.index), key.isFloat);
+    return StateNumber(GR_RenderStates().GetSamplerState(stage, key.index), key.isFloat);
 }
 void GpuState_SetRender(const GpuStateKey& key, const RValue& value) {
-    StateCache().SetRenderState(key.index, ScriptValue(value, key.isFloat));
+    GR_RS_SetRenderState(key.index, ScriptValue(value, key.isFloat));
 }
 void GpuState_SetSampler(const GpuStateKey& key, int stage, const RValue& value) {
     if (stage < 0 || stage >= CRenderStateCache::kStages) return;
-    StateCache().SetSamplerState(stage, key.index, ScriptValue(value, key.isFloat));
+    GR_RS_SetSamplerState(stage, key.index, ScriptValue(value, key.isFloat));
 }
 
 // The "true\false" texts hold a form feed where a backslash and f are written: "true", 0x0C, "alse".
@@ -272,7 +271,7 @@ QD_BUILTIN(F_GpuSetColourWriteEnable) {
     if (!v) return;
     int32_t mask = 0;
     for (int i = 0; i < 4; ++i) mask |= (StateIntAt(v, i) != 0 ? 1 : 0) << i;
-    StateCache().SetRenderState(RS_COLORWRITEENABLE, mask);
+    GR_RS_SetRenderState(RS_COLORWRITEENABLE, mask);
 }
 
 QD_BUILTIN(F_GpuSetFog) {
@@ -285,11 +284,11 @@ QD_BUILTIN(F_GpuSetFog) {
     const int32_t enable = a.Int();
     const int32_t colour = a.Int();
     const float start = a.Float(), end = a.Float();
-    StateCache().SetRenderState(RS_FOGENABLE, enable);
+    GR_RS_SetRenderState(RS_FOGENABLE, enable);
     if (enable == 0) return;
-    StateCache().SetRenderState(RS_FOGCOLOR, int32_t(0xFF000000u | (uint32_t(colour) & 0xFFFFFFu)));
-    StateCache().SetRenderState(RS_FOGSTART, StateFloatBits(start));
-    StateCache().SetRenderState(RS_FOGEND, StateFloatBits(end));
+    GR_RS_SetRenderState(RS_FOGCOLOR, int32_t(0xFF000000u | (uint32_t(colour) & 0xFFFFFFu)));
+    GR_RS_SetRenderState(RS_FOGSTART, StateFloatBits(start));
+    GR_RS_SetRenderState(RS_FOGEND, StateFloatBits(end));
 }
 
 QD_BUILTIN(F_GpuSetTexFilter) { SetSamplerAll(result, args, argc, SAMPLE_FILTER, "gpu_set_texfilter() - should be passed a single parameter"); }
@@ -397,8 +396,8 @@ QD_BUILTIN(F_GpuGetAlphaTestFunc) {
 QD_BUILTIN(F_GpuGetBlendMode) {
     (void)args;
     if (!StateNoArgs(result, argc, -1, "gpu_get_blendmode() - shouldn't take any arguments")) return;
-    const int32_t s = StateCache().GetRenderState(RS_SRCBLEND), d = StateCache().GetRenderState(RS_DESTBLEND);
-    if (s != StateCache().GetRenderState(RS_SRCBLENDALPHA) || d != StateCache().GetRenderState(RS_DESTBLENDALPHA)) return;
+    const int32_t s = GR_RenderStates().GetRenderState(RS_SRCBLEND), d = GR_RenderStates().GetRenderState(RS_DESTBLEND);
+    if (s != GR_RenderStates().GetRenderState(RS_SRCBLENDALPHA) || d != GR_RenderStates().GetRenderState(RS_DESTBLENDALPHA)) return;
     const int mode = s == 5 && d == 2 ? 1 : s == 5 && d == 4 ? 2 : s == 5 && d == 6 ? 0 : s == 1 && d == 4 ? 3 : -1;
     RValue_SetReal(&result, mode);
 }
@@ -406,8 +405,8 @@ QD_BUILTIN(F_GpuGetBlendMode) {
 QD_BUILTIN(F_GpuGetBlendModeExt) {
     (void)args;
     if (!StateNoArgs(result, argc, -1, "gpu_get_blendmode_ext() - shouldn't take any arguments")) return;
-    const double v[2] = {double(uint32_t(StateCache().GetRenderState(RS_SRCBLEND))),
-                         double(uint32_t(StateCache().GetRenderState(RS_DESTBLEND)))};
+    const double v[2] = {double(uint32_t(GR_RenderStates().GetRenderState(RS_SRCBLEND))),
+                         double(uint32_t(GR_RenderStates().GetRenderState(RS_DESTBLEND)))};
     StateArrayResult(result, 2, v);
 }
 
@@ -416,14 +415,14 @@ QD_BUILTIN(F_GpuGetBlendModeExtSepAlpha) {
     if (!StateNoArgs(result, argc, -1, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments")) return;
     const int kStates[4] = {RS_SRCBLEND, RS_DESTBLEND, RS_SRCBLENDALPHA, RS_DESTBLENDALPHA};
     double v[4];
-    for (int i = 0; i < 4; ++i) v[i] = double(uint32_t(StateCache().GetRenderState(kStates[i])));
+    for (int i = 0; i < 4; ++i) v[i] = double(uint32_t(GR_RenderStates().GetRenderState(kStates[i])));
     StateArrayResult(result, 4, v);
 }
 
 QD_BUILTIN(F_GpuGetColourWriteEnable) {
     (void)args;
     if (!StateNoArgs(result, argc, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments")) return;
-    const int32_t mask = StateCache().GetRenderState(RS_COLORWRITEENABLE);
+    const int32_t mask = GR_RenderStates().GetRenderState(RS_COLORWRITEENABLE);
     double v[4];
     for (int i = 0; i < 4; ++i) v[i] = (mask >> i) & 1;
     StateArrayResult(result, 4, v);
@@ -432,10 +431,10 @@ QD_BUILTIN(F_GpuGetColourWriteEnable) {
 QD_BUILTIN(F_GpuGetFog) {
     (void)args;
     (void)argc;
-    const double v[4] = {StateCache().GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
-                         double(uint32_t(StateCache().GetRenderState(RS_FOGCOLOR))),
-                         StateNumber(StateCache().GetRenderState(RS_FOGSTART), true),
-                         StateNumber(StateCache().GetRenderState(RS_FOGEND), true)};
+    const double v[4] = {GR_RenderStates().GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
+                         double(uint32_t(GR_RenderStates().GetRenderState(RS_FOGCOLOR))),
+                         StateNumber(GR_RenderStates().GetRenderState(RS_FOGSTART), true),
+                         StateNumber(GR_RenderStates().GetRenderState(RS_FOGEND), true)};
     StateArrayResult(result, 4, v);
 }
 
@@ -506,17 +505,17 @@ QD_BUILTIN(F_GpuPushState) {
     (void)result;
     (void)args;
     (void)argc;
-    StateCache().PushState();
+    GR_RS_PushState();
 }
 QD_BUILTIN(F_GpuPopState) {
     (void)result;
     (void)args;
     (void)argc;
-    StateCache().PopState();
+    GR_RS_PopState();
 }
 QD_BUILTIN(F_DrawEnableAlphaBlend) {
     (void)result;
-    StateCache().SetRenderState(RS_BLENDENABLE, BuiltinArgs{args, argc}.Int(0));
+    GR_RS_SetRenderState(RS_BLENDENABLE, BuiltinArgs{args, argc}.Int(0));
 }
 QD_BUILTIN(F_DrawFlush) {
     (void)args;

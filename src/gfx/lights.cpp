@@ -18,17 +18,15 @@ void LightColourFloats(uint32_t c, float out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = float((c >> (8 * i)) & 0xFF) * (1.0f / 255.0f);
 }
 
-SStateLight& BuiltInLight(int index) {
-    g_StateManager.dirty |= SM_DIRTY_LIGHTING;
-    return g_StateManager.lights[index];
-}
+// The light table entry as the lighting buffer has it, changed and handed back whole.
+SStateLight BuiltInLight(int index) { return GR_StateManager().lights[index]; }
 }  // namespace
 
 void Light_DefineDirection(int index, float dx, float dy, float dz, uint32_t colour) {
     if (index < 0 || index >= kLightCount) return;
     const float l = float(std::sqrt(double(dx * dx + dy * dy + dz * dz)));
     SShaderLight& s = g_Lights.lights[index];
-    SStateLight& b = BuiltInLight(index);
+    SStateLight b = BuiltInLight(index);
     const uint32_t c = colour | 0xFF000000u;
     LightColourFloats(c, s.colour);
     LightColourFloats(c, b.colour);
@@ -45,12 +43,13 @@ void Light_DefineDirection(int index, float dx, float dy, float dz, uint32_t col
         }
     }
     s.direction[3] = 1.0f;
+    StateManager_SetLight(index, b);
 }
 
 void Light_DefinePoint(int index, float x, float y, float z, float range, uint32_t colour) {
     if (index < 0 || index >= kLightCount) return;
     SShaderLight& s = g_Lights.lights[index];
-    SStateLight& b = BuiltInLight(index);
+    SStateLight b = BuiltInLight(index);
     const uint32_t c = colour | 0xFF000000u;
     LightColourFloats(c, s.colour);
     LightColourFloats(c, b.colour);
@@ -63,12 +62,15 @@ void Light_DefinePoint(int index, float x, float y, float z, float range, uint32
     b.vec[1] = y;
     b.vec[2] = z;
     b.range = range;
+    StateManager_SetLight(index, b);
 }
 
 void Light_Enable(int index, bool on) {
     if (index < 0 || index >= kLightCount) return;
     g_Lights.lights[index].enable = on ? 1.0f : 0.0f;
-    BuiltInLight(index).enabled = on;
+    SStateLight b = BuiltInLight(index);
+    b.enabled = on;
+    StateManager_SetLight(index, b);
 }
 
 void Light_SetAmbient(uint32_t colour) {
@@ -76,8 +78,7 @@ void Light_SetAmbient(uint32_t colour) {
     float f[4];
     LightColourFloats(colour, f);
     f[3] = 1.0f;
-    for (int i = 0; i < 4; ++i) g_StateManager.ambient[i] = f[i];
-    g_StateManager.dirty |= SM_DIRTY_LIGHTING;
+    StateManager_SetAmbient(f);
 }
 
 uint32_t Light_GetAmbient() { return g_Lights.ambient; }

@@ -5,7 +5,31 @@
 
 #include <cmath>
 
+namespace {
+struct QuadDrawState {
+    float depth = 0.0f;
+    float alpha = 1.0f;
+    bool cornerIds = false;
+    bool newVersionMode = false;
+    bool cameraIs3D = false;
+    int32_t visibleRect[4] = {0, 0, 0, 0};  // left, top, right, bottom
+};
 QuadDrawState g_QuadState;
+}  // namespace
+
+void GR_Quad_ResetState() { g_QuadState = QuadDrawState{}; }
+float GR_Quad_Depth() { return g_QuadState.depth; }
+void GR_Quad_SetDepth(float depth) { g_QuadState.depth = depth; }
+float GR_Quad_Alpha() { return g_QuadState.alpha; }
+void GR_Quad_SetAlpha(float alpha) { g_QuadState.alpha = alpha; }
+bool GR_Quad_CornerIds() { return g_QuadState.cornerIds; }
+void GR_Quad_SetCornerIds(bool on) { g_QuadState.cornerIds = on; }
+bool GR_Quad_CameraIs3D() { return g_QuadState.cameraIs3D; }
+void GR_Quad_SetCameraIs3D(bool on) { g_QuadState.cameraIs3D = on; }
+void GR_Quad_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t* r = g_QuadState.visibleRect;
+    r[0] = left; r[1] = top; r[2] = right; r[3] = bottom;
+}
 
 namespace {
 constexpr uint32_t kTCP = 24;

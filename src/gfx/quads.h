@@ -6,30 +6,19 @@
 struct STexturePageItem;
 struct CTexture;
 
-// Draw-state values the writers read (a stand-in until the full draw state exists).
-struct QuadDrawState {
-    float depth = 0.0f;      // z of every vertex
-    float alpha = 1.0f;      // the current draw alpha of the simple writers
-    bool cornerIds = false;  // corner id in the lowest bit of red and blue
-    bool newVersionMode = false;
-    bool cameraIs3D = false;
-    int32_t visibleRect[4] = {0, 0, 0, 0};  // room rectangle shown: left, top, right, bottom
-};
-extern QuadDrawState g_QuadState;
-inline void GR_Quad_ResetState() { g_QuadState = QuadDrawState{}; }
-
-inline float GR_Quad_Depth() { return g_QuadState.depth; }
-inline void GR_Quad_SetDepth(float depth) { g_QuadState.depth = depth; }
-inline float GR_Quad_Alpha() { return g_QuadState.alpha; }
-inline void GR_Quad_SetAlpha(float alpha) { g_QuadState.alpha = alpha; }
-inline bool GR_Quad_CornerIds() { return g_QuadState.cornerIds; }
-inline void GR_Quad_SetCornerIds(bool on) { g_QuadState.cornerIds = on; }
-inline bool GR_Quad_CameraIs3D() { return g_QuadState.cameraIs3D; }
+// The draw-state values the writers read: depth, draw alpha, corner ids, the 3-D camera flag and the
+// visible room rectangle the tiled writers fill.
+void GR_Quad_ResetState();
+float GR_Quad_Depth();  // z of every vertex
+void GR_Quad_SetDepth(float depth);
+float GR_Quad_Alpha();  // the current draw alpha of the simple writers
+void GR_Quad_SetAlpha(float alpha);
+bool GR_Quad_CornerIds();  // corner id in the lowest bit of red and blue
+void GR_Quad_SetCornerIds(bool on);
+bool GR_Quad_CameraIs3D();
+void GR_Quad_SetCameraIs3D(bool on);
 // The room rectangle the tiled writers fill.
-inline void GR_Quad_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    int32_t* r = g_QuadState.visibleRect;
-    r[0] = left; r[1] = top; r[2] = right; r[3] = bottom;
-}
+void GR_Quad_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 uint32_t Quad_AlphaRuleA(float alpha);
 uint32_t Quad_AlphaRuleB(float alpha);

@@ -7,7 +7,23 @@
 #include "core/console.h"
 #include <cstring>
 
+#include "core/fresh_state.h"
+
+namespace {
 CRenderStateCache g_RenderStateCache;
+}  // namespace
+
+const CRenderStateCache& GR_RenderStates() { return g_RenderStateCache; }
+void GR_RS_SetRenderState(int index, int32_t value) { g_RenderStateCache.SetRenderState(index, value); }
+void GR_RS_SetSamplerState(int stage, int kind, int32_t value) { g_RenderStateCache.SetSamplerState(stage, kind, value); }
+void GR_RS_Flush() { g_RenderStateCache.Flush(); }
+void GR_RS_FlushAll() { g_RenderStateCache.FlushAll(); }
+void GR_RS_SetDefaults() { g_RenderStateCache.SetDefaults(); }
+int GR_RS_PushState() { return g_RenderStateCache.PushState(); }
+void GR_RS_PopState() { g_RenderStateCache.PopState(); }
+bool GR_RS_AnyDirty() { return g_RenderStateCache.AnyDirty(); }
+void GR_RS_ResetState() { State_MakeFresh(&g_RenderStateCache); }
+void GR_D3D_SetPerspective(bool on) { g_RenderStateCache.settings.perspective = on; }
 
 namespace {
 constexpr int32_t kFloatOne = 0x3F800000;
@@ -139,10 +155,10 @@ void GR_D3D_RestoreRenderStates() {
     StateManager_ResetDefaults();
     CRenderStateCache& c = g_RenderStateCache;
     c.SetRenderState(RS_BLENDENABLE, 1);
-    c.SetRenderState(RS_ZTESTENABLE, (g_GfxFrame.mode3D && g_RenderStateCache.settings.hiddenSurface) ? 1 : 0);
+    c.SetRenderState(RS_ZTESTENABLE, (GR_D3D_Is3D() && g_RenderStateCache.settings.hiddenSurface) ? 1 : 0);
     GR_D3D_SetFog(g_RenderStateCache.settings.fogEnable, g_RenderStateCache.settings.fogColour, int(g_RenderStateCache.settings.fogStart), int(g_RenderStateCache.settings.fogEnd));
     GR_D3D_SetTexture(GR_Batch_TextureStage(), nullptr);
-    GR_D3D_SetTextureInterpolation(g_Display.textureInterpolation);
+    GR_D3D_SetTextureInterpolation(GR_Display().textureInterpolation);
     GR_Batch_Flush();
     GR_D3D_SetTextureRepeat(g_RenderStateCache.settings.textureRepeat[0] != 0);
     c.FlushAll();
@@ -186,7 +202,7 @@ void GR_D3D_SetZWriteEnable(bool on) { g_RenderStateCache.SetRenderState(RS_ZWRI
 
 void GR_D3D_SetHidden(bool on) {
     g_RenderStateCache.settings.hiddenSurface = on;
-    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, (g_GfxFrame.mode3D && on) ? 1 : 0);
+    g_RenderStateCache.SetRenderState(RS_ZTESTENABLE, (GR_D3D_Is3D() && on) ? 1 : 0);
 }
 
 void GR_D3D_SetFog(bool on, uint32_t colour, int start, int end) {

@@ -72,8 +72,20 @@ private:
     int m_depth = 0;
 };
 
-extern CRenderStateCache g_RenderStateCache;
-inline CRenderStateCache& GR_RenderStates() { return g_RenderStateCache; }
+// The program's render-state cache is file-local to render_state.cpp: read it through GR_RenderStates,
+// change it through the operations below (each one the cache's method of the same name).
+const CRenderStateCache& GR_RenderStates();
+void GR_RS_SetRenderState(int index, int32_t value);
+void GR_RS_SetSamplerState(int stage, int kind, int32_t value);
+void GR_RS_Flush();
+void GR_RS_FlushAll();
+void GR_RS_SetDefaults();
+int GR_RS_PushState();
+void GR_RS_PopState();
+// Whether any wanted state differs from the one handed on (the batcher ends its batch then).
+bool GR_RS_AnyDirty();
+// Back to a fresh program's cache and settings.
+void GR_RS_ResetState();
 
 // Render-state indices.
 enum {

@@ -241,7 +241,7 @@ void Shader_Set(int32_t index) {
 void Shader_WriteMatrices() {
     CShader* s = CurrentShader();
     if (!s || s->handles[SHADER_MATRICES] < 0) return;
-    WriteCurrent(s->handles[SHADER_MATRICES], g_StateManager.matrices, sizeof g_StateManager.matrices);
+    WriteCurrent(s->handles[SHADER_MATRICES], GR_StateManager().matrices, sizeof GR_StateManager().matrices);
 }
 
 void Shader_ApplyPending() {
@@ -438,7 +438,7 @@ QD_BUILTIN(F_ShaderSetUniformFArray) {
 QD_BUILTIN(F_ShaderSetUniformMatrix) {
     const int32_t handle = BuiltinArgs{args, argc}.Int();
     FlushAndApply();
-    Shader_SetUniformMatrix(handle, 1, &g_StateManager.matrices[MATRIX_WORLD].m[0][0]);
+    Shader_SetUniformMatrix(handle, 1, &GR_StateManager().matrices[MATRIX_WORLD].m[0][0]);
 }
 
 QD_BUILTIN(F_ShaderSetUniformMatrixArray) {

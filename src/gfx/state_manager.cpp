@@ -3,7 +3,45 @@
 #include "platform/gpu/gpu_device.h"
 #include <cstring>
 
+#include "core/fresh_state.h"
+
+namespace {
 StateManager g_StateManager;
+}  // namespace
+
+const StateManager& GR_StateManager() { return g_StateManager; }
+void StateManager_Apply(bool builtInShaders) { g_StateManager.Apply(builtInShaders); }
+void StateManager_MarkDirty(uint32_t bits) { g_StateManager.dirty |= bits; }
+void StateManager_ClearDirty() { g_StateManager.dirty = 0; }
+void StateManager_SetNewVersionMode(bool on) { g_StateManager.newVersionMode = on; }
+void StateManager_SetLight(int index, const SStateLight& light) {
+    if (index < 0 || index >= 8) return;
+    g_StateManager.lights[index] = light;
+    g_StateManager.dirty |= SM_DIRTY_LIGHTING;
+}
+void StateManager_SetAmbient(const float colour[4]) {
+    for (int i = 0; i < 4; ++i) g_StateManager.ambient[i] = colour[i];
+    g_StateManager.dirty |= SM_DIRTY_LIGHTING;
+}
+void StateManager_SetTransforms(const SMatrix* world, const SMatrix* view, const SMatrix* projection) {
+    SMatrix* m = g_StateManager.matrices;
+    if (world) m[MATRIX_WORLD] = *world;
+    if (view) m[MATRIX_VIEW] = *view;
+    if (projection) m[MATRIX_PROJECTION] = *projection;
+    if (view || world) Matrix_Multiply(&m[MATRIX_WORLD_VIEW], &m[MATRIX_WORLD], &m[MATRIX_VIEW]);
+    Matrix_Multiply(&m[MATRIX_WORLD_VIEW_PROJECTION], &m[MATRIX_WORLD_VIEW], &m[MATRIX_PROJECTION]);
+    g_StateManager.dirty |= SM_DIRTY_MVP;
+}
+void StateManager_ForgetDeviceObjects() {
+    StateManager& sm = g_StateManager;
+    sm.blendState = nullptr;
+    sm.rasterizerState = nullptr;
+    sm.depthStencilState = nullptr;
+    for (auto& s : sm.samplers) s = nullptr;
+    sm.mvpBuffer = sm.vsMaterialBuffer = sm.psMaterialBuffer = sm.lightingBuffer = nullptr;
+}
+void StateManager_ReleaseAll() { g_StateManager.ReleaseAll(); }
+void StateManager_ResetState() { State_MakeFresh(&g_StateManager); }
 
 namespace {
 constexpr float kLargestFloat = 3.4028235e38f;

@@ -84,8 +84,25 @@ public:
     GpuBuffer* lightingBuffer = nullptr;
 };
 
-extern StateManager g_StateManager;
-inline const StateManager& GR_StateManager() { return g_StateManager; }
+// The program's state manager is file-local to state_manager.cpp: read it through GR_StateManager, change it
+// through the operations below.
+const StateManager& GR_StateManager();
+// Rebuilds and binds what is dirty (StateManager::Apply).
+void StateManager_Apply(bool builtInShaders);
+void StateManager_MarkDirty(uint32_t bits);
+void StateManager_ClearDirty();
+// Whether the game is a new-version one (depth writes then follow their own state, not the depth test).
+void StateManager_SetNewVersionMode(bool on);
+// The fixed-function light table and ambient colour the lighting buffer is built from; both mark it dirty.
+void StateManager_SetLight(int index, const SStateLight& light);
+void StateManager_SetAmbient(const float colour[4]);
+// The transforms in force: a null matrix stays as it is; world x view and world x view x projection follow.
+void StateManager_SetTransforms(const SMatrix* world, const SMatrix* view, const SMatrix* projection);
+// The device objects forgotten without release (their device is gone), and all released.
+void StateManager_ForgetDeviceObjects();
+void StateManager_ReleaseAll();
+// Back to a fresh program's state manager (the caller has released the device objects).
+void StateManager_ResetState();
 
 void GR_D3D_SetRenderState(int index, int32_t value);
 void GR_D3D_SetSamplerState(int stage, int kind, int32_t value);

@@ -217,7 +217,7 @@ void GR_Surface_SetAppSurface(int32_t id) {
 
 void GR_Surface_Draw(int32_t id, float x, float y) {
     SSurface* s = GR_Surface_Find(id);
-    if (s) GR_Texture_Draw(s->texture, 0, 0, x, y, 1, 1, 0, 0xFFFFFF, g_QuadState.alpha);
+    if (s) GR_Texture_Draw(s->texture, 0, 0, x, y, 1, 1, 0, 0xFFFFFF, GR_Quad_Alpha());
 }
 
 void GR_Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
@@ -228,13 +228,14 @@ void GR_Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float 
 namespace {
 // Whether the world-view-projection and viewport in force put the point (x, y) on the target pixel (x, y).
 bool MapsOntoItself(float x, float y) {
-    const SMatrix& m = g_StateManager.matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const SMatrix& m = GR_StateManager().matrices[MATRIX_WORLD_VIEW_PROJECTION];
     const float cx = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
     const float cy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
     const float cw = x * m.m[0][3] + y * m.m[1][3] + m.m[3][3];
     if (!(cw > 0)) return false;
-    const float px = float(g_GfxFrame.viewport[0]) + (cx / cw + 1) * 0.5f * float(g_GfxFrame.viewport[2]);
-    const float py = float(g_GfxFrame.viewport[1]) + (1 - cy / cw) * 0.5f * float(g_GfxFrame.viewport[3]);
+    const int32_t* vp = GR_D3D_Viewport();
+    const float px = float(vp[0]) + (cx / cw + 1) * 0.5f * float(vp[2]);
+    const float py = float(vp[1]) + (1 - cy / cw) * 0.5f * float(vp[3]);
     return std::fabs(px - x) < 1e-3f && std::fabs(py - y) < 1e-3f;
 }
 
@@ -252,12 +253,13 @@ bool GR_Surface_DrawIsPlainCopy(int32_t id, float x, float y, float w, float h) 
     if (x != std::floor(x) || y != std::floor(y) || x < 0 || y < 0 || x + w > float(target->width) ||
         y + h > float(target->height))
         return false;
-    const D3DStateBlock& b = g_StateManager.block;
+    const D3DStateBlock& b = GR_StateManager().block;
     if (b.blendenable || b.alphatestenable || b.fogenable || b.stencilenable || b.ztestenable ||
         (b.colorwriteenable & 15) != 15 || StateManager_Fill(b.fillmode) != GpuFill::Solid)
         return false;
     // The scissor follows the viewport: a viewport over the whole target clips nothing.
-    if (g_GfxFrame.viewport[0] != 0 || g_GfxFrame.viewport[1] != 0 || g_GfxFrame.viewport[2] != target->width || g_GfxFrame.viewport[3] != target->height)
+    const int32_t* vp = GR_D3D_Viewport();
+    if (vp[0] != 0 || vp[1] != 0 || vp[2] != target->width || vp[3] != target->height)
         return false;
     return MapsOntoItself(x, y) && MapsOntoItself(x + w, y) && MapsOntoItself(x, y + h);
 }
@@ -330,10 +332,11 @@ bool GR_Surface_SetTarget(int slot, int32_t id, SurfaceViewRequest* request) {
         return GR_D3D_SetRenderTarget(slot, tex);
     }
     StackEntry e;
-    std::memcpy(e.viewport, g_GfxFrame.viewport, sizeof e.viewport);
-    e.view[0] = g_GfxFrame.viewArea.x; e.view[1] = g_GfxFrame.viewArea.y; e.view[2] = g_GfxFrame.viewArea.w; e.view[3] = g_GfxFrame.viewArea.h;
-    e.view[4] = g_GfxFrame.viewArea.angle;
-    e.noCull = g_GfxFrame.noCull;
+    std::memcpy(e.viewport, GR_D3D_Viewport(), sizeof e.viewport);
+    const ViewArea& area = GR_D3D_ViewArea();
+    e.view[0] = area.x; e.view[1] = area.y; e.view[2] = area.w; e.view[3] = area.h;
+    e.view[4] = area.angle;
+    e.noCull = GR_D3D_NoCull();
     std::memcpy(e.targets, g_SurfaceTable.targets, sizeof e.targets);
     g_SurfaceTable.stack.push_back(e);
     if (g_SurfaceTable.targets[0] == id) return true;
@@ -370,7 +373,7 @@ bool GR_Surface_ResetTarget(SurfaceViewRequest* request) {
         GR_D3D_PopRenderTargets();
     }
     g_SurfaceTable.stack.pop_back();
-    g_GfxFrame.noCull = e.noCull;
+    GR_D3D_SetNoCull(e.noCull);
     std::memcpy(g_SurfaceTable.targets, e.targets, sizeof g_SurfaceTable.targets);
     if (request) {
         *request = SurfaceViewRequest{};
@@ -441,7 +444,8 @@ void GR_Surface_CopyRegion(int32_t destTexture, int32_t x, int32_t y, int32_t sr
     GR_D3D_SetMatrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
     GR_D3D_SetMatrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
     GR_D3D_SetMatrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
-    GR_D3D_ApplyViewport(g_GfxFrame.viewport[0], g_GfxFrame.viewport[1], g_GfxFrame.viewport[2], g_GfxFrame.viewport[3]);
+    const int32_t* vp = GR_D3D_Viewport();
+    GR_D3D_ApplyViewport(vp[0], vp[1], vp[2], vp[3]);
 }
 
 uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -251,7 +251,7 @@ void GR_D3D_CreateDeviceTexture(CTexture* t, int mipMode) {
     d.mipLevels = levels;
     rec->mipLevels = levels;
     if (t->renderTarget) {
-        const int32_t aa = g_Display.antiAliasLevel;
+        const int32_t aa = GR_Display().antiAliasLevel;
         if (aa > 0 && dev->MultisampleQualityLevels(d.format, uint32_t(aa)) > 0) {
             GpuTextureDesc m = d;
             m.sampleCount = uint32_t(aa);
@@ -390,7 +390,7 @@ void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force) {
     if (!g_TextureState.stages[stage] && t) StateManager_NoteStageTexture(stage, true);
     g_TextureState.stages[stage] = t;
     if (t) {
-        GR_D3D_EnsureDeviceTexture(t, true, g_RenderStateCache.GetSamplerState(stage, SS_MIPENABLE));
+        GR_D3D_EnsureDeviceTexture(t, true, GR_RenderStates().GetSamplerState(stage, SS_MIPENABLE));
         if (t->device && t->device->texture) {
             GR_D3D_Device()->PSSetShaderResources(uint32_t(stage), 1, &t->device->texture);
             return;
@@ -528,7 +528,7 @@ void GR_D3D_FreeScreenTextures() {
 
 void GR_D3D_RecreateScreenTexture() {
     if (g_TextureState.screen) GR_D3D_FreeTexture(g_TextureState.screen);
-    g_TextureState.screen = GR_D3D_CreateTexture(std::max(1, g_Display.clientWidth), std::max(1, g_Display.clientHeight), 0,
+    g_TextureState.screen = GR_D3D_CreateTexture(std::max(1, GR_Display().clientWidth), std::max(1, GR_Display().clientHeight), 0,
                                            TEXCREATE_RENDER_TARGET | TEXCREATE_KEEP, TEXFMT_RGBA8);
     GR_D3D_EnsureDeviceTexture(g_TextureState.screen, true, -1);
 }

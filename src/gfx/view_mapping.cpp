@@ -9,7 +9,19 @@
 #include "gfx/surfaces.h"
 
 // As GR_View_InitTable leaves it: the application surface in use and letterboxed, scale 1.
+namespace {
 ViewMappingState g_ViewMapping = {{}, 0, true, true, 1.0f, 1.0f, false};
+}  // namespace
+
+const ViewMappingState& GR_ViewMapping() { return g_ViewMapping; }
+void GR_View_SetAppSurface(bool enabled, bool letterbox) {
+    g_ViewMapping.appSurfaceEnabled = enabled;
+    g_ViewMapping.letterbox = letterbox;
+}
+void GR_View_SetPortScale(float scaleX, float scaleY) {
+    g_ViewMapping.scaleX = scaleX;
+    g_ViewMapping.scaleY = scaleY;
+}
 
 namespace {
 bool UsesCameras() { return g_ViewMapping.cameras; }
@@ -46,8 +58,8 @@ Frame WindowFrame() {
     f.T = t;
     f.aw = GR_AppSurface().width;
     f.ah = GR_AppSurface().height;
-    f.cw = g_Display.clientWidth;
-    f.ch = g_Display.clientHeight;
+    f.cw = GR_Display().clientWidth;
+    f.ch = GR_Display().clientHeight;
     f.sx = g_ViewMapping.scaleX;
     f.sy = g_ViewMapping.scaleY;
     return f;
@@ -122,7 +134,7 @@ void GR_View_Disable(int slot) {
 }
 
 void GR_D3D_GetAppSurfaceRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    const int32_t W = g_Display.targetWidth, H = g_Display.targetHeight;
+    const int32_t W = GR_Display().targetWidth, H = GR_Display().targetHeight;
     const AppSurfaceState& app = GR_AppSurface();
     const bool inUse = g_ViewMapping.appSurfaceEnabled && app.id != kNoAppSurface && app.width > 0 && app.height > 0;
     *left = *top = 0;
@@ -151,7 +163,7 @@ void GR_View_WindowToRoom(int slot, int32_t x, int32_t y, int32_t* outX, int32_t
     const double px = double(Trunc((f.aw / dx) / f.sx * (x - f.L))) - Trunc(v->portX);
     const double py = double(Trunc((y - f.T) * ((f.ah / dy) / f.sy))) - Trunc(v->portY);
     if (UsesCameras()) {
-        CCamera* c = g_CameraManager.Find(v->cameraId);
+        CCamera* c = GR_Camera_Find(v->cameraId);
         if (!c) {
             *outX = Trunc(px);
             *outY = Trunc(py);
@@ -181,7 +193,7 @@ void GR_View_RoomToWindow(int slot, float x, float y, int32_t* outX, int32_t* ou
     const SWindowView* v = Usable(slot);
     if (!v || v->viewW == 0 || v->viewH == 0) return;
     if (UsesCameras()) {
-        CCamera* c = g_CameraManager.Find(v->cameraId);
+        CCamera* c = GR_Camera_Find(v->cameraId);
         if (!c) return;
         const SMatrix& M = c->viewProj;
         const double w = M.m[0][3] * x + M.m[1][3] * y + M.m[3][3];

@@ -28,17 +28,10 @@ struct ViewMappingState {
     float scaleX, scaleY;  // application surface size over the extent of the visible ports
     bool cameras;          // views map through their cameras (a newer game's do)
 };
-extern ViewMappingState g_ViewMapping;
-inline const ViewMappingState& GR_ViewMapping() { return g_ViewMapping; }
+const ViewMappingState& GR_ViewMapping();
 // How the application surface is shown this frame: whether it is in use and whether it keeps its aspect.
-inline void GR_View_SetAppSurface(bool enabled, bool letterbox) {
-    g_ViewMapping.appSurfaceEnabled = enabled;
-    g_ViewMapping.letterbox = letterbox;
-}
-inline void GR_View_SetPortScale(float scaleX, float scaleY) {
-    g_ViewMapping.scaleX = scaleX;
-    g_ViewMapping.scaleY = scaleY;
-}
+void GR_View_SetAppSurface(bool enabled, bool letterbox);
+void GR_View_SetPortScale(float scaleX, float scaleY);
 
 // GUI space as display_set_gui_size, display_set_gui_maximise and the GUI pass set it.
 struct GUISettings {

@@ -52,7 +52,7 @@ private:
 // saved game has read.
 void WriteCameras(SaveBuffer& out) {
     SaveCameraAdapter b(out);
-    GR_Cameras().WriteToBuffer(b);
+    GR_Camera_WriteAll(b);
 }
 CCameraManager* ReadCameras(SaveBuffer& in) {
     SaveCameraAdapter b(in);
@@ -389,7 +389,7 @@ void Commit(StagedGame& g, SaveBuffer& in) {
     if (InstanceMap_Count() > 0) CInstance_DeleteAll();
     Object_ClearAllInstanceLists();
     if (g.cameras) {
-        GR_Cameras().TakeFrom(*g.cameras);
+        GR_Camera_TakeFrom(*g.cameras);
         delete g.cameras;
         g.cameras = nullptr;
     }

@@ -4,21 +4,20 @@
 #include "world/room.h"
 
 int32_t ViewCamera_FromView(const RoomView& v) {
-    return GR_Cameras()
-        .CreateFromRoomView(CameraViewDesc{v.xview, v.yview, v.wview, v.hview, float(v.hspeed), float(v.vspeed),
-                                           float(v.hborder), float(v.vborder), v.object})
+    return GR_Camera_CreateFromRoomView(CameraViewDesc{v.xview, v.yview, v.wview, v.hview, float(v.hspeed),
+                                                       float(v.vspeed), float(v.hborder), float(v.vborder), v.object})
         ->id;
 }
 
 int32_t ViewCamera_Clone(int32_t cameraId) {
-    CCamera* c = GR_Cameras().Clone(cameraId);
+    CCamera* c = GR_Camera_Clone(cameraId);
     return c ? c->id : -1;
 }
 
-void ViewCamera_Destroy(int32_t cameraId) { GR_Cameras().Destroy(cameraId); }
+void ViewCamera_Destroy(int32_t cameraId) { GR_Camera_Destroy(cameraId); }
 
 bool ViewCamera_Corners(int32_t cameraId, float corners[8]) {
-    CCamera* c = GR_Cameras().Find(cameraId);
+    CCamera* c = GR_Camera_Find(cameraId);
     if (!c) return false;
     const float clip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
     const SMatrix& m = c->invViewProj;

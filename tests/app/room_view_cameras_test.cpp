@@ -36,8 +36,8 @@ TEST(RoomViewCameras, EachRoomViewAndEachRunningCopyHasItsOwnCameraAndRestartsKe
     ASSERT_GE(copy, 0);
     EXPECT_NE(own, copy);
     EXPECT_EQ(Room_Get(0)->views[1].cameraId, -1) << "a view the room does not enable still has no record";
-    CCamera* resource = g_CameraManager.Find(own);
-    CCamera* moving = g_CameraManager.Find(copy);
+    CCamera* resource = GR_Camera_Find(own);
+    CCamera* moving = GR_Camera_Find(copy);
     ASSERT_NE(resource, nullptr);
     ASSERT_NE(moving, nullptr);
     EXPECT_EQ(resource->viewX, 0.0f);
@@ -48,15 +48,15 @@ TEST(RoomViewCameras, EachRoomViewAndEachRunningCopyHasItsOwnCameraAndRestartsKe
     EXPECT_NE(moving->viewX, 0.0f);
     EXPECT_EQ(moving->viewW, 320.0f);
 
-    const int cameras = g_CameraManager.Count();
+    const int cameras = GR_Camera_Count();
     for (int run = 0; run < 20; ++run) {
         Run_RequestRoomChange(ROOM_CHANGE_RESTART);
         Run_Frame();
         ASSERT_NE(Room_Running(), nullptr) << run;
-        EXPECT_EQ(g_CameraManager.Count(), cameras) << run;
-        EXPECT_NE(g_CameraManager.Find(Room_Running()->views[0].cameraId), nullptr) << run;
+        EXPECT_EQ(GR_Camera_Count(), cameras) << run;
+        EXPECT_NE(GR_Camera_Find(Room_Running()->views[0].cameraId), nullptr) << run;
     }
-    EXPECT_EQ(g_CameraManager.Find(own), resource);
+    EXPECT_EQ(GR_Camera_Find(own), resource);
 
     GameTest_StopRunner();
 }

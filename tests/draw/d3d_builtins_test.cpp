@@ -131,10 +131,10 @@ TEST_F(D3D, TransformStackBoundsAndTop) {
     Call(F_D3DTransformStackPush, {});
     Call(F_D3DTransformSetScaling, {D3N(3), D3N(3), D3N(3)});
     GR_D3D_CullBounds();  // brings the bounds up to date
-    ASSERT_FALSE(g_GfxFrame.cullBoundsStale);
+    ASSERT_FALSE(GR_D3D_CullBoundsStale());
     EXPECT_EQ(Call(F_D3DTransformStackTop, {}).val, 1);
     EXPECT_EQ(D3Matrix(MATRIX_WORLD), pushed);
-    EXPECT_TRUE(g_GfxFrame.cullBoundsStale);
+    EXPECT_TRUE(GR_D3D_CullBoundsStale());
     EXPECT_EQ(Call(F_D3DTransformStackEmpty, {}).val, 0);
     EXPECT_EQ(Call(F_D3DTransformStackDiscard, {}).val, 1);
     EXPECT_EQ(Call(F_D3DTransformStackEmpty, {}).val, 1);
@@ -389,7 +389,7 @@ TEST_F(D3D, LightTableForms) {
 
 TEST_F(D3D, LegacyFog) {
     Call(F_D3DSetFog, {D3N(1), D3N(0xFF0000), D3N(10), D3N(100)});
-    CRenderStateCache& c = GR_RenderStates();
+    const CRenderStateCache& c = GR_RenderStates();
     EXPECT_EQ(uint32_t(c.GetRenderState(RS_FOGCOLOR)), 0xFFFF0000u);
     EXPECT_EQ(c.GetRenderState(RS_FOGVERTEXMODE), 3);
     EXPECT_EQ(c.GetRenderState(RS_FOGENABLE), 1);

@@ -36,12 +36,11 @@ protected:
         if (!video) GTEST_SKIP() << "no display";
         window = SDL_CreateWindow("d3d", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr);
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
-        g_QuadState = QuadDrawState{};
+        GR_Quad_ResetState();
         Function_FreeAll();
         GraphicFunctions_Register();
         ASSERT_TRUE(Start_Frame());

@@ -43,10 +43,10 @@ TEST_F(Primitives, CircleEllipseAndRoundRectVertexCountsFollowThePrecision) {
     struct Case { int asked, stored; } cases[] = {{30, 28}, {7, 4}, {100, 64}, {3, 4}, {24, 24}};
     for (auto c : cases) {
         GR_Draw_SetCirclePrecision(c.asked);
-        ASSERT_EQ(g_DrawState.circlePrecision, c.stored) << c.asked;
+        ASSERT_EQ(GR_Draw_CirclePrecision(), c.stored) << c.asked;
         const int n = c.stored;
-        EXPECT_EQ(g_DrawState.cosTable[n], g_DrawState.cosTable[0]);
-        EXPECT_EQ(g_DrawState.sinTable[n], g_DrawState.sinTable[0]);
+        EXPECT_EQ(GR_Draw_CircleCos()[n], GR_Draw_CircleCos()[0]);
+        EXPECT_EQ(GR_Draw_CircleSin()[n], GR_Draw_CircleSin()[0]);
         GR_Batch_Flush();
         GR_Draw_Ellipse(0, 0, 20, 10, false);
         EXPECT_EQ(Kind(), PRIM_TRIANGLELIST);
@@ -101,7 +101,7 @@ TEST_F(Primitives, AlphaAndColourSettersShareTheAlphaByte) {
     EXPECT_EQ(GR_Draw_GetColour() >> 24, 0x7Fu);
     EXPECT_FLOAT_EQ(GR_Draw_GetAlpha(), 127.0f / 255.0f);
     // The simple quad writers read the same alpha.
-    EXPECT_EQ(Quad_AlphaRuleA(g_QuadState.alpha), 127u);
+    EXPECT_EQ(Quad_AlphaRuleA(GR_Quad_Alpha()), 127u);
     GR_Draw_SetAlpha(0);
     GR_Draw_SetColour(0x123456);
     EXPECT_EQ(GR_Draw_GetColour(), 0x00123456u);
@@ -333,6 +333,6 @@ TEST_F(Primitives, PathsAndRenderStateBuiltIns) {
     Call(F_DrawEnableDrawevent, {RValue(1)});
     EXPECT_TRUE(Run_DrawEventsEnabled());
     Call(F_ShaderEnableCornerId, {RValue(1)});
-    EXPECT_TRUE(g_QuadState.cornerIds);
+    EXPECT_TRUE(GR_Quad_CornerIds());
 }
 }  // namespace

@@ -34,13 +34,12 @@ protected:
         if (!video) GTEST_SKIP() << "no display";
         window = SDL_CreateWindow("draw", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr);
-        g_Display = DisplayState{};
-        g_Display.clientWidth = W;
-        g_Display.clientHeight = H;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(W, H);
         ASSERT_TRUE(GR_D3D_Init(window, W, H, 0));
         ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
-        g_QuadState = QuadDrawState{};
-        g_DrawState = DrawState{};
+        GR_Quad_ResetState();
+        GR_Draw_ResetSettings();
         GR_Draw_InitCirclePrecision();
         ASSERT_TRUE(Start_Frame());
         Call(F_DrawClear, {RValue(0)});

@@ -20,12 +20,11 @@ namespace drawtest {
 
 // The null device at 64 x 48 with a frame begun; closed again by CloseNullDevice.
 inline void OpenNullDevice() {
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 64;
-    g_Display.clientHeight = 48;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(64, 48);
     ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
-    g_QuadState = QuadDrawState{};
-    g_DrawState = DrawState{};
+    GR_Quad_ResetState();
+    GR_Draw_ResetSettings();
     GR_Draw_InitCirclePrecision();
     Start_Frame();
     GR_Batch_Flush();

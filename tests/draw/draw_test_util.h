@@ -79,9 +79,8 @@ inline Loaded LoadAssets(packer::AssetWriter& w, bool newMode) {
 // Graphics on the null device (textures keep their pixels; read-back works).
 struct NullGraphics {
     NullGraphics() {
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(64, 48);
         EXPECT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         Start_Frame();
     }

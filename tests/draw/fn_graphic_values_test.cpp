@@ -2,12 +2,19 @@
 #include "draw_road_test_util.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "draw/draw_hooks.h"
 #include "draw/fn_graphic.h"
+#include "draw/font.h"
+#include "draw/text_draw.h"
+#include "draw_test_util.h"
 #include "gfx/png_io.h"
+#include "runner/gen8_header.h"
 #include "gfx/textures.h"
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
@@ -41,8 +48,8 @@ TEST(ColourBuiltIns, ResultsOfTheColourArithmetic) {
 
 TEST(ColourBuiltIns, DrawColourAndAlpha) {
     testsupport::ErrorsReturn errors;
-    g_DrawState = DrawState{};
-    g_QuadState = QuadDrawState{};
+    GR_Draw_ResetSettings();
+    GR_Quad_ResetState();
     Call(F_DrawSetColour, {RValue(-1)});
     EXPECT_EQ(Real(Call(F_DrawGetColour, {})), 16777215);
     Call(F_DrawSetAlpha, {RValue(0.5)});
@@ -58,110 +65,138 @@ TEST(ColourBuiltIns, DrawColourAndAlpha) {
     GR_Text_ResetDrawState();
 }
 
-// Records what the text built-ins hand to the text module.
-struct RecordingText : TextDrawer {
-    std::vector<std::string> calls;
-    int defaultFontMade = 0;
-    bool FontExists(int32_t font) override { return font == 2; }
-    void EnsureDefaultFont() override { ++defaultFontMade; }
-    bool FontTexture(int32_t font, int64_t* handle) override {
-        if (font != 2) return false;
-        *handle = handleOfFont2;
-        return true;
-    }
-    int32_t Width(char* text, int32_t sep, int32_t w) override {
-        calls.push_back("width " + std::string(text) + " " + std::to_string(sep) + " " + std::to_string(w));
-        text[0] = '#';  // layout may rewrite its copy
-        return 7;
-    }
-    int32_t Height(char* text, int32_t sep, int32_t w) override {
-        calls.push_back("height " + std::string(text) + " " + std::to_string(sep) + " " + std::to_string(w));
-        return 9;
-    }
-    void Draw(float x, float y, char* text, int32_t sep, int32_t w) override {
-        calls.push_back("draw " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " [" + text + "] " +
-                        std::to_string(sep) + " " + std::to_string(w));
-    }
-    void DrawColour(float, float, char* text, int32_t sep, int32_t w, uint32_t c1, uint32_t, uint32_t, uint32_t c4,
-                    float alpha) override {
-        calls.push_back("colour [" + std::string(text) + "] " + std::to_string(sep) + " " + std::to_string(w) + " " +
-                        std::to_string(c1) + " " + std::to_string(c4) + " " + std::to_string(alpha));
-    }
-    void DrawTransformed(float, float, char* text, int32_t sep, int32_t w, float xs, float, float angle) override {
-        calls.push_back("transformed [" + std::string(text) + "] " + std::to_string(sep) + " " + std::to_string(w) +
-                        " " + std::to_string(xs) + " " + std::to_string(angle));
-    }
-    void DrawTransformedColour(float, float, char* text, int32_t sep, int32_t w, float, float, float, uint32_t c1,
-                               uint32_t, uint32_t, uint32_t, float) override {
-        calls.push_back("transformed colour [" + std::string(text) + "] " + std::to_string(sep) + " " +
-                        std::to_string(w) + " " + std::to_string(c1));
-    }
-    int64_t handleOfFont2 = 0;
-};
+// The vertices a call leaves in the batch, as bytes (text draws glyph quads of one font texture).
+std::vector<uint8_t> DrawnBy(const std::function<void()>& draw) {
+    GR_Batch_Flush();
+    draw();
+    std::vector<uint8_t> out(size_t(GR_Batch_Count()) * sizeof(SVertexTCP));
+    if (!out.empty()) std::memcpy(out.data(), GR_Batch_Memory(), out.size());
+    GR_Batch_Flush();
+    return out;
+}
 
-class TextBuiltIns : public ::testing::Test {
+// One packed font (font 0) on a page item at (16, 0) of a 64 x 32 texture, on the null device: the text
+// built-ins are compared with what the text module draws for the text they should hand it.
+class TextBuiltIns : public NullDeviceTest {
 protected:
     void SetUp() override {
-        g_DrawState = DrawState{};
-        g_TextDrawer = &text;
+        NullDeviceTest::SetUp();
+        std::vector<uint32_t> white(64 * 32, 0xFFFFFFFFu);
+        page = GR_Texture_CreateFromPixels(64, 32, reinterpret_cast<uint8_t*>(white.data()), 64 * 32 * 4);
+        packer::AssetWriter w;
+        w.AddTexturePageItem(packer::TexturePageItemSpec{16, 0, 48, 32, 0, 0, 48, 32, 48, 32, int16_t(page)});
+        packer::FontSpec f;
+        f.name = "fnt";
+        f.face = "Face";
+        f.item = 0;
+        f.glyphs = {Glyph(' ', 0, 0, 0, 3), Glyph('.', 0, 2, 8, 3), Glyph('#', 0, 5, 8, 5)};
+        const char* more = "0123456789abcdefinrtuxy";
+        for (int16_t i = 0; more[i]; ++i) f.glyphs.push_back(Glyph(uint16_t(more[i]), int16_t(i), 4, 8 + i % 3, 5 + i % 4));
+        w.AddFont(f);
+        file = std::make_unique<drawtest::GameFile>(w);
+        ASSERT_TRUE(Font_Load(file->Chunk(asset::kTagFONT)));
     }
-    void TearDown() override { g_TextDrawer = nullptr; }
-    RecordingText text;
-    testsupport::ErrorsReturn errors;
+    void TearDown() override {
+        GR_Text_Shutdown();
+        Font_FreeAll();
+        NullDeviceTest::TearDown();
+    }
+    static packer::FontGlyphSpec Glyph(uint16_t code, int16_t x, int16_t w, int16_t h, int16_t shift) {
+        packer::FontGlyphSpec g;
+        g.code = code;
+        g.x = x;
+        g.width = w;
+        g.height = h;
+        g.shift = shift;
+        return g;
+    }
+    int page = -1;
+    std::unique_ptr<drawtest::GameFile> file;
 };
 
 TEST_F(TextBuiltIns, DrawnValuesBecomeTheirText) {
+    GR_Text_SetFont(0);
     RValue undef;
     RValue_SetUndefined(&undef);
-    Call(F_DrawText, {RValue(1), RValue(2), RValue(12)});
-    Call(F_DrawText, {RValue(1), RValue(2), RValue(0.5)});
-    Call(F_DrawText, {RValue(1), RValue(2), undef});
-    Call(F_DrawText, {RValue(1), RValue(2), Str("a#b")});
-    Call(F_DrawTextExt, {RValue(3), RValue(4), RValue(1.5), RValue(20), RValue(100)});
-    Call(F_DrawTextColour, {RValue(0), RValue(0), Str("c"), RValue(255), RValue(0), RValue(0), RValue(65280), RValue(0.25)});
-    Call(F_DrawTextTransformed, {RValue(0), RValue(0), Str("t"), RValue(2), RValue(3), RValue(90)});
-    Call(F_DrawTextExtTransformedColour, {RValue(0), RValue(0), Str("e"), RValue(1.9), RValue(-1), RValue(1), RValue(1),
-                                          RValue(0), RValue(5), RValue(0), RValue(0), RValue(0), RValue(1)});
-    const std::vector<std::string> want = {
-        "draw 1 2 [12] -1 -1", "draw 1 2 [0.50] -1 -1", "draw 1 2 [undefined] -1 -1", "draw 1 2 [a#b] -1 -1",
-        "draw 3 4 [1.50] 20 100", "colour [c] -1 -1 255 65280 0.250000", "transformed [t] -1 -1 2.000000 90.000000",
-        "transformed colour [e] 1 -1 5"};
-    EXPECT_EQ(text.calls, want);
+    // Each call draws what the module draws for the text (and sizes) it should be handed.
+    struct Case {
+        const char* what;
+        std::function<void()> builtin, module;
+    } cases[] = {
+        {"integer", [] { Call(F_DrawText, {RValue(1), RValue(2), RValue(12)}); },
+         [] { GR_Text_Draw(1, 2, std::string("12").data(), -1, -1); }},
+        {"real", [] { Call(F_DrawText, {RValue(1), RValue(2), RValue(0.5)}); },
+         [] { GR_Text_Draw(1, 2, std::string("0.50").data(), -1, -1); }},
+        {"undefined", [&] { Call(F_DrawText, {RValue(1), RValue(2), undef}); },
+         [] { GR_Text_Draw(1, 2, std::string("undefined").data(), -1, -1); }},
+        {"string", [] { Call(F_DrawText, {RValue(1), RValue(2), Str("a#b")}); },
+         [] { GR_Text_Draw(1, 2, std::string("a#b").data(), -1, -1); }},
+        {"ext", [] { Call(F_DrawTextExt, {RValue(3), RValue(4), Str("ab cd ef"), RValue(20), RValue(12)}); },
+         [] { GR_Text_Draw(3, 4, std::string("ab cd ef").data(), 20, 12); }},
+        {"colour",
+         [] { Call(F_DrawTextColour, {RValue(0), RValue(0), Str("c"), RValue(255), RValue(0), RValue(0), RValue(65280), RValue(0.25)}); },
+         [] { GR_Text_DrawColour(0, 0, std::string("c").data(), -1, -1, 255, 0, 0, 65280, 0.25f); }},
+        {"transformed", [] { Call(F_DrawTextTransformed, {RValue(0), RValue(0), Str("t"), RValue(2), RValue(3), RValue(90)}); },
+         [] { GR_Text_DrawTransformed(0, 0, std::string("t").data(), -1, -1, 2, 3, 90); }},
+        {"ext transformed colour",
+         [] {
+             Call(F_DrawTextExtTransformedColour, {RValue(0), RValue(0), Str("e#e"), RValue(20.9), RValue(-1), RValue(1),
+                                                   RValue(1), RValue(0), RValue(5), RValue(0), RValue(0), RValue(0), RValue(1)});
+         },
+         [] { GR_Text_DrawTransformedColour(0, 0, std::string("e#e").data(), 20, -1, 1, 1, 0, 5, 0, 0, 0, 1); }},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> drawn = DrawnBy(c.builtin);
+        EXPECT_FALSE(drawn.empty()) << c.what;
+        EXPECT_EQ(drawn, DrawnBy(c.module)) << c.what;
+    }
+    // The separation and width reach the module: wrapped at 12 pixels, the text draws differently.
+    EXPECT_NE(DrawnBy(cases[4].builtin), DrawnBy([] { GR_Text_Draw(3, 4, std::string("ab cd ef").data(), -1, -1); }));
     EXPECT_EQ(errors.Last(), "");
 }
 
 TEST_F(TextBuiltIns, MeasuringReadsAStringAndMeasuresACopy) {
-    RValue s = Str("abc");
-    EXPECT_EQ(Real(Call(F_StringWidth, {s})), 7);
-    EXPECT_EQ(std::string(RValue_GetText(&s)), "abc");  // the module's rewrite touched only its copy
-    EXPECT_EQ(Real(Call(F_StringHeightExt, {Str("x"), RValue(1.9), RValue(-1)})), 9);
-    EXPECT_EQ(Real(Call(F_StringWidth, {RValue(42)})), 7);
-    EXPECT_EQ(text.calls, (std::vector<std::string>{"width abc -1 -1", "height x 1 -1", "width 42 -1 -1"}));
+    GR_Text_SetFont(0);
+    // A legacy game: '#' breaks lines, and the module turns it into a line break in the text it is given.
+    const bool newer = Runner_NewerMode();
+    GeneralHeader_State().newerMode = false;
+    auto width = [](std::string text) { return double(GR_Text_Width(text.data(), -1)); };
+    auto height = [](std::string text, int32_t sep) { return double(GR_Text_Height(text.data(), sep, -1)); };
+    RValue s = Str("ab#c");  // line splitting rewrites the text it is given
+    EXPECT_GT(width("ab#c"), 0);
+    EXPECT_EQ(Real(Call(F_StringWidth, {s})), width("ab#c"));
+    EXPECT_EQ(std::string(RValue_GetText(&s)), "ab#c");
+    EXPECT_EQ(Real(Call(F_StringWidth, {RValue(42)})), width("42"));
+    // The separation is truncated to an integer: 20.9 measures as 20, not 21.
+    EXPECT_EQ(Real(Call(F_StringHeightExt, {Str("x#y"), RValue(20.9), RValue(-1)})), height("x#y", 20));
+    EXPECT_NE(height("x#y", 20), height("x#y", 21));
+    EXPECT_EQ(Real(Call(F_StringHeight, {Str("x#y")})), height("x#y", -1));
     RValue undef;
     RValue_SetUndefined(&undef);
     Call(F_StringWidth, {undef});
     EXPECT_NE(errors.Last().find("expecting a String (QDGS)"), std::string::npos);
-    // Without a text module nothing is measured.
-    g_TextDrawer = nullptr;
-    EXPECT_EQ(Real(Call(F_StringHeight, {Str("abc")})), 0);
+    GeneralHeader_State().newerMode = newer;
 }
 
 TEST_F(TextBuiltIns, FontAndAlignment) {
     struct Case { int asked, stored; } cases[] = {{0, 0}, {1, 1}, {2, 2}, {5, 0}, {-1, 0}};
     for (auto c : cases) {
         Call(F_DrawSetHalign, {RValue(c.asked)});
-        EXPECT_EQ(g_DrawState.halign, c.stored);
+        EXPECT_EQ(GR_Text_GetHAlign(), c.stored);
         Call(F_DrawSetValign, {RValue(c.asked)});
-        EXPECT_EQ(g_DrawState.valign, c.stored);
+        EXPECT_EQ(GR_Text_GetVAlign(), c.stored);
     }
-    Call(F_DrawSetFont, {RValue(2)});
-    EXPECT_EQ(g_DrawState.font, 2);
-    EXPECT_EQ(text.defaultFontMade, 0);
-    Call(F_DrawSetFont, {RValue(-1)});
-    EXPECT_EQ(g_DrawState.font, -1);
-    EXPECT_EQ(text.defaultFontMade, 1);
-    Call(F_DrawSetFont, {RValue(9)});
-    EXPECT_EQ(g_DrawState.font, -1);
+    GR_Text_Shutdown();
+    Call(F_DrawSetFont, {RValue(0)});
+    EXPECT_EQ(GR_Text_GetFont(), 0);
+    EXPECT_FALSE(GR_Text_HasDefaultFont());
+    // Anything but a font's index selects the default font, which is made now.
+    for (int asked : {-1, 9}) {
+        GR_Text_Shutdown();
+        Call(F_DrawSetFont, {RValue(asked)});
+        EXPECT_EQ(GR_Text_GetFont(), -1) << asked;
+        EXPECT_TRUE(GR_Text_HasDefaultFont()) << asked;
+    }
 }
 
 class TextureBuiltIns : public NullDeviceTest {};
@@ -189,18 +224,33 @@ TEST_F(TextureBuiltIns, UvSetsExistenceAndMadeUpHandles) {
     EXPECT_EQ(Real(Call(F_TextureExists, {RValue(page)})), 1);
     EXPECT_EQ(Real(Call(F_TextureExists, {RValue(page + 1)})), 0);
     EXPECT_EQ(Real(Call(F_TextureGetWidth, {RValue(page + 1)})), 1);
-    // A font's handle: four values only.
-    RecordingText text;
-    text.handleOfFont2 = h;
-    g_TextDrawer = &text;
-    const RValue four = Call(F_FontGetUvs, {RValue(2)});
-    EXPECT_EQ(uvs(four), (std::vector<double>{0.25, 0.25, 0.5, 0.5}));
-    const RValue font = Call(F_FontGetTexture, {RValue(2)});
-    EXPECT_EQ(font.kind, uint32_t(VALUE_PTR));
-    EXPECT_EQ(intptr_t(font.ptr), h);
-    Call(F_FontGetTexture, {RValue(3)});
-    EXPECT_EQ(errors.Last(), "trying to get texture from non-existing font");
-    g_TextDrawer = nullptr;
+    // A font's handle: its page item's, with four values only.
+    {
+        packer::AssetWriter w;
+        w.AddTexturePageItem(packer::TexturePageItemSpec{8, 4, 8, 4, 2, 3, 8, 4, 16, 8, int16_t(page)});
+        packer::FontSpec f;
+        f.name = "fnt";
+        f.face = "Face";
+        f.item = 0;
+        packer::FontGlyphSpec g;
+        g.code = 'a';
+        g.width = 4;
+        g.height = 4;
+        g.shift = 4;
+        f.glyphs = {g};
+        w.AddFont(f);
+        drawtest::GameFile file(w);
+        ASSERT_TRUE(Font_Load(file.Chunk(asset::kTagFONT)));
+        const RValue four = Call(F_FontGetUvs, {RValue(0)});
+        EXPECT_EQ(uvs(four), (std::vector<double>{0.25, 0.25, 0.5, 0.5}));
+        const RValue font = Call(F_FontGetTexture, {RValue(0)});
+        ASSERT_EQ(font.kind, uint32_t(VALUE_PTR));
+        EXPECT_EQ(uvs(Call(F_TextureGetUvs, {font})), (std::vector<double>{0.25, 0.25, 0.5, 0.5, 2, 3, 0.5, 0.5}));
+        Call(F_FontGetTexture, {RValue(3)});
+        EXPECT_EQ(errors.Last(), "trying to get texture from non-existing font");
+        errors.Clear();
+        Font_FreeAll();
+    }
     // A freed item's handle resolves to nothing and is not given to the next item.
     TextureHandle_ForgetItem(&item);
     EXPECT_EQ(uvs(Call(F_TextureGetUvs, {hv})), def);

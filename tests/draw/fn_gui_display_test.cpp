@@ -39,8 +39,7 @@ protected:
 };
 
 TEST_F(GuiDisplayBuiltins, GuiSizeFollowsTheBackBufferUntilSetAndAfterMaximise) {
-    g_Display.targetWidth = 64;
-    g_Display.targetHeight = 48;
+    GR_Display_SetTargetSize(64, 48);
     EXPECT_EQ(Call("display_get_gui_width"), 64);
     EXPECT_EQ(Call("display_get_gui_height"), 48);
     EXPECT_EQ(Call("display_set_gui_size", {Num(640), Num(360)}), 0);
@@ -77,8 +76,7 @@ TEST_F(GuiDisplayBuiltins, MaximiseTakesOnlyTheArgumentsGiven) {
 }
 
 TEST_F(GuiDisplayBuiltins, ASizeSetDuringTheGuiPassAppliesAtOnce) {
-    g_Display.targetWidth = 64;
-    g_Display.targetHeight = 48;
+    GR_Display_SetTargetSize(64, 48);
     DrawRoom_SetGUIView();
     float gx, gy;
     GUI_WindowToGUI(32, 24, &gx, &gy);

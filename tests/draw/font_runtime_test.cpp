@@ -36,10 +36,8 @@ protected:
         Font_SetAntialiasing(true);
         Font_SetDynamicTextureSize(1024);
         LoadSave_SetFolders("/nonexistent-save-area/", kDejaVuFolder);
-        g_TextDrawer = TextModule_Get();
     }
     void TearDown() override {
-        g_TextDrawer = nullptr;
         LoadSave_SetFolders(nullptr, nullptr);
         GR_Text_Shutdown();
         Font_FreeAll();
@@ -101,7 +99,7 @@ TEST_F(RuntimeFonts, ASingleSlotFlushesTheBatchWhenTwoGlyphsMeetInOneFrame) {
     CFontTK* f = Font_Get(i);
     ASSERT_NE(f->cache, nullptr);
     EXPECT_EQ(f->cache->slotCount, 1);
-    g_DrawState.font = i;
+    GR_Text_SetFont(i);
     const uint64_t draws = GR_Batch_DrawCount();
     Call(F_DrawText, {RValue(0), RValue(0), Str("AB")});
     // A's quad went out before B took its cell: only B's is left in the batch.
@@ -122,7 +120,7 @@ TEST_F(RuntimeFonts, GlyphsLargerThanTheCacheTextureAreClipped) {
     CFontTK* f = Font_Get(i);
     ASSERT_NE(f->cache, nullptr);
     EXPECT_EQ(f->cache->textureWidth, 16);
-    g_DrawState.font = i;
+    GR_Text_SetFont(i);
     Call(F_DrawText, {RValue(0), RValue(0), Str("AB")});  // the copy stays inside the texture
     const FontGlyph* b = f->PeekGlyph('B');
     EXPECT_LE(b->width, f->cache->cellWidth);
@@ -131,7 +129,7 @@ TEST_F(RuntimeFonts, GlyphsLargerThanTheCacheTextureAreClipped) {
     Font_SetDynamicTextureSize(1024);
     Font_SetAntialiasing(false);
     CFontTK* m = Font_Get(Font_AddFreeType("DejaVuSans.ttf", 10, false, false, 32, 127));
-    g_DrawState.font = 1;
+    GR_Text_SetFont(1);
     Call(F_DrawText, {RValue(0), RValue(0), Str("g")});
     const FontGlyph* g = m->PeekGlyph('g');
     CTexture* t = GR_Texture_GetD3DTexture(m->ownTexture);
@@ -214,7 +212,7 @@ TEST_F(SpriteFonts, TenFramesFromFortyEightAppendAWidestSpace) {
 }
 
 TEST_F(SpriteFonts, DrawnFrameByFrameWithoutSpaces) {
-    g_DrawState.font = Font_AddSprite(0, 48, true, 1);
+    GR_Text_SetFont(Font_AddSprite(0, 48, true, 1));
     Call(F_DrawText, {RValue(10), RValue(0), Str("0 1")});
     // Two frames drawn as sprites (six vertices each); the space only advances.
     const auto v = Verts<SVertexTCP>();

@@ -36,7 +36,7 @@ TEST_F(ParticleDraw, ShapeParticleQuadAtZeroAndNinetyDegrees) {
     ParticleType_Alpha1(type, 0.5f);
     ParticleSystem_CreateParticles(ps, 10.7f, 20.2f, type, 1);
     ParticleSystem_SetPosition(ps, 100, 0);
-    g_QuadState.depth = 7;
+    GR_Quad_SetDepth(7);
     ParticleSystem_Draw(ps);
     auto v = Verts<SVertexTCP>();
     ASSERT_EQ(v.size(), 6u);
@@ -109,8 +109,8 @@ TEST_F(ParticleDraw, AdditiveParticlesAndThePassEndingInNormalBlend) {
     ParticleSystem_CreateParticles(ps, 0, 0, type, 1);
     ParticleSystem_CreateParticles(ps, 0, 0, add, 1);
     ParticleSystem_Draw(ps);
-    EXPECT_EQ(g_RenderStateCache.GetRenderState(RS_SRCBLEND), 5);
-    EXPECT_EQ(g_RenderStateCache.GetRenderState(RS_DESTBLEND), 6);
+    EXPECT_EQ(GR_RenderStates().GetRenderState(RS_SRCBLEND), 5);
+    EXPECT_EQ(GR_RenderStates().GetRenderState(RS_DESTBLEND), 6);
 
     // The shape textures are the built-in 64 x 64 images; drawing a system needs no room.
     ParticleSystem_DrawIfAutomatic(ps);

@@ -137,8 +137,10 @@ TEST_F(RoomDrawTest, EventOrderWithViewsOffOnAndNoneVisible) {
     DrawRoom();
     EXPECT_EQ(Log(), "a:76 a:77 a:74 a:64 a:75 ");
     // None visible: the port extent keeps its start values and the scale factors come out tiny and negative.
-    EXPECT_LT(g_RoomDraw.portScaleX, 0.0f);
-    EXPECT_GT(g_RoomDraw.portScaleX, -0.001f);
+    float sx, sy;
+    DrawRoom_PortScale(&sx, &sy);
+    EXPECT_LT(sx, 0.0f);
+    EXPECT_GT(sx, -0.001f);
 }
 
 TEST_F(RoomDrawTest, SkippedInstancesAndDrawListOrder) {
@@ -223,7 +225,7 @@ TEST_F(RoomDrawTest, DefaultDrawUsesTheSpriteWithoutADrawEvent) {
         for (const SVertexTCP& x : v) u = std::min(u, x.u);
         EXPECT_FLOAT_EQ(u, c.u) << c.xscale << " " << c.image;
     }
-    EXPECT_EQ(g_DrawState.currentDrawInstance, nullptr);
+    EXPECT_EQ(Draw_CurrentInstance(), nullptr);
     // An invisible instance and one with a Draw event of its own are not drawn from the sprite.
     GR_Batch_Flush();
     q->visible = 0;

@@ -62,27 +62,26 @@ TEST(RoomViews, PortScaleAndScreenSize) {
 }
 
 TEST(RoomViews, CameraCacheHitsAndReplacesTheLeastRecentlyUsed) {
-    CameraCache_Clear();
+    DrawRoom_ResetViewState();
     CameraState s;
     s.w = 320, s.h = 240;
     for (int i = 0; i < 16; ++i) {
-        g_RoomDraw.frameNumber = i + 1;
+        DrawRoom_NextFrame();  // frame i + 1
         s.x = float(i);
         CameraCache_Store(s);
     }
-    g_RoomDraw.frameNumber = 20;
+    while (DrawRoom_FrameNumber() < 20) DrawRoom_NextFrame();
     ASSERT_NE(CameraCache_Find(0, 0, 320, 240, 0), nullptr);  // entry 0 is used again
     EXPECT_EQ(CameraCache_Find(0, 0, 320, 240, 1), nullptr);
     EXPECT_EQ(CameraCache_Find(0, 0.5f, 320, 240, 0), nullptr);
-    g_RoomDraw.frameNumber = 21;
+    DrawRoom_NextFrame();
     s.x = 100;
     CameraCache_Store(s);  // the 17th replaces x = 1, now the least recently used
     EXPECT_EQ(CameraCache_Find(1, 0, 320, 240, 0), nullptr);
     EXPECT_NE(CameraCache_Find(0, 0, 320, 240, 0), nullptr);
     EXPECT_NE(CameraCache_Find(2, 0, 320, 240, 0), nullptr);
     EXPECT_NE(CameraCache_Find(100, 0, 320, 240, 0), nullptr);
-    CameraCache_Clear();
-    g_RoomDraw.frameNumber = 0;
+    DrawRoom_ResetViewState();
 }
 
 class RoomViewsDevice : public NullDeviceTest {};
@@ -92,14 +91,10 @@ TEST_F(RoomViewsDevice, RepeatedProjectionComesFromTheCache) {
     View_SetProjection(10, 20, 64, 48, 0);
     SMatrix first;
     GR_D3D_GetMatrix(MATRIX_VIEW, &first);
-    int used = 0;
-    for (const CameraCacheEntry& e : g_RoomDraw.cameraCache) used += e.frame >= 0;
-    EXPECT_EQ(used, 1);
+    EXPECT_EQ(CameraCache_Count(), 1);
     View_SetProjection(0, 0, 64, 48, 0);
     View_SetProjection(10, 20, 64, 48, 0);
-    used = 0;
-    for (const CameraCacheEntry& e : g_RoomDraw.cameraCache) used += e.frame >= 0;
-    EXPECT_EQ(used, 2);
+    EXPECT_EQ(CameraCache_Count(), 2);
     SMatrix again;
     GR_D3D_GetMatrix(MATRIX_VIEW, &again);
     for (int r = 0; r < 4; ++r)

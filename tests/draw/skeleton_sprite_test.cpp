@@ -99,7 +99,7 @@ protected:
         GeneralHeader_SetNewerMode(false);
     }
     void TearDown() override {
-        g_DrawState.currentDrawInstance = nullptr;
+        Draw_SetCurrentInstance(nullptr);
         for (CInstance* i : instances) delete i;
         loaded.reset();
         Sprite_ClearTable();
@@ -439,7 +439,7 @@ TEST_F(SkeletonSpriteTest, AnInstanceBeingDrawnUsesItsOwnStateForAnySkeletonSpri
     CInstance* inst = Instance(0);
     CSkeletonAnimation* own = inst->GetSkeletonAnimation();
     own->SetAnimation("idle");
-    g_DrawState.currentDrawInstance = inst;
+    Draw_SetCurrentInstance(inst);
     Sprite_Get(1)->SpriteDraw(3, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_NEAR(own->GetTrackTime(0), 0.1f, 1e-4f);
     EXPECT_EQ(own->GetAnimationName(0), "idle");
@@ -448,7 +448,7 @@ TEST_F(SkeletonSpriteTest, AnInstanceBeingDrawnUsesItsOwnStateForAnySkeletonSpri
                                   SkReal(0xFFFFFF), SkReal(1)});
     EXPECT_EQ(own->GetAnimationName(0), "walk");
     // With no instance being drawn a fresh state is drawn and nothing of the instance changes.
-    g_DrawState.currentDrawInstance = nullptr;
+    Draw_SetCurrentInstance(nullptr);
     const float t = own->GetTrackTime(0);
     Sprite_Get(0)->SpriteDraw(20, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(own->GetTrackTime(0), t);

@@ -153,7 +153,7 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
     GR_D3D_Set3D(false);
     // Under an active camera that is not two-dimensional, a new-version game draws what fails the test.
     const bool savedMode = Runner_NewerMode();
-    g_QuadState.cameraIs3D = true;
+    GR_Quad_SetCameraIs3D(true);
     for (bool mode : {false, true}) {
         GeneralHeader_SetNewerMode(mode);
         GR_Batch_Flush();
@@ -161,7 +161,7 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
         EXPECT_EQ(Count() > 0, mode);
     }
     GeneralHeader_SetNewerMode(savedMode);
-    g_QuadState.cameraIs3D = false;
+    GR_Quad_SetCameraIs3D(false);
 }
 
 TEST_F(SpriteDrawTest, GeneralCullsWhereThePartIsDrawn) {
@@ -265,12 +265,12 @@ TEST_F(SpriteDrawTest, DrawSelfAndTheDirectEntries) {
     kSelf->x = 32;
     kSelf->y = 24;
     int marker = 0;
-    g_DrawState.currentDrawInstance = reinterpret_cast<CInstance*>(&marker);  // as the room drawer sets it
+    Draw_SetCurrentInstance(reinterpret_cast<CInstance*>(&marker));  // as the room drawer sets it
     Call(F_DrawSelf, {});
     RValue r;
     F_DrawSelf(r, kSelf, nullptr, 0, nullptr);
     EXPECT_EQ(FrameDrawn(), 3);  // floor(-0.5) = -1: the last frame
-    EXPECT_EQ(g_DrawState.currentDrawInstance, nullptr);
+    EXPECT_EQ(Draw_CurrentInstance(), nullptr);
     GR_Batch_Flush();
     Direct_DrawSprite(kSelf, index, -1, 32, 24);
     EXPECT_EQ(FrameDrawn(), 0);  // trunc(-0.5) = 0
@@ -284,7 +284,7 @@ TEST_F(SpriteDrawTest, DrawSelfAndTheDirectEntries) {
     Direct_DrawSprite(kSelf, index + 9, 0, 0, 0);
     EXPECT_EQ(errors.Last(), "Trying to draw non-existing sprite.");
     Direct_DrawSetHAlign(7);
-    EXPECT_EQ(g_DrawState.halign, 0);
+    EXPECT_EQ(GR_Text_GetHAlign(), 0);
 }
 
 TEST_F(SpriteDrawTest, FrameTexturesAndBackgroundsAsSprites) {

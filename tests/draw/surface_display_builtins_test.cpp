@@ -42,12 +42,12 @@ protected:
         GraphicFunctions_Register();
         CameraFunctions_Register();
         App_InstallGraphicsHooks();
-        g_CameraManager.Clear();
+        GR_Camera_Clear();
     }
     void TearDown() override {
         GR_Surface_FreeAll();
         GR_AppSurface_Reset();
-        g_CameraManager.Clear();
+        GR_Camera_Clear();
         Function_FreeAll();
     }
     drawtest::NullGraphics graphics;
@@ -150,14 +150,14 @@ TEST_F(SurfaceBuiltins, DisplaySettings) {
     EXPECT_EQ(R(CallByName("display_get_sleep_margin", {})), 4294967295.0);
     Timing_SetSleepMargin(margin);
     // display_reset passes the low byte of the integer and arms the reset for the next frame.
-    g_Display.sampleCounts = 4 | 2;
+    GR_Display_SetSampleCounts(4 | 2);
     GR_Display_SetResetCountdown(0);
     CallByName("display_reset", {Num(4.7), Num(1)});
-    EXPECT_EQ(g_Display.antiAliasLevel, 4);
-    EXPECT_TRUE(g_Display.verticalSync);
+    EXPECT_EQ(GR_Display().antiAliasLevel, 4);
+    EXPECT_TRUE(GR_Display().verticalSync);
     EXPECT_EQ(GR_Display_ResetCountdown(), 1);
     CallByName("display_reset", {Num(256 + 8), Num(0)});
-    EXPECT_EQ(g_Display.antiAliasLevel, 0);  // 8 samples not supported
+    EXPECT_EQ(GR_Display().antiAliasLevel, 0);  // 8 samples not supported
     GR_Display_SetResetCountdown(0);
     EXPECT_EQ(R(CallByName("display_get_orientation", {})), 0);
     // A mode change the system refuses still resets the display, which frees every surface.
@@ -223,7 +223,7 @@ TEST_F(SurfaceBuiltins, CameraBuiltins) {
     RValue copy = m;
     RValue_SetReal(&copy.pRefArray->rows[0].cells[12], 77);
     CallByName("camera_set_view_mat", {Num(v), copy});
-    EXPECT_EQ(g_CameraManager.Find(1)->view.m[3][0], 77.0f);
+    EXPECT_EQ(GR_Camera_Find(1)->view.m[3][0], 77.0f);
     errors.Clear();
     CallByName("camera_set_view_mat", {Num(v), Num(3)});
     EXPECT_EQ(errors.Last(), "camera_set_view_mat() - array invalid (has it been created properly?)");
@@ -231,7 +231,7 @@ TEST_F(SurfaceBuiltins, CameraBuiltins) {
     CallByName("camera_set_proj_mat", {Num(v), copy});
     EXPECT_EQ(errors.Last(), "camera_set_proj_mat() - must be 16 entries in array");
     // The active camera destroyed: none is active.
-    g_CameraManager.SetActive(int32_t(v));
+    GR_Camera_SetActive(int32_t(v));
     EXPECT_EQ(R(CallByName("camera_get_active", {})), v);
     CallByName("camera_destroy", {Num(v)});
     EXPECT_EQ(R(CallByName("camera_get_active", {})), -1);

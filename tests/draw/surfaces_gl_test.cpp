@@ -50,13 +50,12 @@ protected:
         if (!video) GTEST_SKIP() << "no display";
         window = SDL_CreateWindow("surfaces", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr);
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
         ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
-        g_QuadState = QuadDrawState{};
+        GR_Quad_ResetState();
         Function_FreeAll();
         GraphicFunctions_Register();
         ASSERT_TRUE(Start_Frame());
@@ -213,7 +212,7 @@ namespace {
 // with the view moved 10 to the right.
 TEST_F(SurfacesGL, CameraViewMovesTheDrawing) {
     CameraFunctions_Register();
-    g_CameraManager.Clear();
+    GR_Camera_Clear();
     const double cam = CallByName("camera_create_view", {Num(10), Num(0), Num(64), Num(48)}).val;
     const int tex = Texture();
     GR_D3D_SetRenderState(RS_BLENDENABLE, 0);
@@ -229,7 +228,7 @@ TEST_F(SurfacesGL, CameraViewMovesTheDrawing) {
         EXPECT_EQ(GR_Screen_GetPixel(screenX - 1, 5), 0xFF000000u);
     }
     GR_D3D_SetRenderState(RS_BLENDENABLE, 1);
-    g_CameraManager.Clear();
+    GR_Camera_Clear();
 }
 
 // The snapshot command writes the whole back buffer: a red pixel and a blue one read back from the PNG
@@ -237,7 +236,7 @@ TEST_F(SurfacesGL, CameraViewMovesTheDrawing) {
 TEST_F(SurfacesGL, SnapshotReadsBackRedAndBlueAsDrawn) {
     drawtest::Folders folders;
     CameraFunctions_Register();
-    g_CameraManager.Clear();
+    GR_Camera_Clear();
     const double cam = CallByName("camera_create_view", {Num(0), Num(0), Num(64), Num(48)}).val;
     CallByName("camera_apply", {Num(cam)});
     const int tex = Texture();
@@ -246,7 +245,7 @@ TEST_F(SurfacesGL, SnapshotReadsBackRedAndBlueAsDrawn) {
     GR_Texture_DrawSimple(tex, 20, 5);  // red at (20, 5), blue at (20, 6)
     Command_Snapshot("shots/snap.png");
     GR_D3D_SetRenderState(RS_BLENDENABLE, 1);
-    g_CameraManager.Clear();
+    GR_Camera_Clear();
 
     std::ifstream in(folders.save / "shots" / "snap.png", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

@@ -50,13 +50,12 @@ protected:
         if (!video) GTEST_SKIP() << "no display";
         window = SDL_CreateWindow("text", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr);
-        g_Display = DisplayState{};
-        g_Display.clientWidth = W;
-        g_Display.clientHeight = H;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(W, H);
         ASSERT_TRUE(GR_D3D_Init(window, W, H, 0));
         ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
-        g_QuadState = QuadDrawState{};
-        g_DrawState = DrawState{};
+        GR_Quad_ResetState();
+        GR_Draw_ResetSettings();
         GeneralHeader_SetNewerMode(true);
         GR_Draw_InitCirclePrecision();
         ASSERT_TRUE(Start_Frame());
@@ -76,13 +75,11 @@ protected:
         w.AddFont(f);
         file = std::make_unique<drawtest::GameFile>(w);
         ASSERT_TRUE(Font_Load(file->Chunk(asset::kTagFONT)));
-        g_TextDrawer = TextModule_Get();
         Call(F_DrawSetFont, {RValue(0)});
         Call(F_DrawSetColour, {RValue(0xFFFFFF)});
     }
     void TearDown() override {
         if (!window) return;
-        g_TextDrawer = nullptr;
         GR_Text_Shutdown();
         Font_FreeAll();
         GR_Texture_FreeAll();

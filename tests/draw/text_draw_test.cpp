@@ -51,11 +51,9 @@ protected:
         w.AddFont(f);
         file = std::make_unique<drawtest::GameFile>(w);
         ASSERT_TRUE(Font_Load(file->Chunk(asset::kTagFONT)));
-        g_DrawState.font = 0;
-        g_TextDrawer = TextModule_Get();
+        GR_Text_SetFont(0);
     }
     void TearDown() override {
-        g_TextDrawer = nullptr;
         GR_Text_Shutdown();
         Font_FreeAll();
         NullDeviceTest::TearDown();
@@ -139,7 +137,7 @@ TEST_F(Text, MeasuringUsesTheTallestGlyphAndTheWidestLine) {
     EXPECT_EQ(TextReal(Call(F_StringHeight, {Str("")})), 0);
     // An unknown font index falls back to the default font.
     Call(F_DrawSetFont, {RValue(7)});
-    EXPECT_EQ(g_DrawState.font, -1);
+    EXPECT_EQ(GR_Text_GetFont(), -1);
     EXPECT_EQ(TextReal(Call(F_StringWidth, {Str("abc")})), 27);  // the baked monospace font: 9 per character
 }
 
@@ -148,7 +146,7 @@ TEST_F(Text, MeasuringUsesTheTallestGlyphAndTheWidestLine) {
 TEST_F(Text, OneGlyphIsSixVerticesInTheBatch) {
     Call(F_DrawSetColour, {RValue(0x123456)});
     Call(F_DrawSetAlpha, {RValue(0.5)});
-    g_QuadState.depth = 7;
+    GR_Quad_SetDepth(7);
     Call(F_DrawText, {RValue(10), RValue(20), Str("A")});
     ASSERT_EQ(Kind(), PRIM_TRIANGLELIST);
     const auto v = Verts<SVertexTCP>();
@@ -166,7 +164,7 @@ TEST_F(Text, OneGlyphIsSixVerticesInTheBatch) {
     // Corner ids in the low bits of red and blue.
     GR_Batch_Flush();
     Call(F_DrawSetAlpha, {RValue(1)});
-    g_QuadState.cornerIds = true;
+    GR_Quad_SetCornerIds(true);
     Call(F_DrawSetColour, {RValue(0xFFFFFF)});
     Call(F_DrawText, {RValue(0), RValue(0), Str("A")});
     const auto t = Verts<SVertexTCP>();
@@ -179,7 +177,7 @@ TEST_F(Text, OneGlyphIsSixVerticesInTheBatch) {
 
 TEST_F(Text, LegacyDefaultFontGrowsQuadsByTheTexelMargin) {
     GeneralHeader_SetNewerMode(false);
-    g_DrawState.font = -1;
+    GR_Text_SetFont(-1);
     Call(F_DrawText, {RValue(10), RValue(20), Str("A")});
     const auto v = Verts<SVertexTCP>();
     ASSERT_EQ(v.size(), 6u);

@@ -136,7 +136,7 @@ struct VectorDraw : ::testing::Test {
         g_probes.clear();
         GR_Batch_Flush();
         GR_Batch_SetDrawObserver(Observe);
-        g_DrawState.vectorAA = VectorAASettings{};
+        GR_Draw_SetVectorAA(VectorAASettings{});
     }
     ~VectorDraw() override {
         GR_Batch_SetDrawObserver(nullptr);
@@ -253,7 +253,7 @@ TEST_F(VectorDraw, FringeOnlyWhenSwitchedOnAndOnlyWhereTheDataHaveIt) {
     } cases[] = {{6, false, 0}, {6, true, 24}, {5, true, 12}, {4, true, 0}};
     for (const auto& c : cases) {
         CSprite* s = TableSprite(FringeScene(c.version));
-        g_DrawState.vectorAA.enabled = c.on;
+        GR_Draw_SetVectorAA(VectorAASettings{c.on, GR_Draw_VectorAA().level});
         g_vertices.clear();
         s->SpriteDrawVector(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
         Flush();
@@ -283,7 +283,7 @@ TEST_F(VectorDraw, PiecesPastTheVertexLimitOrWithBadIndicesAreSkippedAtDrawTime)
         {"fringe edge past the vertices", [](VectorMeshSpec& m) { m.fillEdges[1][1] = 9; }, 3 + 12, false},
         {"fewer fringe offsets than vertices", [](VectorMeshSpec& m) { m.fillOffsets.resize(4); }, 3 + 12, false},
     };
-    g_DrawState.vectorAA.enabled = true;
+    GR_Draw_SetVectorAA(VectorAASettings{true, GR_Draw_VectorAA().level});
     for (const auto& c : cases) {
         VectorDataSpec v = FringeScene(6);
         VectorMeshSpec& m = v.items[0].subShapes[0].meshes[0];
@@ -358,7 +358,7 @@ TEST_F(VectorDraw, SolidColourMathsAndGradientCoordinates) {
     v.frames = {f};
     CSprite* s = TableSprite(v);
     g_vertices.clear();
-    GR_RenderStates().SetSamplerState(0, SS_ADDRESSU, 0);
+    GR_RS_SetSamplerState(0, SS_ADDRESSU, 0);
     s->SpriteDrawVector(0, 0, 0, 10, 20, 1, 1, 0, 0xFFFFFF, 1);
     Flush();
     ASSERT_EQ(g_vertices.size(), 3u);
@@ -419,7 +419,7 @@ TEST_F(VectorDraw, DrawShapeMasksCloseByDepthAndEndRestoresTheBeginStates) {
     VectorDataSpec v = MaskScene();
     v.frames = {packer::VectorFrameSpec{}};
     CSprite* s = TableSprite(v);
-    GR_RenderStates().SetRenderState(RS_STENCILREF, 9);
+    GR_RS_SetRenderState(RS_STENCILREF, 9);
     int32_t before[6];
     for (int i = 0; i < 6; ++i) before[i] = State(kMaskStates[i]);
     g_probes = {{3, 6}, {15, 6}};
@@ -440,12 +440,12 @@ TEST_F(VectorDraw, DrawShapeMasksCloseByDepthAndEndRestoresTheBeginStates) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(State(kMaskStates[i]), before[i]) << kMaskStates[i];
 
     // An end without a begin leaves the states as they are.
-    GR_RenderStates().SetRenderState(RS_STENCILREF, 5);
-    GR_RenderStates().SetRenderState(RS_COLORWRITEENABLE, 3);
+    GR_RS_SetRenderState(RS_STENCILREF, 5);
+    GR_RS_SetRenderState(RS_COLORWRITEENABLE, 3);
     s->DrawShape(-2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1);
     EXPECT_EQ(State(RS_STENCILREF), 5);
     EXPECT_EQ(State(RS_COLORWRITEENABLE), 3);
-    GR_RenderStates().SetRenderState(RS_COLORWRITEENABLE, before[4]);
+    GR_RS_SetRenderState(RS_COLORWRITEENABLE, before[4]);
 }
 
 TEST_F(VectorDraw, DrawShapeRefusesTheMaskPastItsQueue) {

@@ -49,9 +49,8 @@ protected:
         FrameLoop_ResetState();
         FrameLoop_SetVsyncPacing(false);
         GR_Display_SetResetCountdown(0);
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(64, 48);
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         const int32_t object = AddObject("A");
         // The step takes its time on the clock, notes a key and writes the room-change codes asked for.

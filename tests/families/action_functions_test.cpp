@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "core/script.h"
 #include "core/timing.h"
 #include "draw/draw_hooks.h"
+#include "draw/text_draw.h"
+#include "gfx/batcher.h"
+#include "gfx/frame.h"
+#include "gfx/textures.h"
 #include "draw/particle_data.h"
 #include "draw/particles.h"
 #include "draw/window_ops.h"
@@ -399,54 +404,72 @@ TEST_F(Actions, ExecuteScriptOfAMissingScriptLeavesTheResultUndefinedSilently) {
 }
 
 // ---- the text the drawing actions hand to the text module ----
-struct TextTap : TextDrawer {
-    std::vector<std::string> drawn;  // "x y text" after the module's own '#' handling
-    bool FontExists(int32_t) override { return false; }
-    void EnsureDefaultFont() override {}
-    bool FontTexture(int32_t, int64_t*) override { return false; }
-    int32_t Width(char*, int32_t, int32_t) override { return 10; }
-    int32_t Height(char*, int32_t, int32_t) override { return 10; }
-    void Draw(float x, float y, char* text, int32_t, int32_t) override {
-        std::string t = text;
-        Support_ConvertHashToNewline(t.data(), Runner_NewerMode());
-        drawn.push_back(std::to_string(int(x)) + " " + std::to_string(int(y)) + " " + t.c_str());
-    }
-    void DrawColour(float, float, char*, int32_t, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, float) override {}
-    void DrawTransformed(float, float, char*, int32_t, int32_t, float, float, float) override {}
-    void DrawTransformedColour(float, float, char*, int32_t, int32_t, float, float, float, uint32_t, uint32_t,
-                               uint32_t, uint32_t, float) override {}
-};
+// The glyph vertices a call leaves in the batch (the default font has one texture).
+std::vector<uint8_t> TextDrawnBy(const std::function<void()>& draw) {
+    GR_Batch_Flush();
+    draw();
+    std::vector<uint8_t> out(size_t(GR_Batch_Count()) * sizeof(SVertexTCP));
+    if (!out.empty()) std::memcpy(out.data(), GR_Batch_Memory(), out.size());
+    GR_Batch_Flush();
+    return out;
+}
+std::vector<uint8_t> ModuleDraws(float x, float y, std::string text) {
+    return TextDrawnBy([&] { GR_Text_Draw(x, y, text.data(), -1, -1); });
+}
 
 TEST_F(Actions, DrawnTextsTheirCaptionsNumbersAndPositions) {
-    TextTap tap;
-    TextDrawer* saved = g_TextDrawer;
-    Draw_SetTextDrawer(&tap);
     const bool newer = Runner_NewerMode();
     GeneralHeader_SetNewerMode(false);
+    GR_Display_SetClientSize(640, 480);
+    ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));
+    Start_Frame();
     const int32_t a = AddObject("A");
     Start();
     CInstance* inst = Create(a, 100, 50);
     Run_SetScore(5);
     Run_SetLives(3);
-    Act("action_draw_score", inst, {Num(1), Num(2), Text("Points#")});
-    Act("action_draw_variable", inst, {Text("a#b"), Num(1), Num(2)});
-    Act("action_draw_text", inst, {Text("c#d"), Num(1), Num(2)});
-    Event_SetRelative(true);
-    Act("action_draw_life", inst, {Num(1), Num(2), Text("Lives ")});
-    Event_SetRelative(false);
+    // Each action draws what the module draws for its text at its place ('#' is a line break here).
+    struct Case {
+        const char* action;
+        std::vector<RValue> args;
+        bool relative;
+        float x, y;
+        const char* text;
+    } cases[] = {
+        {"action_draw_score", {Num(1), Num(2), Text("Points#")}, false, 1, 2, "Points\n5"},
+        {"action_draw_variable", {Text("a#b"), Num(1), Num(2)}, false, 1, 2, "a\\#b"},
+        {"action_draw_text", {Text("c#d"), Num(1), Num(2)}, false, 1, 2, "c#d"},
+        {"action_draw_life", {Num(1), Num(2), Text("Lives ")}, true, 101, 52, "Lives 3"},
+    };
+    for (const Case& c : cases) {
+        Event_SetRelative(c.relative);
+        const std::vector<uint8_t> drawn = TextDrawnBy([&] { Act(c.action, inst, c.args); });
+        Event_SetRelative(false);
+        EXPECT_FALSE(drawn.empty()) << c.action;
+        EXPECT_EQ(drawn, ModuleDraws(c.x, c.y, c.text)) << c.action;
+    }
+    // The table in a 640 by 480 room: ten rows from the box's top, 140, 20 apart; the name at its left,
+    // 220, the score ending at its right, 420.
     HighScore_Clear();
-    Act("action_highscore_show", inst, std::vector<RValue>(11, Num(0)));
+    const std::vector<uint8_t> table =
+        TextDrawnBy([&] { Act("action_highscore_show", inst, std::vector<RValue>(11, Num(0))); });
+    const std::vector<uint8_t> rows = TextDrawnBy([] {
+        for (int place = 1; place <= 10; ++place) {
+            const float y = float(140 + 20 * (place - 1));
+            const char* name = HighScore_GetName(place);
+            std::string line = name ? name : "";
+            GR_Text_Draw(220, y, line.data(), -1, -1);
+            std::string score = std::to_string(HighScore_GetScore(place));
+            GR_Text_Draw(float(420 - GR_Text_Width(std::string(score).data(), -1)), y, score.data(), -1, -1);
+        }
+    });
+    EXPECT_FALSE(table.empty());
+    EXPECT_EQ(table, rows);
     GeneralHeader_SetNewerMode(newer);
-    Draw_SetTextDrawer(saved);
-    ASSERT_GE(tap.drawn.size(), 6u);
-    EXPECT_EQ(tap.drawn[0], "1 2 Points\n5");
-    EXPECT_EQ(tap.drawn[1], "1 2 a#b");
-    EXPECT_EQ(tap.drawn[2], "1 2 c\nd");
-    EXPECT_EQ(tap.drawn[3], "101 52 Lives 3");
-    // The table's first row: the name at the box's left, 220, and its top, 140 (a 640 by 480 room).
-    EXPECT_EQ(tap.drawn[4].substr(0, 8), "220 140 ");
-    EXPECT_EQ(tap.drawn.size(), 4u + 20u);
-    EXPECT_EQ(tap.drawn.back().substr(tap.drawn.back().find(' ')), " 320 0");  // row 10 at 140 + 9 * 20
+    End_Frame(false);
+    GR_Text_Shutdown();
+    GR_Texture_FreeAll();
+    GR_D3D_Close();
 }
 
 // ---- particles ----

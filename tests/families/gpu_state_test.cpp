@@ -28,9 +28,9 @@ protected:
     void SetUp() override {
         int32_t id = -1;
         if (!Function_Find("gpu_set_blendenable", &id)) D3DFunctions_Register(true);
-        g_RenderStateCache.SetDefaults();
+        GR_RS_SetDefaults();
     }
-    void TearDown() override { g_RenderStateCache.SetDefaults(); }
+    void TearDown() override { GR_RS_SetDefaults(); }
     static double Call(const char* name, std::vector<RValue> args = {}) { return CallByName(name, std::move(args)).val; }
 };
 
@@ -88,7 +88,7 @@ TEST_F(GpuStateBuiltins, EverySetterGivesMinusOne) {
 
 TEST_F(GpuStateBuiltins, SamplerSettersAndGettersPerStage) {
     Call("gpu_set_colorwriteenable", {GNum(1), GNum(0), GNum(1), GNum(0)});
-    EXPECT_EQ(g_RenderStateCache.GetRenderState(RS_COLORWRITEENABLE), 5);
+    EXPECT_EQ(GR_RenderStates().GetRenderState(RS_COLORWRITEENABLE), 5);
     Call("gpu_set_tex_max_aniso", {GNum(0)});  // outside 1..16: nothing
     EXPECT_EQ(Call("gpu_get_tex_max_aniso"), 16);
     Call("gpu_set_tex_max_aniso_ext", {GNum(9), GNum(4)});  // stage outside 0..7: nothing
@@ -108,10 +108,10 @@ TEST_F(GpuStateBuiltins, StateMapsRoundTripAndSetOnlyWhatTheyName) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->Size(), 98);
     uint32_t render[35];
-    g_RenderStateCache.WriteToBuffer(render);
+    GR_RenderStates().WriteToBuffer(render);
     Call("gpu_set_state", {GNum(full)});
     uint32_t after[35];
-    g_RenderStateCache.WriteToBuffer(after);
+    GR_RenderStates().WriteToBuffer(after);
     EXPECT_EQ(std::vector<uint32_t>(render, render + 35), std::vector<uint32_t>(after, after + 35));
 
     const int32_t some = DsMap_CreateFromPairs(0, nullptr);
@@ -121,13 +121,13 @@ TEST_F(GpuStateBuiltins, StateMapsRoundTripAndSetOnlyWhatTheyName) {
     DsMap_AddReal(some, "mipbias", 2);  // no stage number: stage 0
     DsMap_AddReal(some, "unknown", 5);
     EXPECT_EQ(Call("gpu_set_state", {GNum(some)}), -1);
-    g_RenderStateCache.WriteToBuffer(after);
+    GR_RenderStates().WriteToBuffer(after);
     int changed = 0;
     for (int i = 0; i < 35; ++i) changed += render[i] != after[i];
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(g_RenderStateCache.GetRenderState(RS_ZFUNC), 3);
-    EXPECT_EQ(g_RenderStateCache.GetSamplerState(2, SS_ADDRESSU), 1);
-    EXPECT_EQ(g_RenderStateCache.GetSamplerState(3, SS_ADDRESSU), 0);
+    EXPECT_EQ(GR_RenderStates().GetRenderState(RS_ZFUNC), 3);
+    EXPECT_EQ(GR_RenderStates().GetSamplerState(2, SS_ADDRESSU), 1);
+    EXPECT_EQ(GR_RenderStates().GetSamplerState(3, SS_ADDRESSU), 0);
     EXPECT_EQ(Call("gpu_get_tex_mip_bias"), 2);
     Call("gpu_set_state", {GNum(-5)});
     EXPECT_EQ(errors.Last(), "gpu_set_state() - ds_map index is invalid");

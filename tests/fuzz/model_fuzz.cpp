@@ -13,8 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz_InitProgram();
     if (!GR_D3D_Device()) {
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
         GR_D3D_Init(nullptr, 64, 48, 0);
     }

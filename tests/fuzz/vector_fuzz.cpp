@@ -17,8 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz_InitProgram();
     if (!GR_D3D_Device()) {
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
         GR_D3D_Init(nullptr, 64, 48, 0);
     }
@@ -32,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s->LoadVectorData(blob.empty() ? nullptr : blob.data(), uint32_t(blob.size()), 1, 2)) {
         blob.assign(blob.size(), 0xEE);  // the sprite keeps nothing of the bytes it read
         for (const bool aa : {false, true}) {
-            g_DrawState.vectorAA.enabled = aa;
+            GR_Draw_SetVectorAA(VectorAASettings{aa, GR_Draw_VectorAA().level});
             for (int32_t f = -1; f <= s->frameCount; ++f) s->SpriteDrawVector(f, 1, 2, 10, 10, 1.5f, -1, 30, 0xFFFFFF, 1);
         }
-        g_DrawState.vectorAA.enabled = false;
+        GR_Draw_SetVectorAA(VectorAASettings{false, GR_Draw_VectorAA().level});
         s->DrawShape(-1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1);
         for (int32_t i = 0; i < s->vectorItemCount && i < 64; ++i) {
             const int32_t id = s->vectorItems[i]->id;

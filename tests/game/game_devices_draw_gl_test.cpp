@@ -70,12 +70,11 @@ protected:
 
         window_ = SDL_CreateWindow("devices", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr);
-        g_Display = DisplayState{};
-        g_Display.clientWidth = W;
-        g_Display.clientHeight = H;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(W, H);
         ASSERT_TRUE(GR_D3D_Init(window_, W, H, 0));
-        g_QuadState = QuadDrawState{};
-        g_DrawState = DrawState{};
+        GR_Quad_ResetState();
+        GR_Draw_ResetSettings();
 
         Sprite_ClearTable();
         for (int i = 0; i < kSpriteCount; ++i) Sprite_CreateEmpty();

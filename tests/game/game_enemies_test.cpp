@@ -275,7 +275,7 @@ TEST_F(GameEnemies, TheActivityFlagFollowsViewZero) {
     room->enableViews = 1;
     room->views[0].visible = 1;
     // View 0's camera shows 320 by 180 at the origin.
-    room->views[0].cameraId = g_CameraManager.CreateFromRoomView(CameraViewDesc{0, 0, 320, 180, 0, 0, 0, 0, -1})->id;
+    room->views[0].cameraId = GR_Camera_CreateFromRoomView(CameraViewDesc{0, 0, 320, 180, 0, 0, 0, 0, -1})->id;
     // On the view's right edge: the boundary event sets a false flag (0.4 too) to 1 and keeps a true one.
     const struct {
         double before, after;

@@ -16,14 +16,14 @@ int32_t g_RoomW = 2000, g_RoomH = 2000;
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_CameraManager.Clear();
+        GR_Camera_Clear();
         g_RoomW = g_RoomH = 2000;
     }
     void TearDown() override {
-        g_CameraManager.Clear();
+        GR_Camera_Clear();
     }
     static CCamera* View(float x, float w, float border, float speed) {
-        return g_CameraManager.CreateFromRoomView(CameraViewDesc{x, 0, w, 480, speed, speed, border, border, 100001});
+        return GR_Camera_CreateFromRoomView(CameraViewDesc{x, 0, w, 480, speed, speed, border, border, 100001});
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(CameraTest, FollowingTheTarget) {
             cam->Follow(g_TargetX, g_TargetY, g_RoomW, g_RoomH);
             EXPECT_FLOAT_EQ(cam->viewX, want);
         }
-        g_CameraManager.Destroy(cam->id);
+        GR_Camera_Destroy(cam->id);
     }
 }
 
@@ -74,21 +74,21 @@ TEST_F(CameraTest, SizeChangeRebuildsOnApplyAndTheViewAreaMatches) {
 }
 
 TEST_F(CameraTest, ManagerIdsSlotsAndActive) {
-    CCamera* a = g_CameraManager.Create();
-    CCamera* b = g_CameraManager.Create();
+    CCamera* a = GR_Camera_Create();
+    CCamera* b = GR_Camera_Create();
     EXPECT_EQ(a->id, 0);
     EXPECT_EQ(b->id, 1);
-    EXPECT_EQ(g_CameraManager.Find(1), b);
-    EXPECT_EQ(g_CameraManager.Find(-1), nullptr);
-    g_CameraManager.SetDefaultCamera(0);
-    EXPECT_EQ(g_CameraManager.SetActive(0), a);
-    g_CameraManager.Destroy(0);
-    EXPECT_EQ(g_CameraManager.GetActive(), nullptr);
-    EXPECT_EQ(g_CameraManager.Find(0), nullptr);  // nor through the default slot
-    CCamera* c = g_CameraManager.Clone(1);
+    EXPECT_EQ(GR_Camera_Find(1), b);
+    EXPECT_EQ(GR_Camera_Find(-1), nullptr);
+    GR_Camera_SetDefault(0);
+    EXPECT_EQ(GR_Camera_SetActive(0), a);
+    GR_Camera_Destroy(0);
+    EXPECT_EQ(GR_Camera_GetActive(), nullptr);
+    EXPECT_EQ(GR_Camera_Find(0), nullptr);  // nor through the default slot
+    CCamera* c = GR_Camera_Clone(1);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->id, 2);
-    EXPECT_EQ(g_CameraManager.Clone(42), nullptr);
+    EXPECT_EQ(GR_Camera_Clone(42), nullptr);
 }
 
 TEST_F(CameraTest, StreamRoundTripAndIdsAfterLoad) {
@@ -98,21 +98,21 @@ TEST_F(CameraTest, StreamRoundTripAndIdsAfterLoad) {
     a->endScript = 5;
     a->updateScript = 6;
     a->Rebuild();
-    g_CameraManager.Create();
-    CCamera* far = g_CameraManager.Create();
+    GR_Camera_Create();
+    CCamera* far = GR_Camera_Create();
     far->id = 40;  // as a saved game from a longer run might hold
     CStream stream;
     CameraStreamBuffer out(stream);
-    g_CameraManager.WriteToBuffer(out);
+    GR_Camera_WriteAll(out);
     const CCamera saved = *a;
 
-    g_CameraManager.Clear();
-    g_CameraManager.Create();
+    GR_Camera_Clear();
+    GR_Camera_Create();
     stream.SetPosition(0);
     CameraStreamBuffer in(stream);
-    ASSERT_TRUE(g_CameraManager.ReadFromBuffer(in));
-    EXPECT_EQ(g_CameraManager.Count(), 3);
-    CCamera* back = g_CameraManager.Find(saved.id);
+    ASSERT_TRUE(GR_Camera_ReadAll(in));
+    EXPECT_EQ(GR_Camera_Count(), 3);
+    CCamera* back = GR_Camera_Find(saved.id);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::memcmp(&back->view, &saved.view, sizeof(SMatrix)), 0);
     EXPECT_EQ(std::memcmp(&back->invViewProj, &saved.invViewProj, sizeof(SMatrix)), 0);
@@ -125,16 +125,16 @@ TEST_F(CameraTest, StreamRoundTripAndIdsAfterLoad) {
     EXPECT_EQ(back->endScript, 5);
     EXPECT_EQ(back->updateScript, 6);
     EXPECT_EQ(back->is2D, saved.is2D);
-    ASSERT_NE(g_CameraManager.Find(40), nullptr);
+    ASSERT_NE(GR_Camera_Find(40), nullptr);
     // A camera made after the load never takes a loaded id.
-    EXPECT_EQ(g_CameraManager.Create()->id, 41);
+    EXPECT_EQ(GR_Camera_Create()->id, 41);
     // A stream cut short stops the load without inventing cameras.
     CStream cut;
     cut.Write(stream.GetMemory(), 40);
     cut.SetPosition(0);
     CameraStreamBuffer damaged(cut);
-    g_CameraManager.ReadFromBuffer(damaged);
-    EXPECT_EQ(g_CameraManager.Count(), 0);
+    GR_Camera_ReadAll(damaged);
+    EXPECT_EQ(GR_Camera_Count(), 0);
 }
 
 }  // namespace

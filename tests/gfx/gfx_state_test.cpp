@@ -23,7 +23,7 @@ TEST(GfxState, TheResetPutsEveryUnitBackAndClosesTheDevice) {
     GR_Surface_SetDepthEnabled(false);
     GR_View_SetCameras(true);
     GR_View_SetSlot(0, 0, 0, 64, 48, 0, 0, 64, 48, 0, -1, -1);
-    const int32_t camera = g_CameraManager.Create()->id;
+    const int32_t camera = GR_Camera_Create()->id;
     GR_D3D_SetFog(true, 0x123456, 10, 20);
     GR_SetTextureGlobalScale(4);
     GR_D3D_SetPresentPacing(2, 30);
@@ -44,17 +44,17 @@ TEST(GfxState, TheResetPutsEveryUnitBackAndClosesTheDevice) {
     EXPECT_EQ(GR_AppSurface().id, kNoAppSurface);
     EXPECT_EQ(GR_AppSurface().width, -1);
     EXPECT_TRUE(GR_Surface_DepthEnabled());
-    EXPECT_FALSE(g_ViewMapping.cameras);
-    EXPECT_EQ(g_ViewMapping.activeCount, 0);
-    EXPECT_TRUE(g_ViewMapping.appSurfaceEnabled);
-    EXPECT_EQ(g_CameraManager.Find(camera), nullptr);
-    EXPECT_FALSE(g_RenderStateCache.settings.fogEnable);
-    EXPECT_EQ(g_RenderStateCache.settings.fogEnd, 1.0f);
-    EXPECT_EQ(g_RenderStateCache.settings.textureInterpolation[7], 1);
+    EXPECT_FALSE(GR_ViewMapping().cameras);
+    EXPECT_EQ(GR_ViewMapping().activeCount, 0);
+    EXPECT_TRUE(GR_ViewMapping().appSurfaceEnabled);
+    EXPECT_EQ(GR_Camera_Find(camera), nullptr);
+    EXPECT_FALSE(GR_RenderStates().settings.fogEnable);
+    EXPECT_EQ(GR_RenderStates().settings.fogEnd, 1.0f);
+    EXPECT_EQ(GR_RenderStates().settings.textureInterpolation[7], 1);
     EXPECT_EQ(GR_TextureGlobalScale(), 1);
-    EXPECT_EQ(g_Display.swapInterval, 0);
-    EXPECT_EQ(g_Display.targetFps, 60);
-    EXPECT_EQ(g_Display.clientWidth, 0);
+    EXPECT_EQ(GR_Display().swapInterval, 0);
+    EXPECT_EQ(GR_Display().targetFps, 60);
+    EXPECT_EQ(GR_Display().clientWidth, 0);
     EXPECT_EQ(GR_Batch_TextureStage(), 0);
     EXPECT_FALSE(GR_D3D_Is3D());
     EXPECT_EQ(GR_D3D_NoCull(), 0);
@@ -64,7 +64,7 @@ TEST(GfxState, TheResetPutsEveryUnitBackAndClosesTheDevice) {
     EXPECT_EQ(GR_Quad_Depth(), 0.0f);
     EXPECT_EQ(GR_Quad_Alpha(), 1.0f);
     EXPECT_FALSE(GR_Quad_CornerIds());
-    EXPECT_TRUE(g_Display.presentCopy);
+    EXPECT_TRUE(GR_Display().presentCopy);
 
     // A second reset with nothing open is harmless, and a device opens again afterwards.
     Gfx_ResetState();

@@ -23,9 +23,8 @@ TEST(PipelineGL, PageItemsDrawnAndPresentedExactly) {
     if (!video) GTEST_SKIP() << "no display";
     SDL_Window* window = SDL_CreateWindow("pipeline", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 32;
-    g_Display.clientHeight = 32;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(32, 32);
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
     ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
     // A 4 x 4 page: each texel a distinct opaque colour.
@@ -82,9 +81,8 @@ TEST(PipelineGL, WhiteVertexShaderMatchesTheGeneralOne) {
     if (!video) GTEST_SKIP() << "no display";
     SDL_Window* window = SDL_CreateWindow("white", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 32;
-    g_Display.clientHeight = 32;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(32, 32);
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
     // Texels of every alpha, so that blending and the alpha test both matter.
     std::vector<uint32_t> page(64);
@@ -130,7 +128,7 @@ TEST(PipelineGL, DisplayQueriesAndModes) {
     if (!video) GTEST_SKIP() << "no display";
     SDL_Window* window = SDL_CreateWindow("display", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
-    g_Display = DisplayState{};
+    GR_Display_ResetState();
     ASSERT_TRUE(GR_D3D_Init(window, 32, 32, 0));
     SDL_Rect r;
     ASSERT_EQ(SDL_GetDisplayBounds(0, &r), 0);

@@ -47,14 +47,13 @@ protected:
     void SetUp() override {
         saved = MainConsole();
         MainConsole() = &console;
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         ASSERT_NE(GR_D3D_Device(), nullptr);
         GR_Batch_SetDrawObserver(Observe);
-        g_QuadState = QuadDrawState{};
+        GR_Quad_ResetState();
         Start_Frame();
         GR_Batch_Flush();
         g_Draws.clear();
@@ -169,7 +168,7 @@ TEST_F(PipelineTest, BatchesDrawTheVerticesAsWrittenWhereverTheyLie) {
             Start_Frame();
             g_Draws.clear();
             const bool white = frame % 2 == 0;
-            g_QuadState.alpha = white ? 1.0f : 0.5f;
+            GR_Quad_SetAlpha(white ? 1.0f : 0.5f);
             for (int q = 0; q < quads; ++q) GR_Texture_DrawItemSimple(&it, float(q % 50), float(q / 50));
             const uint64_t drawsBefore = dev->draws;
             GR_Batch_Flush();
@@ -198,7 +197,7 @@ TEST_F(PipelineTest, BatchesDrawTheVerticesAsWrittenWhereverTheyLie) {
         }
     }
     EXPECT_NE(shader[0], shader[1]);
-    g_QuadState.alpha = 1.0f;
+    GR_Quad_SetAlpha(1.0f);
 }
 
 // The writers' upright one-colour quads (no corner ids) place corners, texture coordinates and colour
@@ -215,12 +214,12 @@ TEST_F(PipelineTest, UprightQuadsMatchTheGeneralCornerWriter) {
             std::vector<SVertexTCP> got[2];
             for (int ids = 0; ids < 2; ++ids) {
                 g_Draws.clear();
-                g_QuadState.cornerIds = ids == 1;
-                g_QuadState.alpha = c.alpha;
+                GR_Quad_SetCornerIds(ids == 1);
+                GR_Quad_SetAlpha(c.alpha);
                 if (simple) GR_Texture_DrawItemSimple(&it, c.x, c.y);
                 else GR_Texture_DrawItem(&it, c.xo, c.yo, c.x, c.y, c.xs, c.ys, c.angle, c.colour, c.alpha);
-                g_QuadState.cornerIds = false;
-                g_QuadState.alpha = 1;
+                GR_Quad_SetCornerIds(false);
+                GR_Quad_SetAlpha(1);
                 GR_Batch_Flush();
                 ASSERT_EQ(g_Draws.size(), 1u);
                 got[ids].assign(g_Draws[0].tcp(), g_Draws[0].tcp() + g_Draws[0].count);
@@ -270,7 +269,7 @@ TEST_F(PipelineTest, QuadWriters) {
     STexturePageItem it = Item();
     STextureEntry* e = GR_Texture_Entry(page);
     ASSERT_NE(e, nullptr);
-    g_QuadState.cornerIds = true;
+    GR_Quad_SetCornerIds(true);
     GR_Texture_DrawItem(&it, 0, 0, 100, 50, 2, 1, 0.0005f, 0x0000FF, 0.5f);
     GR_Batch_Flush();
     ASSERT_EQ(g_Draws.size(), 1u);
@@ -285,7 +284,7 @@ TEST_F(PipelineTest, QuadWriters) {
     }
     EXPECT_FLOAT_EQ(v[0].u, 1 * e->texelW);
     EXPECT_FLOAT_EQ(v[2].v, 3 * e->texelH);
-    g_QuadState.cornerIds = false;
+    GR_Quad_SetCornerIds(false);
 
     // Alpha rules: truncation against rounding.
     g_Draws.clear();
@@ -298,7 +297,7 @@ TEST_F(PipelineTest, QuadWriters) {
 
     // Simple item writer: left edge at x + xoffset, draw alpha, white.
     g_Draws.clear();
-    g_QuadState.alpha = 1.0f;
+    GR_Quad_SetAlpha(1.0f);
     GR_Texture_DrawItemSimple(&it, 10, 10);
     GR_Batch_Flush();
     EXPECT_FLOAT_EQ(g_Draws[0].tcp()[0].x, 13);
@@ -415,8 +414,8 @@ TEST_F(PipelineTest, RenderTargetStackAndStageRules) {
 
 TEST_F(PipelineTest, MipLevelsFollowMipEnable) {
     CTexture* t = GR_Texture_GetD3DTexture(page);
-    g_RenderStateCache.SetSamplerState(1, SS_MIPENABLE, 1);
-    g_RenderStateCache.Flush();
+    GR_RS_SetSamplerState(1, SS_MIPENABLE, 1);
+    GR_RS_Flush();
     GR_D3D_SetTexture(1, t);
     ASSERT_NE(t->device, nullptr);
     EXPECT_EQ(t->device->mipLevels, 3u);  // 4 x 4: 4, 2, 1
@@ -426,8 +425,8 @@ TEST_F(PipelineTest, MipLevelsFollowMipEnable) {
     const auto p = Pixels(4, 4);
     EXPECT_EQ(dev->Level(1)[0], uint8_t((p[0] + p[4] + p[16] + p[20]) / 4));
     GR_D3D_SetTexture(1, nullptr);
-    g_RenderStateCache.SetSamplerState(1, SS_MIPENABLE, 0);
-    g_RenderStateCache.Flush();
+    GR_RS_SetSamplerState(1, SS_MIPENABLE, 0);
+    GR_RS_Flush();
     GR_D3D_SetTexture(1, t);
     EXPECT_EQ(t->device->mipLevels, 1u);
     GR_D3D_SetTexture(1, nullptr);
@@ -457,7 +456,7 @@ TEST_F(PipelineTest, PresentCopiesWhereTheStripWouldBeAPlainCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GR_D3D_SetPresentCopy(c.copyAllowed);
-        const int32_t saved = c.state ? g_RenderStateCache.GetRenderState(c.state) : 0;
+        const int32_t saved = c.state ? GR_RenderStates().GetRenderState(c.state) : 0;
         if (c.state) GR_D3D_SetRenderState(c.state, c.value);
         ASSERT_EQ(GR_D3D_Device()->ResizeBackBuffer(c.backW, c.backH), GPU_OK);
         auto* back = static_cast<GpuNullTexture*>(GR_D3D_Device()->BackBuffer());
@@ -489,7 +488,7 @@ TEST_F(PipelineTest, PresentAndDeviceLoss) {
     GpuDevice* before = GR_D3D_Device();
     GR_D3D_HandlePresentResult(GPU_E_DEVICE_REMOVED);
     ASSERT_NE(GR_D3D_Device(), nullptr);
-    EXPECT_TRUE(g_Display.deviceReady);
+    EXPECT_TRUE(GR_Display().deviceReady);
     (void)before;
     CTexture* t = GR_Texture_GetD3DTexture(page);
     EXPECT_EQ(t->device, nullptr);  // uploaded again on next use
@@ -510,17 +509,17 @@ TEST_F(PipelineTest, UnchangedMatricesAndAnIdleOverlayKeepTheBatch) {
     GR_D3D_GetMatrix(MATRIX_VIEW, &view);
     GR_D3D_GetMatrix(MATRIX_PROJECTION, &proj);
     GR_Texture_DrawItemSimple(&it, 0, 0);
-    g_StateManager.dirty = 0;
+    StateManager_ClearDirty();
     GR_D3D_SetMatrix(MATRIX_VIEW, view);
     GR_D3D_SetMatrices(nullptr, &view, &proj);
     EXPECT_TRUE(g_Draws.empty());
     EXPECT_EQ(GR_Batch_Count(), 6);
-    EXPECT_EQ(g_StateManager.dirty & SM_DIRTY_MVP, 0u);
+    EXPECT_EQ(GR_StateManager().dirty & SM_DIRTY_MVP, 0u);
     SMatrix moved = view;
     moved.m[3][0] += 1;
     GR_D3D_SetMatrix(MATRIX_VIEW, moved);
     EXPECT_EQ(g_Draws.size(), 1u);
-    EXPECT_NE(g_StateManager.dirty & SM_DIRTY_MVP, 0u);
+    EXPECT_NE(GR_StateManager().dirty & SM_DIRTY_MVP, 0u);
 
     SMatrix after;
     GR_D3D_SetBlendMode(1);  // the game's own blend mode, applied
@@ -529,7 +528,7 @@ TEST_F(PipelineTest, UnchangedMatricesAndAnIdleOverlayKeepTheBatch) {
     Engine_DrawDebugOverlay();  // as the present draws it
     GR_D3D_GetMatrix(MATRIX_VIEW, &after);
     EXPECT_EQ(memcmp(&after, &moved, sizeof after), 0);
-    EXPECT_FALSE(g_RenderStateCache.AnyDirty()) << "the overlay changed no render state on its way";
+    EXPECT_FALSE(GR_RS_AnyDirty()) << "the overlay changed no render state on its way";
     GR_D3D_SetBlendMode(0);
     DebugOverlay_SetFlags(OVERLAY_FPS);
     g_Draws.clear();
@@ -563,7 +562,7 @@ struct ClearSeen {
 };
 std::vector<ClearSeen> g_Clears;
 void ObserveClear(const BatchDraw& d) {
-    const D3DStateBlock& b = g_StateManager.block;
+    const D3DStateBlock& b = GR_StateManager().block;
     SMatrix wvp;
     GR_D3D_GetMatrix(MATRIX_WORLD_VIEW_PROJECTION, &wvp);
     SMatrix id;
@@ -582,7 +581,7 @@ TEST_F(PipelineTest, ClearOfPartOfTheTargetIsDrawn) {
     EXPECT_TRUE(g_Clears.empty());
     SMatrix before;
     GR_D3D_GetMatrix(MATRIX_WORLD_VIEW_PROJECTION, &before);
-    const D3DStateBlock saved = g_StateManager.block;
+    const D3DStateBlock saved = GR_StateManager().block;
     GR_D3D_SetViewport(4, 4, 10, 10);
     struct Case { uint32_t flags; int32_t colourWrite; uint8_t ztest; };
     for (const Case& k : {Case{1, 15, 0}, Case{2, 0, 1}, Case{3, 15, 1}}) {
@@ -611,7 +610,7 @@ TEST_F(PipelineTest, ClearOfPartOfTheTargetIsDrawn) {
         SMatrix after;
         GR_D3D_GetMatrix(MATRIX_WORLD_VIEW_PROJECTION, &after);
         EXPECT_EQ(memcmp(&after, &before, sizeof after), 0);
-        EXPECT_EQ(memcmp(&g_StateManager.block, &saved, sizeof saved), 0);
+        EXPECT_EQ(memcmp(&GR_StateManager().block, &saved, sizeof saved), 0);
     }
 }
 

@@ -21,15 +21,15 @@ protected:
         MainConsole() = &console;
         device = new GpuNullDevice(64, 64);
         GR_D3D_SetDevice(device);
-        g_StateManager = StateManager();
-        g_RenderStateCache.SetDefaults();
-        g_RenderStateCache.Flush();
-        g_StateManager.stageTextures = 0xFF;
-        g_StateManager.dirty = 0xFFFFFFFFu;
-        g_StateManager.Apply(true);
+        StateManager_ResetState();
+        GR_RS_SetDefaults();
+        GR_RS_Flush();
+        for (int stage = 0; stage < 8; ++stage) StateManager_NoteStageTexture(stage, true);
+        StateManager_MarkDirty(0xFFFFFFFFu);
+        StateManager_Apply(true);
     }
     void TearDown() override {
-        g_StateManager.ReleaseAll();
+        StateManager_ReleaseAll();
         GR_D3D_SetDevice(nullptr);
         delete device;
         MainConsole() = saved;
@@ -43,58 +43,58 @@ protected:
     CaptureConsole console;
     tagIConsole* saved = nullptr;
     GpuNullDevice* device = nullptr;
-    CRenderStateCache& cache = g_RenderStateCache;
+    const CRenderStateCache& cache = GR_RenderStates();
 };
 
 TEST_F(RenderStateTest, SetAndResetLeavesNothingDirty) {
     EXPECT_FALSE(cache.AnyDirty());
-    cache.SetRenderState(RS_BLENDENABLE, 0);
+    GR_RS_SetRenderState(RS_BLENDENABLE, 0);
     EXPECT_TRUE(cache.AnyDirty());
-    cache.SetRenderState(RS_BLENDENABLE, 1);
+    GR_RS_SetRenderState(RS_BLENDENABLE, 1);
     EXPECT_FALSE(cache.AnyDirty());
     EXPECT_EQ(cache.RenderDirtyMask(), 0u);
-    cache.SetSamplerState(3, SS_ADDRESSU, 1);
-    cache.SetSamplerState(3, SS_ADDRESSU, 0);
+    GR_RS_SetSamplerState(3, SS_ADDRESSU, 1);
+    GR_RS_SetSamplerState(3, SS_ADDRESSU, 0);
     EXPECT_FALSE(cache.AnyDirty());
 }
 
 TEST_F(RenderStateTest, FlushSendsOnlyChangesIncludingStageSeven) {
-    cache.SetSamplerState(7, SS_MIPBIAS, Bits(1.5f));
-    cache.SetRenderState(RS_SRCBLEND, 2);
+    GR_RS_SetSamplerState(7, SS_MIPBIAS, Bits(1.5f));
+    GR_RS_SetRenderState(RS_SRCBLEND, 2);
     EXPECT_TRUE(cache.SamplerDirty(7, SS_MIPBIAS));
-    cache.Flush();
+    GR_RS_Flush();
     EXPECT_FALSE(cache.AnyDirty());
-    EXPECT_EQ(g_StateManager.block.mipbias[7], 1.5f);
-    EXPECT_EQ(g_StateManager.block.srcblend, 2);
+    EXPECT_EQ(GR_StateManager().block.mipbias[7], 1.5f);
+    EXPECT_EQ(GR_StateManager().block.srcblend, 2);
     EXPECT_EQ(cache.AppliedRenderState(RS_SRCBLEND), 2);
 }
 
 TEST_F(RenderStateTest, StackOverflowAndUnderflow) {
     for (int i = 0; i < 32; ++i) {
-        cache.SetRenderState(RS_ALPHATESTREF, i);
-        EXPECT_EQ(cache.PushState(), i + 1);
+        GR_RS_SetRenderState(RS_ALPHATESTREF, i);
+        EXPECT_EQ(GR_RS_PushState(), i + 1);
     }
     EXPECT_EQ(console.text, "");
-    cache.SetRenderState(RS_ALPHATESTREF, 99);
-    EXPECT_EQ(cache.PushState(), 32);  // the 33rd push stores nothing
+    GR_RS_SetRenderState(RS_ALPHATESTREF, 99);
+    EXPECT_EQ(GR_RS_PushState(), 32);  // the 33rd push stores nothing
     EXPECT_EQ(console.text, "GPU state stack has run out of space\n");
-    cache.PopState();
+    GR_RS_PopState();
     EXPECT_EQ(cache.GetRenderState(RS_ALPHATESTREF), 31);  // the 32nd level
-    for (int i = 0; i < 31; ++i) cache.PopState();
+    for (int i = 0; i < 31; ++i) GR_RS_PopState();
     EXPECT_EQ(cache.GetRenderState(RS_ALPHATESTREF), 0);
     console.text.clear();
-    cache.SetRenderState(RS_ALPHATESTREF, 50);
-    cache.PopState();  // empty: reports and restores the bottom level
+    GR_RS_SetRenderState(RS_ALPHATESTREF, 50);
+    GR_RS_PopState();  // empty: reports and restores the bottom level
     EXPECT_EQ(console.text, "Attempting to drop below bottom of GPU state stack\n");
     EXPECT_EQ(cache.Depth(), 0);
     EXPECT_EQ(cache.GetRenderState(RS_ALPHATESTREF), 0);
 }
 
 TEST_F(RenderStateTest, PopDirtiesOnlyAgainstAppliedValues) {
-    cache.PushState();
-    cache.SetRenderState(RS_CULLMODE, 2);
-    cache.Flush();
-    cache.PopState();
+    GR_RS_PushState();
+    GR_RS_SetRenderState(RS_CULLMODE, 2);
+    GR_RS_Flush();
+    GR_RS_PopState();
     EXPECT_EQ(cache.RenderDirtyMask(), uint64_t(1) << RS_CULLMODE);
 }
 
@@ -125,7 +125,7 @@ TEST_F(RenderStateTest, StateBuiltInBackEnds) {
     GR_D3D_SetColourWriteEnable(true, false, true, false);
     EXPECT_EQ(cache.GetRenderState(RS_COLORWRITEENABLE), 5);
     GR_D3D_SetFog(true, 0x12345678, 70000, 300);
-    EXPECT_EQ(g_RenderStateCache.settings.fogStart, 4464.0f);
+    EXPECT_EQ(GR_RenderStates().settings.fogStart, 4464.0f);
     EXPECT_EQ(cache.GetRenderState(RS_FOGSTART), Bits(4464.0f));
     EXPECT_EQ(cache.GetRenderState(RS_FOGCOLOR), int32_t(0xFF345678u));
     EXPECT_EQ(cache.GetRenderState(RS_FOGVERTEXMODE), 3);
@@ -156,11 +156,13 @@ TEST_F(RenderStateTest, StateBuiltInBackEnds) {
 }
 
 TEST_F(RenderStateTest, FlushAllResendsEveryStage) {
-    g_StateManager.block.addressu[6] = 42;  // out of step behind the cache's back
-    g_StateManager.block.srcblend = 42;
-    cache.FlushAll();
-    EXPECT_EQ(g_StateManager.block.addressu[6], 0);
-    EXPECT_EQ(g_StateManager.block.srcblend, 5);
+    // Out of step behind the cache's back.
+    GR_D3D_SetSamplerState(6, SS_ADDRESSU, 42);
+    GR_D3D_SetRenderState(RS_SRCBLEND, 42);
+    ASSERT_EQ(GR_StateManager().block.addressu[6], 42);
+    GR_RS_FlushAll();
+    EXPECT_EQ(GR_StateManager().block.addressu[6], 0);
+    EXPECT_EQ(GR_StateManager().block.srcblend, 5);
 }
 
 TEST_F(RenderStateTest, TranslationTables) {
@@ -204,48 +206,48 @@ TEST_F(RenderStateTest, RenderStatesSetTheirDirtyBits) {
         {23, 1, 0}, {33, 1, 0}, {36, 1, 0},
     };
     for (auto r : rows) {
-        g_StateManager.dirty = 0;
-        D3DStateBlock before = g_StateManager.block;
+        StateManager_ClearDirty();
+        D3DStateBlock before = GR_StateManager().block;
         GR_D3D_SetRenderState(r.index, r.value);
-        EXPECT_EQ(g_StateManager.dirty, r.dirty) << r.index;
+        EXPECT_EQ(GR_StateManager().dirty, r.dirty) << r.index;
         if (!r.dirty) {
-            EXPECT_EQ(memcmp(&before, &g_StateManager.block, sizeof before), 0) << r.index;
+            EXPECT_EQ(memcmp(&before, &GR_StateManager().block, sizeof before), 0) << r.index;
         }
     }
 }
 
 TEST_F(RenderStateTest, DepthTestAlsoWritesDepthOnlyInLegacyGames) {
-    g_StateManager.newVersionMode = false;
+    StateManager_SetNewVersionMode(false);
     GR_D3D_SetRenderState(RS_ZTESTENABLE, 1);
-    EXPECT_EQ(g_StateManager.block.zwriteenable, 1);
+    EXPECT_EQ(GR_StateManager().block.zwriteenable, 1);
     GR_D3D_SetRenderState(RS_ZWRITEENABLE, 0);
-    g_StateManager.newVersionMode = true;
+    StateManager_SetNewVersionMode(true);
     GR_D3D_SetRenderState(RS_ZTESTENABLE, 1);
-    EXPECT_EQ(g_StateManager.block.zwriteenable, 0);
+    EXPECT_EQ(GR_StateManager().block.zwriteenable, 0);
 }
 
 TEST_F(RenderStateTest, SamplerDirtyOnlyWithTextureBound) {
-    g_StateManager.stageTextures = 0;
-    g_StateManager.dirty = 0;
+    for (int stage = 0; stage < 8; ++stage) StateManager_NoteStageTexture(stage, false);
+    StateManager_ClearDirty();
     GR_D3D_SetSamplerState(3, SS_MAGFILTER, 0);
     GR_D3D_SetSamplerState(3, SS_MIPENABLE, 0);
     GR_D3D_SetSamplerState(9, SS_MAGFILTER, 0);
-    EXPECT_EQ(g_StateManager.dirty, 0u);
-    EXPECT_EQ(g_StateManager.block.magfilter[3], 0);
+    EXPECT_EQ(GR_StateManager().dirty, 0u);
+    EXPECT_EQ(GR_StateManager().block.magfilter[3], 0);
     StateManager_NoteStageTexture(3, true);
-    EXPECT_EQ(g_StateManager.dirty, 0x80u);
-    g_StateManager.dirty = 0;
+    EXPECT_EQ(GR_StateManager().dirty, 0x80u);
+    StateManager_ClearDirty();
     StateManager_NoteStageTexture(3, true);  // already had one
-    EXPECT_EQ(g_StateManager.dirty, 0u);
+    EXPECT_EQ(GR_StateManager().dirty, 0u);
     GR_D3D_SetSamplerState(3, SS_MINFILTER, 0);
-    EXPECT_EQ(g_StateManager.dirty, 0x80u);
+    EXPECT_EQ(GR_StateManager().dirty, 0x80u);
 }
 
 TEST_F(RenderStateTest, ApplyWithNothingDirtyTouchesNoDevice) {
-    EXPECT_EQ(g_StateManager.dirty, 0u);
+    EXPECT_EQ(GR_StateManager().dirty, 0u);
     uint64_t calls = device->CallCount();
-    g_StateManager.Apply(true);
-    g_StateManager.Apply(false);
+    StateManager_Apply(true);
+    StateManager_Apply(false);
     EXPECT_EQ(device->CallCount(), calls);
 }
 
@@ -264,7 +266,7 @@ TEST_F(RenderStateTest, ApplyBuildsStateObjects) {
     GR_D3D_SetSamplerState(2, SS_MIPFILTER, 2);
     GR_D3D_SetSamplerState(2, SS_MAXMIP, Bits(4.0f));
     GR_D3D_SetSamplerState(1, SS_ADDRESSV, 1);
-    g_StateManager.Apply(true);
+    StateManager_Apply(true);
     const auto& bl = Desc<GpuBlendState>(device->bound.blend);
     EXPECT_EQ(bl.target[0].srcBlend, GpuBlend::DestColor);
     EXPECT_EQ(bl.target[0].destBlend, GpuBlend::Zero);
@@ -288,11 +290,11 @@ TEST_F(RenderStateTest, ApplyBuildsStateObjects) {
     EXPECT_EQ(s2.maxLod, 4.0f);
     EXPECT_EQ(s2.addressU, GpuAddress::Wrap);  // the cache's default
     EXPECT_EQ(Desc<GpuSamplerState>(device->bound.samplers[1]).addressV, GpuAddress::Clamp);
-    EXPECT_EQ(g_StateManager.dirty, 0u);
+    EXPECT_EQ(GR_StateManager().dirty, 0u);
     // Exactly one live object of each kind after rebuilds.
     uint32_t live = device->liveObjects;
     GR_D3D_SetRenderState(RS_SRCBLEND, 5);
-    g_StateManager.Apply(true);
+    StateManager_Apply(true);
     EXPECT_EQ(device->liveObjects, live);
 }
 
@@ -304,21 +306,25 @@ TEST_F(RenderStateTest, ConstantBufferContents) {
     wv.m[3][1] = 20;
     Matrix_BuildIdentity(&proj);
     proj.m[0][0] = 2;
-    g_StateManager.matrices[MATRIX_WORLD] = world;
-    g_StateManager.matrices[MATRIX_WORLD_VIEW] = wv;
-    g_StateManager.matrices[MATRIX_PROJECTION] = proj;
+    SMatrix view;  // world x view = wv: the world's move undone, then wv's
+    Matrix_BuildIdentity(&view);
+    view.m[3][0] = -10;
+    view.m[3][1] = 20;
+    StateManager_SetTransforms(&world, &view, &proj);
+    ASSERT_EQ(memcmp(&GR_StateManager().matrices[MATRIX_WORLD_VIEW], &wv, sizeof wv), 0);
     GR_D3D_SetRenderState(RS_FOGENABLE, 1);
     GR_D3D_SetRenderState(RS_FOGSTART, Bits(10.0f));
     GR_D3D_SetRenderState(RS_FOGEND, Bits(10.0f));
     GR_D3D_SetRenderState(RS_FOGCOLOR, 0x00FF8000);
     GR_D3D_SetRenderState(RS_ALPHATESTENABLE, 1);
     GR_D3D_SetRenderState(RS_ALPHATESTREF, 51);
-    g_StateManager.lights[1] = {true, 0, {0, 0, 1}, 5, {1, 0.5f, 0.25f, 1}};
-    g_StateManager.lights[2] = {true, 1, {3, 4, 5}, 9, {0, 1, 0, 1}};
-    g_StateManager.lights[3] = {false, 1, {3, 4, 5}, 9, {0, 1, 0, 1}};
-    g_StateManager.ambient[0] = 0.25f;
-    g_StateManager.dirty |= SM_DIRTY_MVP | SM_DIRTY_LIGHTING;
-    g_StateManager.Apply(true);
+    StateManager_SetLight(1, {true, 0, {0, 0, 1}, 5, {1, 0.5f, 0.25f, 1}});
+    StateManager_SetLight(2, {true, 1, {3, 4, 5}, 9, {0, 1, 0, 1}});
+    StateManager_SetLight(3, {false, 1, {3, 4, 5}, 9, {0, 1, 0, 1}});
+    const float ambient[4] = {0.25f, GR_StateManager().ambient[1], GR_StateManager().ambient[2],
+                              GR_StateManager().ambient[3]};
+    StateManager_SetAmbient(ambient);
+    StateManager_Apply(true);
     const uint8_t* mvp = CB(device->bound.vsCB[0]);
     EXPECT_EQ(F(mvp, 4 * 12), 10.0f);                 // world row 3, x
     EXPECT_EQ(F(mvp, 64 + 4 * 13), 20.0f);            // world x view row 3, y
@@ -348,21 +354,22 @@ TEST_F(RenderStateTest, ConstantBufferContents) {
     EXPECT_EQ(memcmp(li + 16 + 32 * 2, unused, 32), 0);
     EXPECT_EQ(memcmp(li + 272 + 32 * 3, unused, 32), 0);  // disabled
     GR_D3D_SetRenderState(RS_FOGEND, Bits(14.0f));
-    g_StateManager.Apply(true);
+    StateManager_Apply(true);
     EXPECT_EQ(F(CB(device->bound.vsCB[1]), 12), 0.25f);
 }
 
 TEST_F(RenderStateTest, UserShaderLeavesConstantBuffersDirty) {
-    g_StateManager.dirty = SM_DIRTY_CONSTANT_BUFFERS | SM_DIRTY_BLEND;
+    StateManager_ClearDirty();
+    StateManager_MarkDirty(SM_DIRTY_CONSTANT_BUFFERS | SM_DIRTY_BLEND);
     uint64_t before = device->CallCount();
-    g_StateManager.Apply(false);
-    EXPECT_EQ(g_StateManager.dirty, uint32_t(SM_DIRTY_CONSTANT_BUFFERS));
+    StateManager_Apply(false);
+    EXPECT_EQ(GR_StateManager().dirty, uint32_t(SM_DIRTY_CONSTANT_BUFFERS));
     EXPECT_GT(device->CallCount(), before);
     GR_D3D_SetRenderState(RS_ALPHATESTREF, 200);
-    g_StateManager.Apply(false);
+    StateManager_Apply(false);
     EXPECT_EQ(F(CB(device->bound.psCB[0]), 20), 0.0f);  // not uploaded yet
-    g_StateManager.Apply(true);
-    EXPECT_EQ(g_StateManager.dirty, 0u);
+    StateManager_Apply(true);
+    EXPECT_EQ(GR_StateManager().dirty, 0u);
     EXPECT_EQ(F(CB(device->bound.psCB[0]), 20), 200.0f / 255.0f);
 }
 
@@ -376,49 +383,50 @@ TEST_F(RenderStateTest, SaveRestoreAndResetDefaults) {
     GR_D3D_SetSamplerState(4, SS_MIPBIAS, Bits(3.0f));
     GR_D3D_SetRenderState(RS_SRCBLEND, 9);
     GR_D3D_SetRenderState(RS_LIGHTING, 1);
-    g_StateManager.dirty = 0;
+    StateManager_ClearDirty();
     StateManager_RestoreBlock();
-    EXPECT_EQ(g_StateManager.block.srcblend, 8);
-    EXPECT_EQ(g_StateManager.block.mipbias[4], 2.0f);
-    EXPECT_FALSE(g_StateManager.lightingMirror);
-    EXPECT_EQ(g_StateManager.dirty, uint32_t(SM_DIRTY_STATE_OBJECTS));
-    g_StateManager.dirty = 0;
+    EXPECT_EQ(GR_StateManager().block.srcblend, 8);
+    EXPECT_EQ(GR_StateManager().block.mipbias[4], 2.0f);
+    EXPECT_FALSE(GR_StateManager().lightingMirror);
+    EXPECT_EQ(GR_StateManager().dirty, uint32_t(SM_DIRTY_STATE_OBJECTS));
+    StateManager_ClearDirty();
     StateManager_ResetDefaults();
-    const D3DStateBlock& b = g_StateManager.block;
+    const D3DStateBlock& b = GR_StateManager().block;
     EXPECT_EQ(b.srcblend, 2);
     EXPECT_EQ(b.destblend, 1);
     EXPECT_EQ(b.blendenable, 0);
     EXPECT_EQ(b.ztestenable, 1);
     EXPECT_EQ(b.cullmode, 0);
-    EXPECT_EQ(g_StateManager.dirty, uint32_t(SM_DIRTY_STATE_OBJECTS));
+    EXPECT_EQ(GR_StateManager().dirty, uint32_t(SM_DIRTY_STATE_OBJECTS));
 }
 
 TEST_F(RenderStateTest, RestoreRenderStatesLetsTheCacheWin) {
-    cache.SetRenderState(RS_SRCBLEND, 7);
-    cache.Flush();
+    GR_RS_SetRenderState(RS_SRCBLEND, 7);
+    GR_RS_Flush();
     GR_D3D_RestoreRenderStates();
-    EXPECT_EQ(g_StateManager.block.srcblend, 7);
-    EXPECT_EQ(g_StateManager.block.blendenable, 1);
-    EXPECT_EQ(g_StateManager.block.ztestenable, 0);
+    EXPECT_EQ(GR_StateManager().block.srcblend, 7);
+    EXPECT_EQ(GR_StateManager().block.blendenable, 1);
+    EXPECT_EQ(GR_StateManager().block.ztestenable, 0);
 }
 
 TEST_F(RenderStateTest, FailedCreationIsReportedAndBoundAsNull) {
-    g_StateManager.ReleaseAll();
+    StateManager_ReleaseAll();
     console.text.clear();
     struct FailingDevice : GpuNullDevice {
         FailingDevice() : GpuNullDevice(4, 4) {}
         int32_t CreateBuffer(const GpuBufferDesc&, const void*, GpuBuffer** out) override { *out = nullptr; return GPU_E_OUTOFMEMORY; }
     } failing;
     GR_D3D_SetDevice(&failing);
-    g_StateManager.dirty = SM_DIRTY_MVP;
-    g_StateManager.Apply(true);
+    StateManager_ClearDirty();
+    StateManager_MarkDirty(SM_DIRTY_MVP);
+    StateManager_Apply(true);
     // One failure reported, naming the call that failed.
     EXPECT_EQ(console.text.find("Win32 function failed: HRESULT: 0x"), 0u);
     EXPECT_EQ(console.text.find("Win32 function failed", 1), std::string::npos);
     EXPECT_NE(console.text.find("Call: GR_D3D_Device->CreateBuffer at line "), std::string::npos);
     EXPECT_NE(console.text.find(" in file state_manager.cpp\n"), std::string::npos);
     EXPECT_EQ(failing.bound.vsCB[0], nullptr);
-    EXPECT_EQ(g_StateManager.dirty, 0u);
+    EXPECT_EQ(GR_StateManager().dirty, 0u);
     GR_D3D_SetDevice(device);
 }
 }  // namespace

@@ -96,9 +96,8 @@ protected:
     void SetUp() override {
         int32_t id = -1;
         if (!Function_Find("shader_set", &id)) ShaderFunctions_Register();
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
     }

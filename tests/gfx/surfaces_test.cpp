@@ -29,9 +29,8 @@ protected:
     void SetUp() override {
         saved = MainConsole();
         MainConsole() = &console;
-        g_Display = DisplayState{};
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_ResetState();
+        GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         Start_Frame();

@@ -19,20 +19,20 @@ class ViewMappingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GR_View_InitTable();
-        g_Display = DisplayState{};
+        GR_Display_ResetState();
         GR_AppSurface_Reset();
-        g_CameraManager.Clear();
+        GR_Camera_Clear();
         g_Room = true;
         Window(640, 480, 640, 480);
     }
     void TearDown() override {
         GR_AppSurface_Reset();
-        g_CameraManager.Clear();
+        GR_Camera_Clear();
     }
     // A window of cw x ch showing an application surface of aw x ah.
     static void Window(int cw, int ch, int aw, int ah) {
-        g_Display.clientWidth = g_Display.targetWidth = cw;
-        g_Display.clientHeight = g_Display.targetHeight = ch;
+        GR_Display_SetClientSize(cw, ch);
+        GR_Display_SetTargetSize(cw, ch);
         GR_Surface_SetAppSurface(0);
         GR_AppSurface_SetSize(aw, ah);
     }
@@ -113,7 +113,7 @@ TEST_F(ViewMappingTest, UnusableMappingsLeaveOutputsAlone) {
     GR_View_WindowToRoom(0, 10, 10, &x, &y);
     EXPECT_EQ(x, 7);
     Window(640, 480, 640, 480);
-    g_ViewMapping.scaleX = 0;
+    GR_View_SetPortScale(0, GR_ViewMapping().scaleY);
     GR_View_WindowToRoom(0, 10, 10, &x, &y);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 9);
@@ -125,7 +125,7 @@ TEST_F(ViewMappingTest, UnusableMappingsLeaveOutputsAlone) {
 
 TEST_F(ViewMappingTest, CameraViewsMapThroughTheirMatrices) {
     GR_View_SetCameras(true);
-    CCamera* c = g_CameraManager.CreateFromRoomView(CameraViewDesc{100, 50, 320, 240, -1, -1, 0, 0, -1});
+    CCamera* c = GR_Camera_CreateFromRoomView(CameraViewDesc{100, 50, 320, 240, -1, -1, 0, 0, -1});
     GR_View_SetSlot(0, 0, 0, 640, 480, 100, 50, 320, 240, 0, -1, c->id);
     int32_t x, y;
     // The view's corner maps to the port's; an inner point scales by 2 (points off the pixel grid, so

@@ -68,9 +68,8 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     SDL_Window* win = static_cast<SDL_Window*>(PlatformWindow_Native());
     Window_SetSkipFirstSize(false);
     GR_Display_SetResetCountdown(0);
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 200;
-    g_Display.clientHeight = 150;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(200, 150);
     App_InstallGraphicsHooks();
     testsupport::WaitingClock clock;  // frames pace themselves without waiting on the wall
     ASSERT_TRUE(GR_D3D_Init(win, 200, 150, 0));
@@ -122,7 +121,7 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     GR_Window_SetFullscreen(true);
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_TRUE(PlatformWindow_IsFullScreen());
-    EXPECT_TRUE(g_Display.fullScreenAchieved);
+    EXPECT_TRUE(GR_Display().fullScreenAchieved);
     EXPECT_EQ(windowSize(), std::make_pair(screen.w, screen.h));
     EXPECT_EQ(backBuffer(), std::make_pair(screen.w, screen.h));
 

@@ -30,13 +30,12 @@ protected:
         Window_ResetState();
         Window_SetSkipFirstSize(false);
         FrameLoop_ResetState();
-        g_Display = DisplayState{};
+        GR_Display_ResetState();
         App_InstallGraphicsHooks();
         Run_SetRunningState(1);
     }
     void Init(uint32_t flags) {
-        g_Display.clientWidth = 64;
-        g_Display.clientHeight = 48;
+        GR_Display_SetClientSize(64, 48);
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, flags));
         Run_ResetFrameTimers();
     }
@@ -53,10 +52,10 @@ protected:
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(int(back->desc.width), w);
         EXPECT_EQ(int(back->desc.height), h);
-        EXPECT_EQ(g_Display.backBufferWidth, w);
-        EXPECT_EQ(g_Display.backBufferHeight, h);
-        EXPECT_EQ(g_Display.targetWidth, w);
-        EXPECT_EQ(g_Display.targetHeight, h);
+        EXPECT_EQ(GR_Display().backBufferWidth, w);
+        EXPECT_EQ(GR_Display().backBufferHeight, h);
+        EXPECT_EQ(GR_Display().targetWidth, w);
+        EXPECT_EQ(GR_Display().targetHeight, h);
         EXPECT_EQ(GR_D3D_GetBackBufferWidth(), w);
         EXPECT_EQ(GR_D3D_GetBackBufferHeight(), h);
         ASSERT_NE(GR_D3D_ScreenTexture(), nullptr);
@@ -80,10 +79,10 @@ TEST_F(WindowModeTest, FullScreenRoundTripThroughTheCountdown) {
 
     GR_Window_SetFullscreen(true);
     EXPECT_TRUE(GR_Window_GetFullscreen());
-    EXPECT_FALSE(g_Display.fullScreenActive);  // only recorded
+    EXPECT_FALSE(GR_Display().fullScreenActive);  // only recorded
     EXPECT_EQ(GR_Display_ResetCountdown(), 1);
-    EXPECT_EQ(g_Display.savedWindowedWidth, 64);
-    EXPECT_EQ(g_Display.savedWindowedHeight, 48);
+    EXPECT_EQ(GR_Display().savedWindowedWidth, 64);
+    EXPECT_EQ(GR_Display().savedWindowedHeight, 48);
     // The frame that asked presents nothing: the display is reset at the next one.
     const uint64_t presents = Null()->presents;
     End_Frame(true);
@@ -92,8 +91,8 @@ TEST_F(WindowModeTest, FullScreenRoundTripThroughTheCountdown) {
 
     Run_Frame();
     EXPECT_EQ(GR_Display_ResetCountdown(), 0);
-    EXPECT_TRUE(g_Display.fullScreenActive);
-    EXPECT_TRUE(g_Display.fullScreenAchieved);
+    EXPECT_TRUE(GR_Display().fullScreenActive);
+    EXPECT_TRUE(GR_Display().fullScreenAchieved);
     ExpectSize(1280, 1024);
     EXPECT_NE(console.text.find("Resizing fullscreen window..."), std::string::npos);
     EXPECT_NE(console.text.find("Resizing swap chain..."), std::string::npos);
@@ -103,12 +102,12 @@ TEST_F(WindowModeTest, FullScreenRoundTripThroughTheCountdown) {
     EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     GR_Window_SetFullscreen(false);
     Run_Frame();
-    EXPECT_FALSE(g_Display.fullScreenActive);
-    EXPECT_FALSE(g_Display.fullScreenAchieved);
-    EXPECT_EQ(g_Display.savedWindowedWidth, -1);
-    EXPECT_EQ(g_Display.requestedWidth, -1);
+    EXPECT_FALSE(GR_Display().fullScreenActive);
+    EXPECT_FALSE(GR_Display().fullScreenAchieved);
+    EXPECT_EQ(GR_Display().savedWindowedWidth, -1);
+    EXPECT_EQ(GR_Display().requestedWidth, -1);
     ExpectSize(300, 200);
-    EXPECT_EQ(g_Display.lastWindowedWidth, 300);
+    EXPECT_EQ(GR_Display().lastWindowedWidth, 300);
 
     // Without a size asked for, leaving full screen returns to the size the window had.
     GR_Window_SetFullscreen(true);
@@ -121,9 +120,9 @@ TEST_F(WindowModeTest, FullScreenRoundTripThroughTheCountdown) {
 
 TEST_F(WindowModeTest, StartingFullScreen) {
     Init(1);
-    EXPECT_TRUE(g_Display.fullScreenWanted && g_Display.fullScreenAchieved && g_Display.fullScreenActive);
+    EXPECT_TRUE(GR_Display().fullScreenWanted && GR_Display().fullScreenAchieved && GR_Display().fullScreenActive);
     ExpectSize(1280, 1024);
-    EXPECT_EQ(g_Display.savedWindowedWidth, 64);
+    EXPECT_EQ(GR_Display().savedWindowedWidth, 64);
     GR_Window_SetFullscreen(false);
     Run_Frame();
     ExpectSize(64, 48);
@@ -155,7 +154,7 @@ TEST_F(WindowModeTest, SizeRequestWaitsForTheCountdown) {
     Run_Frame();
     EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     ExpectSize(100, 80);
-    EXPECT_EQ(g_Display.requestedWidth, -1);
+    EXPECT_EQ(GR_Display().requestedWidth, -1);
     EXPECT_NE(console.text.find("Resizing window..."), std::string::npos);
 
     // A reset with nothing asked for keeps the window's size.
@@ -171,11 +170,11 @@ TEST_F(WindowModeTest, UserResizeBecomesTheRequestedSize) {
     EXPECT_EQ(GR_Display_ResetCountdown(), 10);
     Run_Frame();
     EXPECT_EQ(Window_Get().sizeChanged, 0);
-    EXPECT_EQ(g_Display.requestedWidth, 200);
-    EXPECT_TRUE(g_Display.keepPlacement);
+    EXPECT_EQ(GR_Display().requestedWidth, 200);
+    EXPECT_TRUE(GR_Display().keepPlacement);
     for (int i = 0; i < 9; ++i) Run_Frame();
     ExpectSize(200, 150);
-    EXPECT_FALSE(g_Display.keepPlacement);
+    EXPECT_FALSE(GR_Display().keepPlacement);
     // The window placed itself: the reset does not move it.
     EXPECT_EQ(console.text.find("Resizing window..."), std::string::npos);
 
@@ -186,9 +185,9 @@ TEST_F(WindowModeTest, UserResizeBecomesTheRequestedSize) {
     EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     GR_Window_SetFullscreen(false);
     Run_Frame();
-    g_Display.resizing = true;
+    GR_Display_SetResizing(true);
     Win32_MainWindowProc(WM_SIZE, SIZE_RESTORED, PackPoint(300, 300));
-    g_Display.resizing = false;
+    GR_Display_SetResizing(false);
     EXPECT_EQ(GR_Display_ResetCountdown(), 0);
     // Alt+Enter, when the game allows it, asks for the opposite mode through the same path.
     WindowConfig cfg;
@@ -196,7 +195,7 @@ TEST_F(WindowModeTest, UserResizeBecomesTheRequestedSize) {
     Window_SetConfig(cfg);
     Win32_MainWindowProc(WM_SYSCOMMAND, SC_KEYMENU, 13);
     Window_SetConfig(WindowConfig());
-    EXPECT_TRUE(g_Display.fullScreenWanted);
+    EXPECT_TRUE(GR_Display().fullScreenWanted);
     EXPECT_EQ(GR_Display_ResetCountdown(), 1);
 }
 

@@ -181,13 +181,13 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     world.Add(1, 1000, 2000, 1100, 2100);
     // Room = window + (1000, 2000): one unscaled view from (1000, 2000) fills the 400 x 400 window;
     // GUI = window / 2.
-    const DisplayState savedDisplay = g_Display;
-    g_Display.clientWidth = g_Display.clientHeight = 400;
-    g_Display.targetWidth = g_Display.targetHeight = 400;
+    const DisplayState savedDisplay = GR_Display();
+    GR_Display_SetClientSize(400, 400);
+    GR_Display_SetTargetSize(400, 400);
     GR_AppSurface_SetSize(400, 400);
     GR_View_InitTable();
-    g_ViewMapping.scaleX = g_ViewMapping.scaleY = 1;
-    g_ViewMapping.cameras = false;
+    GR_View_SetPortScale(1, 1);
+    GR_View_SetCameras(false);
     GR_View_SetSlot(0, 0, 0, 400, 400, 1000, 2000, 400, 400, 0, -1, -1);
     GR_View_SetWindowToGui(SMatrix{{{0.5f, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
     Finger(0, true, 40, 60);
@@ -208,7 +208,8 @@ TEST_F(GesturesTest, TheOneFingerMapHoldsItsTwentyKeys) {
     EXPECT_GE(p.Get("gesture"), 0.0);
     GR_View_InitTable();
     GR_AppSurface_Reset();
-    g_Display = savedDisplay;
+    GR_Display_SetClientSize(savedDisplay.clientWidth, savedDisplay.clientHeight);
+    GR_Display_SetTargetSize(savedDisplay.targetWidth, savedDisplay.targetHeight);
 }
 
 TEST_F(GesturesTest, ALongPressStartsADragAtThePressPosition) {

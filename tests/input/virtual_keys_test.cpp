@@ -252,9 +252,8 @@ struct DrawnBatch {
 std::vector<DrawnBatch> g_Drawn;
 
 TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
-    g_Display = DisplayState{};
-    g_Display.clientWidth = 200;
-    g_Display.clientHeight = 100;
+    GR_Display_ResetState();
+    GR_Display_SetClientSize(200, 100);
     App_InstallGraphicsHooks();  // the overlay batch the keys draw through, as start-up sets it
     ASSERT_TRUE(GR_D3D_Init(nullptr, 200, 100, 0));
     GR_Batch_SetDrawObserver([](const BatchDraw& d) {
@@ -264,12 +263,12 @@ TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
     });
     // GUI 100 x 50 shown in the window with a letterbox of 10 pixels left and right: a 180 x 100
     // application surface kept in proportion in the 200 x 100 back buffer.
-    const ViewMappingState savedMapping = g_ViewMapping;
+    const ViewMappingState savedMapping = GR_ViewMapping();
     GUISettings gui;
     gui.width = 100;
     gui.height = 50;
     GR_View_SetGui(gui);
-    g_ViewMapping.appSurfaceEnabled = g_ViewMapping.letterbox = true;
+    GR_View_SetAppSurface(true, true);
     GR_Surface_SetAppSurface(GR_Surface_Create(180, 100, -1));
     IO_AddVirtualKey(0, 0, 10, 10, 'A');  // hidden: not drawn
     IO_VirtualKeyShow(IO_AddVirtualKey(50, 25, 50, 25, 'B'));
@@ -278,7 +277,7 @@ TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
     GR_Batch_SetDrawObserver(nullptr);
     GR_Surface_FreeAll();
     GR_AppSurface_Reset();
-    g_ViewMapping = savedMapping;
+    GR_View_SetAppSurface(savedMapping.appSurfaceEnabled, savedMapping.letterbox);
     GR_D3D_Close();
     ASSERT_EQ(g_Drawn.size(), 1u);
     EXPECT_EQ(g_Drawn[0].kind, PRIM_TRIANGLELIST);

@@ -521,7 +521,7 @@ protected:
         s->pageItemCount = 1;
         s->pageItemTableBorrowed = 1;
         items[0] = &item;
-        g_QuadState.depth = 0.5f;
+        GR_Quad_SetDepth(0.5f);
         Start();
     }
     void TearDown() override {

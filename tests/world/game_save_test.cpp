@@ -190,32 +190,32 @@ TEST_F(GameSave, MutatedSavesNeverChangeTheGameUnlessTheyLoadWhole) {
 class GameSaveServices : public GameSave {
 protected:
     void TearDown() override {
-        g_CameraManager.Clear();
+        GR_Camera_Clear();
         Buffer_DeleteAll();
         GameSave::TearDown();
     }
     static std::string Cameras() {
         std::string s;
         for (int32_t id = 0; id < 16; ++id)
-            if (const CCamera* c = g_CameraManager.Find(id))
+            if (const CCamera* c = GR_Camera_Find(id))
                 s += " [" + std::to_string(id) + " " + std::to_string(c->viewX) + " " + std::to_string(c->target) + "]";
-        return s + " next " + std::to_string(g_CameraManager.NextId());
+        return s + " next " + std::to_string(GR_Camera_NextId());
     }
 };
 
 TEST_F(GameSaveServices, CamerasRoundTripAndACutSaveKeepsTheRunningOnes) {
     BuildGame();
-    g_CameraManager.Create()->viewX = 16;
-    CCamera* kept = g_CameraManager.Create();
+    GR_Camera_Create()->viewX = 16;
+    CCamera* kept = GR_Camera_Create();
     kept->viewX = 48;
     kept->target = 100001;
-    g_CameraManager.Destroy(0);
+    GR_Camera_Destroy(0);
     const std::string before = Cameras();
     SaveBuffer out;
     SavedGame_Write(out);
 
-    g_CameraManager.Destroy(1);
-    g_CameraManager.Create()->viewX = 7;
+    GR_Camera_Destroy(1);
+    GR_Camera_Create()->viewX = 7;
     const std::string changed = Cameras();
     ASSERT_NE(changed, before);
     // Cut inside the camera block and after it: cameras, like everything else, stay as they run.
@@ -226,13 +226,13 @@ TEST_F(GameSaveServices, CamerasRoundTripAndACutSaveKeepsTheRunningOnes) {
     ASSERT_TRUE(SavedGame_Apply(out.bytes.data(), out.bytes.size()));
     EXPECT_EQ(Cameras().substr(0, before.rfind(" next")), before.substr(0, before.rfind(" next")));
     // A camera made after the load never takes a loaded one's id.
-    EXPECT_GT(g_CameraManager.Create()->id, 1);
+    EXPECT_GT(GR_Camera_Create()->id, 1);
 }
 
 TEST_F(GameSaveServices, MutatedSavesWithCamerasNeverChangeTheGameUnlessTheyLoadWhole) {
     BuildGame();
-    g_CameraManager.Create()->viewX = 16;
-    g_CameraManager.Create()->viewX = 48;
+    GR_Camera_Create()->viewX = 16;
+    GR_Camera_Create()->viewX = 48;
     SaveBuffer out;
     SavedGame_Write(out);
     const std::vector<uint8_t> good = out.bytes;

@@ -40,9 +40,9 @@ protected:
     }
     // A step that notes "draw" in the log when it drew the room (the draw phase comes last).
     void StepNotingDraw() {
-        const int64_t frames = g_RoomDraw.frameNumber;
+        const int64_t frames = DrawRoom_FrameNumber();
         DoAStep();
-        if (g_RoomDraw.frameNumber == frames + 1) log.push_back("draw");
+        if (DrawRoom_FrameNumber() == frames + 1) log.push_back("draw");
     }
     // An object B whose collision event with `a` logs "B Collision<a>" (made before the game starts).
     int32_t AddCollider(int32_t a) {
