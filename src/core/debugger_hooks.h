@@ -6,6 +6,7 @@
 // interpreter's frame layout; the interpreter supplies an adapter over its own frame.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ void VM_ClearBreakpoints();
 void VM_SetBreakpoint(uint8_t* address, int32_t conditionLength, const uint8_t* condition);
 // Frees the entry of the address; the code is not touched (the debugger disarms first).
 void VM_RemoveBreakpoint(const uint8_t* address);
-VMBreakpoint* VM_FindBreakpoint(const uint8_t* address);
+const VMBreakpoint* VM_FindBreakpoint(const uint8_t* address);
 void VM_ArmBreakpoints();     // writes the break word at every entry's address
 void VM_DisarmBreakpoints();  // writes every entry's replaced word back
 
@@ -70,21 +71,28 @@ struct VMStepState {
     bool breakRequest = false;     // the debugger's pause command
 };
 
-// The debugger's breakpoints and stepping.
-struct VMDebugState {
-    // Every entry starts free.
-    VMDebugState() {
-        for (VMBreakpoint& b : breakpoints) b = VMBreakpoint{0, VM_BreakpointFree(), 0, nullptr};
-    }
-    VMBreakpoint breakpoints[VM_BREAKPOINT_TABLE_SIZE]{};
-    // Entries in use (the interpreter runs its debug loop while any exist).
+// What every execution's entry tests in line (VM_DebugActiveInline): a constant-initialised static (no
+// guard, no call). Only the functions of this header and debugger_hooks.cpp name it.
+struct VMDebugActivity {
+    // Breakpoint entries in use (the interpreter runs its debug loop while any exist).
     int32_t breakpointsInUse = 0;
     VMStepState step{};
 };
-extern VMDebugState g_VMDebugState;
-inline auto& VM_Breakpoints() { return g_VMDebugState.breakpoints; }
-inline auto& VM_BreakpointsInUse() { return g_VMDebugState.breakpointsInUse; }
-inline auto& VM_Step() { return g_VMDebugState.step; }
+inline VMDebugActivity& VM_DebugActivity() {
+    constinit static VMDebugActivity activity;
+    return activity;
+}
+inline int32_t VM_BreakpointsInUse() { return VM_DebugActivity().breakpointsInUse; }
+inline const VMStepState& VM_Step() { return VM_DebugActivity().step; }
+inline void VM_SetStep(const VMStepState& step) { VM_DebugActivity().step = step; }
+inline void VM_SetStepMode(int32_t mode) { VM_DebugActivity().step.mode = mode; }
+// The debugger's pause command (the next instruction in the debug loop stops).
+inline void VM_SetBreakRequest(bool on) { VM_DebugActivity().step.breakRequest = on; }
+// The breakpoint table (free entries included).
+std::span<const VMBreakpoint> VM_Breakpoints();
+// Before code in [code, code + size) is decoded: writes back the word each armed breakpoint there replaced
+// and returns their addresses (the caller arms them again after).
+std::vector<uint8_t*> VM_LiftArmedBreakpoints(uint8_t* code, int32_t size);
 
 // The interpreter frame as the debug loop sees it. Code, size and PC follow script calls and returns
 // (they describe the code running now).
@@ -112,7 +120,8 @@ public:
 bool VM_DebugActive();
 // The same test in line, for every execution's entry (the loop's own rare checks call the one above).
 inline bool VM_DebugActiveInline() {
-    return g_VMDebugState.breakpointsInUse > 0 || g_VMDebugState.step.mode >= 0 || g_VMDebugState.step.breakRequest;
+    const VMDebugActivity& a = VM_DebugActivity();
+    return a.breakpointsInUse > 0 || a.step.mode >= 0 || a.step.breakRequest;
 }
 
 // Starts a step of the mode from where the running frame stands (its line, source and depth). The debug

@@ -8,10 +8,11 @@ struct StackTraceFrame {
     int32_t line;               // -1: no line
 };
 
-// The innermost frame.
-extern StackTraceFrame* g_StackTraceHead;
-inline auto& StackTrace_HeadRef() { return g_StackTraceHead; }
-inline StackTraceFrame* StackTrace_Head() { return g_StackTraceHead; }
-inline void StackTrace_SetHead(StackTraceFrame* frame) { g_StackTraceHead = frame; }
-// The head's own slot, for a compiled game that keeps its frames on the same chain.
-inline StackTraceFrame** StackTrace_HeadSlot() { return &g_StackTraceHead; }
+// The innermost frame. Every built-in call and compiled body links a frame in and out, so the head is a
+// constant-initialised static read in line (no guard, no call); only the two functions below name it.
+inline StackTraceFrame*& StackTrace_HeadRef() {
+    constinit static StackTraceFrame* head = nullptr;
+    return head;
+}
+inline StackTraceFrame* StackTrace_Head() { return StackTrace_HeadRef(); }
+inline void StackTrace_SetHead(StackTraceFrame* frame) { StackTrace_HeadRef() = frame; }

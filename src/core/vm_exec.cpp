@@ -2574,7 +2574,7 @@ void VM_StartStep(int32_t mode) {
         mode = VM_STEP_INTO;
     }
     s.mode = mode;
-    VM_Step() = s;
+    VM_SetStep(s);
 }
 
 bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vector<std::string>& strings,
@@ -2598,7 +2598,7 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     CInstance* other = current ? current->other : nullptr;
     QDObjectBase* locals = current ? current->locals : nullptr;
     const VMStepState savedStep = VM_Step();
-    VM_Step().mode = VM_STEP_NONE;
+    VM_SetStepMode(VM_STEP_NONE);
     const bool savedCapture = Error_CaptureMode();
     const bool savedFlag = Error_Flag();
     Error_SetCaptureMode(true);
@@ -2609,7 +2609,7 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     const bool raised = Error_Flag() || g_VM.exception.unwinding;
     Error_SetFlag(savedFlag);
     Error_SetCaptureMode(savedCapture);
-    VM_Step() = savedStep;
+    VM_SetStep(savedStep);
     g_VM.currentFrame = current;
     if (raised) {
         RValue_ReleaseToUndefined(result);

@@ -54,9 +54,9 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
         VM_Fail(f, "DoCall :: Execution Engine type error");
         return sp;
     }
-    FunctionRecord* rec = &Function_Records()[id];
-    StackTraceFrame stf{g_StackTraceHead, rec->name, -1};
-    g_StackTraceHead = &stf;
+    const FunctionRecord* rec = &Function_Records()[id];
+    StackTraceFrame stf{StackTrace_Head(), rec->name, -1};
+    StackTrace_SetHead(&stf);
     GC_PushOwner(nullptr);
     RValue result;  // the real 0
     RValue* args = reinterpret_cast<RValue*>(sp);
@@ -83,12 +83,12 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     g_VM.currentFrame = f;
     if (g_VM.exception.unwinding) {
         g_VM.interrupt = true;
-        g_StackTraceHead = stf.previous;
+        StackTrace_SetHead(stf.previous);
         RValue_ReleaseToUndefined(&result);
         return sp;
     }
     sp = FinishNativeCall(sp, argc, &result);
-    g_StackTraceHead = stf.previous;
+    StackTrace_SetHead(stf.previous);
     return sp;
 }
 

@@ -4,7 +4,20 @@
 #include "core/ref_array.h"
 #include "core/vm_opcodes.h"
 
+namespace {
+// The string handles' table and the stack's spare grown block.
+struct VMStackState {
+    // Entry n: a RefString pointer (possibly null) while handle n is live, or (next free << 1) | 1.
+    uintptr_t* table = nullptr;
+    uint32_t capacity = 0;
+    uint32_t freeHead = 0;  // 0: none (handle 0 is never handed out)
+    int32_t live = 0;
+    // The largest grown block given back, kept for the next growth.
+    uint8_t* spare = nullptr;
+    int32_t spareSize = 0;
+};
 VMStackState g_VMStack;
+}  // namespace
 
 namespace {
 
@@ -151,6 +164,6 @@ void VMStack_ResetState() {
     }
     QD_FREE(g_VMStack.table);
     QD_FREE(g_VMStack.spare);
-    if (g_VMStack.keptBlock) MemoryManager_StackBlockPool().Free(g_VMStack.keptBlock);
+    if (uint8_t* kept = VMStack_SwapKeptBlock(nullptr)) MemoryManager_StackBlockPool().Free(kept);
     g_VMStack = VMStackState{};
 }

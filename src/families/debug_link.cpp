@@ -266,7 +266,7 @@ void Debug_SetStep(int32_t mode) {
 void Debug_SetPaused(bool paused) {
     Profiler_Pause(paused);
     g_link.paused = paused;
-    VM_Step() = VMStepState{};
+    VM_SetStep(VMStepState{});
     if (!paused) Win32_BringToFront();
 }
 
@@ -315,7 +315,7 @@ void SampleFrameRate() {
 // Holds the game where a break stopped it, serving the debugger, until it resumes (false) or asks for a
 // step (true). A disconnect, the end of the link or a quit of the window lets the game go.
 bool PauseLoop() {
-    VM_Step().breakRequest = false;
+    VM_SetBreakRequest(false);
     Debug_SetPaused(true);
     for (;;) {
         Win32_ProcessMessages();
@@ -398,7 +398,7 @@ void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request
     case 3:
         Profiler_Pause(true);
         g_link.paused = true;
-        VM_Step() = VMStepState{};
+        VM_SetStep(VMStepState{});
         break;
     case 4:
         Debug_SetPaused(false);
@@ -453,7 +453,7 @@ void DebugLink_ResetState() {
         VM_ClearBreakpoints();
     }
     InstallHooks(false);
-    VM_Step() = VMStepState{};
+    VM_SetStep(VMStepState{});
     State_MakeFresh(&g_link);
     DebugRead_ResetState();
 }

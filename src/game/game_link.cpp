@@ -35,7 +35,7 @@ void Game_FillLinkRecord(CompiledLinkRecord* record) {
     record->variableNames = g_GameNames.variableNames;
     record->functionNames = g_GameNames.functionNames;
     record->functions = g_GameEntries;
-    record->stackTraceHead = StackTrace_HeadSlot();
+    record->stackTraceHead = nullptr;  // its frames go on core's chain (StackTrace_SetHead)
 }
 
 void Game_StartCallback(QDObjectBase*) { Game_ResetScratch(); }

@@ -52,7 +52,7 @@ struct ErrorTest : ::testing::Test {
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
         g_quitPosts = 0;
         Error_EnterContext({});
-        g_StackTraceHead = nullptr;
+        StackTrace_SetHead(nullptr);
     }
     void TearDown() override {
         MessageBox_SetScript(nullptr);
@@ -69,7 +69,7 @@ TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
     Error_EnterContext({4, 3, 0});
     StackTraceFrame outer{nullptr, "tkl_Object_obj_player_Step_0", 12};
     StackTraceFrame inner{&outer, "tkl_Script_scr_100%_move", 3};
-    g_StackTraceHead = &inner;
+    StackTrace_SetHead(&inner);
     Runner_SetLaunchedByPlayer(false);  // a non-fatal error never ends anything
     Error_Report("variable not set", false);
     const std::string hashes(92, '#'), dashes(92, '-');

@@ -40,7 +40,7 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         VM_ClearBreakpoints();
-        VM_Step() = VMStepState{};
+        VM_SetStep(VMStepState{});
         g_VM.interrupt = false;
         g_peekAt = nullptr;
         g_peeked.clear();
