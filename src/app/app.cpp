@@ -77,7 +77,7 @@ void InstallInterpreter() {
 // Error reports: the header names the object or time line, the dialog shows them, the input held is
 // forgotten, and a fatal error posts the quit.
 void InstallErrors() {
-    ErrorHooks& h = Error_Hooks();
+    ErrorHooks h;
     h.objectName = [](int32_t objectIndex) -> const char* {
         const char* name = Instance_World() ? Instance_World()->ObjectName(objectIndex) : nullptr;
         return name ? name : "<undefined>";
@@ -86,10 +86,11 @@ void InstallErrors() {
     h.showDialog = ErrorDialog_Show;
     h.clearInput = IO_Clear;
     h.postQuit = PostQuitToWindow;
+    Error_SetHooks(h);
 }
 
 // The clock's sleeps keep the window answering.
-void InstallTiming() { Timing_Hooks().pump = Win32_ProcessMessages; }
+void InstallTiming() { Timing_SetHooks({.pump = Win32_ProcessMessages}); }
 }  // namespace
 
 void App_Install() {

@@ -92,11 +92,11 @@ inline RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& r
         argv = static_cast<RValue*>(alloca(sizeof(RValue) * static_cast<size_t>(argc)));
         for (int i = 0; i < argc; ++i) memcpy(static_cast<void*>(&argv[i]), args[i], sizeof(RValue));
     }
-    const char* saved = g_CurrentBuiltinName;
+    const char* saved = Builtin_CurrentName();
     const size_t scratch = QDGetString_ScratchMark();
-    g_CurrentBuiltinName = rec->name;
+    Builtin_SetCurrentName(rec->name);
     rec->handler(result, self, other, argc, argv);
-    g_CurrentBuiltinName = saved;
+    Builtin_SetCurrentName(saved);
     QDGetString_ReleaseScratchTo(scratch);
     return result;
 }

@@ -15,8 +15,13 @@
 #include <cstring>
 #include <string>
 
+namespace {
 ErrorHooks g_ErrorHooks;
 QD_HOOKS_TABLE(g_ErrorHooks);
+}  // namespace
+
+void Error_SetHooks(const ErrorHooks& hooks) { g_ErrorHooks = hooks; }
+const ErrorHooks& Error_GetHooks() { return g_ErrorHooks; }
 
 namespace {
 struct ErrorState {

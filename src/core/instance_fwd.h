@@ -43,9 +43,15 @@ public:
     bool IsActive(CInstance* inst) { return !IsMarked(inst) && !IsDeactivated(inst); }
 };
 
-extern InstanceWorld* g_InstanceWorld;
-inline InstanceWorld* Instance_World() { return g_InstanceWorld; }
-inline void Instance_SetWorld(InstanceWorld* value) { g_InstanceWorld = value; }
+// The interpreter's host for instances (set at start-up by the world). Every variable access of an
+// instance reads it, so it is a constant-initialised static read in line (no guard, no call); only the
+// two functions below name its slot.
+inline InstanceWorld*& Instance_WorldSlot() {
+    constinit static InstanceWorld* world = nullptr;
+    return world;
+}
+inline InstanceWorld* Instance_World() { return Instance_WorldSlot(); }
+inline void Instance_SetWorld(InstanceWorld* value) { Instance_WorldSlot() = value; }
 
 // Walks a list with a callable: f(CInstance*) returns true to go on, false to stop.
 template <typename F>

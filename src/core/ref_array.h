@@ -14,10 +14,16 @@ struct ArrayRangeErrorRecord {
     int32_t rowCount;   // 0 when there was no array
     int32_t rowLength;  // -1 when the row lay outside the rows
 };
-extern ArrayRangeErrorRecord ArrayRangeError;
-inline const ArrayRangeErrorRecord& Array_RangeError() { return ArrayRangeError; }
+// Every indexed access of the interpreter clears and tests it in line: a constant-initialised static (no
+// guard, no call); only the functions below and ref_array.cpp name it.
+inline ArrayRangeErrorRecord& Array_RangeErrorState() {
+    constinit static ArrayRangeErrorRecord record{};
+    return record;
+}
+inline const ArrayRangeErrorRecord& Array_RangeError() { return Array_RangeErrorState(); }
 // Forgets the last range error (its reader does, before the access it checks).
-inline void Array_ClearRangeError() { ArrayRangeError = {}; }
+inline void Array_ClearRangeError() { Array_RangeErrorState() = {}; }
+inline void Array_ClearRangeErrorFlag() { Array_RangeErrorState().flag = 0; }
 
 // Row and column of a combined index (truncating division: -1 is [0][-1], -32000 is [-1][0]).
 inline void Array_SplitIndex(int32_t index, int32_t* row, int32_t* column) {
@@ -38,7 +44,7 @@ RValue* RefArray_EnsureCell(RefArray* array, int32_t row, int32_t column);
 RValue* Array_GetWritableElement(RValue* v, int32_t combinedIndex);
 // Read accessor that never grows, copies or changes ownership; null outside the array.
 RValue* Array_GetReadableElement(const RValue* v, int32_t combinedIndex);
-// Read of variable access; false (out = number 0, ArrayRangeError set) outside the array.
+// Read of variable access; false (out = number 0, the range error set) outside the array.
 bool Array_GetElement(RValue* out, RValue* slot, int32_t combinedIndex);
 // Write of variable access (index or ARRAY_INDEX_WHOLE).
 void Array_SetValue(RValue* target, const RValue* value, int32_t combinedIndex);

@@ -8,9 +8,19 @@
 #include "core/value.h"
 
 // Name of the built-in being run; the registry sets it around each call. Every getter text starts with it.
-extern const char* g_CurrentBuiltinName;
-inline const char* Builtin_CurrentName() { return g_CurrentBuiltinName; }
-inline void Builtin_SetCurrentName(const char* value) { g_CurrentBuiltinName = value; }
+// What every built-in call sets and reads in line: the name of the built-in running (argument errors name
+// it) and how many texts QDGetString keeps for release. A constant-initialised static (no guard, no call);
+// only the functions of this header and value_convert.cpp name it.
+struct BuiltinCallState {
+    const char* name = "";
+    size_t scratchCount = 0;
+};
+inline BuiltinCallState& Builtin_CallState() {
+    constinit static BuiltinCallState state;
+    return state;
+}
+inline const char* Builtin_CurrentName() { return Builtin_CallState().name; }
+inline void Builtin_SetCurrentName(const char* value) { Builtin_CallState().name = value; }
 
 // Getters read args[index] and only for index < argc (a missing argument reads as unset).
 double QDGetReal(const RValue* args, int index, int argc);
@@ -24,15 +34,10 @@ intptr_t QDGetPtrOrInt(const RValue* args, int index, int argc);
 // The string's own text for a string argument; for a number, bool, int32, int64 or object a text that the
 // runner keeps until the next built-in call (callers never free it); null after a refusal.
 const char* QDGetString(const RValue* args, int index, int argc);
-// The texts QDGetString made for non-string arguments, waiting for their release (freed at exit too).
-struct QDGetStringScratch {
-    std::vector<char*> texts;
-    ~QDGetStringScratch();
-};
-extern QDGetStringScratch g_QDGetStringScratch;
+// The texts QDGetString made for non-string arguments wait for their release (freed at exit too).
 // Frees them; the registry calls it after each built-in.
 void QDGetString_ReleaseScratch();
-inline size_t QDGetString_ScratchCount() { return g_QDGetStringScratch.texts.size(); }
+inline size_t QDGetString_ScratchCount() { return Builtin_CallState().scratchCount; }
 // A built-in can call scripts that call further built-ins: callers take a mark before the call and release
 // only the texts made after it, so an outer handler's texts stay valid.
 // Every built-in call takes both, and most make no text: the count is read and compared in line.

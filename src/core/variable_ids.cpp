@@ -21,7 +21,6 @@
 #include "core/vm_opcodes.h"
 
 VariableState g_Variables;
-InstanceWorld* g_InstanceWorld = nullptr;
 
 void VariableNameTable::Reset(int32_t capacity) {
     for (char* n : names) QD_FREE(n);
@@ -60,7 +59,7 @@ int32_t MapFind(const char* name) {
 }
 
 QDObjectBase* ObjectOf(CInstance* inst) {
-    return g_InstanceWorld ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
+    return Instance_World() ? Instance_World()->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
 }
 
 // A slot that exists already (dense, or present in the sparse map), or null; never creates one.
@@ -340,7 +339,7 @@ CInstance* LiveById(InstanceWorld* w, int32_t id) {
 
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* out) {
     Variable_SetNotFound(false);
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     CInstance* inst = nullptr;
     if (w) {
         if (target == -3)
@@ -360,7 +359,7 @@ bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* o
 }
 
 bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     if (target < 0 && target != -3) return false;
     bool any = false, result = false;
     if (w) {
@@ -399,7 +398,7 @@ bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* v
 }
 
 bool Variable_GetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* out) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     if (!w) return false;
     CInstance* inst = nullptr;
     if (target == -3)
@@ -416,7 +415,7 @@ bool Variable_GetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex,
 }
 
 bool Variable_SetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* value) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     if (target < 0 && target != -3) return false;
     if (!w) return true;
     auto set = [&](CInstance* i) { Array_SetValue(ObjectOf(i)->GetSlot(slot), value, arrayIndex); };
@@ -441,7 +440,7 @@ bool Variable_SetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex,
 }
 
 const char* Variable_GetTargetObjectName(int32_t target) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     const char* name = nullptr;
     if (w) {
         if (target == -3) {

@@ -195,8 +195,8 @@ inline __attribute__((always_inline)) void SwitchTo(VMExecFrame* f, CCode* code)
 }  // namespace
 
 CInstance* Instance_Find(int32_t id) {
-    if (id < 0 || !g_InstanceWorld) return nullptr;
-    return g_InstanceWorld->Find(id);
+    if (id < 0 || !Instance_World()) return nullptr;
+    return Instance_World()->Find(id);
 }
 
 void VM_Fail(VMExecFrame* frame, const char* format, ...) {
@@ -641,7 +641,7 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
     }
     // (self as the call would make it: FieldObject's reading of it)
     CInstance* const self = reinterpret_cast<CInstance*>(target);
-    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
+    QDObjectBase* const o = Instance_World() ? Instance_World()->AsObject(self) : target;
     RValue* vars[kVMFieldVariablesMax];
     // A variable read first holds a number; one stored first, a plain value.
     auto take = [&](int32_t v, RValue* y) __attribute__((always_inline)) {
@@ -2031,7 +2031,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                         goto field_pushed;
                     }
                     VMCell_LoadVar(&v, sp);
-                    ArrayRangeError.flag = 0;
+                    Array_ClearRangeErrorFlag();
                     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
                         VM_ReportInstanceBuiltinWrite(word, at + 4, f);
                     sp += 16;
@@ -2070,7 +2070,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 QD_HAND_STATE(popPc);
                 f->pc = popPc + 8;
                 f->nextIndex = int32_t(idx + run->count);
-                ArrayRangeError.flag = 0;
+                Array_ClearRangeErrorFlag();
                 {
                     // Scoped: the dispatch below must not leave a live value behind. Filled field by field:
                     // through the constructor gcc gave the loop's registers out worse (fib's calls took 0.9%

@@ -65,10 +65,10 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
         args = static_cast<RValue*>(alloca(16 * size_t(argc)));
         std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
     }
-    const char* savedName = g_CurrentBuiltinName;
+    const char* savedName = Builtin_CurrentName();
     const size_t scratch = QDGetString_ScratchMark();
     f->builtinTop = sp + 16 * argc;
-    g_CurrentBuiltinName = rec->name;
+    Builtin_SetCurrentName(rec->name);
     if (__builtin_expect(g_VM.profiling, 0)) {
         Profiler_Push(PROFILER_BUILTIN, id);
         rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
@@ -76,7 +76,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     } else {
         rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
     }
-    g_CurrentBuiltinName = savedName;
+    Builtin_SetCurrentName(savedName);
     QDGetString_ReleaseScratchTo(scratch);
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     GC_PopOwner();

@@ -97,13 +97,13 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"string table", g_VMHooks.stringTable != nullptr},
         {"message pump in long loops", g_VMHooks.processMessages != nullptr},
         {"stack overflow message", g_VMHooks.stackOverflowMessage != nullptr},
-        {"message pump in sleeps", g_TimingHooks.pump != nullptr},
+        {"message pump in sleeps", Timing_GetHooks().pump != nullptr},
         // errors
-        {"error object name", g_ErrorHooks.objectName != nullptr},
-        {"error time line name", g_ErrorHooks.timelineName != nullptr},
-        {"error input cleared", g_ErrorHooks.clearInput != nullptr},
-        {"error quit", g_ErrorHooks.postQuit != nullptr},
-        {"error dialog", g_ErrorHooks.showDialog != nullptr},
+        {"error object name", Error_GetHooks().objectName != nullptr},
+        {"error time line name", Error_GetHooks().timelineName != nullptr},
+        {"error input cleared", Error_GetHooks().clearInput != nullptr},
+        {"error quit", Error_GetHooks().postQuit != nullptr},
+        {"error dialog", Error_GetHooks().showDialog != nullptr},
         {"platform log", OS_GetLogSink() != nullptr},
         // the compiled game
         {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
@@ -155,9 +155,9 @@ TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
 TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
     const LoadGameHooks saved = LoadGame_Hooks();
-    const TimingHooks savedTiming = Timing_Hooks();
+    const TimingHooks savedTiming = Timing_GetHooks();
     LoadGame_Hooks().compiledStartCallback = nullptr;
-    Timing_Hooks().pump = nullptr;
+    Timing_SetHooks({});
     const std::vector<std::string> lines = Hooks_EmptyRequired();
     EXPECT_EQ(lines.size(), 2u);
     std::string report;
@@ -170,7 +170,7 @@ TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     argv.push_back(nullptr);
     EXPECT_EQ(Runner_Main(int(args.size()), argv.data()), 1);
     LoadGame_Hooks() = saved;
-    Timing_Hooks() = savedTiming;
+    Timing_SetHooks(savedTiming);
     App_Install();
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
 }
