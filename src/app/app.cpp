@@ -63,7 +63,7 @@ void PumpFromInterpreter() {
 
 // The interpreter and what it reads of the loaded game and of the shell.
 void InstallInterpreter() {
-    VMHooks& h = VM_Hooks();
+    VMHooks h = VM_GetHooks();
     // push.s reads the game file's string table.
     h.stringTable = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
     h.processMessages = PumpFromInterpreter;
@@ -72,6 +72,7 @@ void InstallInterpreter() {
         if (MessageBox_Show(caption, text, &ok, 1, MESSAGEBOX_ERROR) == MESSAGEBOX_CANNOT_OPEN)
             Runner_MessageBox(text);
     };
+    VM_SetHooks(h);
 }
 
 // Error reports: the header names the object or time line, the dialog shows them, the input held is

@@ -2,6 +2,7 @@
 // initialisation block), bound either to a compiled body of the game or to bytecode from the CODE chunk.
 // Code_Execute is the one place that decides whether an entry runs, Code_Run which body runs.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -63,21 +64,12 @@ void Code_SetChunk(const CodeChunkInfo* value);
 bool Code_ExecutionEnabled();
 void Code_SetExecutionEnabled(bool value);
 
-// The argument globals of the running code: what argument access in bytecode reads. Every script call
-// sets and restores them, so they sit in a constant-initialised static read in line (no guard, no call);
-// only the inline functions below name it.
-struct CodeCallArgs {
-    RValue* args = nullptr;
-    int32_t count = 0;
-};
-inline CodeCallArgs& Code_CallArgs() {
-    constinit static CodeCallArgs current;
-    return current;
-}
-inline RValue* Code_CurrentArgs() { return Code_CallArgs().args; }
-inline void Code_SetCurrentArgs(RValue* value) { Code_CallArgs().args = value; }
-inline int32_t Code_CurrentArgCount() { return Code_CallArgs().count; }
-inline void Code_SetCurrentArgCount(int32_t value) { Code_CallArgs().count = value; }
+// The argument globals of the running code: what argument access in bytecode reads (every script call
+// sets and restores them, in line).
+inline RValue* Code_CurrentArgs() { return VM_InlineContext().callArgs; }
+inline void Code_SetCurrentArgs(RValue* value) { VM_InlineContext().callArgs = value; }
+inline int32_t Code_CurrentArgCount() { return VM_InlineContext().callArgCount; }
+inline void Code_SetCurrentArgCount(int32_t value) { VM_InlineContext().callArgCount = value; }
 
 
 // The code table of room instance creation and pre-create code (entries may be null).

@@ -40,9 +40,9 @@ void Core_ResetState() {
 }
 
 void Core_FreeAllObjects() {
-    const bool dispose = g_ObjectPools.disposeEnabled;
-    g_ObjectPools.disposeEnabled = false;
-    QDObjectTable& t = g_ObjectTable;
+    const bool dispose = ObjectPools_DisposeEnabled();
+    ObjectPools_SetDisposeEnabled(false);
+    const QDObjectTable& t = Object_Table();
     // Freeing an object can free others it owns (an owned pointer value): walk again until a pass frees none.
     while (t.count > 0) {
         const int32_t before = t.count;
@@ -59,5 +59,5 @@ void Core_FreeAllObjects() {
         }
         if (t.count >= before) break;  // nothing could be taken: do not loop for ever
     }
-    g_ObjectPools.disposeEnabled = dispose;
+    ObjectPools_SetDisposeEnabled(dispose);
 }

@@ -68,7 +68,7 @@ const char* VM_DebuggerString(int32_t index) {
 
 void VM_ClearBreakpoints() {
     g_breakpoints = BreakpointTable{};
-    VM_DebugActivity().breakpointsInUse = 0;
+    VM_InlineContext().breakpointsInUse = 0;
 }
 
 std::span<const VMBreakpoint> VM_Breakpoints() { return g_breakpoints.entries; }
@@ -98,7 +98,7 @@ void VM_SetBreakpoint(uint8_t* address, int32_t length, const uint8_t* bytes) {
         b.address = address;
         b.conditionLength = length;
         b.condition = bytes;
-        ++VM_DebugActivity().breakpointsInUse;
+        ++VM_InlineContext().breakpointsInUse;
         return;
     }
 }
@@ -107,7 +107,7 @@ void VM_RemoveBreakpoint(const uint8_t* address) {
     if (!address || address == VM_BreakpointFree()) return;
     if (VMBreakpoint* b = FindEntry(address)) {
         *b = MakeFree();
-        --VM_DebugActivity().breakpointsInUse;
+        --VM_InlineContext().breakpointsInUse;
     }
 }
 
@@ -151,7 +151,7 @@ uint8_t* VM_DebugExecuteOne(VMDebugFrame& f, uint8_t* sp) {
         g_debuggerCalls.sincePoll = 0;
         g_debuggerCalls.hooks.poll();
     }
-    VMStepState& s = VM_DebugActivity().step;
+    VMStepState& s = VM_InlineContext().step;
     if (__builtin_expect(s.mode >= 0 || s.breakRequest, 0) && (s.breakRequest || VM_StepStops(f, offset))) {
         s.breakRequest = false;
         s.mode = VM_STEP_NONE;

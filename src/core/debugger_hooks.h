@@ -5,6 +5,7 @@
 // The loop works on any interpreter frame through VMDebugFrame, so that the hooks do not depend on the
 // interpreter's frame layout; the interpreter supplies an adapter over its own frame.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstdint>
 #include <span>
 #include <string>
@@ -63,31 +64,15 @@ void VM_DisarmBreakpoints();  // writes every entry's replaced word back
 
 // ---- stepping (set by the debugger link when a step command arrives) ----
 enum VMStepMode : int32_t { VM_STEP_NONE = -1, VM_STEP_INTO = 0, VM_STEP_OVER = 1, VM_STEP_OUT = 2 };
-struct VMStepState {
-    int32_t mode = VM_STEP_NONE;
-    int32_t line = -1;             // where the step started
-    const char* source = nullptr;  // the source text of the code it started in (null: none)
-    int32_t depth = 0;
-    bool breakRequest = false;     // the debugger's pause command
-};
 
-// What every execution's entry tests in line (VM_DebugActiveInline): a constant-initialised static (no
-// guard, no call). Only the functions of this header and debugger_hooks.cpp name it.
-struct VMDebugActivity {
-    // Breakpoint entries in use (the interpreter runs its debug loop while any exist).
-    int32_t breakpointsInUse = 0;
-    VMStepState step{};
-};
-inline VMDebugActivity& VM_DebugActivity() {
-    constinit static VMDebugActivity activity;
-    return activity;
-}
-inline int32_t VM_BreakpointsInUse() { return VM_DebugActivity().breakpointsInUse; }
-inline const VMStepState& VM_Step() { return VM_DebugActivity().step; }
-inline void VM_SetStep(const VMStepState& step) { VM_DebugActivity().step = step; }
-inline void VM_SetStepMode(int32_t mode) { VM_DebugActivity().step.mode = mode; }
+// Breakpoint entries in use (the interpreter runs its debug loop while any exist) and the step: every
+// execution's entry tests them in line (VM_DebugActiveInline).
+inline int32_t VM_BreakpointsInUse() { return VM_InlineContext().breakpointsInUse; }
+inline const VMStepState& VM_Step() { return VM_InlineContext().step; }
+inline void VM_SetStep(const VMStepState& step) { VM_InlineContext().step = step; }
+inline void VM_SetStepMode(int32_t mode) { VM_InlineContext().step.mode = mode; }
 // The debugger's pause command (the next instruction in the debug loop stops).
-inline void VM_SetBreakRequest(bool on) { VM_DebugActivity().step.breakRequest = on; }
+inline void VM_SetBreakRequest(bool on) { VM_InlineContext().step.breakRequest = on; }
 // The breakpoint table (free entries included).
 std::span<const VMBreakpoint> VM_Breakpoints();
 // Before code in [code, code + size) is decoded: writes back the word each armed breakpoint there replaced
@@ -120,8 +105,8 @@ public:
 bool VM_DebugActive();
 // The same test in line, for every execution's entry (the loop's own rare checks call the one above).
 inline bool VM_DebugActiveInline() {
-    const VMDebugActivity& a = VM_DebugActivity();
-    return a.breakpointsInUse > 0 || a.step.mode >= 0 || a.step.breakRequest;
+    const VMInlineContext& c = VM_InlineContext();
+    return c.breakpointsInUse > 0 || c.step.mode >= 0 || c.step.breakRequest;
 }
 
 // Starts a step of the mode from where the running frame stands (its line, source and depth). The debug

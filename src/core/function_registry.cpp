@@ -69,7 +69,7 @@ bool Function_Find(const char* name, int32_t* outId) {
         *outId = FUNCTION_ID_SCRIPT_BASE + s;
         return true;
     }
-    const int32_t e = VM_Hooks().extensionFind ? VM_Hooks().extensionFind(name) : -1;
+    const int32_t e = VM_GetHooks().extensionFind ? VM_GetHooks().extensionFind(name) : -1;
     if (e >= 0) {
         *outId = FUNCTION_ID_EXTENSION_BASE + e;
         return true;

@@ -7,8 +7,8 @@
 
 
 static void SetRangeError(int32_t row, int32_t column, const RefArray* a) {
-    Array_RangeErrorState() = {1, row, column, a ? a->rowCount : 0,
-                               (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1};
+    VM_InlineContext().rangeError = {1, row, column, a ? a->rowCount : 0,
+                                    (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1};
 }
 
 // Cells a row's block holds for a length: the next power of two, so that filling a row one cell at a

@@ -1,29 +1,18 @@
 // Copy-on-write two-dimensional arrays held by array values (RefArray, ArrayRow: value.h).
 // Cell [i][j] is addressed by the combined index i * 32000 + j; INT32_MIN means the whole value.
 #pragma once
+#include "core/vm_inline_context.h"
 #include "core/value.h"
 
 constexpr int32_t ARRAY_INDEX_STRIDE = 32000;
 constexpr int32_t ARRAY_INDEX_WHOLE = INT32_MIN;
 
-// The last indexed access that fell outside an array. Only set here; readers clear the flag.
-struct ArrayRangeErrorRecord {
-    uint8_t flag;
-    int32_t row;
-    int32_t column;
-    int32_t rowCount;   // 0 when there was no array
-    int32_t rowLength;  // -1 when the row lay outside the rows
-};
-// Every indexed access of the interpreter clears and tests it in line: a constant-initialised static (no
-// guard, no call); only the functions below and ref_array.cpp name it.
-inline ArrayRangeErrorRecord& Array_RangeErrorState() {
-    constinit static ArrayRangeErrorRecord record{};
-    return record;
-}
-inline const ArrayRangeErrorRecord& Array_RangeError() { return Array_RangeErrorState(); }
+// The last indexed access that fell outside an array (every indexed access of the interpreter clears and
+// tests it in line). Only set by the array code; readers clear the flag.
+inline const ArrayRangeErrorRecord& Array_RangeError() { return VM_InlineContext().rangeError; }
 // Forgets the last range error (its reader does, before the access it checks).
-inline void Array_ClearRangeError() { Array_RangeErrorState() = {}; }
-inline void Array_ClearRangeErrorFlag() { Array_RangeErrorState().flag = 0; }
+inline void Array_ClearRangeError() { VM_InlineContext().rangeError = {}; }
+inline void Array_ClearRangeErrorFlag() { VM_InlineContext().rangeError.flag = 0; }
 
 // Row and column of a combined index (truncating division: -1 is [0][-1], -32000 is [-1][0]).
 inline void Array_SplitIndex(int32_t index, int32_t* row, int32_t* column) {

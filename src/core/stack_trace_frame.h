@@ -1,5 +1,6 @@
 // Call-stack list of compiled bodies and of built-in calls: each lives in the native frame of its pusher.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstdint>
 
 struct StackTraceFrame {
@@ -8,11 +9,6 @@ struct StackTraceFrame {
     int32_t line;               // -1: no line
 };
 
-// The innermost frame. Every built-in call and compiled body links a frame in and out, so the head is a
-// constant-initialised static read in line (no guard, no call); only the two functions below name it.
-inline StackTraceFrame*& StackTrace_HeadRef() {
-    constinit static StackTraceFrame* head = nullptr;
-    return head;
-}
-inline StackTraceFrame* StackTrace_Head() { return StackTrace_HeadRef(); }
-inline void StackTrace_SetHead(StackTraceFrame* frame) { StackTrace_HeadRef() = frame; }
+// The innermost frame (every built-in call and compiled body links a frame in and out, in line).
+inline StackTraceFrame* StackTrace_Head() { return VM_InlineContext().traceHead; }
+inline void StackTrace_SetHead(StackTraceFrame* frame) { VM_InlineContext().traceHead = frame; }

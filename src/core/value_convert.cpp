@@ -219,7 +219,7 @@ const char* QDGetString(const RValue* args, int index, int argc) {
     case VALUE_REAL: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64: case VALUE_OBJECT: {
         char* text = RValue_ToNewText(v);
         g_QDGetStringScratch.texts.push_back(text);
-        Builtin_CallState().scratchCount = g_QDGetStringScratch.texts.size();
+        VM_InlineContext().scratchCount = g_QDGetStringScratch.texts.size();
         return text;
     }
     default: Refuse(v, index, "String (QDGS)"); return nullptr;
@@ -232,7 +232,7 @@ void QDGetString_FreeScratchTo(size_t mark) {
         QD_FREE(texts.back());
         texts.pop_back();
     }
-    Builtin_CallState().scratchCount = texts.size();
+    VM_InlineContext().scratchCount = texts.size();
 }
 void QDGetString_ReleaseScratch() { QDGetString_FreeScratchTo(0); }
 QDGetStringScratch::~QDGetStringScratch() { QDGetString_FreeScratchTo(0); }

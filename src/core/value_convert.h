@@ -1,6 +1,7 @@
 // Argument getters of built-in handlers (QDGet*) and the runtime's own conversions (RValue_To*).
 // Every refusal is a fatal runtime error (Error_Fatal); the conversion then returns its failure value.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,19 +9,9 @@
 #include "core/value.h"
 
 // Name of the built-in being run; the registry sets it around each call. Every getter text starts with it.
-// What every built-in call sets and reads in line: the name of the built-in running (argument errors name
-// it) and how many texts QDGetString keeps for release. A constant-initialised static (no guard, no call);
-// only the functions of this header and value_convert.cpp name it.
-struct BuiltinCallState {
-    const char* name = "";
-    size_t scratchCount = 0;
-};
-inline BuiltinCallState& Builtin_CallState() {
-    constinit static BuiltinCallState state;
-    return state;
-}
-inline const char* Builtin_CurrentName() { return Builtin_CallState().name; }
-inline void Builtin_SetCurrentName(const char* value) { Builtin_CallState().name = value; }
+// The built-in running (argument errors name it); every built-in call sets and restores it in line.
+inline const char* Builtin_CurrentName() { return VM_InlineContext().builtinName; }
+inline void Builtin_SetCurrentName(const char* value) { VM_InlineContext().builtinName = value; }
 
 // Getters read args[index] and only for index < argc (a missing argument reads as unset).
 double QDGetReal(const RValue* args, int index, int argc);
@@ -37,7 +28,7 @@ const char* QDGetString(const RValue* args, int index, int argc);
 // The texts QDGetString made for non-string arguments wait for their release (freed at exit too).
 // Frees them; the registry calls it after each built-in.
 void QDGetString_ReleaseScratch();
-inline size_t QDGetString_ScratchCount() { return Builtin_CallState().scratchCount; }
+inline size_t QDGetString_ScratchCount() { return VM_InlineContext().scratchCount; }
 // A built-in can call scripts that call further built-ins: callers take a mark before the call and release
 // only the texts made after it, so an outer handler's texts stay valid.
 // Every built-in call takes both, and most make no text: the count is read and compared in line.

@@ -20,7 +20,31 @@
 #include "core/variable_registry.h"
 #include "core/vm_opcodes.h"
 
+namespace {
+struct VariableState {
+    // Sizes of this run's tables (set by Variable_InitTables).
+    int32_t globalCount = 0;
+    int32_t instanceCount = 0;
+    // Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
+    bool notFound = false;
+    // Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
+    int32_t bytecodeVersion = 17;
+    // Whether the generational collector runs (the global object then uses the instance-name map).
+    bool generationalGC = false;
+    VariableTables tables;
+};
 VariableState g_Variables;
+}  // namespace
+
+int32_t Variable_GlobalCount() { return g_Variables.globalCount; }
+int32_t Variable_InstanceCount() { return g_Variables.instanceCount; }
+bool Variable_NotFound() { return g_Variables.notFound; }
+void Variable_SetNotFound(bool value) { g_Variables.notFound = value; }
+int32_t Variable_BytecodeVersion() { return g_Variables.bytecodeVersion; }
+void Variable_SetBytecodeVersion(int32_t value) { g_Variables.bytecodeVersion = value; }
+bool Variable_GenerationalGC() { return g_Variables.generationalGC; }
+void Variable_SetGenerationalGC(bool value) { g_Variables.generationalGC = value; }
+const VariableTables& Variable_Tables() { return g_Variables.tables; }
 
 void VariableNameTable::Reset(int32_t capacity) {
     for (char* n : names) QD_FREE(n);
@@ -76,8 +100,8 @@ bool IsInstanceId(int32_t id) { return id >= VARIABLE_SLOT_BASE; }
 // ---------------------------------------------------------------- names and ids
 
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
-    Variable_SetGlobalCount(globalCount);
-    Variable_SetInstanceCount(instanceCount);
+    g_Variables.globalCount = globalCount;
+    g_Variables.instanceCount = instanceCount;
     g_Variables.tables.globalNames.Reset(globalCount);
     g_Variables.tables.instanceNames.Reset(instanceCount);
     g_Variables.tables.instanceMap.clear();

@@ -40,8 +40,13 @@
 #include "platform/os/os_thread.h"
 
 VMState g_VM;
+namespace {
 VMHooks g_VMHooks;
 QD_HOOKS_TABLE(g_VMHooks);
+}  // namespace
+
+void VM_SetHooks(const VMHooks& hooks) { g_VMHooks = hooks; }
+const VMHooks& VM_GetHooks() { return g_VMHooks; }
 
 void VM_ResetState() {
     g_VM.Reset();

@@ -23,7 +23,7 @@
 #include "core/vm_unwind.h"
 
 CScript* VM_LookupScript(int32_t index) {
-    return g_VMHooks.scriptLookup ? g_VMHooks.scriptLookup(index) : Script_Get(index);
+    return VM_GetHooks().scriptLookup ? VM_GetHooks().scriptLookup(index) : Script_Get(index);
 }
 
 // ---------------------------------------------------------------- call
@@ -95,14 +95,14 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
 uint8_t* CallExtension(int32_t index, int32_t argc, uint8_t* sp) {
     // The real 0 when no extension function has that index (or none are installed).
     RValue result;
-    if (VM_Hooks().extensionCall) {
+    if (VM_GetHooks().extensionCall) {
         RValue* args = reinterpret_cast<RValue*>(sp);
         const bool aligned = (reinterpret_cast<uintptr_t>(sp) & 7) == 0;
         if (!aligned && argc > 0) {
             args = static_cast<RValue*>(alloca(16 * size_t(argc)));
             std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
         }
-        VM_Hooks().extensionCall(index, argc, argc > 0 ? args : nullptr, &result);
+        VM_GetHooks().extensionCall(index, argc, argc > 0 ? args : nullptr, &result);
         if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     }
     return FinishNativeCall(sp, argc, &result);

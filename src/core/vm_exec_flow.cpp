@@ -23,7 +23,7 @@ void VM_BranchTo(VMExecFrame* f, uint32_t word) {
 }
 
 static inline void CountSlowBranch() {
-    if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+    if ((++g_VM.branchCount & 4095u) == 0 && VM_GetHooks().processMessages) VM_GetHooks().processMessages();
 }
 
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {

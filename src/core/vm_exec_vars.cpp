@@ -291,7 +291,7 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame
         const char* text = nullptr;
         // A debugger string comes from the table of the expression the debugger is evaluating.
         if (type == VMT_STRING) {
-            if (g_VMHooks.stringTable) text = g_VMHooks.stringTable(index);
+            if (VM_GetHooks().stringTable) text = VM_GetHooks().stringTable(index);
         } else {
             text = VM_DebuggerString(index);
         }

@@ -656,7 +656,7 @@ inline bool BoundReadsReal(const VMCallRun* run, const RValue* lslots, VMArgs ar
 }
 
 inline void CountBranch() {
-    if ((++g_VM.branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+    if ((++g_VM.branchCount & 4095u) == 0 && VM_GetHooks().processMessages) VM_GetHooks().processMessages();
 }
 
 // Branch of a pre-decoded branch word at an offset: its target was checked when the buffer was made.

@@ -94,9 +94,9 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     const std::vector<std::pair<const char*, bool>> installed = {
         // game options that reach other subsystems
         // interpreter
-        {"string table", g_VMHooks.stringTable != nullptr},
-        {"message pump in long loops", g_VMHooks.processMessages != nullptr},
-        {"stack overflow message", g_VMHooks.stackOverflowMessage != nullptr},
+        {"string table", VM_GetHooks().stringTable != nullptr},
+        {"message pump in long loops", VM_GetHooks().processMessages != nullptr},
+        {"stack overflow message", VM_GetHooks().stackOverflowMessage != nullptr},
         {"message pump in sleeps", Timing_GetHooks().pump != nullptr},
         // errors
         {"error object name", Error_GetHooks().objectName != nullptr},
@@ -147,7 +147,7 @@ TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
                           Case{"right after that drain", 0, false}}) {
         if (c.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
         const int64_t before = MessagePump_LastDrainNanos();
-        g_VMHooks.processMessages();
+        VM_GetHooks().processMessages();
         EXPECT_EQ(MessagePump_LastDrainNanos() != before, c.drains) << c.what;
     }
 }

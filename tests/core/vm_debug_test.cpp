@@ -118,7 +118,7 @@ TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsRunsTheInstruction) {
 QDObjectBase* g_seenLocals = nullptr;
 QD_BUILTIN(RememberLocals) {
     g_seenLocals = g_VM.currentFrame->locals;
-    g_GC.gen[0].Remember(g_seenLocals);
+    GC_Remember(0, g_seenLocals);
     result.val = 0;
 }
 
@@ -131,7 +131,7 @@ TEST_F(VMDebug, CollectorForgetsLocalsOfAFinishedCall) {
     RValue r;
     EXPECT_EQ(vm.Run(code, &r), "");
     ASSERT_NE(g_seenLocals, nullptr);
-    EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(g_seenLocals));
+    EXPECT_FALSE(GC_State().gen[0].rememberedSet.Contains(g_seenLocals));
     GC_Init(0);
     EXPECT_FALSE(g_VM.generationalGC);
 }
