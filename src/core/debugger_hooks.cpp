@@ -54,7 +54,7 @@ VMBreakpoint* FindEntry(const uint8_t* address) {
 
 }  // namespace
 
-VMDebuggerHooks& VM_DebuggerHooks() { return g_debuggerCalls.hooks; }
+void VM_SetDebuggerHooks(const VMDebuggerHooks& hooks) { g_debuggerCalls.hooks = hooks; }
 
 void VM_SetDebuggerStrings(const std::vector<std::string>* strings) { g_debuggerCalls.strings = strings; }
 

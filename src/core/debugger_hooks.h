@@ -36,7 +36,8 @@ constexpr int32_t VM_DEBUG_POLL_INSTRUCTIONS = 20000;
 struct VMDebuggerHooks {
     QD_HOOK_SLOTS(VMDebuggerHooks, QD_VM_DEBUGGER_HOOKS)
 };
-VMDebuggerHooks& VM_DebuggerHooks();
+// The link installs them while it is open and empties them when it closes.
+void VM_SetDebuggerHooks(const VMDebuggerHooks& hooks);
 
 // The strings of an expression the debugger is evaluating, read by the push of a debugger string; none
 // outside an evaluation (the push then gives a null string).

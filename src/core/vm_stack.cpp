@@ -126,12 +126,12 @@ void VMCell_CopyTyped(int type, uint8_t* dst, const uint8_t* src) {
     }
 }
 
-uint8_t* VMStack_TakePoolBlock() { return static_cast<uint8_t*>(MemoryManager_StackBlockPool().Alloc(false)); }
+uint8_t* VMStack_TakePoolBlock() { return static_cast<uint8_t*>(MemoryManager_StackBlockAlloc()); }
 
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size) {
     if (!block) return;
     if (fromPool) {
-        MemoryManager_StackBlockPool().Free(block);
+        MemoryManager_StackBlockFree(block);
     } else if (size > g_VMStack.spareSize) {
         QD_FREE(g_VMStack.spare);
         g_VMStack.spare = block;
@@ -164,6 +164,6 @@ void VMStack_ResetState() {
     }
     QD_FREE(g_VMStack.table);
     QD_FREE(g_VMStack.spare);
-    if (uint8_t* kept = VMStack_SwapKeptBlock(nullptr)) MemoryManager_StackBlockPool().Free(kept);
+    if (uint8_t* kept = VMStack_SwapKeptBlock(nullptr)) MemoryManager_StackBlockFree(kept);
     g_VMStack = VMStackState{};
 }

@@ -346,10 +346,11 @@ void PollFromInterpreter() {
 }
 
 void InstallHooks(bool on) {
-    VMDebuggerHooks& h = VM_DebuggerHooks();
+    VMDebuggerHooks h;
     h.pauseLoop = on ? PauseLoop : nullptr;
     h.condition = on ? BreakpointCondition : nullptr;
     h.poll = on ? PollFromInterpreter : nullptr;
+    VM_SetDebuggerHooks(h);
 }
 }  // namespace
 
