@@ -6,6 +6,8 @@
 #include "core/compiled_link.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
+#include "core/gc.h"
+#include "core/instance_fwd.h"
 #include "core/js_convert.h"
 #include "core/js_errors.h"
 #include "core/js_object.h"
@@ -37,6 +39,12 @@ void Core_ResetState() {
     Run_ResetRunSettings();
     RunnerFlags_ResetState();
     CRandom_Seed(1);  // the C library generator's state before any seeding
+    // The interpreter's in-line context as a new program has it, but for the instance host that start-up
+    // installs once.
+    InstanceWorld* const world = Instance_World();
+    VM_InlineContext().gcOwners.Release();
+    VM_InlineContext() = VMInlineContext{};
+    Instance_SetWorld(world);
 }
 
 void Core_FreeAllObjects() {
