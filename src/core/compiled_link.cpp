@@ -11,10 +11,10 @@
 
 namespace {
 struct CompiledLinkState {
-    bool mode = false;
     CompiledLinkRecord* record = nullptr;
     // Where the stack-trace head lives when the record names its own; null: core's head.
     StackTraceFrame** stackTraceHeadAddress = nullptr;
+    bool mode = false;
 };
 CompiledLinkState g_CompiledLinkState;
 
@@ -40,7 +40,9 @@ CompiledLinkRecord* CompiledLink_Load(CompiledLinkFillFn fill) {
 
 void CompiledLink_Free() {
     QD_FREE(g_CompiledLinkState.record);
-    g_CompiledLinkState = CompiledLinkState{};
+    g_CompiledLinkState.record = nullptr;
+    g_CompiledLinkState.stackTraceHeadAddress = nullptr;
+    g_CompiledLinkState.mode = false;
 }
 
 const CompiledFunctionEntry* CompiledLink_GetEntry(int32_t codeIndex) {

@@ -1,5 +1,7 @@
 #include "core/core_state.h"
 
+#include <cstring>
+
 #include "core/c_random.h"
 #include "core/code.h"
 #include "core/debug_collect.h"
@@ -17,6 +19,7 @@
 #include "core/runner_flags.h"
 #include "core/script.h"
 #include "core/script_object.h"
+#include "core/value_convert.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "core/vm_exec.h"
@@ -40,11 +43,16 @@ void Core_ResetState() {
     RunnerFlags_ResetState();
     CRandom_Seed(1);  // the C library generator's state before any seeding
     // The interpreter's in-line context as a new program has it, but for the instance host that start-up
-    // installs once.
+    // installs once and the idle built-in name (every call puts back the one it found: a reset sits
+    // outside them, or inside one that puts it back).
     InstanceWorld* const world = Instance_World();
+    const char* const name = Builtin_CurrentName();
     VM_InlineContext().gcOwners.Release();
-    VM_InlineContext() = VMInlineContext{};
+    // Copied as bytes from a constant one, padding included, so that it is byte for byte a fresh one.
+    static constexpr VMInlineContext kFresh{};
+    std::memcpy(static_cast<void*>(&VM_InlineContext()), &kFresh, sizeof kFresh);
     Instance_SetWorld(world);
+    Builtin_SetCurrentName(name);
 }
 
 void Core_FreeAllObjects() {

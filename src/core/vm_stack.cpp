@@ -9,11 +9,11 @@ namespace {
 struct VMStackState {
     // Entry n: a RefString pointer (possibly null) while handle n is live, or (next free << 1) | 1.
     uintptr_t* table = nullptr;
+    // The largest grown block given back, kept for the next growth.
+    uint8_t* spare = nullptr;
     uint32_t capacity = 0;
     uint32_t freeHead = 0;  // 0: none (handle 0 is never handed out)
     int32_t live = 0;
-    // The largest grown block given back, kept for the next growth.
-    uint8_t* spare = nullptr;
     int32_t spareSize = 0;
 };
 VMStackState g_VMStack;
