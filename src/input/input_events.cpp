@@ -12,7 +12,6 @@ namespace {
 JoystickState g_Joystick;
 }  // namespace
 
-JoystickState& Joystick_State() { return g_Joystick; }
 void Joystick_ResetState() { g_Joystick = JoystickState{}; }
 
 void DispatchKeyboardEvents() {

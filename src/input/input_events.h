@@ -21,6 +21,5 @@ struct JoystickState {
     uint8_t hasEvents = 0;
     uint8_t computed = 0;
 };
-JoystickState& Joystick_State();
 // Back to the start values (a new process's).
 void Joystick_ResetState();
