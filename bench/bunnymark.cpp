@@ -313,7 +313,7 @@ void FillEngineLink(CompiledLinkRecord* r) {
     r->variableNames = g_VariableNames;
     r->functionNames = g_FunctionNames;
     r->functions = g_EngineEntries;
-    r->stackTraceHead = &g_StackTraceHead;
+    r->stackTraceHead = nullptr;
 }
 
 // The child: the runner's start-up with this game as its own, run to its end.

@@ -222,7 +222,7 @@ void FillLink(CompiledLinkRecord* r) {
     *r = CompiledLinkRecord{};
     r->assetFile = g_Asset.data();
     r->assetFileLength = uint32_t(g_Asset.size());
-    r->stackTraceHead = &g_StackTraceHead;
+    r->stackTraceHead = nullptr;
 }
 
 FrameCounter* g_Counter = nullptr;

@@ -118,7 +118,7 @@ void BM_Gen0Collect_100kLiveYoung(benchmark::State& state) {
         state.SetIterationTime(Seconds(c, d));
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["marked"] = g_GC.gen[0].lastMarked;
+    state.counters["marked"] = GC_State().gen[0].lastMarked;
     state.counters["walk_ms"] = walkTotal / n * 1e3;
     state.counters["ratio"] = walkTotal > 0 ? collectTotal / walkTotal : 0;
     EndRun();
@@ -144,8 +144,8 @@ void BM_Gen0Collect_100kLiveOld(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(GC_Collect(0, seq++, true));
     }
-    state.counters["marked"] = g_GC.gen[0].lastMarked;
-    state.counters["freed"] = g_GC.gen[0].freed;
+    state.counters["marked"] = GC_State().gen[0].lastMarked;
+    state.counters["freed"] = GC_State().gen[0].freed;
     g_roots.young.clear();
     EndRun();
 }

@@ -65,7 +65,7 @@ struct Replay {
         Runner_InitRuntime();
         started = Runner_StartUp() && IO_IsPlayingBack();
         InputQuery_SetDriver(&dialogs);
-        drawsAtStart = g_GameRandom;
+        drawsAtStart = Random_State();
     }
     // Steps until the game shows a message; the steps run, or 0 if it is not the victory.
     int RunToVictory() {
@@ -79,7 +79,7 @@ struct Replay {
     // The restart the victory asked for, then the recording from its first snapshot again.
     void Restart() {
         Run_Frame();
-        g_GameRandom = drawsAtStart;
+        Random_Restore(drawsAtStart);
         IO_OpenRecording();
     }
 };

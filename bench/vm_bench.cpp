@@ -142,8 +142,16 @@ std::map<std::string, Program>& Programs() {
     static std::map<std::string, Program> p;
     if (!p.empty()) return p;
     Runner_SetHeadless(true);
-    g_VMHooks.stringTable = StringAt;
-    g_VMHooks.scriptLookup = ScriptAt;
+    {
+        VMHooks h = VM_GetHooks();
+        h.stringTable = StringAt;
+        VM_SetHooks(h);
+    }
+    {
+        VMHooks h = VM_GetHooks();
+        h.scriptLookup = ScriptAt;
+        VM_SetHooks(h);
+    }
     g_tables.functions["bench_object"] = Function_Count();
     Function_Add("bench_object", MakeObject, 0, 0);
     g_tables.functions["string"] = Function_Count();

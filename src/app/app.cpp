@@ -63,7 +63,7 @@ void PumpFromInterpreter() {
 
 // The interpreter and what it reads of the loaded game and of the shell.
 void InstallInterpreter() {
-    VMHooks& h = VM_Hooks();
+    VMHooks h = VM_GetHooks();
     // push.s reads the game file's string table.
     h.stringTable = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
     h.processMessages = PumpFromInterpreter;
@@ -72,12 +72,13 @@ void InstallInterpreter() {
         if (MessageBox_Show(caption, text, &ok, 1, MESSAGEBOX_ERROR) == MESSAGEBOX_CANNOT_OPEN)
             Runner_MessageBox(text);
     };
+    VM_SetHooks(h);
 }
 
 // Error reports: the header names the object or time line, the dialog shows them, the input held is
 // forgotten, and a fatal error posts the quit.
 void InstallErrors() {
-    ErrorHooks& h = Error_Hooks();
+    ErrorHooks h;
     h.objectName = [](int32_t objectIndex) -> const char* {
         const char* name = Instance_World() ? Instance_World()->ObjectName(objectIndex) : nullptr;
         return name ? name : "<undefined>";
@@ -86,10 +87,11 @@ void InstallErrors() {
     h.showDialog = ErrorDialog_Show;
     h.clearInput = IO_Clear;
     h.postQuit = PostQuitToWindow;
+    Error_SetHooks(h);
 }
 
 // The clock's sleeps keep the window answering.
-void InstallTiming() { Timing_Hooks().pump = Win32_ProcessMessages; }
+void InstallTiming() { Timing_SetHooks({.pump = Win32_ProcessMessages}); }
 }  // namespace
 
 void App_Install() {

@@ -4,7 +4,8 @@
 #include "io/extensions.h"
 
 void App_InstallExtensions() {
-    VMHooks& h = VM_Hooks();
+    VMHooks h = VM_GetHooks();
     h.extensionCall = Extension_Call;
     h.extensionFind = Extension_FindFunction;
+    VM_SetHooks(h);
 }

@@ -8,7 +8,28 @@
 #include "core/value.h"
 #include "core/vm_exec.h"
 
+namespace {
+struct CodeState {
+    CCode* listHead = nullptr;
+    int32_t listCount = 0;
+    const CodeChunkInfo* chunk = nullptr;
+    bool executionEnabled = true;
+    // The code table of room instance creation and pre-create code (Code_AddEntry).
+    struct Table {
+        CCode** entries = nullptr;
+        int32_t count = 0;
+        int32_t capacity = 0;
+    } table;
+};
 CodeState g_Code;
+}  // namespace
+
+CCode* Code_ListHead() { return g_Code.listHead; }
+int32_t Code_ListCount() { return g_Code.listCount; }
+const CodeChunkInfo* Code_Chunk() { return g_Code.chunk; }
+void Code_SetChunk(const CodeChunkInfo* value) { g_Code.chunk = value; }
+bool Code_ExecutionEnabled() { return g_Code.executionEnabled; }
+void Code_SetExecutionEnabled(bool value) { g_Code.executionEnabled = value; }
 
 namespace {
 uint32_t ReadU32(const uint8_t* p) {
@@ -80,8 +101,8 @@ CCode::CCode(int32_t index, int32_t flag) : codeIndex(index) {
     sourceCopy = source;
     kind = flag == 1 ? 2 : 1;
     if (index >= 0) {
-        next = Code_ListHead();
-        Code_SetListHead(this);
+        next = g_Code.listHead;
+        g_Code.listHead = this;
         ++g_Code.listCount;
     }
 }

@@ -2,6 +2,7 @@
 // initialisation block), bound either to a compiled body of the game or to bytecode from the CODE chunk.
 // Code_Execute is the one place that decides whether an entry runs, Code_Run which body runs.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -53,37 +54,22 @@ struct CodeChunkInfo {
     int32_t debugCount = 0;
 };
 
-struct CodeState {
-    // The global list of entries made with a code index of 0 or more (profiler and debugger walk it).
-    CCode* listHead = nullptr;
-    int32_t listCount = 0;
-    // Present while the asset file has a CODE chunk; null otherwise.
-    const CodeChunkInfo* chunk = nullptr;
-    // Cleared by -oldexec: then no code runs and every execution reports success.
-    bool executionEnabled = true;
-    // The argument globals of the running code: what argument access in bytecode reads.
-    RValue* currentArgs = nullptr;
-    int32_t currentArgCount = 0;
-    // The code table of room instance creation and pre-create code (Code_AddEntry).
-    struct Table {
-        CCode** entries = nullptr;
-        int32_t count = 0;
-        int32_t capacity = 0;
-    } table;
-};
-extern CodeState g_Code;
-inline CCode* Code_ListHead() { return g_Code.listHead; }
-inline void Code_SetListHead(CCode* value) { g_Code.listHead = value; }
-inline int32_t Code_ListCount() { return g_Code.listCount; }
-inline void Code_SetListCount(int32_t value) { g_Code.listCount = value; }
-inline const CodeChunkInfo* Code_Chunk() { return g_Code.chunk; }
-inline void Code_SetChunk(const CodeChunkInfo* value) { g_Code.chunk = value; }
-inline bool Code_ExecutionEnabled() { return g_Code.executionEnabled; }
-inline void Code_SetExecutionEnabled(bool value) { g_Code.executionEnabled = value; }
-inline RValue* Code_CurrentArgs() { return g_Code.currentArgs; }
-inline void Code_SetCurrentArgs(RValue* value) { g_Code.currentArgs = value; }
-inline int32_t Code_CurrentArgCount() { return g_Code.currentArgCount; }
-inline void Code_SetCurrentArgCount(int32_t value) { g_Code.currentArgCount = value; }
+// The global list of entries made with a code index of 0 or more (profiler and debugger walk it).
+CCode* Code_ListHead();
+int32_t Code_ListCount();
+// Present while the asset file has a CODE chunk; null otherwise.
+const CodeChunkInfo* Code_Chunk();
+void Code_SetChunk(const CodeChunkInfo* value);
+// Cleared by -oldexec: then no code runs and every execution reports success.
+bool Code_ExecutionEnabled();
+void Code_SetExecutionEnabled(bool value);
+
+// The argument globals of the running code: what argument access in bytecode reads (every script call
+// sets and restores them, in line).
+inline RValue* Code_CurrentArgs() { return VM_InlineContext().callArgs; }
+inline void Code_SetCurrentArgs(RValue* value) { VM_InlineContext().callArgs = value; }
+inline int32_t Code_CurrentArgCount() { return VM_InlineContext().callArgCount; }
+inline void Code_SetCurrentArgCount(int32_t value) { VM_InlineContext().callArgCount = value; }
 
 
 // The code table of room instance creation and pre-create code (entries may be null).

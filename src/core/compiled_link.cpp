@@ -9,23 +9,40 @@
 #include "core/variable_registry.h"
 #include "core/error_report.h"
 
+namespace {
+struct CompiledLinkState {
+    CompiledLinkRecord* record = nullptr;
+    // Where the stack-trace head lives when the record names its own; null: core's head.
+    StackTraceFrame** stackTraceHeadAddress = nullptr;
+    bool mode = false;
+};
 CompiledLinkState g_CompiledLinkState;
+
+StackTraceFrame* InnermostFrame() {
+    StackTraceFrame** slot = g_CompiledLinkState.stackTraceHeadAddress;
+    return slot ? *slot : StackTrace_Head();
+}
+}  // namespace
+
+bool CompiledLink_Mode() { return g_CompiledLinkState.mode; }
+void CompiledLink_SetMode(bool value) { g_CompiledLinkState.mode = value; }
+CompiledLinkRecord* CompiledLink_Record() { return g_CompiledLinkState.record; }
 
 CompiledLinkRecord* CompiledLink_Load(CompiledLinkFillFn fill) {
     CompiledLink_Free();
     auto* rec = static_cast<CompiledLinkRecord*>(QD_ALLOC(sizeof(CompiledLinkRecord), true));
     if (fill) fill(rec);
-    CompiledLink_SetRecord(rec);
-    CompiledLink_SetMode(rec->functions != nullptr);
-    if (rec->stackTraceHead) CompiledLink_SetStackTraceHeadAddress(rec->stackTraceHead);
+    g_CompiledLinkState.record = rec;
+    g_CompiledLinkState.mode = rec->functions != nullptr;
+    g_CompiledLinkState.stackTraceHeadAddress = rec->stackTraceHead;
     return rec;
 }
 
 void CompiledLink_Free() {
-    QD_FREE(CompiledLink_Record());
-    CompiledLink_SetRecord(nullptr);
-    CompiledLink_SetMode(false);
-    CompiledLink_SetStackTraceHeadAddress(&g_StackTraceHead);
+    QD_FREE(g_CompiledLinkState.record);
+    g_CompiledLinkState.record = nullptr;
+    g_CompiledLinkState.stackTraceHeadAddress = nullptr;
+    g_CompiledLinkState.mode = false;
 }
 
 const CompiledFunctionEntry* CompiledLink_GetEntry(int32_t codeIndex) {
@@ -74,14 +91,14 @@ const char* CompiledLink_ResolveNames() {
 
 QD_BUILTIN(F_DebugGetCallstack) {
     int32_t n = 0;
-    for (StackTraceFrame* f = *CompiledLink_StackTraceHeadAddress(); f; f = f->previous) ++n;
+    for (StackTraceFrame* f = InnermostFrame(); f; f = f->previous) ++n;
     RValue_ReleaseToUndefined(&result);
     result.kind = VALUE_ARRAY;
     result.pRefArray = RefArray_New(&result);
     RefArray_EnsureCell(result.pRefArray, 0, n);  // n + 1 cells, zero-filled: the real 0
     int32_t i = 0;
     std::string text;
-    for (StackTraceFrame* f = *CompiledLink_StackTraceHeadAddress(); f; f = f->previous, ++i) {
+    for (StackTraceFrame* f = InnermostFrame(); f; f = f->previous, ++i) {
         text = f->name ? f->name : "";
         if (f->line >= 0) {
             text += ':';

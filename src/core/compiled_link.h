@@ -47,27 +47,17 @@ struct CompiledLinkRecord {
     VariableNameRecord** variableNames;    // null-terminated
     FunctionNameRecord** functionNames;    // null-terminated
     const CompiledFunctionEntry* functions;  // entryCount entries
-    StackTraceFrame** stackTraceHead;      // the global holding the innermost frame
+    StackTraceFrame** stackTraceHead;      // the global holding the innermost frame; null: core's own
 };
 
 // Generated with the game code; fills the nine fields.
 using CompiledLinkFillFn = void (*)(CompiledLinkRecord* record);
 
-struct CompiledLinkState {
-    // True when the link record carried compiled code: code entries and scripts bind compiled bodies.
-    bool mode = false;
-    // The record of this run (memory-manager block), or null.
-    CompiledLinkRecord* record = nullptr;
-    // Where the stack-trace head lives (the record's field; &g_StackTraceHead until a record says otherwise).
-    StackTraceFrame** stackTraceHeadAddress = &g_StackTraceHead;
-};
-extern CompiledLinkState g_CompiledLinkState;
-inline bool CompiledLink_Mode() { return g_CompiledLinkState.mode; }
-inline void CompiledLink_SetMode(bool value) { g_CompiledLinkState.mode = value; }
-inline CompiledLinkRecord* CompiledLink_Record() { return g_CompiledLinkState.record; }
-inline void CompiledLink_SetRecord(CompiledLinkRecord* value) { g_CompiledLinkState.record = value; }
-inline StackTraceFrame** CompiledLink_StackTraceHeadAddress() { return g_CompiledLinkState.stackTraceHeadAddress; }
-inline void CompiledLink_SetStackTraceHeadAddress(StackTraceFrame** value) { g_CompiledLinkState.stackTraceHeadAddress = value; }
+// True when the link record carried compiled code: code entries and scripts bind compiled bodies.
+bool CompiledLink_Mode();
+void CompiledLink_SetMode(bool value);
+// The record of this run (memory-manager block), or null.
+CompiledLinkRecord* CompiledLink_Record();
 
 // Load, step 1: allocate the record and fill it; keeps the entry count and the stack-trace head address.
 // Compiled mode is on when the record has a function table. Returns the record.
@@ -96,17 +86,17 @@ inline RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& r
         Function_CallBadIndex(index);
         return result;
     }
-    FunctionRecord* rec = &Function_Records()[index];
+    const FunctionRecord* rec = &Function_Records()[index];
     RValue* argv = nullptr;
     if (argc > 0) {
         argv = static_cast<RValue*>(alloca(sizeof(RValue) * static_cast<size_t>(argc)));
         for (int i = 0; i < argc; ++i) memcpy(static_cast<void*>(&argv[i]), args[i], sizeof(RValue));
     }
-    const char* saved = g_CurrentBuiltinName;
+    const char* saved = Builtin_CurrentName();
     const size_t scratch = QDGetString_ScratchMark();
-    g_CurrentBuiltinName = rec->name;
+    Builtin_SetCurrentName(rec->name);
     rec->handler(result, self, other, argc, argv);
-    g_CurrentBuiltinName = saved;
+    Builtin_SetCurrentName(saved);
     QDGetString_ReleaseScratchTo(scratch);
     return result;
 }
@@ -114,8 +104,8 @@ inline RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& r
 // Push/pop of a compiled body's stack-trace frame.
 struct StackTraceScope {
     StackTraceFrame frame;
-    explicit StackTraceScope(const char* name) : frame{g_StackTraceHead, name, 0} { g_StackTraceHead = &frame; }
-    ~StackTraceScope() { g_StackTraceHead = frame.previous; }
+    explicit StackTraceScope(const char* name) : frame{StackTrace_Head(), name, 0} { StackTrace_SetHead(&frame); }
+    ~StackTraceScope() { StackTrace_SetHead(frame.previous); }
     StackTraceScope(const StackTraceScope&) = delete;
     StackTraceScope& operator=(const StackTraceScope&) = delete;
 };

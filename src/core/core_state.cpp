@@ -1,11 +1,15 @@
 #include "core/core_state.h"
 
+#include <cstring>
+
 #include "core/c_random.h"
 #include "core/code.h"
 #include "core/debug_collect.h"
 #include "core/compiled_link.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
+#include "core/gc.h"
+#include "core/instance_fwd.h"
 #include "core/js_convert.h"
 #include "core/js_errors.h"
 #include "core/js_object.h"
@@ -15,6 +19,7 @@
 #include "core/runner_flags.h"
 #include "core/script.h"
 #include "core/script_object.h"
+#include "core/value_convert.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "core/vm_exec.h"
@@ -37,12 +42,23 @@ void Core_ResetState() {
     Run_ResetRunSettings();
     RunnerFlags_ResetState();
     CRandom_Seed(1);  // the C library generator's state before any seeding
+    // The interpreter's in-line context as a new program has it, but for the instance host that start-up
+    // installs once and the idle built-in name (every call puts back the one it found: a reset sits
+    // outside them, or inside one that puts it back).
+    InstanceWorld* const world = Instance_World();
+    const char* const name = Builtin_CurrentName();
+    VM_InlineContext().gcOwners.Release();
+    // Copied as bytes from a constant one, padding included, so that it is byte for byte a fresh one.
+    static constexpr VMInlineContext kFresh{};
+    std::memcpy(static_cast<void*>(&VM_InlineContext()), &kFresh, sizeof kFresh);
+    Instance_SetWorld(world);
+    Builtin_SetCurrentName(name);
 }
 
 void Core_FreeAllObjects() {
-    const bool dispose = g_ObjectPools.disposeEnabled;
-    g_ObjectPools.disposeEnabled = false;
-    QDObjectTable& t = g_ObjectTable;
+    const bool dispose = ObjectPools_DisposeEnabled();
+    ObjectPools_SetDisposeEnabled(false);
+    const QDObjectTable& t = Object_Table();
     // Freeing an object can free others it owns (an owned pointer value): walk again until a pass frees none.
     while (t.count > 0) {
         const int32_t before = t.count;
@@ -59,5 +75,5 @@ void Core_FreeAllObjects() {
         }
         if (t.count >= before) break;  // nothing could be taken: do not loop for ever
     }
-    g_ObjectPools.disposeEnabled = dispose;
+    ObjectPools_SetDisposeEnabled(dispose);
 }

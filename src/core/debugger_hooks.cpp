@@ -37,11 +37,24 @@ struct DebuggerCalls {
 DebuggerCalls g_debuggerCalls;
 QD_HOOKS_TABLE(g_debuggerCalls.hooks);
 
+// Every entry starts free.
+struct BreakpointTable {
+    BreakpointTable() {
+        for (VMBreakpoint& b : entries) b = VMBreakpoint{0, VM_BreakpointFree(), 0, nullptr};
+    }
+    VMBreakpoint entries[VM_BREAKPOINT_TABLE_SIZE]{};
+};
+BreakpointTable g_breakpoints;
+
+VMBreakpoint* FindEntry(const uint8_t* address) {
+    for (int32_t i = 0; i < VM_BREAKPOINT_TABLE_SIZE - 1; ++i)
+        if (g_breakpoints.entries[i].address == address) return &g_breakpoints.entries[i];
+    return nullptr;
+}
+
 }  // namespace
 
-VMDebugState g_VMDebugState;
-
-VMDebuggerHooks& VM_DebuggerHooks() { return g_debuggerCalls.hooks; }
+void VM_SetDebuggerHooks(const VMDebuggerHooks& hooks) { g_debuggerCalls.hooks = hooks; }
 
 void VM_SetDebuggerStrings(const std::vector<std::string>* strings) { g_debuggerCalls.strings = strings; }
 
@@ -54,47 +67,57 @@ const char* VM_DebuggerString(int32_t index) {
 // ---------------------------------------------------------------- breakpoint table
 
 void VM_ClearBreakpoints() {
-    for (VMBreakpoint& b : VM_Breakpoints()) b = MakeFree();
-    VM_BreakpointsInUse() = 0;
+    g_breakpoints = BreakpointTable{};
+    VM_InlineContext().breakpointsInUse = 0;
+}
+
+std::span<const VMBreakpoint> VM_Breakpoints() { return g_breakpoints.entries; }
+
+std::vector<uint8_t*> VM_LiftArmedBreakpoints(uint8_t* code, int32_t size) {
+    std::vector<uint8_t*> armed;
+    if (VM_BreakpointsInUse() <= 0) return armed;
+    for (VMBreakpoint& bp : g_breakpoints.entries) {
+        if (bp.address == VM_BreakpointFree() || bp.address < code || bp.address + 4 > code + size) continue;
+        if (ReadWord(bp.address) != VM_BREAK_ARMED_WORD) continue;
+        WriteWord(bp.address, bp.replacedWord);
+        armed.push_back(bp.address);
+    }
+    return armed;
 }
 
 bool VM_DebugActive() { return VM_DebugActiveInline(); }
 
-VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) {
-    for (int32_t i = 0; i < VM_BREAKPOINT_TABLE_SIZE - 1; ++i)
-        if (VM_Breakpoints()[i].address == address) return &VM_Breakpoints()[i];
-    return nullptr;
-}
+const VMBreakpoint* VM_FindBreakpoint(const uint8_t* address) { return FindEntry(address); }
 
 void VM_SetBreakpoint(uint8_t* address, int32_t length, const uint8_t* bytes) {
     if (!address || address == VM_BreakpointFree() || VM_FindBreakpoint(address)) return;
     for (int32_t i = 0; i < VM_BREAKPOINT_TABLE_SIZE - 1; ++i) {
-        VMBreakpoint& b = VM_Breakpoints()[i];
+        VMBreakpoint& b = g_breakpoints.entries[i];
         if (b.address != VM_BreakpointFree()) continue;
         b.replacedWord = ReadWord(address);
         b.address = address;
         b.conditionLength = length;
         b.condition = bytes;
-        ++VM_BreakpointsInUse();
+        ++VM_InlineContext().breakpointsInUse;
         return;
     }
 }
 
 void VM_RemoveBreakpoint(const uint8_t* address) {
     if (!address || address == VM_BreakpointFree()) return;
-    if (VMBreakpoint* b = VM_FindBreakpoint(address)) {
+    if (VMBreakpoint* b = FindEntry(address)) {
         *b = MakeFree();
-        --VM_BreakpointsInUse();
+        --VM_InlineContext().breakpointsInUse;
     }
 }
 
 void VM_DisarmBreakpoints() {
-    for (VMBreakpoint& b : VM_Breakpoints())
+    for (VMBreakpoint& b : g_breakpoints.entries)
         if (b.address != VM_BreakpointFree()) WriteWord(b.address, b.replacedWord);
 }
 
 void VM_ArmBreakpoints() {
-    for (VMBreakpoint& b : VM_Breakpoints())
+    for (VMBreakpoint& b : g_breakpoints.entries)
         if (b.address != VM_BreakpointFree()) WriteWord(b.address, VM_BREAK_ARMED_WORD);
     // Code running in the fast loop (whose pre-decoded table does not know the new words) moves to the
     // debug loop at its next look at the interrupt flag.
@@ -128,7 +151,7 @@ uint8_t* VM_DebugExecuteOne(VMDebugFrame& f, uint8_t* sp) {
         g_debuggerCalls.sincePoll = 0;
         g_debuggerCalls.hooks.poll();
     }
-    VMStepState& s = VM_Step();
+    VMStepState& s = VM_InlineContext().step;
     if (__builtin_expect(s.mode >= 0 || s.breakRequest, 0) && (s.breakRequest || VM_StepStops(f, offset))) {
         s.breakRequest = false;
         s.mode = VM_STEP_NONE;

@@ -5,7 +5,9 @@
 // The loop works on any interpreter frame through VMDebugFrame, so that the hooks do not depend on the
 // interpreter's frame layout; the interpreter supplies an adapter over its own frame.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,8 @@ constexpr int32_t VM_DEBUG_POLL_INSTRUCTIONS = 20000;
 struct VMDebuggerHooks {
     QD_HOOK_SLOTS(VMDebuggerHooks, QD_VM_DEBUGGER_HOOKS)
 };
-VMDebuggerHooks& VM_DebuggerHooks();
+// The link installs them while it is open and empties them when it closes.
+void VM_SetDebuggerHooks(const VMDebuggerHooks& hooks);
 
 // The strings of an expression the debugger is evaluating, read by the push of a debugger string; none
 // outside an evaluation (the push then gives a null string).
@@ -59,35 +62,26 @@ void VM_ClearBreakpoints();
 void VM_SetBreakpoint(uint8_t* address, int32_t conditionLength, const uint8_t* condition);
 // Frees the entry of the address; the code is not touched (the debugger disarms first).
 void VM_RemoveBreakpoint(const uint8_t* address);
-VMBreakpoint* VM_FindBreakpoint(const uint8_t* address);
+const VMBreakpoint* VM_FindBreakpoint(const uint8_t* address);
 void VM_ArmBreakpoints();     // writes the break word at every entry's address
 void VM_DisarmBreakpoints();  // writes every entry's replaced word back
 
 // ---- stepping (set by the debugger link when a step command arrives) ----
 enum VMStepMode : int32_t { VM_STEP_NONE = -1, VM_STEP_INTO = 0, VM_STEP_OVER = 1, VM_STEP_OUT = 2 };
-struct VMStepState {
-    int32_t mode = VM_STEP_NONE;
-    int32_t line = -1;             // where the step started
-    const char* source = nullptr;  // the source text of the code it started in (null: none)
-    int32_t depth = 0;
-    bool breakRequest = false;     // the debugger's pause command
-};
 
-// The debugger's breakpoints and stepping.
-struct VMDebugState {
-    // Every entry starts free.
-    VMDebugState() {
-        for (VMBreakpoint& b : breakpoints) b = VMBreakpoint{0, VM_BreakpointFree(), 0, nullptr};
-    }
-    VMBreakpoint breakpoints[VM_BREAKPOINT_TABLE_SIZE]{};
-    // Entries in use (the interpreter runs its debug loop while any exist).
-    int32_t breakpointsInUse = 0;
-    VMStepState step{};
-};
-extern VMDebugState g_VMDebugState;
-inline auto& VM_Breakpoints() { return g_VMDebugState.breakpoints; }
-inline auto& VM_BreakpointsInUse() { return g_VMDebugState.breakpointsInUse; }
-inline auto& VM_Step() { return g_VMDebugState.step; }
+// Breakpoint entries in use (the interpreter runs its debug loop while any exist) and the step: every
+// execution's entry tests them in line (VM_DebugActiveInline).
+inline int32_t VM_BreakpointsInUse() { return VM_InlineContext().breakpointsInUse; }
+inline const VMStepState& VM_Step() { return VM_InlineContext().step; }
+inline void VM_SetStep(const VMStepState& step) { VM_InlineContext().step = step; }
+inline void VM_SetStepMode(int32_t mode) { VM_InlineContext().step.mode = mode; }
+// The debugger's pause command (the next instruction in the debug loop stops).
+inline void VM_SetBreakRequest(bool on) { VM_InlineContext().step.breakRequest = on; }
+// The breakpoint table (free entries included).
+std::span<const VMBreakpoint> VM_Breakpoints();
+// Before code in [code, code + size) is decoded: writes back the word each armed breakpoint there replaced
+// and returns their addresses (the caller arms them again after).
+std::vector<uint8_t*> VM_LiftArmedBreakpoints(uint8_t* code, int32_t size);
 
 // The interpreter frame as the debug loop sees it. Code, size and PC follow script calls and returns
 // (they describe the code running now).
@@ -115,7 +109,8 @@ public:
 bool VM_DebugActive();
 // The same test in line, for every execution's entry (the loop's own rare checks call the one above).
 inline bool VM_DebugActiveInline() {
-    return g_VMDebugState.breakpointsInUse > 0 || g_VMDebugState.step.mode >= 0 || g_VMDebugState.step.breakRequest;
+    const VMInlineContext& c = VM_InlineContext();
+    return c.breakpointsInUse > 0 || c.step.mode >= 0 || c.step.breakRequest;
 }
 
 // Starts a step of the mode from where the running frame stands (its line, source and depth). The debug

@@ -16,9 +16,13 @@
 #include <cstring>
 #include <string>
 
+namespace {
 ErrorHooks g_ErrorHooks;
 QD_HOOKS_TABLE(g_ErrorHooks);
-StackTraceFrame* g_StackTraceHead = nullptr;
+}  // namespace
+
+void Error_SetHooks(const ErrorHooks& hooks) { g_ErrorHooks = hooks; }
+const ErrorHooks& Error_GetHooks() { return g_ErrorHooks; }
 
 namespace {
 struct ErrorState {
@@ -126,7 +130,7 @@ void Error_Report(const char* message, bool fatal) {
 
     std::string stack(92, '-');
     stack += '\n';
-    for (const StackTraceFrame* f = g_StackTraceHead; f; f = f->previous) {
+    for (const StackTraceFrame* f = StackTrace_Head(); f; f = f->previous) {
         const char* name = f->name ? f->name : "";
         // Names are appended as plain text, never used as a format.
         stack += "called from - ";

@@ -55,8 +55,9 @@ struct ErrorBytecodeLocation {
 struct ErrorHooks {
     QD_HOOK_SLOTS(ErrorHooks, QD_ERROR_HOOKS)
 };
-extern ErrorHooks g_ErrorHooks;
-inline ErrorHooks& Error_Hooks() { return g_ErrorHooks; }
+// Start-up installs them (tests save and restore them around a change).
+void Error_SetHooks(const ErrorHooks& hooks);
+const ErrorHooks& Error_GetHooks();
 
 // A fatal error was shown in this run; the relaunch through -exit clears it.
 bool Error_FatalShown();

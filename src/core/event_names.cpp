@@ -109,7 +109,7 @@ const char* Event_GetName(int type, int subtype) {
     case 2: snprintf(buf, sizeof buf, "Alarm Event for alarm %d", subtype); return buf;
     case 3: snprintf(buf, sizeof buf, " Step Event%d", subtype); return buf;
     case 4: {
-        const char* name = g_ErrorHooks.objectName ? g_ErrorHooks.objectName(subtype) : nullptr;
+        const char* name = Error_GetHooks().objectName ? Error_GetHooks().objectName(subtype) : nullptr;
         snprintf(buf, sizeof buf, " Step Event%s", name ? name : "<undefined>");
         return buf;
     }

@@ -9,8 +9,6 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 
-FunctionTable g_Functions;
-
 namespace {
 constexpr int32_t kGrowBy = 500;
 
@@ -38,13 +36,14 @@ int32_t FindBuiltin(const char* name) {
 }  // namespace
 
 void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_t flag) {
-    if (Function_Count() >= Function_Capacity()) {
-        Function_Capacity() += kGrowBy;
-        Function_Records() = static_cast<FunctionRecord*>(MemoryManager_Realloc(
-            Function_Records(), sizeof(FunctionRecord) * static_cast<size_t>(Function_Capacity()),
+    FunctionTable& t = Function_Table();
+    if (t.count >= t.capacity) {
+        t.capacity += kGrowBy;
+        t.records = static_cast<FunctionRecord*>(MemoryManager_Realloc(
+            t.records, sizeof(FunctionRecord) * static_cast<size_t>(t.capacity),
             "Files\\Code\\Code_Function", 71));
     }
-    FunctionRecord& rec = Function_Records()[Function_Count()];
+    FunctionRecord& rec = t.records[t.count];
     // Never past the field: a longer name is cut, and the field always ends with a terminator.
     size_t len = name ? strnlen(name, FUNCTION_NAME_MAX) : 0;
     if (len) memcpy(rec.name, name, len);
@@ -53,7 +52,7 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, uint8_
     rec.argc = argc;
     rec.flag = flag;
     rec.reserved = -1;
-    ++Function_Count();
+    ++t.count;
     g_NameIndex.count = -1;
 }
 
@@ -70,7 +69,7 @@ bool Function_Find(const char* name, int32_t* outId) {
         *outId = FUNCTION_ID_SCRIPT_BASE + s;
         return true;
     }
-    const int32_t e = VM_Hooks().extensionFind ? VM_Hooks().extensionFind(name) : -1;
+    const int32_t e = VM_GetHooks().extensionFind ? VM_GetHooks().extensionFind(name) : -1;
     if (e >= 0) {
         *outId = FUNCTION_ID_EXTENSION_BASE + e;
         return true;
@@ -97,16 +96,14 @@ void Function_Replace(const char* name, BuiltinHandler handler) {
     if (name == nullptr) return;
     for (int32_t i = 0; i < Function_Count(); ++i) {
         if (strcmp(Function_Records()[i].name, name) == 0) {
-            Function_Records()[i].handler = handler;
+            Function_Table().records[i].handler = handler;
             return;
         }
     }
 }
 
 void Function_FreeAll() {
-    MemoryManager_Free(Function_Records());
-    Function_Records() = nullptr;
-    Function_Count() = 0;
-    Function_Capacity() = 0;
+    MemoryManager_Free(Function_Table().records);
+    Function_Table() = FunctionTable{};
     g_NameIndex = NameIndex{};
 }

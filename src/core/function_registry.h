@@ -32,10 +32,14 @@ struct FunctionTable {
     int32_t count = 0;
     int32_t capacity = 0;
 };
-extern FunctionTable g_Functions;
-inline auto& Function_Records() { return g_Functions.records; }
-inline auto& Function_Count() { return g_Functions.count; }
-inline auto& Function_Capacity() { return g_Functions.capacity; }
+// The registry's one state, a constant-initialised static (no guard, no call): the interpreter's call paths
+// read it in line. Only the registry and core's inline readers below name it.
+inline FunctionTable& Function_Table() {
+    constinit static FunctionTable table;
+    return table;
+}
+inline const FunctionRecord* Function_Records() { return Function_Table().records; }
+inline int32_t Function_Count() { return Function_Table().count; }
 
 // One row of a family's table: every family registers through Function_AddRows, in its table's order.
 // A row without a handler names a built-in whose group is not built yet: it is not registered (a game that

@@ -19,10 +19,31 @@ constexpr GameRandom SeededAtStart() {
     Seed(g, 0);
     return g;
 }
-}  // namespace
 
 // Seeded 0 at process start (constant-initialised, so ready before any static constructor).
 constinit GameRandom g_GameRandom = SeededAtStart();
+}  // namespace
+
+const GameRandom& Random_State() { return g_GameRandom; }
+void Random_Restore(const GameRandom& state) { g_GameRandom = state; }
+
+uint32_t Random_Next() {
+    GameRandom& g = g_GameRandom;
+    uint32_t* W = g.state;
+    uint32_t i = g.index;
+    uint32_t a = W[i];
+    uint32_t c = W[(i + 13) & 15];
+    const uint32_t b = a ^ c ^ (a << 16) ^ (c << 15);
+    c = W[(i + 9) & 15];
+    c ^= c >> 11;
+    a = W[i] = b ^ c;
+    const uint32_t d = a ^ ((a << 5) & g.mask);
+    i = (i + 15) & 15;
+    g.index = i;
+    a = W[i];
+    W[i] = a ^ b ^ d ^ (a << 2) ^ (b << 18) ^ (c << 28);
+    return W[i];
+}
 
 uint32_t Random_SetSeed(uint32_t seed) {
     Seed(g_GameRandom, seed);

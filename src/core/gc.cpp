@@ -21,7 +21,16 @@
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
 
+namespace {
 GCState g_GC;
+}  // namespace
+
+const GCState& GC_State() { return g_GC; }
+GCRootSource* GC_Roots() { return g_GC.roots; }
+void GC_SetRoots(GCRootSource* value) { g_GC.roots = value; }
+uint32_t GC_CollectionCounter() { return g_GC.collectionCounter; }
+void GC_Remember(int32_t g, QDObjectBase* obj) { g_GC.gen[g].Remember(obj); }
+void GC_ExtendGenerationRange(int32_t g, int32_t tableIndex) { g_GC.gen[g].ExtendRange(tableIndex); }
 
 namespace {
 constexpr int32_t kNoIndex = 2147483647;
@@ -48,7 +57,6 @@ inline bool IsObjectRef(const RValue& v) {
     return (k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v.pObj != nullptr;
 }
 
-inline void SetRecordLink(RValue* rec, RValue* next) { memcpy(static_cast<void*>(rec), &next, sizeof next); }
 
 bool IsCallableValue(const RValue& v) {
     return v.Kind() == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
@@ -193,16 +201,10 @@ void RequestBatch() {
 }
 
 void TakeBack() {
-    if (g_GC.work.objectChainHead) {
-        g_GC.work.objectChainTail->next = g_ObjectPools.objectFreeList;
-        g_ObjectPools.objectFreeList = g_GC.work.objectChainHead;
-        g_GC.work.objectChainHead = g_GC.work.objectChainTail = nullptr;
-    }
-    if (g_GC.work.slotChainHead) {
-        SetRecordLink(g_GC.work.slotChainTail, g_ObjectPools.recycledSlots);
-        g_ObjectPools.recycledSlots = g_GC.work.slotChainHead;
-        g_GC.work.slotChainHead = g_GC.work.slotChainTail = nullptr;
-    }
+    ObjectPools_TakeBackChains(g_GC.work.objectChainHead, g_GC.work.objectChainTail, g_GC.work.slotChainHead,
+                               g_GC.work.slotChainTail);
+    g_GC.work.objectChainHead = g_GC.work.objectChainTail = nullptr;
+    g_GC.work.slotChainHead = g_GC.work.slotChainTail = nullptr;
     g_GC.handoff.count = 0;
     for (int32_t i = 0; i < g_GC.work.deferredCount; ++i) DeleteOwned(g_GC.work.deferredDeletes[i]);
     g_GC.work.deferredCount = 0;
@@ -262,7 +264,7 @@ inline bool Sweepable(QDObjectBase* obj, int32_t maxGeneration) {
 void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t lastWord, uint32_t* bitmap,
                              int32_t bits, int32_t markLimit, bool freesHere) {
     g_GC.work.disposeCandidates.Clear();
-    const QDObjectTable& t = g_ObjectTable;
+    const QDObjectTable& t = Object_Table();
     for (int32_t w = firstWord; w <= lastWord; ++w) {
         if (bitmap[w] == 0xFFFFFFFFu) continue;
         for (int32_t b = 0; b < 32; ++b) {
@@ -271,7 +273,7 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             QDObjectBase* obj = t.items[i];
             if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, maxGeneration)) continue;
             if (obj->flags & OBJECT_FLAG_DISPOSED) continue;
-            if (!g_ObjectPools.disposeEnabled) continue;
+            if (!ObjectPools_DisposeEnabled()) continue;
             RValue fn;
             fn.kind = VALUE_UNDEFINED;
             if (FindDispose(obj, &fn))
@@ -448,8 +450,8 @@ void GC_Init(uint32_t flags) {
         WaitForThread();
         TakeBack();
     }
-    g_GC.enabled = (flags & GC_INFO_FLAG_SCRIPT_OBJECTS) != 0;
-    VM_State().generationalGC = g_GC.enabled;
+    VM_InlineContext().gcEnabled = (flags & GC_INFO_FLAG_SCRIPT_OBJECTS) != 0;
+    VM_State().generationalGC = VM_InlineContext().gcEnabled;
     g_GC.collectionCounter = 0;
     // The recent-visit entries carry the last run's counters, which the counter, back at 0, reaches again:
     // left, an entry would match a new object at a freed one's address and its children go unmarked.
@@ -460,7 +462,7 @@ void GC_Init(uint32_t flags) {
     g_GC.forceRoot = true;
     g_GC.collectedGeneration = 4;
     g_GC.markedCount = 0;
-    g_GC.ownerStack.Clear();
+    VM_InlineContext().gcOwners.Clear();
     g_GC.handoff.Clear();
     for (int32_t k = 0; k < GC_GENERATIONS; ++k) {
         GCGeneration& G = g_GC.gen[k];
@@ -469,11 +471,11 @@ void GC_Init(uint32_t flags) {
         G.duration = 0;
         if (!G.rememberedSet.entries) G.rememberedSet.Init(16);
     }
-    g_ObjectPools.disposeEnabled = true;
+    ObjectPools_SetDisposeEnabled(true);
 }
 
 void GC_AdoptGlobalObject(QDObjectBase* global) {
-    if (!g_GC.enabled || !global) return;
+    if (!VM_InlineContext().gcEnabled || !global) return;
     global->generation = 3;
     g_GC.gen[3].ExtendRange(global->tableIndex);
     g_GC.gen[3].Remember(global);
@@ -481,13 +483,13 @@ void GC_AdoptGlobalObject(QDObjectBase* global) {
 
 void GC_SetBackground(bool on) { g_GC.backgroundSwitch = on; }
 void GC_NoteObjectCopy(QDObjectBase* obj) {
-    if (g_GC.enabled) GC_WriteBarrier(GC_CurrentOwner(), obj);
+    if (VM_InlineContext().gcEnabled) GC_WriteBarrier(GC_CurrentOwner(), obj);
 }
 
 // ---------------------------------------------------------------- barrier and owners
 
 void GC_WriteBarrier(QDObjectBase* container, QDObjectBase* stored) {
-    if (!g_GC.enabled || !container || !stored) return;
+    if (!VM_InlineContext().gcEnabled || !container || !stored) return;
     const int32_t c = container->generation, s = stored->generation;
     if (c <= s || s < 0 || c >= GC_GENERATIONS) return;
     g_GC.gen[s].Remember(stored);
@@ -495,15 +497,15 @@ void GC_WriteBarrier(QDObjectBase* container, QDObjectBase* stored) {
 }
 
 void GC_WidenGeneration0(int32_t tableIndex) {
-    if (g_GC.enabled) g_GC.gen[0].ExtendRange(tableIndex);
+    if (VM_InlineContext().gcEnabled) g_GC.gen[0].ExtendRange(tableIndex);
 }
 
 QDObjectBase* GC_CurrentOwner() {
-    return g_GC.ownerStack.count > 0 ? g_GC.ownerStack.items[g_GC.ownerStack.count - 1] : nullptr;
+    return VM_InlineContext().gcOwners.count > 0 ? VM_InlineContext().gcOwners.items[VM_InlineContext().gcOwners.count - 1] : nullptr;
 }
 
 void GC_ForgetObject(QDObjectBase* obj) {
-    if (!g_GC.enabled || !obj) return;
+    if (!VM_InlineContext().gcEnabled || !obj) return;
     ForgetUpTo(obj, obj->generation);
 }
 
@@ -679,7 +681,7 @@ void GC_AddValueRoot(const RValue* value, GCObjectList* roots) {
 // ---------------------------------------------------------------- collection
 
 uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
-    if (!g_GC.enabled || g < 0 || g > 3) return 0;
+    if (!VM_InlineContext().gcEnabled || g < 0 || g > 3) return 0;
     GCState& S = g_GC;
     ++S.collectionCounter;
     if (S.backgroundMode) {
@@ -691,7 +693,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     GC_PushOwner(nullptr);
 
     const uint64_t start = Clock();
-    QDObjectTable& t = g_ObjectTable;
+    const QDObjectTable& t = Object_Table();
     EnsureBitmap(t.capacity);
     uint32_t* bitmap = S.markBitmap;
     const int32_t bits = t.capacity;
@@ -805,15 +807,11 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
             QDObjectBase* obj = t.items[i];
             if (!obj) continue;
             if (obj->generation < g - 1) ++obj->generation;
-            if (i != place) {
-                t.items[place] = obj;
-                t.items[i] = nullptr;
-                obj->tableIndex = place;
-            }
+            if (i != place) QDObjectTable::Move(i, place);
             if (obj->generation >= 0 && obj->generation < GC_GENERATIONS) S.gen[obj->generation].ExtendRange(place);
             ++place;
         }
-        t.searchStart = place < t.capacity ? place : 0;
+        QDObjectTable::SetSearchStart(place < t.capacity ? place : 0);
     }
 
     // Statistics.
@@ -841,7 +839,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
 }
 
 void GC_Step() {
-    if (!g_GC.enabled) return;
+    if (!VM_InlineContext().gcEnabled) return;
     GCState& S = g_GC;
     GC_Collect(S.targetGeneration, S.sequence, true);
     const int32_t g = S.targetGeneration;
@@ -886,11 +884,11 @@ void GC_Step() {
 }
 
 void GC_FullCollect() {
-    if (!g_GC.enabled) return;
+    if (!VM_InlineContext().gcEnabled) return;
     GCState& S = g_GC;
     ++S.collectionCounter;
     GC_PushOwner(nullptr);
-    QDObjectTable& t = g_ObjectTable;
+    const QDObjectTable& t = Object_Table();
     const int32_t bits = t.capacity;
     const int32_t words = (bits + 31) / 32;
     auto* bitmap = static_cast<uint32_t*>(QD_ALLOC(sizeof(uint32_t) * static_cast<size_t>(words ? words : 1), true));
@@ -923,7 +921,7 @@ void GC_FullCollect() {
 }
 
 void GC_FinalPass() {
-    if (!g_GC.enabled) return;
+    if (!VM_InlineContext().gcEnabled) return;
     if (g_GC.backgroundMode) {
         WaitForThread();
         TakeBack();
@@ -940,7 +938,7 @@ void GC_FinalPass() {
 }
 
 void GC_Reset() {
-    if (!g_GC.enabled) return;
+    if (!VM_InlineContext().gcEnabled) return;
     if (g_GC.backgroundMode) {
         WaitForThread();
         TakeBack();
@@ -953,7 +951,7 @@ void GC_Reset() {
 // ---------------------------------------------------------------- the thread
 
 bool GC_StartThread() {
-    if (!g_GC.enabled) return false;
+    if (!VM_InlineContext().gcEnabled) return false;
     if (g_GC.work.thread) return g_GC.work.thread->Running();
     g_GC.work.thread = new Thread();
     if (!g_GC.work.thread->Start(GC_ThreadMain, nullptr, 1)) {

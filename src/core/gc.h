@@ -7,6 +7,7 @@
 // The collector runs only when the game asks for the script-object runtime (general-header info flag
 // 0x8000). Off, every entry point returns at once and no thread is started.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,14 +22,7 @@ constexpr uint32_t GC_INFO_FLAG_SCRIPT_OBJECTS = 0x8000;
 constexpr int32_t GC_GENERATIONS = 4;
 
 // A growable pointer list {items, count, capacity}; capacity doubles from 1.
-struct GCObjectList {
-    QDObjectBase** items = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-    void Add(QDObjectBase* obj);
-    void Clear() { count = 0; }
-    void Release();
-};
+// GCObjectList (a growable list of objects) is declared with the interpreter's in-line context.
 
 // Pointer-keyed set with Robin-Hood probing and backward-shift deletion: hash ((p >> 8) + 1) & 0x7FFFFFFF,
 // power-of-two capacity (16 at start), doubling before an insertion past 0.6 of the capacity.
@@ -142,8 +136,8 @@ struct GCWork {
     GCRecentEntry recent[kGCRecent];
 };
 
+// The collector's state (whether it runs and the owners' stack sit in the interpreter's in-line context).
 struct GCState {
-    bool enabled = false;
     uint32_t collectionCounter = 0;
     int32_t targetGeneration = 0;
     int32_t sequence = 0;
@@ -154,21 +148,26 @@ struct GCState {
     int32_t markedCount = 0;
     uint32_t* markBitmap = nullptr;
     int32_t markWords = 0;
-    GCObjectList ownerStack;
     GCObjectList handoff;
     GCGeneration gen[GC_GENERATIONS];
     GCRootSource* roots = nullptr;  // the program's roots (instances, data structures ...)
     GCWork work;
 };
-extern GCState g_GC;
-inline GCRootSource* GC_Roots() { return g_GC.roots; }
-inline void GC_SetRoots(GCRootSource* value) { g_GC.roots = value; }
+// Read-only, for tests and measurements.
+const GCState& GC_State();
+GCRootSource* GC_Roots();
+void GC_SetRoots(GCRootSource* value);
 
 // Start of a run: on when the info flags carry 0x8000. Installs the barrier and counters into the value
 // type and the script objects when on and removes them when off.
 void GC_Init(uint32_t generalInfoFlags);
-inline bool GC_IsEnabled() { return g_GC.enabled; }
-inline uint32_t GC_CollectionCounter() { return g_GC.collectionCounter; }
+inline bool GC_IsEnabled() { return VM_InlineContext().gcEnabled; }
+uint32_t GC_CollectionCounter();
+// How many owners the stack holds now.
+inline int32_t GC_OwnerDepth() { return VM_InlineContext().gcOwners.count; }
+// Remembers obj in generation g's set; widens generation g's range to a table index.
+void GC_Remember(int32_t g, QDObjectBase* obj);
+void GC_ExtendGenerationRange(int32_t g, int32_t tableIndex);
 // A new object's table index joins the youngest generation's range (only while the collector runs).
 void GC_WidenGeneration0(int32_t tableIndex);
 // The global object at load: generation 3, remembered there.
@@ -177,11 +176,13 @@ void GC_AdoptGlobalObject(QDObjectBase* global);
 void GC_WriteBarrier(QDObjectBase* container, QDObjectBase* stored);
 // Inline: every store into an object's slot brackets itself with these, collector on or off.
 inline QDObjectBase* GC_PushOwner(QDObjectBase* owner) {
-    if (g_GC.enabled) g_GC.ownerStack.Add(owner);
+    VMInlineContext& c = VM_InlineContext();
+    if (c.gcEnabled) c.gcOwners.Add(owner);
     return owner;
 }
 inline void GC_PopOwner() {
-    if (g_GC.ownerStack.count > 0) --g_GC.ownerStack.count;
+    GCObjectList& owners = VM_InlineContext().gcOwners;
+    if (owners.count > 0) --owners.count;
 }
 QDObjectBase* GC_CurrentOwner();
 void GC_ForgetObject(QDObjectBase* obj);

@@ -2,6 +2,7 @@
 // an instance live or not, its object type, and the lists that with-statements and variable access walk.
 // The world fills `g_InstanceWorld`; tests install fakes.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstdint>
 #include <type_traits>
 
@@ -43,9 +44,10 @@ public:
     bool IsActive(CInstance* inst) { return !IsMarked(inst) && !IsDeactivated(inst); }
 };
 
-extern InstanceWorld* g_InstanceWorld;
-inline InstanceWorld* Instance_World() { return g_InstanceWorld; }
-inline void Instance_SetWorld(InstanceWorld* value) { g_InstanceWorld = value; }
+// The interpreter's host for instances (set at start-up by the world; every variable access of an
+// instance reads it, in line).
+inline InstanceWorld* Instance_World() { return VM_InlineContext().world; }
+inline void Instance_SetWorld(InstanceWorld* value) { VM_InlineContext().world = value; }
 
 // Walks a list with a callable: f(CInstance*) returns true to go on, false to stop.
 template <typename F>

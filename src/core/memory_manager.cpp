@@ -574,8 +574,17 @@ void MemoryManager_SetPlainMalloc(bool on) {
 
 bool MemoryManager_PlainMalloc() { return s_memory.plain.load(); }
 
-CBucketBase& MemoryManager_ObjectSlotPool() { return PrivatePool<CBucket<16, 1048576, false>>(16); }
-CBucketBase& MemoryManager_StackBlockPool() { return PrivatePool<CBucket<32768, 1048576, false>>(32768); }
+namespace {
+CBucketBase& ObjectSlotPool() { return PrivatePool<CBucket<16, 1048576, false>>(16); }
+CBucketBase& StackBlockPool() { return PrivatePool<CBucket<32768, 1048576, false>>(32768); }
+}  // namespace
+
+void* MemoryManager_ObjectSlotAlloc(bool zero) { return ObjectSlotPool().Alloc(zero); }
+bool MemoryManager_ObjectSlotFree(void* slot) { return ObjectSlotPool().Free(slot); }
+int32_t MemoryManager_ObjectSlotSize() { return ObjectSlotPool().ElementSize(); }
+void* MemoryManager_StackBlockAlloc() { return StackBlockPool().Alloc(false); }
+bool MemoryManager_StackBlockFree(void* block) { return StackBlockPool().Free(block); }
+int32_t MemoryManager_StackBlockSize() { return StackBlockPool().ElementSize(); }
 
 void* Code_Main_Alloc(size_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, false); }
 void* Code_Main_Realloc(void* block, size_t size) { return MemoryManager_Realloc(block, size, __FILE__, __LINE__); }

@@ -205,5 +205,9 @@ private:
 // The two private pools of other subsystems: 16-byte slots of script objects and 32 KiB stack
 // blocks of the interpreter. In the plain-malloc build they hand out one malloc per element.
 // Callers lock around them as their owners require.
-CBucketBase& MemoryManager_ObjectSlotPool();
-CBucketBase& MemoryManager_StackBlockPool();
+void* MemoryManager_ObjectSlotAlloc(bool zero);
+bool MemoryManager_ObjectSlotFree(void* slot);  // false: not one of the pool's
+int32_t MemoryManager_ObjectSlotSize();
+void* MemoryManager_StackBlockAlloc();
+bool MemoryManager_StackBlockFree(void* block);  // false: not one of the pool's
+int32_t MemoryManager_StackBlockSize();

@@ -3,8 +3,13 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "core/script_object.h"
 
+namespace {
 QDObjectTable g_ObjectTable = {nullptr, 0, 0, 0};
+}  // namespace
+
+const QDObjectTable& Object_Table() { return g_ObjectTable; }
 
 namespace {
 constexpr int32_t kStartCapacity = 128;
@@ -51,6 +56,16 @@ void QDObjectTable::Remove(int32_t index) {
     --t.count;
     if (index < t.searchStart) t.searchStart = index;
 }
+
+void QDObjectTable::Move(int32_t from, int32_t to) {
+    QDObjectTable& t = g_ObjectTable;
+    QDObjectBase* obj = t.items[from];
+    t.items[to] = obj;
+    t.items[from] = nullptr;
+    obj->tableIndex = to;
+}
+
+void QDObjectTable::SetSearchStart(int32_t index) { g_ObjectTable.searchStart = index; }
 
 void QDObjectTable::Reset() {
     QD_FREE(g_ObjectTable.items);

@@ -13,11 +13,14 @@ struct QDObjectTable {
 
     static int32_t Add(QDObjectBase* obj);
     static void Remove(int32_t index);
+    // Moves the entry at `from` to the free index `to` (the object's tableIndex follows): compaction.
+    static void Move(int32_t from, int32_t to);
+    // Where the next Add starts looking for a free index.
+    static void SetSearchStart(int32_t index);
     // Back to the start state (all entries null, capacity 128).
     static void Reset();
     // The entries' array freed, nothing left (the process's exit pass).
     static void Release();
 };
 
-extern QDObjectTable g_ObjectTable;
-inline const QDObjectTable& Object_Table() { return g_ObjectTable; }
+const QDObjectTable& Object_Table();

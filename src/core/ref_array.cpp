@@ -5,14 +5,10 @@
 #include <bit>
 #include <cstring>
 
-ArrayRangeErrorRecord ArrayRangeError = {};
 
 static void SetRangeError(int32_t row, int32_t column, const RefArray* a) {
-    ArrayRangeError.flag = 1;
-    ArrayRangeError.row = row;
-    ArrayRangeError.column = column;
-    ArrayRangeError.rowCount = a ? a->rowCount : 0;
-    ArrayRangeError.rowLength = (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1;
+    VM_InlineContext().rangeError = {1, row, column, a ? a->rowCount : 0,
+                                    (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1};
 }
 
 // Cells a row's block holds for a length: the next power of two, so that filling a row one cell at a

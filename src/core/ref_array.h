@@ -1,23 +1,18 @@
 // Copy-on-write two-dimensional arrays held by array values (RefArray, ArrayRow: value.h).
 // Cell [i][j] is addressed by the combined index i * 32000 + j; INT32_MIN means the whole value.
 #pragma once
+#include "core/vm_inline_context.h"
 #include "core/value.h"
 
 constexpr int32_t ARRAY_INDEX_STRIDE = 32000;
 constexpr int32_t ARRAY_INDEX_WHOLE = INT32_MIN;
 
-// The last indexed access that fell outside an array. Only set here; readers clear the flag.
-struct ArrayRangeErrorRecord {
-    uint8_t flag;
-    int32_t row;
-    int32_t column;
-    int32_t rowCount;   // 0 when there was no array
-    int32_t rowLength;  // -1 when the row lay outside the rows
-};
-extern ArrayRangeErrorRecord ArrayRangeError;
-inline const ArrayRangeErrorRecord& Array_RangeError() { return ArrayRangeError; }
+// The last indexed access that fell outside an array (every indexed access of the interpreter clears and
+// tests it in line). Only set by the array code; readers clear the flag.
+inline const ArrayRangeErrorRecord& Array_RangeError() { return VM_InlineContext().rangeError; }
 // Forgets the last range error (its reader does, before the access it checks).
-inline void Array_ClearRangeError() { ArrayRangeError = {}; }
+inline void Array_ClearRangeError() { VM_InlineContext().rangeError = {}; }
+inline void Array_ClearRangeErrorFlag() { VM_InlineContext().rangeError.flag = 0; }
 
 // Row and column of a combined index (truncating division: -1 is [0][-1], -32000 is [-1][0]).
 inline void Array_SplitIndex(int32_t index, int32_t* row, int32_t* column) {
@@ -38,7 +33,7 @@ RValue* RefArray_EnsureCell(RefArray* array, int32_t row, int32_t column);
 RValue* Array_GetWritableElement(RValue* v, int32_t combinedIndex);
 // Read accessor that never grows, copies or changes ownership; null outside the array.
 RValue* Array_GetReadableElement(const RValue* v, int32_t combinedIndex);
-// Read of variable access; false (out = number 0, ArrayRangeError set) outside the array.
+// Read of variable access; false (out = number 0, the range error set) outside the array.
 bool Array_GetElement(RValue* out, RValue* slot, int32_t combinedIndex);
 // Write of variable access (index or ARRAY_INDEX_WHOLE).
 void Array_SetValue(RValue* target, const RValue* value, int32_t combinedIndex);

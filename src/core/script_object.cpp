@@ -8,7 +8,38 @@
 #include "core/object_table.h"
 #include "core/variable_ids.h"
 
+namespace {
+struct SlotPoolState {
+    void* blocks;     // block list, linked through each block's first word
+    RValue* freeList; // linked through each record's first word
+    int64_t used;
+    int64_t freeCount;
+};
+// The pools of objects and slot records, and whether new objects record where they were made.
+struct ObjectPoolState {
+    SlotPoolState slotPool{nullptr, nullptr, 0, 0};
+    // The records of the newest block come out in rising address order; each is written when it is taken
+    // (the fill byte and its link to the next, as if the whole block had been filled and linked at once),
+    // so a block costs resident memory as it is used instead of all at once.
+    RValue* slotPoolEnd = nullptr;
+    RValue* recycledSlots = nullptr;       // records given back by freed objects
+    QDObjectBase* objectFreeList = nullptr;  // recycled plain objects
+    // "Locals" of finished calls, kept with their slot arrays for the next calls (a call makes one and
+    // frees it on return). Pooled objects are unregistered and hold no values.
+    QDObjectBase* localsPool[kLocalsPoolSize] = {};
+    int localsPooled = 0;
+    bool disposeEnabled = true;  // off only during the collector's final pass
+    bool trace = false;          // -vmtrace / debug_event("VMTraceOn")
+};
 ObjectPoolState g_ObjectPools;
+}  // namespace
+
+bool ObjectPools_DisposeEnabled() { return g_ObjectPools.disposeEnabled; }
+void ObjectPools_SetDisposeEnabled(bool on) { g_ObjectPools.disposeEnabled = on; }
+QDObjectBase* ObjectPools_FreeObjects() { return g_ObjectPools.objectFreeList; }
+RValue* ObjectPools_RecycledSlots() { return g_ObjectPools.recycledSlots; }
+bool VM_TraceObjects() { return g_ObjectPools.trace; }
+void VM_SetTraceObjects(bool value) { g_ObjectPools.trace = value; }
 
 namespace {
 constexpr size_t kPoolBlockBytes = 1024 * 1024 + 24;
@@ -496,4 +527,16 @@ bool VM_RecycleLocals(QDObjectBase* obj) {
     obj->next = nullptr;
     g_ObjectPools.localsPool[g_ObjectPools.localsPooled++] = obj;
     return true;
+}
+
+void ObjectPools_TakeBackChains(QDObjectBase* objectHead, QDObjectBase* objectTail, RValue* slotHead,
+                                RValue* slotTail) {
+    if (objectHead) {
+        objectTail->next = g_ObjectPools.objectFreeList;
+        g_ObjectPools.objectFreeList = objectHead;
+    }
+    if (slotHead) {
+        SetLink(slotTail, g_ObjectPools.recycledSlots);
+        g_ObjectPools.recycledSlots = slotHead;
+    }
 }

@@ -138,30 +138,17 @@ private:
 };
 
 // ---- pools and recycling ----
-struct SlotPoolState {
-    void* blocks;     // block list, linked through each block's first word
-    RValue* freeList; // linked through each record's first word
-    int64_t used;
-    int64_t freeCount;
-};
 constexpr int kLocalsPoolSize = 64;
-// The pools of objects and slot records, and whether new objects record where they were made.
-struct ObjectPoolState {
-    SlotPoolState slotPool{nullptr, nullptr, 0, 0};
-    // The records of the newest block come out in rising address order; each is written when it is taken
-    // (the fill byte and its link to the next, as if the whole block had been filled and linked at once),
-    // so a block costs resident memory as it is used instead of all at once.
-    RValue* slotPoolEnd = nullptr;
-    RValue* recycledSlots = nullptr;       // records given back by freed objects
-    QDObjectBase* objectFreeList = nullptr;  // recycled plain objects
-    // "Locals" of finished calls, kept with their slot arrays for the next calls (a call makes one and
-    // frees it on return). Pooled objects are unregistered and hold no values.
-    QDObjectBase* localsPool[kLocalsPoolSize] = {};
-    int localsPooled = 0;
-    bool disposeEnabled = true;  // off only during the collector's final pass
-    bool trace = false;          // -vmtrace / debug_event("VMTraceOn")
-};
-extern ObjectPoolState g_ObjectPools;
+// Off only during the collector's final pass: freed objects then run no dispose methods.
+bool ObjectPools_DisposeEnabled();
+void ObjectPools_SetDisposeEnabled(bool on);
+// The recycled plain objects and slot records (their heads; each links to the next).
+QDObjectBase* ObjectPools_FreeObjects();
+RValue* ObjectPools_RecycledSlots();
+// Puts chains the collector freed (linked through `next` and through each record's first word) in front
+// of the recycled lists.
+void ObjectPools_TakeBackChains(QDObjectBase* objectHead, QDObjectBase* objectTail, RValue* slotHead,
+                                RValue* slotTail);
 
 QDObjectBase* QDObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, bool dense);
 void QDObjectBase_Free(QDObjectBase* obj);
@@ -172,7 +159,8 @@ bool VM_RecycleLocals(QDObjectBase* locals);
 // Takes one sparse slot record (recycled first, else from the pool).
 RValue* SlotPool_Take();
 
-inline bool VM_TraceObjects() { return g_ObjectPools.trace; }
-inline void VM_SetTraceObjects(bool value) { g_ObjectPools.trace = value; }
+// -vmtrace / debug_event("VMTraceOn"): new objects record where they were made.
+bool VM_TraceObjects();
+void VM_SetTraceObjects(bool value);
 
 inline uint32_t ScriptObject_CollectionCounter() { return GC_IsEnabled() ? GC_CollectionCounter() : 0; }

@@ -1,5 +1,6 @@
 // Call-stack list of compiled bodies and of built-in calls: each lives in the native frame of its pusher.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstdint>
 
 struct StackTraceFrame {
@@ -8,10 +9,6 @@ struct StackTraceFrame {
     int32_t line;               // -1: no line
 };
 
-// The innermost frame.
-extern StackTraceFrame* g_StackTraceHead;
-inline auto& StackTrace_HeadRef() { return g_StackTraceHead; }
-inline StackTraceFrame* StackTrace_Head() { return g_StackTraceHead; }
-inline void StackTrace_SetHead(StackTraceFrame* frame) { g_StackTraceHead = frame; }
-// The head's own slot, for a compiled game that keeps its frames on the same chain.
-inline StackTraceFrame** StackTrace_HeadSlot() { return &g_StackTraceHead; }
+// The innermost frame (every built-in call and compiled body links a frame in and out, in line).
+inline StackTraceFrame* StackTrace_Head() { return VM_InlineContext().traceHead; }
+inline void StackTrace_SetHead(StackTraceFrame* frame) { VM_InlineContext().traceHead = frame; }

@@ -4,8 +4,16 @@
 
 #include "platform/os/os_clock.h"
 
+namespace {
 TimingHooks g_TimingHooks;
 QD_HOOKS_TABLE(g_TimingHooks);
+}  // namespace
+
+void Timing_SetHooks(const TimingHooks& hooks) { g_TimingHooks = hooks; }
+const TimingHooks& Timing_GetHooks() { return g_TimingHooks; }
+void Timing_Pump() {
+    if (g_TimingHooks.pump) g_TimingHooks.pump();
+}
 
 namespace {
 

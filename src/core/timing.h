@@ -26,12 +26,11 @@ void Timing_SetClock(const TimingClock& clock);
 struct TimingHooks {
     QD_HOOK_SLOTS(TimingHooks, QD_TIMING_HOOKS)
 };
-extern TimingHooks g_TimingHooks;
-inline TimingHooks& Timing_Hooks() { return g_TimingHooks; }
+// Start-up installs them (tests save and restore them around a change).
+void Timing_SetHooks(const TimingHooks& hooks);
+const TimingHooks& Timing_GetHooks();
 // The host's message pump, which the sleeps call; the dialogs below the window procedure drain through it.
-inline void Timing_Pump() {
-    if (g_TimingHooks.pump) g_TimingHooks.pump();
-}
+void Timing_Pump();
 
 // The sleep margin in milliseconds: the coarse wait stops this early. Initially 0: the coarse wait
 // sleeps on the precise monotonic clock to the microsecond, so the part left to polling is only

@@ -10,8 +10,14 @@
 #include <cmath>
 #include <vector>
 
-const char* g_CurrentBuiltinName = "";
+namespace {
+// The texts QDGetString made, freed at exit too.
+struct QDGetStringScratch {
+    std::vector<char*> texts;
+    ~QDGetStringScratch();
+};
 QDGetStringScratch g_QDGetStringScratch;
+}  // namespace
 
 // ---- numeric rules ----
 
@@ -119,7 +125,7 @@ inline const RValue* Arg(const RValue* args, int index, int argc) {
 }
 
 void Refuse(const RValue* v, int index, const char* expecting) {
-    Error_Fatal("%s argument %d incorrect type (%s) expecting a %s", g_CurrentBuiltinName ? g_CurrentBuiltinName : "",
+    Error_Fatal("%s argument %d incorrect type (%s) expecting a %s", Builtin_CurrentName() ? Builtin_CurrentName() : "",
                 index + 1, RValue_KindName(v), expecting);
 }
 
@@ -213,6 +219,7 @@ const char* QDGetString(const RValue* args, int index, int argc) {
     case VALUE_REAL: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64: case VALUE_OBJECT: {
         char* text = RValue_ToNewText(v);
         g_QDGetStringScratch.texts.push_back(text);
+        VM_InlineContext().scratchCount = g_QDGetStringScratch.texts.size();
         return text;
     }
     default: Refuse(v, index, "String (QDGS)"); return nullptr;
@@ -225,6 +232,7 @@ void QDGetString_FreeScratchTo(size_t mark) {
         QD_FREE(texts.back());
         texts.pop_back();
     }
+    VM_InlineContext().scratchCount = texts.size();
 }
 void QDGetString_ReleaseScratch() { QDGetString_FreeScratchTo(0); }
 QDGetStringScratch::~QDGetStringScratch() { QDGetString_FreeScratchTo(0); }

@@ -1,6 +1,7 @@
 // Argument getters of built-in handlers (QDGet*) and the runtime's own conversions (RValue_To*).
 // Every refusal is a fatal runtime error (Error_Fatal); the conversion then returns its failure value.
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,9 +9,9 @@
 #include "core/value.h"
 
 // Name of the built-in being run; the registry sets it around each call. Every getter text starts with it.
-extern const char* g_CurrentBuiltinName;
-inline const char* Builtin_CurrentName() { return g_CurrentBuiltinName; }
-inline void Builtin_SetCurrentName(const char* value) { g_CurrentBuiltinName = value; }
+// The built-in running (argument errors name it); every built-in call sets and restores it in line.
+inline const char* Builtin_CurrentName() { return VM_InlineContext().builtinName; }
+inline void Builtin_SetCurrentName(const char* value) { VM_InlineContext().builtinName = value; }
 
 // Getters read args[index] and only for index < argc (a missing argument reads as unset).
 double QDGetReal(const RValue* args, int index, int argc);
@@ -24,15 +25,10 @@ intptr_t QDGetPtrOrInt(const RValue* args, int index, int argc);
 // The string's own text for a string argument; for a number, bool, int32, int64 or object a text that the
 // runner keeps until the next built-in call (callers never free it); null after a refusal.
 const char* QDGetString(const RValue* args, int index, int argc);
-// The texts QDGetString made for non-string arguments, waiting for their release (freed at exit too).
-struct QDGetStringScratch {
-    std::vector<char*> texts;
-    ~QDGetStringScratch();
-};
-extern QDGetStringScratch g_QDGetStringScratch;
+// The texts QDGetString made for non-string arguments wait for their release (freed at exit too).
 // Frees them; the registry calls it after each built-in.
 void QDGetString_ReleaseScratch();
-inline size_t QDGetString_ScratchCount() { return g_QDGetStringScratch.texts.size(); }
+inline size_t QDGetString_ScratchCount() { return VM_InlineContext().scratchCount; }
 // A built-in can call scripts that call further built-ins: callers take a mark before the call and release
 // only the texts made after it, so an outer handler's texts stay valid.
 // Every built-in call takes both, and most make no text: the count is read and compared in line.

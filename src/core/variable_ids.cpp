@@ -20,8 +20,31 @@
 #include "core/variable_registry.h"
 #include "core/vm_opcodes.h"
 
+namespace {
+struct VariableState {
+    // Sizes of this run's tables (set by Variable_InitTables).
+    int32_t globalCount = 0;
+    int32_t instanceCount = 0;
+    // Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
+    bool notFound = false;
+    // Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
+    int32_t bytecodeVersion = 17;
+    // Whether the generational collector runs (the global object then uses the instance-name map).
+    bool generationalGC = false;
+    VariableTables tables;
+};
 VariableState g_Variables;
-InstanceWorld* g_InstanceWorld = nullptr;
+}  // namespace
+
+int32_t Variable_GlobalCount() { return g_Variables.globalCount; }
+int32_t Variable_InstanceCount() { return g_Variables.instanceCount; }
+bool Variable_NotFound() { return g_Variables.notFound; }
+void Variable_SetNotFound(bool value) { g_Variables.notFound = value; }
+int32_t Variable_BytecodeVersion() { return g_Variables.bytecodeVersion; }
+void Variable_SetBytecodeVersion(int32_t value) { g_Variables.bytecodeVersion = value; }
+bool Variable_GenerationalGC() { return g_Variables.generationalGC; }
+void Variable_SetGenerationalGC(bool value) { g_Variables.generationalGC = value; }
+const VariableTables& Variable_Tables() { return g_Variables.tables; }
 
 void VariableNameTable::Reset(int32_t capacity) {
     for (char* n : names) QD_FREE(n);
@@ -60,7 +83,7 @@ int32_t MapFind(const char* name) {
 }
 
 QDObjectBase* ObjectOf(CInstance* inst) {
-    return g_InstanceWorld ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
+    return Instance_World() ? Instance_World()->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
 }
 
 // A slot that exists already (dense, or present in the sparse map), or null; never creates one.
@@ -77,8 +100,8 @@ bool IsInstanceId(int32_t id) { return id >= VARIABLE_SLOT_BASE; }
 // ---------------------------------------------------------------- names and ids
 
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
-    Variable_SetGlobalCount(globalCount);
-    Variable_SetInstanceCount(instanceCount);
+    g_Variables.globalCount = globalCount;
+    g_Variables.instanceCount = instanceCount;
     g_Variables.tables.globalNames.Reset(globalCount);
     g_Variables.tables.instanceNames.Reset(instanceCount);
     g_Variables.tables.instanceMap.clear();
@@ -340,7 +363,7 @@ CInstance* LiveById(InstanceWorld* w, int32_t id) {
 
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* out) {
     Variable_SetNotFound(false);
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     CInstance* inst = nullptr;
     if (w) {
         if (target == -3)
@@ -360,7 +383,7 @@ bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* o
 }
 
 bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     if (target < 0 && target != -3) return false;
     bool any = false, result = false;
     if (w) {
@@ -399,7 +422,7 @@ bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* v
 }
 
 bool Variable_GetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* out) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     if (!w) return false;
     CInstance* inst = nullptr;
     if (target == -3)
@@ -416,7 +439,7 @@ bool Variable_GetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex,
 }
 
 bool Variable_SetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* value) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     if (target < 0 && target != -3) return false;
     if (!w) return true;
     auto set = [&](CInstance* i) { Array_SetValue(ObjectOf(i)->GetSlot(slot), value, arrayIndex); };
@@ -441,7 +464,7 @@ bool Variable_SetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex,
 }
 
 const char* Variable_GetTargetObjectName(int32_t target) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     const char* name = nullptr;
     if (w) {
         if (target == -3) {

@@ -3,6 +3,7 @@
 //   100000 + n    slot n of the object holding the variable (instance, global object, "Locals")
 //   10000000      the name `arguments` (in the instance-name map)
 #pragma once
+#include "core/vm_inline_context.h"
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -50,33 +51,23 @@ struct VariableTables {
     uint64_t instanceMapGeneration = 1;
 };
 
-struct VariableState {
-    // Sizes of this run's tables (set by Variable_InitTables).
-    int32_t globalCount = 0;
-    int32_t instanceCount = 0;
-    // The global object: global slot n is its slot n. Made by the loader.
-    QDObjectBase* globalObject = nullptr;
-    // Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
-    bool notFound = false;
-    // Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
-    int32_t bytecodeVersion = 17;
-    // Whether the generational collector runs (the global object then uses the instance-name map).
-    bool generationalGC = false;
-    VariableTables tables;
-};
-extern VariableState g_Variables;
-inline int32_t Variable_GlobalCount() { return g_Variables.globalCount; }
-inline void Variable_SetGlobalCount(int32_t value) { g_Variables.globalCount = value; }
-inline int32_t Variable_InstanceCount() { return g_Variables.instanceCount; }
-inline void Variable_SetInstanceCount(int32_t value) { g_Variables.instanceCount = value; }
-inline QDObjectBase* Variable_GlobalObject() { return g_Variables.globalObject; }
-inline void Variable_SetGlobalObject(QDObjectBase* value) { g_Variables.globalObject = value; }
-inline bool Variable_NotFound() { return g_Variables.notFound; }
-inline void Variable_SetNotFound(bool value) { g_Variables.notFound = value; }
-inline int32_t Variable_BytecodeVersion() { return g_Variables.bytecodeVersion; }
-inline void Variable_SetBytecodeVersion(int32_t value) { g_Variables.bytecodeVersion = value; }
-inline bool Variable_GenerationalGC() { return g_Variables.generationalGC; }
-inline void Variable_SetGenerationalGC(bool value) { g_Variables.generationalGC = value; }
+// Sizes of this run's tables (set by Variable_InitTables).
+int32_t Variable_GlobalCount();
+int32_t Variable_InstanceCount();
+// The global object: global slot n is its slot n. Made by the loader; global access reads it in line.
+inline QDObjectBase* Variable_GlobalObject() { return VM_InlineContext().globalObject; }
+inline void Variable_SetGlobalObject(QDObjectBase* value) { VM_InlineContext().globalObject = value; }
+// Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
+bool Variable_NotFound();
+void Variable_SetNotFound(bool value);
+// Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
+int32_t Variable_BytecodeVersion();
+void Variable_SetBytecodeVersion(int32_t value);
+// Whether the generational collector runs (the global object then uses the instance-name map).
+bool Variable_GenerationalGC();
+void Variable_SetGenerationalGC(bool value);
+// The name tables, for readers (the debugger's reports, JSON of instances).
+const VariableTables& Variable_Tables();
 
 // ---- names and ids ----
 // One past the highest slot number a variable name can have now: the counts the file declared, the

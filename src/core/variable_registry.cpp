@@ -8,7 +8,6 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 
-BuiltinVariableTable g_BuiltinVariableTable;
 
 namespace {
 // The registry's refusals are printed: no dialog can be shown this early.
@@ -28,7 +27,7 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
         ShowMessage("INTERNAL ERROR: Adding too many variables");
         return;
     }
-    BuiltinVariableRecord& rec = g_BuiltinVariableTable.records[BuiltinVariable_Count()];
+    BuiltinVariableRecord& rec = BuiltinVariable_Table().records[BuiltinVariable_Count()];
     MemoryManager_Free(rec.name);
     rec.name = String_Duplicate(name);
     rec.getter = getter;
@@ -36,13 +35,13 @@ void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, Builtin
     rec.writable = setter != nullptr ? 1 : 0;
     rec.floatField = 0;
     NameMap().emplace(std::string_view(rec.name ? rec.name : ""), BuiltinVariable_Count());
-    ++g_BuiltinVariableTable.count;
+    ++BuiltinVariable_Table().count;
 }
 
 bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     const int32_t index = BuiltinVariable_Find(name);
     if (index < 0) return false;
-    BuiltinVariableRecord& rec = g_BuiltinVariableTable.records[index];
+    BuiltinVariableRecord& rec = BuiltinVariable_Table().records[index];
     rec.getter = getter;
     rec.setter = setter;
     rec.writable = setter != nullptr ? 1 : 0;
@@ -53,7 +52,7 @@ bool BuiltinVariable_SetAccessors(const char* name, BuiltinVariableGetter getter
 bool BuiltinVariable_SetFloatField(const char* name, uint32_t offset) {
     const int32_t index = BuiltinVariable_Find(name);
     if (index < 0) return false;
-    g_BuiltinVariableTable.records[index].floatField = offset;
+    BuiltinVariable_Table().records[index].floatField = offset;
     return true;
 }
 
@@ -70,11 +69,8 @@ const char* BuiltinVariable_GetName(int32_t index) {
 }
 
 void BuiltinVariable_FreeAll() {
-    for (auto& rec : g_BuiltinVariableTable.records) {
-        MemoryManager_Free(rec.name);
-        rec = BuiltinVariableRecord{};
-    }
-    BuiltinVariable_SetCount(0);
+    for (auto& rec : BuiltinVariable_Table().records) MemoryManager_Free(rec.name);
+    BuiltinVariable_Table() = BuiltinVariableTable{};
     NameMap().clear();
     Variable_FreeGlobalMarks();
 }

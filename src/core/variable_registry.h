@@ -26,11 +26,15 @@ struct BuiltinVariableTable {
     BuiltinVariableRecord records[BUILTIN_VARIABLE_MAX]{};
     int32_t count = 0;
 };
-extern BuiltinVariableTable g_BuiltinVariableTable;
+// The registry's one state, a constant-initialised static (no guard, no call): the interpreter reads the
+// records in line at every built-in variable access. Only the registry and the readers below name it.
+inline BuiltinVariableTable& BuiltinVariable_Table() {
+    constinit static BuiltinVariableTable table;
+    return table;
+}
 // The records by id (the interpreter reads them directly; only BuiltinVariable_Add and its kin write them).
-inline const auto& BuiltinVariable_Records() { return g_BuiltinVariableTable.records; }
-inline int32_t BuiltinVariable_Count() { return g_BuiltinVariableTable.count; }
-inline void BuiltinVariable_SetCount(int32_t value) { g_BuiltinVariableTable.count = value; }
+inline const auto& BuiltinVariable_Records() { return BuiltinVariable_Table().records; }
+inline int32_t BuiltinVariable_Count() { return BuiltinVariable_Table().count; }
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 // Puts its owner's accessors into a variable registered before (in its place, with stand-ins): the

@@ -39,17 +39,9 @@ void VMBuffer::Predecode() {
     if (handlers) return;
     // Armed breakpoints hide the instructions (and their sizes) under the break word: decode what they
     // replaced, then put the break words back.
-    std::vector<VMBreakpoint*> armed;
-    if (VM_BreakpointsInUse() > 0) {
-        for (VMBreakpoint& bp : VM_Breakpoints()) {
-            if (bp.address == VM_BreakpointFree() || bp.address < code || bp.address + 4 > code + size) continue;
-            if (VM_ReadU32(bp.address) != VM_BREAK_ARMED_WORD) continue;
-            std::memcpy(bp.address, &bp.replacedWord, 4);
-            armed.push_back(&bp);
-        }
-    }
+    const std::vector<uint8_t*> armed = VM_LiftArmedBreakpoints(code, size);
     PredecodeWords();
-    for (VMBreakpoint* bp : armed) std::memcpy(bp->address, &VM_BREAK_ARMED_WORD, 4);
+    for (uint8_t* at : armed) std::memcpy(at, &VM_BREAK_ARMED_WORD, 4);
 }
 
 namespace {

@@ -39,8 +39,13 @@
 #include "core/vm_unwind.h"
 #include "platform/os/os_thread.h"
 
+namespace {
 VMHooks g_VMHooks;
 QD_HOOKS_TABLE(g_VMHooks);
+}  // namespace
+
+void VM_SetHooks(const VMHooks& hooks) { g_VMHooks = hooks; }
+const VMHooks& VM_GetHooks() { return g_VMHooks; }
 
 void VM_ResetState() {
     VM_ClearException();
@@ -200,8 +205,8 @@ inline __attribute__((always_inline)) void SwitchTo(VMExecFrame* f, CCode* code)
 }  // namespace
 
 CInstance* Instance_Find(int32_t id) {
-    if (id < 0 || !g_InstanceWorld) return nullptr;
-    return g_InstanceWorld->Find(id);
+    if (id < 0 || !Instance_World()) return nullptr;
+    return Instance_World()->Find(id);
 }
 
 void VM_Fail(VMExecFrame* frame, const char* format, ...) {
@@ -646,7 +651,7 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
     }
     // (self as the call would make it: FieldObject's reading of it)
     CInstance* const self = reinterpret_cast<CInstance*>(target);
-    QDObjectBase* const o = g_InstanceWorld ? g_InstanceWorld->AsObject(self) : target;
+    QDObjectBase* const o = Instance_World() ? Instance_World()->AsObject(self) : target;
     RValue* vars[kVMFieldVariablesMax];
     // A variable read first holds a number; one stored first, a plain value.
     auto take = [&](int32_t v, RValue* y) __attribute__((always_inline)) {
@@ -2036,7 +2041,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                         goto field_pushed;
                     }
                     VMCell_LoadVar(&v, sp);
-                    ArrayRangeError.flag = 0;
+                    Array_ClearRangeErrorFlag();
                     if (__builtin_expect(!rec.setter(inst, ARRAY_INDEX_WHOLE, &v), 0))
                         VM_ReportInstanceBuiltinWrite(word, at + 4, f);
                     sp += 16;
@@ -2075,7 +2080,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 QD_HAND_STATE(popPc);
                 f->pc = popPc + 8;
                 f->nextIndex = int32_t(idx + run->count);
-                ArrayRangeError.flag = 0;
+                Array_ClearRangeErrorFlag();
                 {
                     // Scoped: the dispatch below must not leave a live value behind. Filled field by field:
                     // through the constructor gcc gave the loop's registers out worse (fib's calls took 0.9%
@@ -2580,7 +2585,7 @@ void VM_StartStep(int32_t mode) {
         mode = VM_STEP_INTO;
     }
     s.mode = mode;
-    VM_Step() = s;
+    VM_SetStep(s);
 }
 
 namespace {
@@ -2626,7 +2631,7 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     CInstance* other = current ? current->other : nullptr;
     QDObjectBase* locals = current ? current->locals : nullptr;
     const VMStepState savedStep = VM_Step();
-    VM_Step().mode = VM_STEP_NONE;
+    VM_SetStepMode(VM_STEP_NONE);
     const bool savedCapture = Error_CaptureMode();
     const bool savedFlag = Error_Flag();
     Error_SetCaptureMode(true);
@@ -2646,7 +2651,7 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     const bool raised = Error_Flag() || VM_State().exception.unwinding;
     Error_SetFlag(savedFlag);
     Error_SetCaptureMode(savedCapture);
-    VM_Step() = savedStep;
+    VM_SetStep(savedStep);
     VM_State().currentFrame = current;
     if (raised) {
         RValue_ReleaseToUndefined(result);

@@ -105,8 +105,9 @@ struct VMExecFrame {
 struct VMHooks {
     QD_HOOK_SLOTS(VMHooks, QD_VM_HOOKS)
 };
-extern VMHooks g_VMHooks;
-inline VMHooks& VM_Hooks() { return g_VMHooks; }
+// Start-up installs them (tests save and restore them around a change).
+void VM_SetHooks(const VMHooks& hooks);
+const VMHooks& VM_GetHooks();
 
 // ---- with-environments ----
 // The bytes a with-environment's record takes on the stack (pushenv pushes it, popenv pops it), whatever

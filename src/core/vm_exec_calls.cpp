@@ -23,7 +23,7 @@
 #include "core/vm_unwind.h"
 
 CScript* VM_LookupScript(int32_t index) {
-    return g_VMHooks.scriptLookup ? g_VMHooks.scriptLookup(index) : Script_Get(index);
+    return VM_GetHooks().scriptLookup ? VM_GetHooks().scriptLookup(index) : Script_Get(index);
 }
 
 // ---------------------------------------------------------------- call
@@ -54,9 +54,9 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
         VM_Fail(f, "DoCall :: Execution Engine type error");
         return sp;
     }
-    FunctionRecord* rec = &Function_Records()[id];
-    StackTraceFrame stf{g_StackTraceHead, rec->name, -1};
-    g_StackTraceHead = &stf;
+    const FunctionRecord* rec = &Function_Records()[id];
+    StackTraceFrame stf{StackTrace_Head(), rec->name, -1};
+    StackTrace_SetHead(&stf);
     GC_PushOwner(nullptr);
     RValue result;  // the real 0
     RValue* args = reinterpret_cast<RValue*>(sp);
@@ -65,10 +65,10 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
         args = static_cast<RValue*>(alloca(16 * size_t(argc)));
         std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
     }
-    const char* savedName = g_CurrentBuiltinName;
+    const char* savedName = Builtin_CurrentName();
     const size_t scratch = QDGetString_ScratchMark();
     f->builtinTop = sp + 16 * argc;
-    g_CurrentBuiltinName = rec->name;
+    Builtin_SetCurrentName(rec->name);
     if (__builtin_expect(VM_State().profiling, 0)) {
         Profiler_Push(PROFILER_BUILTIN, id);
         rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
@@ -76,33 +76,33 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExecFrame* f) {
     } else {
         rec->handler(result, f->self, f->other, argc, argc > 0 ? args : nullptr);
     }
-    g_CurrentBuiltinName = savedName;
+    Builtin_SetCurrentName(savedName);
     QDGetString_ReleaseScratchTo(scratch);
     if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     GC_PopOwner();
     VM_State().currentFrame = f;
     if (VM_State().exception.unwinding) {
         VM_State().interrupt = true;
-        g_StackTraceHead = stf.previous;
+        StackTrace_SetHead(stf.previous);
         RValue_ReleaseToUndefined(&result);
         return sp;
     }
     sp = FinishNativeCall(sp, argc, &result);
-    g_StackTraceHead = stf.previous;
+    StackTrace_SetHead(stf.previous);
     return sp;
 }
 
 uint8_t* CallExtension(int32_t index, int32_t argc, uint8_t* sp) {
     // The real 0 when no extension function has that index (or none are installed).
     RValue result;
-    if (VM_Hooks().extensionCall) {
+    if (VM_GetHooks().extensionCall) {
         RValue* args = reinterpret_cast<RValue*>(sp);
         const bool aligned = (reinterpret_cast<uintptr_t>(sp) & 7) == 0;
         if (!aligned && argc > 0) {
             args = static_cast<RValue*>(alloca(16 * size_t(argc)));
             std::memcpy(static_cast<void*>(args), sp, 16 * size_t(argc));
         }
-        VM_Hooks().extensionCall(index, argc, argc > 0 ? args : nullptr, &result);
+        VM_GetHooks().extensionCall(index, argc, argc > 0 ? args : nullptr, &result);
         if (!aligned && argc > 0) std::memcpy(sp, static_cast<const void*>(args), 16 * size_t(argc));
     }
     return FinishNativeCall(sp, argc, &result);

@@ -23,7 +23,7 @@ void VM_BranchTo(VMExecFrame* f, uint32_t word) {
 }
 
 static inline void CountSlowBranch() {
-    if ((++VM_State().branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+    if ((++VM_State().branchCount & 4095u) == 0 && VM_GetHooks().processMessages) VM_GetHooks().processMessages();
 }
 
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
@@ -70,7 +70,7 @@ uint8_t* PushSingle(uint8_t* sp, VMExecFrame* f) {
 }
 
 void CollectObject(std::vector<CInstance*>& c, int32_t target) {
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     auto add = [&](CInstance* i) {
         if (std::find(c.begin(), c.end(), i) == c.end()) c.push_back(i);
     };
@@ -136,7 +136,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f
     }
     const int32_t target = VMCell_I32(sp);
     sp += 4;
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     bool none = false;
     switch (target) {
     case VM_SCOPE_SELF: case VM_SCOPE_BUILTIN:

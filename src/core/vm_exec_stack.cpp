@@ -21,8 +21,8 @@ void VM_StopOnStackOverflow(const char* name) {
         // Headless runs have no standard output; the text also goes to standard error.
         fprintf(stderr, "Stack overflow detected - %s\n", name);
         Error_Fatal("Stack overflow detected - %s", name);
-    } else if (g_VMHooks.stackOverflowMessage) {
-        g_VMHooks.stackOverflowMessage(name, "Stack overflow...");
+    } else if (VM_GetHooks().stackOverflowMessage) {
+        VM_GetHooks().stackOverflowMessage(name, "Stack overflow...");
     } else {
         MainConsole()->Output("Stack overflow...\n%s\n", name);
     }

@@ -27,15 +27,15 @@ const char* VarName(VMExecFrame* f, int32_t scope, int32_t id) {
 }
 
 QDObjectBase* ObjectOfInstance(CInstance* inst) {
-    return g_InstanceWorld && inst ? g_InstanceWorld->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
+    return Instance_World() && inst ? Instance_World()->AsObject(inst) : reinterpret_cast<QDObjectBase*>(inst);
 }
 
 int32_t InstanceIdOf(CInstance* inst) {
     // Self stands for its instance id in error texts; a self that is no room instance (the global
     // object of global initialisation) keeps the scope number.
     QDObjectBase* o = ObjectOfInstance(inst);
-    if (!o || o->kind != OBJECT_KIND_INSTANCE || !g_InstanceWorld) return VM_SCOPE_SELF;
-    return g_InstanceWorld->InstanceId(inst);
+    if (!o || o->kind != OBJECT_KIND_INSTANCE || !Instance_World()) return VM_SCOPE_SELF;
+    return Instance_World()->InstanceId(inst);
 }
 
 // The variable items of an access: index, then scope (then the stack objects of -9 and -10).
@@ -226,10 +226,10 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
 void ReportReadFailure(VMExecFrame* f, const Access& a) {
     const char* name = VarName(f, a.scope, a.id);
     const int32_t shown = a.scope == VM_SCOPE_SELF ? InstanceIdOf(f->self) : a.scope;
-    if (ArrayRangeError.flag) {
-        ArrayRangeError.flag = 0;
+    if (Array_RangeError().flag) {
+        Array_ClearRangeErrorFlag();
         VM_Fail(f, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength,
+                Array_RangeError().row, Array_RangeError().column, Array_RangeError().rowCount, Array_RangeError().rowLength,
                 a.scope, name, a.id, a.index);
     } else if (Variable_NotFound()) {
         Variable_SetNotFound(false);
@@ -246,7 +246,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     RValue v;
     v.kind = VALUE_UNSET;
     bool checkUnset = true;
-    ArrayRangeError.flag = 0;
+    Array_ClearRangeErrorFlag();
     Variable_SetNotFound(false);
     const bool ok = ReadVariable(f, a, &v, sp, &checkUnset);
     if (!ok) {
@@ -291,7 +291,7 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame
         const char* text = nullptr;
         // A debugger string comes from the table of the expression the debugger is evaluating.
         if (type == VMT_STRING) {
-            if (g_VMHooks.stringTable) text = g_VMHooks.stringTable(index);
+            if (VM_GetHooks().stringTable) text = VM_GetHooks().stringTable(index);
         } else {
             text = VM_DebuggerString(index);
         }
@@ -377,7 +377,7 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
         GC_PushOwner(l);
         Array_SetValue(l->GetSlot(id - VARIABLE_SLOT_BASE), value, a.index);
         GC_PopOwner();
-        return !ArrayRangeError.flag;
+        return !Array_RangeError().flag;
     }
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
         RValue obj, key;
@@ -398,7 +398,7 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
         if (a.scope == VM_SCOPE_STACK_OBJECT_KEY && k == VALUE_ARRAY) {
             Array_SetValue(&obj, value, key.v32);
             RValue_ReleaseToUndefined(&obj);
-            return !ArrayRangeError.flag;
+            return !Array_RangeError().flag;
         }
         QDObjectBase* o = (k == VALUE_OBJECT || k == VALUE_PTR) ? static_cast<QDObjectBase*>(obj.ptr) : nullptr;
         bool ok = false;
@@ -587,13 +587,13 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
         return rest;
     }
     bool reported = false;
-    ArrayRangeError.flag = 0;
+    Array_ClearRangeErrorFlag();
     const bool ok = WriteVariable(f, a, &value, rest, &reported);
     if (!ok && !reported) {
-        if (ArrayRangeError.flag) {
-            ArrayRangeError.flag = 0;
+        if (Array_RangeError().flag) {
+            Array_ClearRangeErrorFlag();
             VM_Fail(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                    ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength,
+                    Array_RangeError().row, Array_RangeError().column, Array_RangeError().rowCount, Array_RangeError().rowLength,
                     a.scope, VarName(f, a.scope, a.id), a.id, a.index);
         } else {
             VM_Fail(f, "Pop :: Execution Error - Variable set failed %s - read only variable?", VarName(f, a.scope, a.id));
@@ -606,10 +606,10 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
 void VM_ReportInstanceBuiltinWrite(uint32_t word, const uint8_t* operand, VMExecFrame* f) {
     const int16_t scope = int16_t(word & 0xFFFF);
     const int32_t id = int32_t(VM_ReadU32(operand) & VMREF_ID_MASK);
-    if (ArrayRangeError.flag) {
-        ArrayRangeError.flag = 0;
+    if (Array_RangeError().flag) {
+        Array_ClearRangeErrorFlag();
         VM_Fail(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength, scope,
+                Array_RangeError().row, Array_RangeError().column, Array_RangeError().rowCount, Array_RangeError().rowLength, scope,
                 VarName(f, scope, id), id, kWhole);
     } else {
         VM_Fail(f, "Pop :: Execution Error - Variable set failed %s - read only variable?", VarName(f, scope, id));
@@ -637,15 +637,15 @@ uint8_t* VM_PopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecF
         }
         RValue v;
         VMCell_LoadVar(&v, sp);
-        ArrayRangeError.flag = 0;  // only this write's range error is reported
+        Array_ClearRangeErrorFlag();  // only this write's range error is reported
         GC_PushOwner(l);
         Array_SetValue(target, &v, index);
         GC_PopOwner();
         RValue_ReleaseToUndefined(&v);
-        if (ArrayRangeError.flag) {
-            ArrayRangeError.flag = 0;
+        if (Array_RangeError().flag) {
+            Array_ClearRangeErrorFlag();
             VM_Fail(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                    ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength,
+                    Array_RangeError().row, Array_RangeError().column, Array_RangeError().rowCount, Array_RangeError().rowLength,
                     VM_SCOPE_LOCAL, VarName(f, VM_SCOPE_LOCAL, slot + VARIABLE_SLOT_BASE), slot + VARIABLE_SLOT_BASE, index);
         }
         return sp + 16;

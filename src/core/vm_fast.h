@@ -64,7 +64,7 @@ inline const uint8_t* ArgumentSlot(uint32_t ref) {
 
 // What a whole-variable read of scope -7 or -13 does to the shared error state before reading.
 inline void ClearReadErrors() {
-    ArrayRangeError.flag = 0;
+    Array_ClearRangeErrorFlag();
     Variable_SetNotFound(false);
 }
 
@@ -199,7 +199,7 @@ inline RValue* WritableElement(RValue* s, int32_t index) {
         cell = RefArray_EnsureCell(a, row, column);
         if (!cell) return nullptr;
     }
-    ArrayRangeError.flag = 0;
+    Array_ClearRangeErrorFlag();
     if (!a->owner) a->owner = s;
     return cell;
 }
@@ -209,7 +209,7 @@ inline QDObjectBase* FieldObject(const VMExecFrame* f, int16_t scope) {
     if (scope == VM_SCOPE_GLOBAL) return Variable_GlobalObject();
     CInstance* inst = scope == VM_SCOPE_SELF ? f->self : f->other;
     if (!inst) return nullptr;
-    InstanceWorld* const w = g_InstanceWorld;
+    InstanceWorld* const w = Instance_World();
     return !w || w->objectAtInstance ? reinterpret_cast<QDObjectBase*>(inst) : w->AsObject(inst);
 }
 // A built-in variable's float member of a room instance (BuiltinVariableRecord::floatField), read as its
@@ -656,7 +656,7 @@ inline bool BoundReadsReal(const VMCallRun* run, const RValue* lslots, VMArgs ar
 }
 
 inline void CountBranch() {
-    if ((++VM_State().branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+    if ((++VM_State().branchCount & 4095u) == 0 && VM_GetHooks().processMessages) VM_GetHooks().processMessages();
 }
 
 // Branch of a pre-decoded branch word at an offset: its target was checked when the buffer was made.

@@ -4,7 +4,20 @@
 #include "core/ref_array.h"
 #include "core/vm_opcodes.h"
 
+namespace {
+// The string handles' table and the stack's spare grown block.
+struct VMStackState {
+    // Entry n: a RefString pointer (possibly null) while handle n is live, or (next free << 1) | 1.
+    uintptr_t* table = nullptr;
+    // The largest grown block given back, kept for the next growth.
+    uint8_t* spare = nullptr;
+    uint32_t capacity = 0;
+    uint32_t freeHead = 0;  // 0: none (handle 0 is never handed out)
+    int32_t live = 0;
+    int32_t spareSize = 0;
+};
 VMStackState g_VMStack;
+}  // namespace
 
 namespace {
 
@@ -113,12 +126,12 @@ void VMCell_CopyTyped(int type, uint8_t* dst, const uint8_t* src) {
     }
 }
 
-uint8_t* VMStack_TakePoolBlock() { return static_cast<uint8_t*>(MemoryManager_StackBlockPool().Alloc(false)); }
+uint8_t* VMStack_TakePoolBlock() { return static_cast<uint8_t*>(MemoryManager_StackBlockAlloc()); }
 
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size) {
     if (!block) return;
     if (fromPool) {
-        MemoryManager_StackBlockPool().Free(block);
+        MemoryManager_StackBlockFree(block);
     } else if (size > g_VMStack.spareSize) {
         QD_FREE(g_VMStack.spare);
         g_VMStack.spare = block;
@@ -151,6 +164,6 @@ void VMStack_ResetState() {
     }
     QD_FREE(g_VMStack.table);
     QD_FREE(g_VMStack.spare);
-    if (g_VMStack.keptBlock) MemoryManager_StackBlockPool().Free(g_VMStack.keptBlock);
+    if (uint8_t* kept = VMStack_SwapKeptBlock(nullptr)) MemoryManager_StackBlockFree(kept);
     g_VMStack = VMStackState{};
 }

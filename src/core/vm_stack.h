@@ -78,38 +78,30 @@ constexpr int32_t VM_STACK_BLOCK_SIZE = 32768;
 constexpr int32_t VM_STACK_GROW_STEP = 16384;
 // Room every instruction may use without checking: the loop grows the block when less is left.
 constexpr int32_t VM_STACK_MARGIN = 1024;
-// The string handles' table and the stack's kept blocks.
-struct VMStackState {
-    // Entry n: a RefString pointer (possibly null) while handle n is live, or (next free << 1) | 1.
-    uintptr_t* table = nullptr;
-    uint32_t capacity = 0;
-    uint32_t freeHead = 0;  // 0: none (handle 0 is never handed out)
-    int32_t live = 0;
-    // The largest grown block given back, kept for the next growth.
-    uint8_t* spare = nullptr;
-    int32_t spareSize = 0;
-    // The pool block the last finished execution gave back, or null: the next execution (every event of
-    // every instance runs one) takes it in line, without a call or a trip through the pool.
-    uint8_t* keptBlock = nullptr;
-};
-extern VMStackState g_VMStack;
+// The pool block the last finished execution gave back, or null: the next execution (every event of every
+// instance runs one) takes it in line, without a call or a trip through the pool. The one slot lives in this
+// function (a constant-initialised static: no guard); it stores `block` and returns what it held.
+inline uint8_t* VMStack_SwapKeptBlock(uint8_t* block) {
+    constinit static uint8_t* kept = nullptr;
+    uint8_t* const held = kept;
+    kept = block;
+    return held;
+}
 // A pool block from the pool itself (the kept one is taken).
 uint8_t* VMStack_TakePoolBlock();
 inline uint8_t* VMStack_TakeBlock() {
-    if (uint8_t* block = g_VMStack.keptBlock) {
-        g_VMStack.keptBlock = nullptr;
-        return block;
-    }
+    if (uint8_t* block = VMStack_SwapKeptBlock(nullptr)) return block;
     return VMStack_TakePoolBlock();
 }
 // Gives a block back: to the pool when it came from there. A grown block of size bytes is kept as the
 // spare for the next growth when it is the largest seen (deep recursion then finds its room without new
 // pages), else it goes to the memory manager.
 void VMStack_GiveBlock(uint8_t* block, bool fromPool, int32_t size = 0);
-// An execution's block given back at its end: kept in line when it is a pool block and none is kept.
+// An execution's block given back at its end: a pool block is kept in line (one kept before goes back to
+// the pool).
 inline void VMStack_GiveExecutionBlock(uint8_t* block, bool fromPool, int32_t size) {
-    if (fromPool && !g_VMStack.keptBlock) g_VMStack.keptBlock = block;
-    else VMStack_GiveBlock(block, fromPool, size);
+    if (!fromPool) VMStack_GiveBlock(block, false, size);
+    else if (uint8_t* held = VMStack_SwapKeptBlock(block)) VMStack_GiveBlock(held, true);
 }
 // A grown block of at least *size bytes: the spare when it is large enough (*size becomes its size), else
 // a new one. Its contents are not cleared.

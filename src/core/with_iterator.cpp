@@ -37,7 +37,7 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     it->savedOther = *other;
     it->array = nullptr;
     it->cursor = nullptr;
-    InstanceWorld* w = g_InstanceWorld;
+    InstanceWorld* w = Instance_World();
     if (target == -1 || target == -6) {
         it->array = MakeArray(1);
         it->cursor = it->array + 1;

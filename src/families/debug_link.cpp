@@ -298,7 +298,7 @@ void Debug_SetStep(int32_t mode) {
 void Debug_SetPaused(bool paused) {
     Profiler_Pause(paused);
     g_link.paused = paused;
-    VM_Step() = VMStepState{};
+    VM_SetStep(VMStepState{});
     // The window belongs to the main thread: the poll thread leaves it alone.
     if (!paused && !t_onPollThread) Win32_BringToFront();
 }
@@ -363,7 +363,7 @@ void PickInstance() {
 // Holds the game where a break stopped it, serving the debugger, until it resumes (false) or asks for a
 // step (true). A disconnect, the end of the link or a quit of the window lets the game go.
 bool PauseLoop() {
-    VM_Step().breakRequest = false;
+    VM_SetBreakRequest(false);
     Debug_SetPaused(true);
     for (;;) {
         if (IO_MouseButtonPressed(1, 0)) PickInstance();
@@ -408,11 +408,12 @@ void PollFromInterpreter() {
 }
 
 void InstallHooks(bool on) {
-    VMDebuggerHooks& h = VM_DebuggerHooks();
+    VMDebuggerHooks h;
     h.pauseLoop = on ? PauseLoop : nullptr;
     h.condition = on ? BreakpointCondition : nullptr;
     h.poll = on ? PollFromInterpreter : nullptr;
     h.errorHold = on ? HoldOnError : nullptr;
+    VM_SetDebuggerHooks(h);
 }
 }  // namespace
 
@@ -545,7 +546,7 @@ void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request
     case 3:
         Profiler_Pause(true);
         g_link.paused = true;
-        VM_Step() = VMStepState{};
+        VM_SetStep(VMStepState{});
         break;
     case 4:
         Debug_SetPaused(false);
@@ -601,7 +602,7 @@ void DebugLink_ResetState() {
         VM_ClearBreakpoints();
     }
     InstallHooks(false);
-    VM_Step() = VMStepState{};
+    VM_SetStep(VMStepState{});
     State_MakeFresh(&g_link);
     DebugRead_ResetState();
 }

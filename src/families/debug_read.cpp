@@ -623,7 +623,7 @@ bool Debug_MarkGlobalSent(int32_t id) {
 void Debug_WriteGlobals(DebugPacket& out, bool wanted) {
     Counted c(out);
     if (wanted) {
-        const VariableNameTable& names = g_Variables.tables.globalNames;
+        const VariableNameTable& names = Variable_Tables().globalNames;
         ForEachSlot(Variable_GlobalObject(), [&](int32_t slot, const RValue& v) {
             if (v.Kind() == VALUE_UNSET) return;
             out.S32(slot);
@@ -830,7 +830,7 @@ void WriteFunctions(DebugPacket& out) {
         out.U32(uint32_t(k));
         for (int32_t i = 0; i < k; ++i) out.String(BuiltinVariable_GetName(i));
     }
-    const VariableTables& t = g_Variables.tables;
+    const VariableTables& t = Variable_Tables();
     {
         Counted c(out);
         g_read.globalMarks.assign(size_t(std::max(t.globalNames.Capacity(), 0)) + 64, 0);

@@ -34,7 +34,7 @@ void Game_FillLinkRecord(CompiledLinkRecord* record) {
     record->entryCount = kGameEntryCount;
     GameNames_FillLink(record);
     record->functions = kGameEntries;
-    record->stackTraceHead = StackTrace_HeadSlot();
+    record->stackTraceHead = nullptr;  // its frames go on core's chain (StackTrace_SetHead)
 }
 
 void Game_StartCallback(QDObjectBase*) { Game_ResetScratch(); }

@@ -35,7 +35,7 @@ json_object* FromDouble(double d) {
 
 // The name of a script object's slot (slots are numbered by the instance-name map).
 const char* SlotName(int32_t slot) {
-    for (const auto& [s, name] : g_Variables.tables.instanceMapOrder)
+    for (const auto& [s, name] : Variable_Tables().instanceMapOrder)
         if (s == slot) return name.c_str();
     return nullptr;
 }

@@ -26,7 +26,7 @@ constexpr const char* kForInImbalance =
 // The script object of self or other (a room instance's object part, the global object in global code).
 QDObjectBase* SpecialObjectOf(CInstance* inst) {
     if (!inst) return nullptr;
-    InstanceWorld* const w = g_InstanceWorld;
+    InstanceWorld* const w = Instance_World();
     return !w || w->objectAtInstance ? reinterpret_cast<QDObjectBase*>(inst) : w->AsObject(inst);
 }
 

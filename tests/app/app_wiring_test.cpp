@@ -94,16 +94,16 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     const std::vector<std::pair<const char*, bool>> installed = {
         // game options that reach other subsystems
         // interpreter
-        {"string table", g_VMHooks.stringTable != nullptr},
-        {"message pump in long loops", g_VMHooks.processMessages != nullptr},
-        {"stack overflow message", g_VMHooks.stackOverflowMessage != nullptr},
-        {"message pump in sleeps", g_TimingHooks.pump != nullptr},
+        {"string table", VM_GetHooks().stringTable != nullptr},
+        {"message pump in long loops", VM_GetHooks().processMessages != nullptr},
+        {"stack overflow message", VM_GetHooks().stackOverflowMessage != nullptr},
+        {"message pump in sleeps", Timing_GetHooks().pump != nullptr},
         // errors
-        {"error object name", g_ErrorHooks.objectName != nullptr},
-        {"error time line name", g_ErrorHooks.timelineName != nullptr},
-        {"error input cleared", g_ErrorHooks.clearInput != nullptr},
-        {"error quit", g_ErrorHooks.postQuit != nullptr},
-        {"error dialog", g_ErrorHooks.showDialog != nullptr},
+        {"error object name", Error_GetHooks().objectName != nullptr},
+        {"error time line name", Error_GetHooks().timelineName != nullptr},
+        {"error input cleared", Error_GetHooks().clearInput != nullptr},
+        {"error quit", Error_GetHooks().postQuit != nullptr},
+        {"error dialog", Error_GetHooks().showDialog != nullptr},
         {"platform log", OS_GetLogSink() != nullptr},
         // the compiled game
         {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
@@ -147,7 +147,7 @@ TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
                           Case{"right after that drain", 0, false}}) {
         if (c.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
         const int64_t before = MessagePump_LastDrainNanos();
-        g_VMHooks.processMessages();
+        VM_GetHooks().processMessages();
         EXPECT_EQ(MessagePump_LastDrainNanos() != before, c.drains) << c.what;
     }
 }
@@ -155,9 +155,9 @@ TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
 TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
     const LoadGameHooks saved = LoadGame_Hooks();
-    const TimingHooks savedTiming = Timing_Hooks();
+    const TimingHooks savedTiming = Timing_GetHooks();
     LoadGame_Hooks().compiledStartCallback = nullptr;
-    Timing_Hooks().pump = nullptr;
+    Timing_SetHooks({});
     const std::vector<std::string> lines = Hooks_EmptyRequired();
     EXPECT_EQ(lines.size(), 2u);
     std::string report;
@@ -170,7 +170,7 @@ TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     argv.push_back(nullptr);
     EXPECT_EQ(Runner_Main(int(args.size()), argv.data()), 1);
     LoadGame_Hooks() = saved;
-    Timing_Hooks() = savedTiming;
+    Timing_SetHooks(savedTiming);
     App_Install();
     EXPECT_TRUE(Hooks_EmptyRequired().empty());
 }

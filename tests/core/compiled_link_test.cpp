@@ -98,7 +98,7 @@ TEST_F(CompiledLinkTest, CallByIndexEmptiesResultAndCopiesArgumentsBitwise) {
     EXPECT_EQ(g_seenSum, 7.0);
     EXPECT_STREQ(g_seenBuiltin, "fake_add");
     EXPECT_EQ(scratch.val, 7.0);
-    EXPECT_EQ(g_StackTraceHead, nullptr);  // the body restored the head
+    EXPECT_EQ(StackTrace_Head(), nullptr);  // the body restored the head
 
     // A string argument is lent, not counted: the caller's reference count is unchanged.
     RValue s;
@@ -113,13 +113,13 @@ TEST_F(CompiledLinkTest, DebugGetCallstackGivesNameLineEntries) {
     CompiledLink_Load(FakeGame_Fill);
     CompiledLink_PrepareVariables();
     ASSERT_EQ(CompiledLink_ResolveNames(), nullptr);
-    StackTraceFrame outer{g_StackTraceHead, "tkl_Object_oPlayer_Step_0", 4};
-    g_StackTraceHead = &outer;
-    StackTraceFrame builtin{g_StackTraceHead, "show_debug_message", -1};
-    g_StackTraceHead = &builtin;
+    StackTraceFrame outer{StackTrace_Head(), "tkl_Object_oPlayer_Step_0", 4};
+    StackTrace_SetHead(&outer);
+    StackTraceFrame builtin{StackTrace_Head(), "show_debug_message", -1};
+    StackTrace_SetHead(&builtin);
     RValue result;
     CompiledLink_GetEntry(2)->Script()(nullptr, nullptr, result, 0, nullptr);
-    g_StackTraceHead = nullptr;
+    StackTrace_SetHead(nullptr);
     const RValue& arr = g_FakeCallstackResult;
     ASSERT_EQ(arr.Kind(), VALUE_ARRAY);
     ASSERT_EQ(arr.pRefArray->rowCount, 1);

@@ -109,13 +109,13 @@ protected:
 
     void SetUp() override {
         VM_ClearBreakpoints();
-        VM_Step() = VMStepState{};
+        VM_SetStep(VMStepState{});
         Error_SetFlag(false);
         BuildProgram();
     }
     void TearDown() override {
         VM_ClearBreakpoints();
-        VM_Step() = VMStepState{};
+        VM_SetStep(VMStepState{});
     }
 
     // Code 0 (the event):   line 1: push.i 1; call 1; popz     line 2: push.i 2; popz     line 3: ret
@@ -216,15 +216,15 @@ TEST_F(DebuggerHooksTest, ArmedBreakpointRunsTheRealInstructionAndIsArmedAgain) 
 // request taken and the code unchanged.
 TEST_F(DebuggerHooksTest, APauseRequestWithoutADebuggerIsTakenAndTheRunGoesOn) {
     const std::vector<uint8_t> original = codes[0].bytes;
-    VM_Step().breakRequest = true;
-    VM_Step().mode = VM_STEP_INTO;
+    VM_SetBreakRequest(true);
+    VM_SetStepMode(VM_STEP_INTO);
     EXPECT_TRUE(VM_DebugActive());
     FakeVM vm(&codes);
     EXPECT_EQ(Run(vm), kFullRun);
     EXPECT_FALSE(VM_Step().breakRequest);
     EXPECT_EQ(VM_Step().mode, VM_STEP_NONE);
     EXPECT_EQ(codes[0].bytes, original);
-    VM_Step() = VMStepState{};
+    VM_SetStep(VMStepState{});
     EXPECT_FALSE(VM_DebugActive());
 }
 

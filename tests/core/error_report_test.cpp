@@ -45,19 +45,20 @@ struct ErrorTest : ::testing::Test {
         Runner_SetLaunchedByPlayer(true);
         Runner_SetErrorsAlwaysFatal(false);
         Error_ResetState();
-        g_ErrorHooks = {};
-        g_ErrorHooks.showDialog = ErrorDialog_Show;
-        g_ErrorHooks.objectName = ObjectName;
-        g_ErrorHooks.postQuit = [] { ++g_quitPosts; };
+        ErrorHooks hooks;
+        hooks.showDialog = ErrorDialog_Show;
+        hooks.objectName = ObjectName;
+        hooks.postQuit = [] { ++g_quitPosts; };
+        Error_SetHooks(hooks);
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
         g_quitPosts = 0;
         Error_EnterContext({});
-        g_StackTraceHead = nullptr;
+        StackTrace_SetHead(nullptr);
     }
     void TearDown() override {
         MessageBox_SetScript(nullptr);
         MainConsole() = saved;
-        g_ErrorHooks = {};
+        Error_SetHooks({});
         Error_EnterContext({});
         Error_ResetState();
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
@@ -69,7 +70,7 @@ TEST_F(ErrorTest, LayoutOfACompiledEventWithTwoFrames) {
     Error_EnterContext({4, 3, 0});
     StackTraceFrame outer{nullptr, "tkl_Object_obj_player_Step_0", 12};
     StackTraceFrame inner{&outer, "tkl_Script_scr_100%_move", 3};
-    g_StackTraceHead = &inner;
+    StackTrace_SetHead(&inner);
     Runner_SetLaunchedByPlayer(false);  // a non-fatal error never ends anything
     Error_Report("variable not set", false);
     const std::string hashes(92, '#'), dashes(92, '-');
@@ -95,7 +96,9 @@ TEST_F(ErrorTest, BytecodeLocationTimeLineAndShaderHeaders) {
     frame.lineTable = VM_MakeBuffer(reinterpret_cast<uint8_t*>(lines), int32_t(sizeof lines), 0, 0);
     frame.currentOffset = 12;
     VM_SetCurrentFrame(&frame);
-    g_ErrorHooks.timelineName = [](int32_t) -> const char* { return "tl_intro"; };
+    ErrorHooks hooks = Error_GetHooks();
+    hooks.timelineName = [](int32_t) -> const char* { return "tl_intro"; };
+    Error_SetHooks(hooks);
     Error_EnterContext({Error_EventContext().objectIndex, 100000, 30});
     Error_Report("bad", false);
     const std::string hashes(92, '#'), dashes(92, '-');

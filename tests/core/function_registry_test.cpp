@@ -78,9 +78,9 @@ TEST_F(FunctionRegistryTest, LookUpOrderScriptsExtensionsScriptExecuteBuiltins) 
 
 TEST_F(FunctionRegistryTest, GrowsBy500AndKeepsRecords) {
     for (int i = 0; i < 500; ++i) Function_Add(("f" + std::to_string(i)).c_str(), i % 2 ? H1 : H2, i, i & 1);
-    EXPECT_EQ(Function_Capacity(), 500);
+    EXPECT_EQ(Function_Table().capacity, 500);
     Function_Add("f500", H1, 500, 0);
-    EXPECT_EQ(Function_Capacity(), 1000);
+    EXPECT_EQ(Function_Table().capacity, 1000);
     EXPECT_EQ(Function_Count(), 501);
     for (int i = 0; i < 501; i += 50) {
         const char* name = nullptr;

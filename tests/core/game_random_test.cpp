@@ -49,10 +49,10 @@ void ReferenceSeed(ReferenceWell512a& r, unsigned int seed) {
 TEST(GameRandom, StartsSeededZero) {
     // Nothing in this program reseeded it yet: the process starts with seed 0.
     EXPECT_EQ(Random_GetSeed(), 0u);
-    EXPECT_EQ(g_GameRandom.mask, 0xDA442D24u);
-    EXPECT_EQ(g_GameRandom.state[0], 38u);
-    EXPECT_EQ(g_GameRandom.state[1], 162u);
-    EXPECT_EQ(g_GameRandom.state[2], 567u);
+    EXPECT_EQ(Random_State().mask, 0xDA442D24u);
+    EXPECT_EQ(Random_State().state[0], 38u);
+    EXPECT_EQ(Random_State().state[1], 162u);
+    EXPECT_EQ(Random_State().state[2], 567u);
 }
 
 TEST(GameRandom, SequenceMatchesPublishedWell512a) {
@@ -61,8 +61,8 @@ TEST(GameRandom, SequenceMatchesPublishedWell512a) {
         EXPECT_EQ(Random_GetSeed(), seed);
         ReferenceWell512a ref;
         ReferenceSeed(ref, seed);
-        EXPECT_EQ(0, std::memcmp(ref.STATE, g_GameRandom.state, sizeof ref.STATE)) << seed;
-        for (uint32_t w : g_GameRandom.state) EXPECT_LT(w, 0x80000000u) << seed;
+        EXPECT_EQ(0, std::memcmp(ref.STATE, Random_State().state, sizeof ref.STATE)) << seed;
+        for (uint32_t w : Random_State().state) EXPECT_LT(w, 0x80000000u) << seed;
         for (int i = 0; i < 2000; ++i) ASSERT_EQ(Random_Next(), ref.Next()) << "seed " << seed << " step " << i;
         EXPECT_EQ(Random_GetSeed(), seed);
     }
@@ -73,17 +73,17 @@ TEST(GameRandom, SignedSeedingSetsHighBits) {
     Random_SetSeed(0x80000000u);
     const int32_t sum = static_cast<int32_t>(0x80000000u * 214013u + 2531011u);
     ASSERT_LT(sum, 0);
-    EXPECT_EQ(g_GameRandom.state[0], static_cast<uint32_t>(sum >> 16) & 0x7FFFFFFFu);
-    EXPECT_EQ(g_GameRandom.state[0] & 0x7FFF0000u, 0x7FFF0000u);
+    EXPECT_EQ(Random_State().state[0], static_cast<uint32_t>(sum >> 16) & 0x7FFFFFFFu);
+    EXPECT_EQ(Random_State().state[0] & 0x7FFF0000u, 0x7FFF0000u);
 }
 
 TEST(GameRandom, OldVersionChangesOutputsNotState) {
     Random_SetSeed(42);
     for (int i = 0; i < 5; ++i) Random_Next();
-    GameRandom before = g_GameRandom;
+    GameRandom before = Random_State();
     Random_UseOldVersion(true);
-    EXPECT_EQ(0, std::memcmp(before.state, g_GameRandom.state, sizeof before.state));
-    EXPECT_EQ(before.index, g_GameRandom.index);
+    EXPECT_EQ(0, std::memcmp(before.state, Random_State().state, sizeof before.state));
+    EXPECT_EQ(before.index, Random_State().index);
 
     ReferenceWell512a ref;
     std::memcpy(ref.STATE, before.state, sizeof ref.STATE);
@@ -97,7 +97,7 @@ TEST(GameRandom, OldVersionChangesOutputsNotState) {
         EXPECT_EQ(v, newRef.Next());
     }
     Random_UseOldVersion(false);
-    EXPECT_EQ(g_GameRandom.mask, 0xDA442D24u);
+    EXPECT_EQ(Random_State().mask, 0xDA442D24u);
 }
 
 TEST(GameRandom, IntAndRealRanges) {
@@ -113,9 +113,9 @@ TEST(GameRandom, IntAndRealRanges) {
         }
     }
     // An empty range gives 0 and does not advance the generator.
-    const GameRandom before = g_GameRandom;
+    const GameRandom before = Random_State();
     EXPECT_EQ(Random_Int(0), 0);
-    EXPECT_EQ(before.index, g_GameRandom.index);
+    EXPECT_EQ(before.index, Random_State().index);
 
     for (int i = 0; i < 1000; ++i) {
         const double r = Random_Real(10.0);

@@ -53,7 +53,7 @@ QD_BUILTIN(DisposeHandler) {
 }
 
 bool OnFreeList(const QDObjectBase* obj) {
-    for (QDObjectBase* o = g_ObjectPools.objectFreeList; o; o = o->next)
+    for (QDObjectBase* o = ObjectPools_FreeObjects(); o; o = o->next)
         if (o == obj) return true;
     return false;
 }
@@ -125,43 +125,43 @@ TEST_F(GCTest, FlagOffMakesEveryEntryANoOp) {
     EXPECT_EQ(GC_PushOwner(global), global);
     EXPECT_EQ(GC_CurrentOwner(), nullptr);  // never pushed
     GC_WriteBarrier(global, child);
-    for (int k = 0; k < GC_GENERATIONS; ++k) EXPECT_EQ(g_GC.gen[k].rememberedSet.count, 0);
+    for (int k = 0; k < GC_GENERATIONS; ++k) EXPECT_EQ(GC_State().gen[k].rememberedSet.count, 0);
     EXPECT_EQ(GC_Collect(0, 0, true), 0u);
     GC_Step();
     GC_FullCollect();
     GC_FinalPass();
     GC_Reset();
-    EXPECT_EQ(g_GC.collectionCounter, 0u);
-    EXPECT_EQ(g_GC.sequence, 0);
+    EXPECT_EQ(GC_State().collectionCounter, 0u);
+    EXPECT_EQ(GC_State().sequence, 0);
     EXPECT_TRUE(Registered(garbage));
     EXPECT_TRUE(Registered(child));
     EXPECT_FALSE(GC_StartThread());
     EXPECT_FALSE(GC_ThreadRunning());
     // Nothing of the collector runs from the objects: storing a young object into an old one remembers nothing.
     global->AddObject("child", child, PROPERTY_ALL);
-    for (int k = 0; k < GC_GENERATIONS; ++k) EXPECT_EQ(g_GC.gen[k].rememberedSet.count, 0);
+    for (int k = 0; k < GC_GENERATIONS; ++k) EXPECT_EQ(GC_State().gen[k].rememberedSet.count, 0);
     EXPECT_EQ(GC_CurrentOwner(), nullptr);
 }
 
 TEST_F(GCTest, WriteBarrierRemembersYoungObjectStoredIntoGlobal) {
     QDObjectBase* global = MakeGlobal();
-    EXPECT_TRUE(g_GC.gen[3].rememberedSet.Contains(global));
+    EXPECT_TRUE(GC_State().gen[3].rememberedSet.Contains(global));
     QDObjectBase* child = New();
     QDObjectBase* garbage = New();
     global->AddObject("child", child, PROPERTY_ALL);
 
-    EXPECT_TRUE(g_GC.gen[0].rememberedSet.Contains(child));
-    EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(global));
-    EXPECT_TRUE(g_GC.gen[1].rememberedSet.Contains(global));
-    EXPECT_TRUE(g_GC.gen[2].rememberedSet.Contains(global));
-    EXPECT_FALSE(g_GC.gen[1].rememberedSet.Contains(child));
+    EXPECT_TRUE(GC_State().gen[0].rememberedSet.Contains(child));
+    EXPECT_FALSE(GC_State().gen[0].rememberedSet.Contains(global));
+    EXPECT_TRUE(GC_State().gen[1].rememberedSet.Contains(global));
+    EXPECT_TRUE(GC_State().gen[2].rememberedSet.Contains(global));
+    EXPECT_FALSE(GC_State().gen[1].rememberedSet.Contains(child));
 
     // An older object stored into a younger one, or equal generations, records nothing.
     QDObjectBase* young = New();
     young->AddObject("g", global, PROPERTY_ALL);
     young->AddObject("c", child, PROPERTY_ALL);
-    EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(young));
-    EXPECT_EQ(g_GC.gen[0].rememberedSet.count, 1);
+    EXPECT_FALSE(GC_State().gen[0].rememberedSet.Contains(young));
+    EXPECT_EQ(GC_State().gen[0].rememberedSet.count, 1);
 
     // A generation-0 collection finds the child through the remembered set and frees the rest.
     GC_Step();
@@ -206,7 +206,7 @@ TEST_F(GCTest, OwnerStackDrivesTheBarrierOfValueCopies) {
     GC_PopOwner();
     GC_PopOwner();  // empty: nothing
     EXPECT_EQ(GC_CurrentOwner(), nullptr);
-    EXPECT_EQ(g_GC.ownerStack.count, 0);
+    EXPECT_EQ(GC_OwnerDepth(), 0);
 
     // AddRValue pushes its object as owner around the copy: the copy runs the barrier with it.
     QDObjectBase* old = New();
@@ -216,9 +216,9 @@ TEST_F(GCTest, OwnerStackDrivesTheBarrierOfValueCopies) {
     v.kind = VALUE_OBJECT;
     v.pObj = young;
     old->AddRValue("p", &v, PROPERTY_ALL);
-    EXPECT_TRUE(g_GC.gen[0].rememberedSet.Contains(young));
-    EXPECT_TRUE(g_GC.gen[1].rememberedSet.Contains(old));
-    EXPECT_EQ(g_GC.ownerStack.count, 0);
+    EXPECT_TRUE(GC_State().gen[0].rememberedSet.Contains(young));
+    EXPECT_TRUE(GC_State().gen[1].rememberedSet.Contains(old));
+    EXPECT_EQ(GC_OwnerDepth(), 0);
     // A plain copy with the owner pushed by hand runs the barrier as well.
     QDObjectBase* other = New();
     GC_PushOwner(old);
@@ -227,7 +227,7 @@ TEST_F(GCTest, OwnerStackDrivesTheBarrierOfValueCopies) {
     w.pObj = other;
     RValue copy(w);
     GC_PopOwner();
-    EXPECT_TRUE(g_GC.gen[0].rememberedSet.Contains(other));
+    EXPECT_TRUE(GC_State().gen[0].rememberedSet.Contains(other));
 }
 
 TEST_F(GCTest, DisposeRunsOnceAndTheObjectSurvivesOneBackgroundSweep) {
@@ -274,9 +274,9 @@ TEST_F(GCTest, ForegroundSweepFreesAndDisposesAtOnce) {
     EXPECT_FALSE(Registered(obj));
     EXPECT_FALSE(Registered(plain));
     EXPECT_TRUE(OnFreeList(obj));
-    EXPECT_EQ(g_GC.gen[0].freed, 2);  // obj and plain; the dispose function survives this sweep
+    EXPECT_EQ(GC_State().gen[0].freed, 2);  // obj and plain; the dispose function survives this sweep
     GC_Step();
-    EXPECT_EQ(g_GC.gen[0].freed, 1);  // now the function object
+    EXPECT_EQ(GC_State().gen[0].freed, 1);  // now the function object
     EXPECT_EQ(Object_Table().count, 0);
 }
 
@@ -301,15 +301,15 @@ TEST_F(GCTest, DecisionRuleChoosesTheNextGeneration) {
         SetUp();
         for (int i = 0; i < c.firstLive; ++i) roots.Hold(New());
         GC_Step();
-        EXPECT_EQ(g_GC.targetGeneration, 0);
-        EXPECT_EQ(g_GC.gen[0].refMarked, c.firstLive);
+        EXPECT_EQ(GC_State().targetGeneration, 0);
+        EXPECT_EQ(GC_State().gen[0].refMarked, c.firstLive);
         for (int i = c.firstLive; i < c.secondLive; ++i) roots.Hold(New());
         for (int i = 0; i < c.secondGarbage; ++i) New();
         GC_Step();
-        EXPECT_EQ(g_GC.gen[0].lastMarked, c.secondLive);
-        EXPECT_EQ(g_GC.targetGeneration, c.expectedTarget)
+        EXPECT_EQ(GC_State().gen[0].lastMarked, c.secondLive);
+        EXPECT_EQ(GC_State().targetGeneration, c.expectedTarget)
             << c.firstLive << " -> " << c.secondLive << " with " << c.secondGarbage << " dead";
-        EXPECT_EQ(g_GC.sequence, 2);
+        EXPECT_EQ(GC_State().sequence, 2);
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(GCTest, GenerationTwoCollectionPromotesAndCompacts) {
     for (int i = 0; i < 60; ++i) objs.push_back(New());
     QDObjectBase* older = objs[5];
     older->generation = 1;
-    g_GC.gen[1].ExtendRange(older->tableIndex);
+    GC_ExtendGenerationRange(1, older->tableIndex);
     roots.Hold(older);
     std::vector<QDObjectBase*> live;
     for (int i = 0; i < 60; i += 3)
@@ -342,10 +342,10 @@ TEST_F(GCTest, GenerationTwoCollectionPromotesAndCompacts) {
         EXPECT_EQ(Object_Table().items[i]->tableIndex, i);
     }
     EXPECT_EQ(Object_Table().items[0], global);  // the order is kept
-    EXPECT_EQ(g_GC.gen[0].maxIndex, -1);
-    EXPECT_EQ(g_GC.gen[1].minIndex, 1);
-    EXPECT_EQ(g_GC.gen[1].maxIndex, count - 1);
-    EXPECT_EQ(g_GC.gen[3].minIndex, 0);
+    EXPECT_EQ(GC_State().gen[0].maxIndex, -1);
+    EXPECT_EQ(GC_State().gen[1].minIndex, 1);
+    EXPECT_EQ(GC_State().gen[1].maxIndex, count - 1);
+    EXPECT_EQ(GC_State().gen[3].minIndex, 0);
     // New objects fill the first empty entry after the compacted ones.
     EXPECT_EQ(New()->tableIndex, count);
 }
@@ -362,16 +362,16 @@ TEST_F(GCTest, FinalPassFreesEverythingWithoutDispose) {
     EXPECT_EQ(g_disposeCalls, 0);
     EXPECT_EQ(Variable_GlobalObject(), nullptr);
     EXPECT_EQ(roots.forgetCalls, 1);
-    EXPECT_TRUE(g_ObjectPools.disposeEnabled);
+    EXPECT_TRUE(ObjectPools_DisposeEnabled());
     EXPECT_TRUE(OnFreeList(obj));
     // The instance left the table but was not recycled: its room deletes it.
     EXPECT_EQ(inst->tableIndex, -1);
     EXPECT_FALSE(OnFreeList(inst));
     delete inst;
     GC_Reset();
-    EXPECT_EQ(g_GC.gen[0].lastSequence, -1);
-    EXPECT_EQ(g_GC.gen[0].maxIndex, -1);
-    EXPECT_FLOAT_EQ(g_GC.gen[0].refRatio, 4096.0f);
+    EXPECT_EQ(GC_State().gen[0].lastSequence, -1);
+    EXPECT_EQ(GC_State().gen[0].maxIndex, -1);
+    EXPECT_FLOAT_EQ(GC_State().gen[0].refRatio, 4096.0f);
 }
 
 TEST_F(GCTest, FullCollectFreesWhatNoRootReachesWhateverItsGeneration) {
@@ -391,7 +391,7 @@ TEST_F(GCTest, FullCollectFreesWhatNoRootReachesWhateverItsGeneration) {
     global->AddReal("k", 1.0, PROPERTY_ALL);
     GC_FullCollect();
     EXPECT_FALSE(Registered(kept));
-    EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(kept));
+    EXPECT_FALSE(GC_State().gen[0].rememberedSet.Contains(kept));
 }
 
 TEST_F(GCTest, InstancesOfKeptPersistentRoomsAreRoots) {
@@ -492,7 +492,7 @@ TEST_F(GCTest, DeepChainsAreMarkedWithoutRecursion) {
         cur = n;
     }
     GC_Step();
-    EXPECT_EQ(g_GC.gen[0].lastMarked, 100001);
+    EXPECT_EQ(GC_State().gen[0].lastMarked, 100001);
     EXPECT_TRUE(Registered(cur));
 }
 
@@ -597,7 +597,7 @@ TEST_F(GCTest, QueuedMarkingMarksExactlyWhatIsReachable) {
     std::vector<int32_t> slotOf(kCount);
     for (int i = 0; i < kCount; ++i) slotOf[static_cast<size_t>(i)] = objs[static_cast<size_t>(i)]->tableIndex;
     GC_Collect(0, 0, true);
-    EXPECT_EQ(g_GC.gen[0].lastMarked, marked);
+    EXPECT_EQ(GC_State().gen[0].lastMarked, marked);
     for (int i = 0; i < kCount; ++i) {
         const bool kept = Object_Table().items[slotOf[static_cast<size_t>(i)]] == objs[static_cast<size_t>(i)];
         EXPECT_EQ(kept, reached[static_cast<size_t>(i)] || older[static_cast<size_t>(i)]) << "object " << i;

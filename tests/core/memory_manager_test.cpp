@@ -360,17 +360,15 @@ TEST(CBucketDeathTest, ValidateStopsOnAFreeElementOutsideThePages) {
 }
 
 TEST(MemoryManager, PrivatePoolsServeObjectSlotsAndStackBlocks) {
-    CBucketBase& slots = MemoryManager_ObjectSlotPool();
-    CBucketBase& stack = MemoryManager_StackBlockPool();
-    EXPECT_EQ(slots.ElementSize(), 16);
-    EXPECT_EQ(stack.ElementSize(), 32768);
-    auto* s = static_cast<unsigned char*>(slots.Alloc(true));
-    auto* b = static_cast<unsigned char*>(stack.Alloc(false));
+    EXPECT_EQ(MemoryManager_ObjectSlotSize(), 16);
+    EXPECT_EQ(MemoryManager_StackBlockSize(), 32768);
+    auto* s = static_cast<unsigned char*>(MemoryManager_ObjectSlotAlloc(true));
+    auto* b = static_cast<unsigned char*>(MemoryManager_StackBlockAlloc());
     EXPECT_EQ(reinterpret_cast<uintptr_t>(s) % 16, 0u);
     EXPECT_EQ(s[15], 0);
     b[32767] = 1;
     int outside = 0;
-    EXPECT_FALSE(slots.Free(&outside));
-    EXPECT_TRUE(slots.Free(s));
-    EXPECT_TRUE(stack.Free(b));
+    EXPECT_FALSE(MemoryManager_ObjectSlotFree(&outside));
+    EXPECT_TRUE(MemoryManager_ObjectSlotFree(s));
+    EXPECT_TRUE(MemoryManager_StackBlockFree(b));
 }

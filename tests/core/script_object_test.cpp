@@ -19,7 +19,7 @@ protected:
         QDObjectBase_DeleteFreeList();
         Variable_InitTables(4, 4);
         Variable_SetGlobalObject(nullptr);
-        g_ObjectPools.disposeEnabled = true;
+        ObjectPools_SetDisposeEnabled(true);
     }
     void TearDown() override {
         testsupport::ResetCoreRegistries();
@@ -186,9 +186,9 @@ TEST_F(ScriptObjectTest, DisposeCalledOnceOnPlainSparseObjectsOnly) {
     // Nor while the dispose switch is off (the collector's final pass).
     QDObjectBase* off = QDObjectBase_Alloc(0, VALUE_UNSET, false);
     off->AddObject("dispose", ref, PROPERTY_ALL);
-    g_ObjectPools.disposeEnabled = false;
+    ObjectPools_SetDisposeEnabled(false);
     QDObjectBase_Free(off);
-    g_ObjectPools.disposeEnabled = true;
+    ObjectPools_SetDisposeEnabled(true);
     EXPECT_EQ(g_objectDisposeCalls, 0);
     QDObjectBase_Free(ref);
 }
@@ -198,8 +198,8 @@ TEST_F(ScriptObjectTest, RecycledObjectComesBackCleanAndSlotRecordsAreReused) {
     RValue* rec = o->FindOrAllocSlot(1);
     o->className = "Locals";
     QDObjectBase_Free(o);
-    EXPECT_EQ(g_ObjectPools.objectFreeList, o);
-    EXPECT_EQ(g_ObjectPools.recycledSlots, rec);
+    EXPECT_EQ(ObjectPools_FreeObjects(), o);
+    EXPECT_EQ(ObjectPools_RecycledSlots(), rec);
     QDObjectBase* again = QDObjectBase_Alloc(4, 0, true);
     EXPECT_EQ(again, o);
     EXPECT_EQ(again->className, nullptr);
@@ -224,5 +224,5 @@ TEST_F(ScriptObjectTest, FunctionObjectsAreDeletedNeverRecycled) {
     EXPECT_EQ(Object_Table().items[index], f);
     QDObjectBase_Free(f);  // ASan reports a leak if this did not delete it
     EXPECT_EQ(Object_Table().items[index], nullptr);
-    EXPECT_EQ(g_ObjectPools.objectFreeList, nullptr);
+    EXPECT_EQ(ObjectPools_FreeObjects(), nullptr);
 }

@@ -23,7 +23,7 @@ CompiledFunctionEntry g_table[] = {{"tkl_Script_echo", reinterpret_cast<void (*)
 void Fill(CompiledLinkRecord* r) {
     r->entryCount = 1;
     r->functions = g_table;
-    r->stackTraceHead = &g_StackTraceHead;
+    r->stackTraceHead = nullptr;
 }
 
 // An SCPT body (at 0) and the texts its entries point at, in one file.

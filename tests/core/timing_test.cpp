@@ -39,12 +39,12 @@ protected:
         c.ctx = &clock;
         Timing_SetClock(c);
         Timing_SetSleepMargin(10);
-        g_TimingHooks.pump = CountPump;
+        Timing_SetHooks({.pump = CountPump});
         g_pumps = 0;
     }
     void TearDown() override {
         Timing_SetClock(TimingClock());
-        g_TimingHooks.pump = nullptr;
+        Timing_SetHooks({});
     }
 };
 

@@ -40,7 +40,7 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         VM_ClearBreakpoints();
-        VM_Step() = VMStepState{};
+        VM_SetStep(VMStepState{});
         VM_ClearInterrupt();
         g_peekAt = nullptr;
         g_peeked.clear();
@@ -118,7 +118,7 @@ TEST_F(VMDebug, BreakpointArmedWhileTheFastLoopRunsRunsTheInstruction) {
 QDObjectBase* g_seenLocals = nullptr;
 QD_BUILTIN(RememberLocals) {
     g_seenLocals = VM_CurrentFrame()->locals;
-    g_GC.gen[0].Remember(g_seenLocals);
+    GC_Remember(0, g_seenLocals);
     result.val = 0;
 }
 
@@ -131,7 +131,7 @@ TEST_F(VMDebug, CollectorForgetsLocalsOfAFinishedCall) {
     RValue r;
     EXPECT_EQ(vm.Run(code, &r), "");
     ASSERT_NE(g_seenLocals, nullptr);
-    EXPECT_FALSE(g_GC.gen[0].rememberedSet.Contains(g_seenLocals));
+    EXPECT_FALSE(GC_State().gen[0].rememberedSet.Contains(g_seenLocals));
     GC_Init(0);
     EXPECT_FALSE(VM_GenerationalGC());
 }

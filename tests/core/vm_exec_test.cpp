@@ -216,7 +216,11 @@ const char* NullForMarker(int32_t i) {
 
 TEST_F(VMExec, NullStringComparesAsEmpty) {
     g_compiledTable = &vm.tables.strings;
-    g_VMHooks.stringTable = NullForMarker;
+    {
+        VMHooks h = VM_GetHooks();
+        h.stringTable = NullForMarker;
+        VM_SetHooks(h);
+    }
     auto cmp = [&](const char* left, const char* right, const char* kind) {
         return RunNumber(std::string("push.s \"") + left + "\"\npush.s \"" + right + "\"\nset.s.s " + kind + "\nret.b");
     };
@@ -423,7 +427,11 @@ TEST_F(VMExec, TraceSeesEveryScriptCall) {
 
 int g_execPumps = 0;
 TEST_F(VMExec, BranchCounterPumpsMessages) {
-    g_VMHooks.processMessages = [] { ++g_execPumps; };
+    {
+        VMHooks h = VM_GetHooks();
+        h.processMessages = [] { ++g_execPumps; };
+        VM_SetHooks(h);
+    }
     g_execPumps = 0;
     VM_SetBranchCount(0);
     // 10,000 iterations: one b per iteration.
@@ -456,7 +464,11 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
         EXPECT_EQ(pumps[1], pumps[0]) << start;
         EXPECT_EQ(pumps[1], 2) << start;
     }
-    g_VMHooks.processMessages = nullptr;
+    {
+        VMHooks h = VM_GetHooks();
+        h.processMessages = nullptr;
+        VM_SetHooks(h);
+    }
 }
 
 // ---- native stack overflow ----

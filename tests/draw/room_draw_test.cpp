@@ -57,7 +57,7 @@ CompiledFunctionEntry g_ScriptTable[] = {
 void FillScripts(CompiledLinkRecord* r) {
     r->entryCount = 1;
     r->functions = g_ScriptTable;
-    r->stackTraceHead = &g_StackTraceHead;
+    r->stackTraceHead = nullptr;
 }
 
 // An SCPT body with the one script "layer_log" (index 0).

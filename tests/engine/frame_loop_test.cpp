@@ -45,7 +45,7 @@ protected:
         g_now = 0;
         g_oversleep = 0;
         Timing_SetClock(TimingClock{Now, CoarseSleep, nullptr});
-        Timing_Hooks().pump = Pump;
+        Timing_SetHooks({.pump = Pump});
         FrameLoop_ResetState();
         FrameLoop_SetVsyncPacing(false);
         GR_Display_SetResetCountdown(0);
@@ -72,7 +72,7 @@ protected:
     void TearDown() override {
         GR_D3D_Close();
         TestClock_InstallFromEnvironment();  // the variable is not set: a clock a test installed stops driving frames
-        Timing_Hooks() = TimingHooks{};
+        Timing_SetHooks({});
         Timing_SetClock(TimingClock());
         Run_SetRunningState(0);
         WorldFixture::TearDown();

@@ -276,10 +276,12 @@ TEST_F(DebugWatches, ValuesStringsAndErrors) {
     int dialogs = 0;
     static int* s_dialogs = nullptr;
     s_dialogs = &dialogs;
-    Error_Hooks().showDialog = [](const char*, bool) {
+    ErrorHooks hooks = Error_GetHooks();
+    hooks.showDialog = [](const char*, bool) {
         ++*s_dialogs;
         return false;
     };
+    Error_SetHooks(hooks);
     Runner_SetHeadless(false);
     const DebugBytes outside = Expression(number, {"s"}, {9999});  // a string fix-up past the code
     DebugBytes cutCode;  // claims more code than the request holds (the last: nothing after it is read)
@@ -288,7 +290,8 @@ TEST_F(DebugWatches, ValuesStringsAndErrors) {
     DebugReply r =
         Watch({Expression(number), Expression(text, strings, {4}), Expression(raises), Expression(loops), outside, cutCode});
     Runner_SetHeadless(true);
-    Error_Hooks().showDialog = nullptr;
+    hooks.showDialog = nullptr;
+    Error_SetHooks(hooks);
 
     ASSERT_EQ(r.U32(), 6u);
     EXPECT_EQ(r.U32(), 100u);

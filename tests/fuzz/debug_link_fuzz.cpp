@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // nothing is kept.
     Debug_SetPacing(true);
     Debug_SetPaused(false);
-    VM_Step() = VMStepState{};
+    VM_SetStep(VMStepState{});
     Debug_ForgetReferences();
     return 0;
 }

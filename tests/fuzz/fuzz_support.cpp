@@ -72,9 +72,13 @@ void BudgetedPump() {
 void InstallPump() {
     g_Pumps = 0;
     g_InputStart = std::chrono::steady_clock::now();
-    if (g_VMHooks.processMessages == BudgetedPump) return;
-    g_ProgramPump = g_VMHooks.processMessages;
-    g_VMHooks.processMessages = BudgetedPump;
+    if (VM_GetHooks().processMessages == BudgetedPump) return;
+    g_ProgramPump = VM_GetHooks().processMessages;
+    {
+        VMHooks h = VM_GetHooks();
+        h.processMessages = BudgetedPump;
+        VM_SetHooks(h);
+    }
 }
 
 void Quiet() {

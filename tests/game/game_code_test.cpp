@@ -133,7 +133,7 @@ TEST(GameFrames, TheReportListsEveryBodyWithItsLine) {
     int32_t index = -1;
     ASSERT_TRUE(Function_Find("game_test_report", &index));
     GameFn_SetIndex(gamefn::show_message, index);
-    StackTraceFrame* const before = g_StackTraceHead;
+    StackTraceFrame* const before = StackTrace_Head();
     {
         GameFrame outer(kEntry_Ctrl_Step_1);
         outer.Line(12);
@@ -147,7 +147,7 @@ TEST(GameFrames, TheReportListsEveryBodyWithItsLine) {
         EXPECT_EQ(Game_Scratch(kEntry_Script_isBetween).Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(result.val, 1.0);
     }
-    EXPECT_EQ(g_StackTraceHead, before);  // every way out unlinks the frames
+    EXPECT_EQ(StackTrace_Head(), before);  // every way out unlinks the frames
     ASSERT_EQ(g_errorCalls, 1);
     const std::string text = Error_LastText() ? Error_LastText() : "";
     const size_t inner = text.find("called from - tkl_Script_isBetween (line 3)\n");
@@ -188,7 +188,7 @@ TEST(GameLink, TheRecordCarriesTheTablesOfTheGame) {
     EXPECT_EQ(r.globalVariableCount, 87);
     EXPECT_EQ(r.instanceVariableCount, 87);
     ASSERT_EQ(r.entryCount, 110);
-    EXPECT_EQ(r.stackTraceHead, &g_StackTraceHead);
+    EXPECT_EQ(r.stackTraceHead, nullptr);
 
     // Entry names: the scripts, the object events object by object, the creation codes.
     const struct {
@@ -224,13 +224,13 @@ TEST(GameLink, TheRecordCarriesTheTablesOfTheGame) {
     EXPECT_STREQ(r.functionNames[67]->name, "mp_grid_clear_cell");
 
     // Bodies run: an empty event body leaves the stack as it was; a script gives 0.
-    StackTraceFrame* const before = g_StackTraceHead;
+    StackTraceFrame* const before = StackTrace_Head();
     r.functions[kEntry_Ctrl_Step_0].Event()(nullptr, nullptr);  // the control object's step is empty
     RValue result = testsupport::Str("old");
     EXPECT_EQ(&r.functions[kEntry_Script_ease].Script()(nullptr, nullptr, result, 0, nullptr), &result);
     EXPECT_EQ(result.Kind(), VALUE_REAL);
     EXPECT_EQ(result.val, 0.0);
-    EXPECT_EQ(g_StackTraceHead, before);
+    EXPECT_EQ(StackTrace_Head(), before);
 }
 
 // ---- with blocks and variables of other instances ----

@@ -89,12 +89,12 @@ TEST(Room0Replay, TheRecordingBeatsTheBossAliveAndTwoReplaysWinAtTheSameStep) {
     constexpr int kRecordedSteps = 2500;  // the recording's length: the victory must come before its end
 
     // The generator is never reseeded by a restart: the second replay gets back the first one's draws.
-    const GameRandom drawsAtStart = g_GameRandom;
+    const GameRandom drawsAtStart = Random_State();
     std::vector<int> wins;
     for (int replay = 0; replay < 2; ++replay) {
         if (replay > 0) {
             Run_Frame();  // the restart the victory asked for
-            g_GameRandom = drawsAtStart;
+            Random_Restore(drawsAtStart);
             IO_OpenRecording();  // from its first snapshot again, over the restarted game
         }
         const Shown* s = RunUntilShown(dialogs, kRecordedSteps);

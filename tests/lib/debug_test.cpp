@@ -66,9 +66,9 @@ TEST(DebugBuiltins, OverlayAndCommandWords) {
     Call(F_DebugEvent, {Str("VMBadRefsCrash")});
     EXPECT_FALSE(VM_BadRefsIgnore());
     Call(F_DebugEvent, {Str("MultithreadGCOff")});
-    EXPECT_FALSE(g_GC.backgroundSwitch);  // the collector's own switch
+    EXPECT_FALSE(GC_State().backgroundSwitch);  // the collector's own switch
     Call(F_DebugEvent, {Str("MultithreadGCOn")});
-    EXPECT_TRUE(g_GC.backgroundSwitch);
+    EXPECT_TRUE(GC_State().backgroundSwitch);
     Call(F_DebugEvent, {Str("%s%s%n")});  // handed on as data, no effect
     {
         ConsoleCapture capture;

@@ -138,11 +138,11 @@ TEST(RandomBuiltins, SeedsReplayAndReadBack) {
 TEST(RandomBuiltins, OldVersionSwitchesTheStepMask) {
     Seed(3);
     Call(F_RandomUseOldVersion, {RValue(1.0)});
-    EXPECT_EQ(g_GameRandom.mask, kRandomMaskOld);
+    EXPECT_EQ(Random_State().mask, kRandomMaskOld);
     Well ref(3);
     ref.mask = 0xDA442D20u;
     for (int k = 0; k < 50; ++k) EXPECT_EQ(Real(F_Random, {RValue(1.0)}), ref.Next() * (1.0 / 4294967296.0));
     Call(F_RandomUseOldVersion, {RValue(0.0)});
-    EXPECT_EQ(g_GameRandom.mask, kRandomMask);
-    EXPECT_EQ(g_GameRandom.seed, 3u);  // the seed is untouched
+    EXPECT_EQ(Random_State().mask, kRandomMask);
+    EXPECT_EQ(Random_State().seed, 3u);  // the seed is untouched
 }

@@ -69,8 +69,8 @@ TEST_F(DialogTest, IgnoreAndTheDefaultAnswerWithoutADisplay) {
 // Before its box the dialog waits twice 100 ms and pumps the window's messages through the host's pump,
 // as the start-up installs it: a quit waiting in the queue is taken.
 TEST_F(DialogTest, WaitsAndPumpsBeforeTheBox) {
-    const TimingHooks saved = Timing_Hooks();
-    Timing_Hooks().pump = Win32_ProcessMessages;
+    const TimingHooks saved = Timing_GetHooks();
+    Timing_SetHooks({.pump = Win32_ProcessMessages});
     MessagePump_SetMainThread();
     Run_SetQuitRequested(false);
     PlatformWindow_ClearQueue();
@@ -82,11 +82,11 @@ TEST_F(DialogTest, WaitsAndPumpsBeforeTheBox) {
     EXPECT_TRUE(Run_GetQuitRequested());
     Run_SetQuitRequested(false);
     Run_SetRunningState(0);
-    Timing_Hooks() = saved;
+    Timing_SetHooks(saved);
 }
 
 TEST(EventNames, Table) {
-    g_ErrorHooks.objectName = [](int32_t i) -> const char* { return i == 2 ? "obj_wall" : nullptr; };
+    Error_SetHooks({.objectName = [](int32_t i) -> const char* { return i == 2 ? "obj_wall" : nullptr; }});
     const struct { int type, sub; const char* name; } cases[] = {
         {0, 0, "Create Event"}, {1, 0, "Destroy Event"}, {14, 0, "PreCreate Event"}, {8, 64, "Draw Event"},
         {2, 3, "Alarm Event for alarm 3"}, {3, 1, " Step Event1"}, {4, 2, " Step Eventobj_wall"},
@@ -101,5 +101,5 @@ TEST(EventNames, Table) {
         {-1, 0, "<Unknown Event>"},
     };
     for (const auto& c : cases) EXPECT_STREQ(Event_GetName(c.type, c.sub), c.name) << c.type << "/" << c.sub;
-    g_ErrorHooks = {};
+    Error_SetHooks({});
 }

@@ -131,7 +131,7 @@ void FakeGame_Fill(CompiledLinkRecord* r) {
     g_fnNames[2] = g_useMissing ? &g_FakeFn_missing : nullptr;
     r->functionNames = g_fnNames;
     r->functions = g_entries;
-    r->stackTraceHead = &g_StackTraceHead;
+    r->stackTraceHead = nullptr;
 }
 
 void FakeGame_UseMissingFunction(bool on) { g_useMissing = on; }

@@ -63,8 +63,16 @@ using namespace vm_harness_detail;
 
 inline VMHarness::VMHarness() {
     g_harness = this;
-    g_VMHooks.stringTable = StringAt;
-    g_VMHooks.scriptLookup = ScriptAt;
+    {
+        VMHooks h = VM_GetHooks();
+        h.stringTable = StringAt;
+        VM_SetHooks(h);
+    }
+    {
+        VMHooks h = VM_GetHooks();
+        h.scriptLookup = ScriptAt;
+        VM_SetHooks(h);
+    }
     Runner_SetHeadless(true);
     Runner_SetLaunchedByPlayer(true);  // the error routine returns; the interpreter stops the code
     Error_ResetState();
@@ -79,8 +87,16 @@ inline VMHarness::~VMHarness() {
     for (CCode* c : codes_) delete c;
     Function_FreeAll();
     g_harness = nullptr;
-    g_VMHooks.stringTable = nullptr;
-    g_VMHooks.scriptLookup = nullptr;
+    {
+        VMHooks h = VM_GetHooks();
+        h.stringTable = nullptr;
+        VM_SetHooks(h);
+    }
+    {
+        VMHooks h = VM_GetHooks();
+        h.scriptLookup = nullptr;
+        VM_SetHooks(h);
+    }
     Runner_SetLaunchedByPlayer(false);
     Error_ResetState();
 }

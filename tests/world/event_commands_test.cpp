@@ -22,9 +22,9 @@ TEST_F(EventCommands, ThirtyTwoNestedEventsRunAndTheThirtyThirdIsReported) {
     });
     StartGame();
     CInstance* i = Create(a);
-    const ErrorHooks saved = g_ErrorHooks;
+    const ErrorHooks saved = Error_GetHooks();
     EXPECT_TRUE(PerformEvent(i, i, a, 7, 10));
-    g_ErrorHooks = saved;
+    Error_SetHooks(saved);
     EXPECT_EQ(runs, 32);
     EXPECT_STREQ(Error_LastMessage(),
                  "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
