@@ -55,6 +55,7 @@ VMBreakpoint* FindEntry(const uint8_t* address) {
 }  // namespace
 
 void VM_SetDebuggerHooks(const VMDebuggerHooks& hooks) { g_debuggerCalls.hooks = hooks; }
+const VMDebuggerHooks& VM_GetDebuggerHooks() { return g_debuggerCalls.hooks; }
 
 void VM_SetDebuggerStrings(const std::vector<std::string>* strings) { g_debuggerCalls.strings = strings; }
 

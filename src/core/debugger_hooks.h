@@ -41,6 +41,7 @@ struct VMDebuggerHooks {
 };
 // The link installs them while it is open and empties them when it closes.
 void VM_SetDebuggerHooks(const VMDebuggerHooks& hooks);
+const VMDebuggerHooks& VM_GetDebuggerHooks();
 
 // The strings of an expression the debugger is evaluating, read by the push of a debugger string; none
 // outside an evaluation (the push then gives a null string).

@@ -181,7 +181,7 @@ void Error_Show(const char* text, bool fatal) {
     if (Runner_ErrorsAlwaysFatal()) fatal = true;
     // A connected debugger is shown the error instead of a dialog (also without a window: the debugger
     // is the one who answers it). An error while an expression is evaluated for it never holds.
-    const VMDebuggerHooks& debugger = VM_DebuggerHooks();
+    const VMDebuggerHooks& debugger = VM_GetDebuggerHooks();
     const bool held = !Error_CaptureMode() && debugger.errorHold && debugger.errorHold(text);
     if (!held && !Runner_Headless()) {
         if (!Runner_NoErrors() && g_ErrorHooks.showDialog) {

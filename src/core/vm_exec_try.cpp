@@ -203,4 +203,5 @@ const RValue& VM_ThrownValue() { return Thrown(); }
 void VM_ClearException() {
     VM_State().exception = VMExceptionState{};
     RValue_ReleaseToUndefined(&Thrown());
+    Thrown() = RValue();  // as a fresh program has it
 }

@@ -469,7 +469,9 @@ int PollThreadBody(Thread* thread) {
 void Debug_StartPollThread() {
     Profiler_Pause(true);
     if (g_link.pollThread || !g_link.server) return;
-    VM_Step().breakRequest = false;
+    VMStepState step = VM_Step();
+    step.breakRequest = false;
+    VM_SetStep(step);
     auto poll = std::make_unique<PollThread>();
     if (!poll->thread.Start(PollThreadBody, poll.get(), 1)) {
         DebugConsole()->Output("Debug link: the poll thread could not start\n");

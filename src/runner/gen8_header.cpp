@@ -66,6 +66,7 @@ void GeneralHeader_SetSteamMode(bool steam) { g_HeaderState.steamMode = steam; }
 void GeneralHeader_SetBytecodeVersion(int version) { g_HeaderState.header.bytecodeVersion = version; }
 void GeneralHeader_SetGameId(uint32_t id) { g_HeaderState.header.gameId = id; }
 void GeneralHeader_SetInfoFlags(uint32_t flags) { g_HeaderState.header.infoFlags = flags; }
+void GeneralHeader_SetDebuggerDisabled(bool disabled) { g_HeaderState.header.debuggerDisabled = disabled ? 1 : 0; }
 void GeneralHeader_SetDisplayName(const char* name) { g_HeaderState.header.displayName = name; }
 
 uint32_t GeneralHeader_RoomOrder(uint32_t n) {

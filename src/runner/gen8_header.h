@@ -52,6 +52,7 @@ void GeneralHeader_SetSteamMode(bool steam);
 void GeneralHeader_SetBytecodeVersion(int version);
 void GeneralHeader_SetGameId(uint32_t id);
 void GeneralHeader_SetInfoFlags(uint32_t flags);
+void GeneralHeader_SetDebuggerDisabled(bool disabled);
 void GeneralHeader_SetDisplayName(const char* name);  // the caller keeps the text alive
 
 // Room index n of the room order (n below roomOrderCount).

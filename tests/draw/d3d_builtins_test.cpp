@@ -423,7 +423,7 @@ TEST_F(D3D, LightsAndFogAreAppliedAgainAfterADisplayReset) {
     };
     const Case cases[] = {{"legacy reset", false, false}, {"newer reset", true, false}, {"new device", false, true}};
     for (const Case& c : cases) {
-        g_StateManager.newVersionMode = c.newVersion;
+        StateManager_SetNewVersionMode(c.newVersion);
         Call(F_LightDefineDirection, {D3N(0), D3N(1), D3N(-2), D3N(0.5), D3N(0x30C0FF)});
         Call(F_LightDefinePoint, {D3N(5), D3N(10), D3N(20), D3N(30), D3N(80), D3N(0x2040)});
         Call(F_LightEnable, {D3N(0), D3N(1)});
@@ -443,7 +443,7 @@ TEST_F(D3D, LightsAndFogAreAppliedAgainAfterADisplayReset) {
         EXPECT_EQ(Call(F_GetLighting, {}).val, 1) << c.name;
         End_Frame(false);
     }
-    g_StateManager.newVersionMode = false;
+    StateManager_SetNewVersionMode(false);
 }
 
 // ---- models ---------------------------------------------------------------------------------------

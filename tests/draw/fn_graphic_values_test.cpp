@@ -159,7 +159,7 @@ TEST_F(TextBuiltIns, MeasuringReadsAStringAndMeasuresACopy) {
     GR_Text_SetFont(0);
     // A legacy game: '#' breaks lines, and the module turns it into a line break in the text it is given.
     const bool newer = Runner_NewerMode();
-    GeneralHeader_State().newerMode = false;
+    GeneralHeader_SetNewerMode(false);
     auto width = [](std::string text) { return double(GR_Text_Width(text.data(), -1)); };
     auto height = [](std::string text, int32_t sep) { return double(GR_Text_Height(text.data(), sep, -1)); };
     RValue s = Str("ab#c");  // line splitting rewrites the text it is given
@@ -175,7 +175,7 @@ TEST_F(TextBuiltIns, MeasuringReadsAStringAndMeasuresACopy) {
     RValue_SetUndefined(&undef);
     Call(F_StringWidth, {undef});
     EXPECT_NE(errors.Last().find("expecting a String (QDGS)"), std::string::npos);
-    GeneralHeader_State().newerMode = newer;
+    GeneralHeader_SetNewerMode(newer);
 }
 
 TEST_F(TextBuiltIns, FontAndAlignment) {

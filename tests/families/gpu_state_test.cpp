@@ -138,10 +138,10 @@ TEST_F(GpuStateBuiltins, StateMapsRoundTripAndSetOnlyWhatTheyName) {
 // Every render state and every sampler state of every stage, in one list, to count what a map changed.
 std::vector<int32_t> AllStates() {
     std::vector<int32_t> all;
-    for (int i = 0; i < CRenderStateCache::kRenderStates; ++i) all.push_back(g_RenderStateCache.GetRenderState(i));
+    for (int i = 0; i < CRenderStateCache::kRenderStates; ++i) all.push_back(GR_RenderStates().GetRenderState(i));
     for (int stage = 0; stage < CRenderStateCache::kStages; ++stage)
         for (int kind = 0; kind < CRenderStateCache::kSamplerKinds; ++kind)
-            all.push_back(g_RenderStateCache.GetSamplerState(stage, kind));
+            all.push_back(GR_RenderStates().GetSamplerState(stage, kind));
     return all;
 }
 int SamplerEntry(int stage, int kind) {
@@ -171,7 +171,7 @@ TEST_F(GpuStateBuiltins, StateMapChangesExactlyTheEntriesItNames) {
         {{{"addressv99", 3}, {"", 4}}, {}},
     };
     for (const Case& c : cases) {
-        g_RenderStateCache.SetDefaults();
+        GR_RS_SetDefaults();
         const int32_t map = DsMap_CreateFromPairs(0, nullptr);
         for (const Key& k : c.keys) DsMap_AddReal(map, k.key, k.value);
         EXPECT_EQ(Call("gpu_set_state", {GNum(map)}), -1);
@@ -195,10 +195,11 @@ TEST_F(GpuStateBuiltins, TextureFlushTagsOnlyNewerGamesWithTheDebuggerOn) {
         bool tagged;
     };
     const Case cases[] = {{true, 0, true}, {true, 1, false}, {false, 0, false}, {false, 1, false}};
-    const GeneralHeaderState saved = GeneralHeader_State();
+    const bool savedNewer = Runner_NewerMode();
+    const bool savedDisabled = Runner_GeneralHeader().debuggerDisabled != 0;
     for (const Case& c : cases) {
-        GeneralHeader_State().newerMode = c.newer;
-        GeneralHeader_State().header.debuggerDisabled = c.debuggerDisabled;
+        GeneralHeader_SetNewerMode(c.newer);
+        GeneralHeader_SetDebuggerDisabled(c.debuggerDisabled);
         Debug_ResetCollectors();
         EXPECT_EQ(Call("draw_texture_flush"), 0);
         const std::vector<DebugTag> tags = Debug_TakeTags();
@@ -208,7 +209,8 @@ TEST_F(GpuStateBuiltins, TextureFlushTagsOnlyNewerGamesWithTheDebuggerOn) {
             EXPECT_EQ(tags[0].text, "Flushed all textures");
         }
     }
-    GeneralHeader_State() = saved;
+    GeneralHeader_SetNewerMode(savedNewer);
+    GeneralHeader_SetDebuggerDisabled(savedDisabled);
     Debug_ResetCollectors();
 }
 }  // namespace
