@@ -325,7 +325,11 @@ void BM_EngineBunnymarkChild(benchmark::State& state) {
             std::_Exit(2);
         }
         App_Install();
-        LoadGame_Hooks().compiledLinkFill = FillEngineLink;
+        {
+            LoadGameHooks h = LoadGame_Hooks();
+            h.compiledLinkFill = FillEngineLink;
+            LoadGame_SetHooks(h);
+        }
         char program[] = "bench_bunnymark";
         char* argv[] = {program, nullptr};
         std::fflush(stdout);

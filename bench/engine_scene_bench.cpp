@@ -248,7 +248,11 @@ int RunOurs() {
         return 2;
     }
     App_Install();
-    LoadGame_Hooks().compiledLinkFill = FillLink;
+    {
+        LoadGameHooks h = LoadGame_Hooks();
+        h.compiledLinkFill = FillLink;
+        LoadGame_SetHooks(h);
+    }
     // The scene's own built-in, known before the program's families are registered.
     Function_Add("bunnymark_frame", F_BunnymarkFrame, 0, 0);
     static FrameCounter counter;

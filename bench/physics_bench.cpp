@@ -64,8 +64,16 @@ struct RoomPyramid {
         MemoryManager_EnablePools();
         Runner_SetHeadless(true);
         Instance_SetWorld(World_InstanceWorld());
-        World_Hooks().physicsObjectFreed = PhysicsObject_Release;
-        World_Hooks().physicsWorldFreed = PhysicsWorld_Free;
+        {
+            WorldHooks h = World_Hooks();
+            h.physicsObjectFreed = PhysicsObject_Release;
+            World_SetHooks(h);
+        }
+        {
+            WorldHooks h = World_Hooks();
+            h.physicsWorldFreed = PhysicsWorld_Free;
+            World_SetHooks(h);
+        }
         Object_Init();
         const int32_t box = Object_Add(), ground = Object_Add();
         AddCollision(box, box);

@@ -57,7 +57,11 @@ struct Replay {
         App_Install();
         Timing_SetClock(TimingClock{Now, Sleep, nullptr});
         if (!gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &g_Asset, &error)) return;
-        LoadGame_Hooks().compiledLinkFill = FillWithAsset;
+        {
+            LoadGameHooks h = LoadGame_Hooks();
+            h.compiledLinkFill = FillWithAsset;
+            LoadGame_SetHooks(h);
+        }
         Runner_SetGameFilePath("");  // no game named: the one built into the program
         ParseCommandLineArgs({"-headless", "-playback", QD_SOURCE_DIR "/tests/fixtures/room0-win.rec"});
         MainConsole() = DebugConsole() = QuietConsole() = &quiet;

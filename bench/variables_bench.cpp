@@ -55,7 +55,7 @@ void TearDownWorld() {
     PendingLists_Free();
     ObjectLists_Free();
     Object_FreeAll();
-    World_Hooks() = WorldHooks{};
+    World_SetHooks(WorldHooks{});
 }
 
 std::vector<CInstance*> Instances() {

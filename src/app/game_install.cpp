@@ -8,12 +8,15 @@
 #include "world/world_hooks.h"
 
 void App_InstallGame() {
-    LoadGameHooks& h = LoadGame_Hooks();
+    LoadGameHooks h = LoadGame_Hooks();
     h.compiledLinkFill = Game_FillLinkRecord;
     h.compiledStartCallback = Game_StartCallback;
     h.compiledReset = Game_ResetState;
-    World_Hooks().instanceFreed = Game_InstanceFreed;  // the companion's lists, grid and paths go with it
-    World_Hooks().physicsObjectFreed = PhysicsObject_Release;
-    World_Hooks().physicsWorldFreed = PhysicsWorld_Free;
-    World_Hooks().physicsBodyCreate = PhysicsObject_CreateBody;
+    LoadGame_SetHooks(h);
+    WorldHooks w = World_Hooks();
+    w.instanceFreed = Game_InstanceFreed;  // the companion's lists, grid and paths go with it
+    w.physicsObjectFreed = PhysicsObject_Release;
+    w.physicsWorldFreed = PhysicsWorld_Free;
+    w.physicsBodyCreate = PhysicsObject_CreateBody;
+    World_SetHooks(w);
 }

@@ -122,7 +122,7 @@ int32_t AsyncSaveLoad_Start(bool save, const char* groupName, bool groupFlag) {
             return -1;
         }
     }
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     return (new ASYNC_SAVE_LOAD_REQ_CONTEXT(std::move(nodes), groupName, save, groupFlag))->requestId;
 }
 }  // namespace

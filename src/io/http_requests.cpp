@@ -264,7 +264,7 @@ int32_t StartRequest(HttpKind kind, const char* url, const char* method, const c
                      AsyncProcessFn complete, AsyncCleanupFn ownerCleanup, void* payload) {
     if (!SchemeAllowed(url)) return -1;
     Http_GlobalInit();
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     auto* r = new HttpRequest(url, kInitialCapacity, complete, Http_Cleanup, payload, false);
     r->ownerCleanup = ownerCleanup;
     r->poll = Http_PollRecord;

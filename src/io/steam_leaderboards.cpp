@@ -171,7 +171,7 @@ void BindDownload(SteamAPICall_t call, int32_t recordId) {
     Steam_BindOnce<LeaderboardScoresDownloaded_t>(
         call, [recordId](SteamCallResult<LeaderboardScoresDownloaded_t>&, const LeaderboardScoresDownloaded_t& r,
                          bool ioFailure) {
-            MutexLock hold(AsyncQueue_Mutex());
+            AsyncQueueLock hold;
             HTTP_REQ_CONTEXT* record = AsyncQueue_FindById(recordId);
             if (!record) {
                 MainConsole()->Output("ERROR: failed to identify context for leaderboard download result\n");

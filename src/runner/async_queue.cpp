@@ -12,10 +12,15 @@ struct AsyncQueueState {
 AsyncQueueState g_Queue;
 }  // namespace
 
-Mutex& AsyncQueue_Mutex() {
+namespace {
+Mutex& QueueMutex() {
     static Mutex m("HttpMutex");
     return m;
 }
+}  // namespace
+
+AsyncQueueLock::AsyncQueueLock() { QueueMutex().Lock(); }
+AsyncQueueLock::~AsyncQueueLock() { QueueMutex().Unlock(); }
 
 int32_t AsyncQueue_NextId() { return g_Queue.nextId.load(); }
 int32_t AsyncQueue_TakeId() { return g_Queue.nextId++; }
@@ -23,7 +28,7 @@ int32_t AsyncQueue_TakeId() { return g_Queue.nextId++; }
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t size, AsyncProcessFn processFn, AsyncCleanupFn cleanupFn,
                                    void* payloadPtr, bool appendAtTail, bool takeId)
     : process(processFn), cleanup(cleanupFn), payload(payloadPtr) {
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     if (size > 0) {
         data = static_cast<uint8_t*>(std::malloc(size_t(size)));
         if (data) std::memset(data, 0xFF, size_t(size));
@@ -42,14 +47,14 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t size, AsyncProce
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     std::free(data);
     std::free(url);
     url = nullptr;
 }
 
 int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     host.lockData();
     const AsyncDispatchHost* outer = g_Queue.passHost;
     g_Queue.passHost = &host;
@@ -96,7 +101,7 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
 const AsyncDispatchHost* AsyncQueue_PassHost() { return g_Queue.passHost; }
 
 bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record) {
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     for (HTTP_REQ_CONTEXT** p = &g_Queue.head; *p; p = &(*p)->next) {
         if (*p != record) continue;
         *p = record->next;
@@ -107,7 +112,7 @@ bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record) {
 }
 
 bool AsyncQueue_CompleteById(int32_t requestId, int32_t status) {
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next)
         if (r->requestId == requestId) {
             r->httpStatus = status;
@@ -118,21 +123,21 @@ bool AsyncQueue_CompleteById(int32_t requestId, int32_t status) {
 }
 
 HTTP_REQ_CONTEXT* AsyncQueue_FindById(int32_t requestId) {
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next)
         if (r->requestId == requestId) return r;
     return nullptr;
 }
 
 int AsyncQueue_Count() {
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     int n = 0;
     for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next) ++n;
     return n;
 }
 
 void AsyncQueue_Clear() {
-    MutexLock hold(AsyncQueue_Mutex());
+    AsyncQueueLock hold;
     while (HTTP_REQ_CONTEXT* r = g_Queue.head) {
         g_Queue.head = r->next;
         r->next = nullptr;

@@ -71,7 +71,14 @@ struct AsyncDispatchHost {
     void (*mapAddString)(int32_t map, const char* key, const char* value) = nullptr;
 };
 
-Mutex& AsyncQueue_Mutex();
+// Holds the queue's lock (the records, and what requests share with their threads) while it lives.
+class AsyncQueueLock {
+public:
+    AsyncQueueLock();
+    ~AsyncQueueLock();
+    AsyncQueueLock(const AsyncQueueLock&) = delete;
+    AsyncQueueLock& operator=(const AsyncQueueLock&) = delete;
+};
 // The id the next record gets.
 int32_t AsyncQueue_NextId();
 // Takes the counter's value for a request that has no record of its own and advances the counter.
@@ -85,7 +92,7 @@ const AsyncDispatchHost* AsyncQueue_PassHost();
 bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record);
 // Marks the record with that id complete with its status; false when there is none.
 bool AsyncQueue_CompleteById(int32_t requestId, int32_t status);
-// The record with that id, null when there is none; the caller holds AsyncQueue_Mutex() while it uses it.
+// The record with that id, null when there is none; the caller holds an AsyncQueueLock while it uses it.
 HTTP_REQ_CONTEXT* AsyncQueue_FindById(int32_t requestId);
 // Records in the list.
 int AsyncQueue_Count();

@@ -15,8 +15,6 @@
 
 namespace {
 
-// The dialogs' requests are guarded by the asynchronous queue's "HttpMutex".
-Mutex& HttpMutex() { return AsyncQueue_Mutex(); }
 
 // The asynchronous dialog that is open now, if any.
 struct OpenDialog {
@@ -29,7 +27,7 @@ struct DialogsState {
     InputQueryState query;
     IDialogDriver* driver = nullptr;
     // Every dialog request in the asynchronous queue, newest first; the tail is shown. Changed under
-    // HttpMutex.
+    // the queue's lock.
     DIALOG_REQ_CONTEXT* queueHead = nullptr;
     OpenDialog open;
 };
@@ -86,7 +84,7 @@ DIALOG_REQ_CONTEXT* FindRequest(int id) {
     return nullptr;
 }
 
-// The answer becomes the request's, and the request is complete (under HttpMutex).
+// The answer becomes the request's, and the request is complete (under the queue's lock).
 void Complete(DIALOG_REQ_CONTEXT* r, int status, char* text, size_t length) {
     if (r->text) {
         SecureWipe(r->text, r->textCapacity);
@@ -164,7 +162,7 @@ int Enqueue(int kind, const char* caption, const char* prompt, const char* def, 
     DIALOG_REQ_CONTEXT* req = nullptr;
     bool othersWaiting = false;
     {
-        MutexLock lock(HttpMutex());
+        AsyncQueueLock lock;
         // Posted into the queue (and given its id) as it is made; the texts are set before anyone can
         // see it complete.
         req = new DIALOG_REQ_CONTEXT;
@@ -310,7 +308,7 @@ void InputQuery_Poll() {
 }
 
 void InputQuery_PostResult(int id, int status, char* text) {
-    MutexLock lock(HttpMutex());
+    AsyncQueueLock lock;
     DIALOG_REQ_CONTEXT* r = FindRequest(id);
     if (!r) {
         // Nobody waits for this answer any more; release it rather than leak it.
@@ -322,7 +320,7 @@ void InputQuery_PostResult(int id, int status, char* text) {
 }
 
 void InputQuery_PostLogin(int id, size_t nameLength, char* text) {
-    MutexLock lock(HttpMutex());
+    AsyncQueueLock lock;
     DIALOG_REQ_CONTEXT* r = FindRequest(id);
     if (!r) {
         if (text) { SecureWipe(text, strlen(text)); QD_FREE(text); }
@@ -435,14 +433,14 @@ void DialogCleanup(HTTP_REQ_CONTEXT* record) {
 }  // namespace
 
 int InputQuery_PendingCount() {
-    MutexLock lock(HttpMutex());
+    AsyncQueueLock lock;
     int n = 0;
     for (DIALOG_REQ_CONTEXT* r = g_dialogs.queueHead; r; r = r->nextDialog) ++n;
     return n;
 }
 
 void InputQuery_Reset() {
-    MutexLock lock(HttpMutex());
+    AsyncQueueLock lock;
     while (DIALOG_REQ_CONTEXT* r = g_dialogs.queueHead) {
         g_dialogs.queueHead = r->nextDialog;
         AsyncQueue_Remove(r);

@@ -140,7 +140,8 @@ bool LoadGame_FinishPass2() {
 }
 
 
-LoadGameHooks& LoadGame_Hooks() { return g_Hooks; }
+const LoadGameHooks& LoadGame_Hooks() { return g_Hooks; }
+void LoadGame_SetHooks(const LoadGameHooks& hooks) { g_Hooks = hooks; }
 
 void Runner_MessageBox(const char* text) {
     if (!text) text = "";

@@ -17,7 +17,8 @@ class QDObjectBase;
 struct LoadGameHooks {
     QD_HOOK_SLOTS(LoadGameHooks, QD_LOAD_GAME_HOOKS)
 };
-LoadGameHooks& LoadGame_Hooks();
+const LoadGameHooks& LoadGame_Hooks();
+void LoadGame_SetHooks(const LoadGameHooks& hooks);  // the program's installation
 
 // A modal message box; under -headless or without a display the text goes to the main console.
 void Runner_MessageBox(const char* text);

@@ -42,7 +42,8 @@ namespace {
 WorldHooks g_Hooks;
 QD_HOOKS_TABLE(g_Hooks);
 }  // namespace
-WorldHooks& World_Hooks() { return g_Hooks; }
+const WorldHooks& World_Hooks() { return g_Hooks; }
+void World_SetHooks(const WorldHooks& hooks) { g_Hooks = hooks; }
 
 
 // ---------------------------------------------------------------- pending lists

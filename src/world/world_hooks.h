@@ -22,4 +22,5 @@ class CRoom;
 struct WorldHooks {
     QD_HOOK_SLOTS(WorldHooks, QD_WORLD_HOOKS)
 };
-WorldHooks& World_Hooks();
+const WorldHooks& World_Hooks();
+void World_SetHooks(const WorldHooks& hooks);  // the program's installation

@@ -156,7 +156,9 @@ TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     App_Install();
     const LoadGameHooks saved = LoadGame_Hooks();
     const TimingHooks savedTiming = Timing_GetHooks();
-    LoadGame_Hooks().compiledStartCallback = nullptr;
+    LoadGameHooks empty = saved;
+    empty.compiledStartCallback = nullptr;
+    LoadGame_SetHooks(empty);
     Timing_SetHooks({});
     const std::vector<std::string> lines = Hooks_EmptyRequired();
     EXPECT_EQ(lines.size(), 2u);
@@ -169,7 +171,7 @@ TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     EXPECT_EQ(Runner_Main(int(args.size()), argv.data()), 1);
-    LoadGame_Hooks() = saved;
+    LoadGame_SetHooks(saved);
     Timing_SetHooks(savedTiming);
     App_Install();
     EXPECT_TRUE(Hooks_EmptyRequired().empty());

@@ -28,7 +28,7 @@ const std::vector<std::string> kKeptAcrossResets = {
     "FreshProgram()::fresh",  // this test's own snapshot
     // Made at their first use and the same ever after: constants, mutexes, the program's own path.
     "::kUndefined", "::unset", "::kUnset", "TableLock()::lock", "DsMutexObject()::m", "HttpMutex()::m",
-    "AsyncQueue_Mutex()::m",
+    "(anonymous namespace)::QueueMutex()::m",
     "OS_ProgramPath",
     // The audio library's exit handler, registered once per process.
     "closesAtExit",

@@ -258,7 +258,7 @@ TEST_F(Http, SendingStateFollowsTheStarterAndTheMethod) {
     for (int i = 0; i < 4000 && server.Received() < 5; ++i) OS_SleepMicros(1000);
     ASSERT_EQ(server.Received(), 5);
     for (const auto& row : rows) {
-        MutexLock hold(AsyncQueue_Mutex());
+        AsyncQueueLock hold;
         const HTTP_REQ_CONTEXT* r = AsyncQueue_FindById(row.id);
         ASSERT_NE(r, nullptr) << row.what;
         EXPECT_EQ(r->requestState, row.state) << row.what;

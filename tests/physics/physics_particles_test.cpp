@@ -238,7 +238,11 @@ class PhysicsParticles : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        World_Hooks().physicsWorldFreed = PhysicsWorld_Free;
+        {
+            WorldHooks h = World_Hooks();
+            h.physicsWorldFreed = PhysicsWorld_Free;
+            World_SetHooks(h);
+        }
     }
     CPhysicsWorld* Start() {
         StartGame();

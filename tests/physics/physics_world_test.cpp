@@ -40,8 +40,10 @@ class Physics : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        World_Hooks().physicsObjectFreed = PhysicsObject_Release;
-        World_Hooks().physicsWorldFreed = PhysicsWorld_Free;
+        WorldHooks w = World_Hooks();
+        w.physicsObjectFreed = PhysicsObject_Release;
+        w.physicsWorldFreed = PhysicsWorld_Free;
+        World_SetHooks(w);
     }
     // The game started with the objects made so far, the pair table built from their collision events and
     // a world of the given update speed in the running room.
@@ -579,7 +581,9 @@ class PhysicsSettings : public Physics {
 protected:
     void SetUp() override {
         Physics::SetUp();
-        World_Hooks().physicsBodyCreate = PhysicsObject_CreateBody;
+        WorldHooks w = World_Hooks();
+        w.physicsBodyCreate = PhysicsObject_CreateBody;
+        World_SetHooks(w);
         sprite = AddSprite(TestSprite{0, 0, 15, 15});
     }
     // An object that uses physics: its shape kind, points (pixels), density and kinematic flag; the

@@ -38,11 +38,13 @@ inline void GameTest_InstallProgram(const char* clockSeconds = "1000") {
         ASSERT_TRUE(gameasset::BuildGameAsset(QD_SOURCE_DIR "/src/game/assets", &GameTest_Asset(), &error))
             << error;
     }
-    LoadGame_Hooks().compiledLinkFill = [](CompiledLinkRecord* record) {
+    LoadGameHooks hooks = LoadGame_Hooks();
+    hooks.compiledLinkFill = [](CompiledLinkRecord* record) {
         Game_FillLinkRecord(record);
         record->assetFile = GameTest_Asset().data();
         record->assetFileLength = uint32_t(GameTest_Asset().size());
     };
+    LoadGame_SetHooks(hooks);
 }
 
 inline void GameTest_StartRunner(const std::vector<std::string>& args, const char* clockSeconds = "1000") {

@@ -98,6 +98,10 @@ inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins)
 }
 
 inline void GameTest_Unload() {
-    LoadGame_Hooks().compiledReset = Game_ResetState;  // as the program's wiring has it
+    {
+        LoadGameHooks h = LoadGame_Hooks();
+        h.compiledReset = Game_ResetState;
+        LoadGame_SetHooks(h);
+    }  // as the program's wiring has it
     Program_ResetState();
 }

@@ -52,7 +52,7 @@ CompiledFunctionEntry g_LogEntry{"world_test_event", nullptr};
 
 void WorldFixture::Reset() {
     Program_ResetState();
-    World_Hooks() = WorldHooks{};
+    World_SetHooks(WorldHooks{});
     Pads_SetDriver(nullptr);
 }
 
