@@ -57,6 +57,14 @@ struct HTTP_REQ_CONTEXT {
     std::atomic<int32_t> contentLength{-1};
 };
 
+// One entry of a result map that an owner below the data structures asks the host to make: a number, or
+// a text when `text` is set.
+struct AsyncMapEntry {
+    const char* key;
+    double number;
+    const char* text;
+};
+
 // What the pass calls above this layer: the engine passes it in.
 struct AsyncDispatchHost {
     void (*lockData)();                            // "DsMutex", taken after "HttpMutex"
@@ -64,11 +72,9 @@ struct AsyncDispatchHost {
     void (*perform)(int32_t subtype, int32_t map);  // the asynchronous Other event with `async_load`
     bool (*destroyMap)(int32_t map);                // true when the slot held a map
     int32_t (*progressMap)(HTTP_REQ_CONTEXT* record);  // the map of a progress event 62
-    // Result maps for owners that cannot make maps themselves (the dialogs): an empty map and its
-    // entries. Empty: those owners' events carry no map.
-    int32_t (*newMap)() = nullptr;
-    void (*mapAddNumber)(int32_t map, const char* key, double value) = nullptr;
-    void (*mapAddString)(int32_t map, const char* key, const char* value) = nullptr;
+    // A result map of these entries for owners that cannot make maps themselves (the dialogs); -1 when none
+    // was made. Empty: those owners' events are not sent.
+    int32_t (*resultMap)(const AsyncMapEntry* entries, int32_t count) = nullptr;
 };
 
 // Holds the queue's lock (the records, and what requests share with their threads) while it lives.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/console.h"
@@ -386,20 +387,31 @@ int InputQuery_LoginResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
 }
 
 namespace {
-// A result map made through the dispatch pass's host.
-class HostMap : public IDialogResultMap {
+// A result's entries, made into a map by the dispatch pass's host once they are all there.
+class CollectedMap : public IDialogResultMap {
 public:
-    HostMap(const AsyncDispatchHost& host, int32_t map) : host_(host), map_(map) {}
-    void AddNumber(const char* key, double value) override {
-        if (host_.mapAddNumber) host_.mapAddNumber(map_, key, value);
-    }
+    CollectedMap() { entries_.reserve(8); }  // no regrowth: no stray copy of a password's text
+    void AddNumber(const char* key, double value) override { entries_.push_back({key, value, false, {}}); }
     void AddString(const char* key, const char* value) override {
-        if (host_.mapAddString) host_.mapAddString(map_, key, value);
+        entries_.push_back({key, 0, true, value ? value : ""});
+    }
+    // The host's map of the entries, or -1; the texts copied here are wiped after (a password among them).
+    int32_t Make(const AsyncDispatchHost& host) {
+        std::vector<AsyncMapEntry> flat;
+        for (const Entry& e : entries_) flat.push_back({e.key, e.number, e.isText ? e.text.c_str() : nullptr});
+        const int32_t map = host.resultMap(flat.data(), int32_t(flat.size()));
+        for (Entry& e : entries_) SecureWipe(e.text);
+        return map;
     }
 
 private:
-    const AsyncDispatchHost& host_;
-    int32_t map_;
+    struct Entry {
+        const char* key;
+        double number;
+        bool isText;
+        std::string text;
+    };
+    std::vector<Entry> entries_;
 };
 
 // The queue's process routine of a completed dialog request: its result map and the Dialog event. A
@@ -407,20 +419,23 @@ private:
 int32_t DialogProcess(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
     auto* req = static_cast<DIALOG_REQ_CONTEXT*>(record);
     const AsyncDispatchHost* host = AsyncQueue_PassHost();
-    const int32_t map = host && host->newMap ? host->newMap() : -1;
-    if (map < 0) {
+    if (!host || !host->resultMap) {
         if (req->text) SecureWipe(req->text, req->textCapacity);
         FinishResult(req);
         return 0;
     }
-    *outMap = map;
-    HostMap m(*host, map);
+    CollectedMap m;
+    int32_t subtype;
     switch (req->kind) {
-        case 0: return InputQuery_InputResult(req, &m);
-        case 1: return InputQuery_QuestionResult(req, &m);
-        case 2: return InputQuery_MessageResult(req, &m);
-        default: return InputQuery_LoginResult(req, &m);
+        case 0: subtype = InputQuery_InputResult(req, &m); break;
+        case 1: subtype = InputQuery_QuestionResult(req, &m); break;
+        case 2: subtype = InputQuery_MessageResult(req, &m); break;
+        default: subtype = InputQuery_LoginResult(req, &m); break;
     }
+    const int32_t map = m.Make(*host);
+    if (map < 0) return 0;
+    *outMap = map;
+    return subtype;
 }
 
 // A request leaving the queue without its event (the end of a run): it leaves the dialog queue too, and

@@ -98,13 +98,16 @@ void Perform(int32_t subtype, int32_t map) {
 }
 bool Destroy(int32_t map) { return g_maps.erase(map) > 0; }
 int32_t NoProgress(HTTP_REQ_CONTEXT*) { return -1; }
-int32_t NewMap() {
-    g_maps[g_nextMap] = Event{};
+int32_t ResultMap(const AsyncMapEntry* entries, int32_t count) {
+    Event& e = g_maps[g_nextMap];
+    e = Event{};
+    for (int32_t i = 0; i < count; ++i) {
+        if (entries[i].text) e.strings[entries[i].key] = entries[i].text;
+        else e.numbers[entries[i].key] = entries[i].number;
+    }
     return g_nextMap++;
 }
-void AddNumber(int32_t map, const char* key, double value) { g_maps[map].numbers[key] = value; }
-void AddString(int32_t map, const char* key, const char* value) { g_maps[map].strings[key] = value; }
-const AsyncDispatchHost kHost = {NoLock, NoLock, Perform, Destroy, NoProgress, NewMap, AddNumber, AddString};
+const AsyncDispatchHost kHost = {NoLock, NoLock, Perform, Destroy, NoProgress, ResultMap};
 
 // One dispatch pass of the queue; the number of records it dispatched.
 int ProcessAsync(MapSink* sink) {
@@ -277,7 +280,7 @@ TEST_F(DialogsTest, DialogsAreRecordsOfTheQueueWithItsIds) {
     // A host that makes no maps dispatches the answered dialog without an event; the next one opens.
     driver.Answer(true);
     AsyncDispatchHost mapless = kHost;
-    mapless.newMap = nullptr;
+    mapless.resultMap = nullptr;
     g_sink = &sink;
     EXPECT_EQ(AsyncQueue_Dispatch(mapless), 1);
     EXPECT_TRUE(sink.events.empty());
