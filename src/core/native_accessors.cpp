@@ -34,7 +34,6 @@ const char* const kNamespaceVariableNames[] = {
     "view_xport", "view_xview", "view_yport", "view_yview",
 };
 
-bool InstanceVariableName(const char* name) { return !JS_IsBuiltinVariableName(name); }
 }  // namespace
 
 bool JS_IsBuiltinVariableName(const char* name) {
@@ -66,12 +65,12 @@ QDObjectBase* JS_CreateNativeAccessor(const BuiltinVariableRecord* record) {
     return pair;
 }
 
-void JS_AddBuiltinVariableAccessors(QDObjectBase* target, bool (*wanted)(const char* name)) {
+void JS_AddBuiltinVariableAccessors(QDObjectBase* target, BuiltinVariableOwner owner) {
     if (!target) return;
     GC_PushOwner(target);
     for (int32_t id = 0; id < BuiltinVariable_Count(); ++id) {
         const BuiltinVariableRecord& r = BuiltinVariable_Records()[id];
-        if (!r.name || !wanted(r.name)) continue;
+        if (!r.name || JS_IsBuiltinVariableName(r.name) != (owner == BuiltinVariableOwner::Namespace)) continue;
         QDObjectBase* pair = JS_CreateNativeAccessor(&r);
         RValue* s = target->GetSlot(Variable_FindSlot(target, r.name));
         RValue_ReleaseToUndefined(s);
@@ -83,4 +82,4 @@ void JS_AddBuiltinVariableAccessors(QDObjectBase* target, bool (*wanted)(const c
     GC_PopOwner();
 }
 
-void JS_AddInstanceAccessors(QDObjectBase* instance) { JS_AddBuiltinVariableAccessors(instance, InstanceVariableName); }
+void JS_AddInstanceAccessors(QDObjectBase* instance) { JS_AddBuiltinVariableAccessors(instance, BuiltinVariableOwner::Instance); }

@@ -20,8 +20,11 @@ void JS_NativeConstruct(RValue& result, CScriptRef* function, CInstance* other, 
 QDObjectBase* JS_CreateNativeAccessor(const BuiltinVariableRecord* record);
 // True for the built-in variables of the namespace object; every other one belongs to each instance.
 bool JS_IsBuiltinVariableName(const char* name);
-// Gives `target` an enumerable accessor property for each registered built-in variable that passes
-// `wanted` (a name test), replacing what the name held.
-void JS_AddBuiltinVariableAccessors(QDObjectBase* target, bool (*wanted)(const char* name));
+// Whose built-in variables an object gets as accessors: the namespace object's, or every other one
+// (each instance's).
+enum class BuiltinVariableOwner : uint8_t { Namespace, Instance };
+// Gives `target` an enumerable accessor property for each registered built-in variable of that owner,
+// replacing what the name held.
+void JS_AddBuiltinVariableAccessors(QDObjectBase* target, BuiltinVariableOwner owner);
 // Gives a new instance the accessors of every built-in variable that is not the namespace object's.
 void JS_AddInstanceAccessors(QDObjectBase* instance);

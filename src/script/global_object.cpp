@@ -159,7 +159,7 @@ void JS_InitGlobalObject() {
         if (!name || std::strcmp(name, "global") == 0) continue;
         if (const RValue* c = Code_Constant_FindExact(name)) ns->AddRValue(name, c, PROPERTY_ENUMERABLE);
     }
-    JS_AddBuiltinVariableAccessors(ns, JS_IsBuiltinVariableName);
+    JS_AddBuiltinVariableAccessors(ns, BuiltinVariableOwner::Namespace);
     GC_PopOwner();
     global->AddObject("tk", ns, PROPERTY_ENUMERABLE);
     global->AddObject("global", global, PROPERTY_ENUMERABLE);
