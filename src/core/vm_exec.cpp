@@ -390,7 +390,7 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
         if (idx < 0) f->pc = f->codeSize;
         // The jump to the handler counts as a branch: code that throws and catches for ever, with no
         // branch of its own, still reaches the message pump (and so a termination signal).
-        if ((++VM_State().branchCount & 4095u) == 0 && g_VMHooks.processMessages) g_VMHooks.processMessages();
+        if ((++VM_State().branchCount & 4095u) == 0) VM_BranchBatch();
     }
     return false;
 }
@@ -2590,25 +2590,27 @@ void VM_StartStep(int32_t mode) {
 
 namespace {
 // A loop in the debugger's expression must not hold the game for ever: past this many branches the
-// evaluation stops with an error. The branch counter's call of the message pump (every 4,096 branches,
-// in every loop) is where it is looked at.
+// evaluation stops with an error. It is looked at with the message pump, every 4,096 branches in every
+// loop (VM_BranchBatch).
 constexpr uint32_t kEvaluationBranches = 1u << 22;
 struct EvaluationBudget {
+    bool running = false;
     VMExecFrame* outer = nullptr;  // the frame that ran when the evaluation began
     uint32_t startBranches = 0;
-    void (*pump)() = nullptr;  // the message pump it stands in for
 };
 EvaluationBudget g_evaluationBudget;
+}  // namespace
 
-void PumpWithinBudget() {
-    if (g_evaluationBudget.pump) g_evaluationBudget.pump();
-    if (VM_State().branchCount - g_evaluationBudget.startBranches <= kEvaluationBranches) return;
+void VM_BranchBatch() {
+    if (g_VMHooks.processMessages) g_VMHooks.processMessages();
+    if (!g_evaluationBudget.running ||
+        VM_State().branchCount - g_evaluationBudget.startBranches <= kEvaluationBranches)
+        return;
     // Every frame of the evaluation stops (a caller that loops around a stopped callee stops too).
     for (VMExecFrame* f = VM_State().currentFrame; f && f != g_evaluationBudget.outer; f = f->previous) f->stopped = true;
     VM_State().interrupt = true;
     Error_SetFlag(true);
 }
-}  // namespace
 
 bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vector<std::string>& strings,
                             RValue* result) {
@@ -2638,14 +2640,8 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
     Error_SetFlag(false);
     VM_SetDebuggerStrings(&strings);
     const EvaluationBudget savedBudget = g_evaluationBudget;
-    // (An evaluation inside an evaluation keeps the real pump.)
-    g_evaluationBudget = EvaluationBudget{
-        current, VM_State().branchCount,
-        g_VMHooks.processMessages == PumpWithinBudget ? savedBudget.pump : g_VMHooks.processMessages};
-    void (*const savedPump)() = g_VMHooks.processMessages;
-    g_VMHooks.processMessages = PumpWithinBudget;
+    g_evaluationBudget = EvaluationBudget{true, current, VM_State().branchCount};
     VM_Execute(&code, self, other, result, locals, 0, nullptr, nullptr);
-    g_VMHooks.processMessages = savedPump;
     g_evaluationBudget = savedBudget;
     VM_SetDebuggerStrings(nullptr);
     const bool raised = Error_Flag() || VM_State().exception.unwinding;

@@ -108,6 +108,8 @@ struct VMHooks {
 // Start-up installs them (tests save and restore them around a change).
 void VM_SetHooks(const VMHooks& hooks);
 const VMHooks& VM_GetHooks();
+// Every 4,096 branches: the host's message pump, and the budget of a debugger evaluation that is running.
+void VM_BranchBatch();
 
 // ---- with-environments ----
 // The bytes a with-environment's record takes on the stack (pushenv pushes it, popenv pops it), whatever

@@ -23,7 +23,7 @@ void VM_BranchTo(VMExecFrame* f, uint32_t word) {
 }
 
 static inline void CountSlowBranch() {
-    if ((++VM_State().branchCount & 4095u) == 0 && VM_GetHooks().processMessages) VM_GetHooks().processMessages();
+    if ((++VM_State().branchCount & 4095u) == 0) VM_BranchBatch();
 }
 
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {

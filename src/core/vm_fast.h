@@ -656,7 +656,7 @@ inline bool BoundReadsReal(const VMCallRun* run, const RValue* lslots, VMArgs ar
 }
 
 inline void CountBranch() {
-    if ((++VM_State().branchCount & 4095u) == 0 && VM_GetHooks().processMessages) VM_GetHooks().processMessages();
+    if ((++VM_State().branchCount & 4095u) == 0) VM_BranchBatch();
 }
 
 // Branch of a pre-decoded branch word at an offset: its target was checked when the buffer was made.
