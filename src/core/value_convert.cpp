@@ -12,11 +12,11 @@
 
 namespace {
 // The texts QDGetString made, freed at exit too.
-struct QDGetStringScratch {
+struct TextScratch {
     std::vector<char*> texts;
-    ~QDGetStringScratch();
+    ~TextScratch();
 };
-QDGetStringScratch g_QDGetStringScratch;
+TextScratch g_textScratch;
 }  // namespace
 
 // ---- numeric rules ----
@@ -218,8 +218,8 @@ const char* QDGetString(const RValue* args, int index, int argc) {
     case VALUE_STRING: return RValue_GetText(v);
     case VALUE_REAL: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64: case VALUE_OBJECT: {
         char* text = RValue_ToNewText(v);
-        g_QDGetStringScratch.texts.push_back(text);
-        VM_InlineContext().scratchCount = g_QDGetStringScratch.texts.size();
+        g_textScratch.texts.push_back(text);
+        VM_InlineContext().scratchCount = g_textScratch.texts.size();
         return text;
     }
     default: Refuse(v, index, "String (QDGS)"); return nullptr;
@@ -227,7 +227,7 @@ const char* QDGetString(const RValue* args, int index, int argc) {
 }
 
 void QDGetString_FreeScratchTo(size_t mark) {
-    std::vector<char*>& texts = g_QDGetStringScratch.texts;
+    std::vector<char*>& texts = g_textScratch.texts;
     while (texts.size() > mark) {
         QD_FREE(texts.back());
         texts.pop_back();
@@ -235,7 +235,7 @@ void QDGetString_FreeScratchTo(size_t mark) {
     VM_InlineContext().scratchCount = texts.size();
 }
 void QDGetString_ReleaseScratch() { QDGetString_FreeScratchTo(0); }
-QDGetStringScratch::~QDGetStringScratch() { QDGetString_FreeScratchTo(0); }
+TextScratch::~TextScratch() { QDGetString_FreeScratchTo(0); }
 
 // ---- internal conversions ----
 
