@@ -17,6 +17,7 @@
 
 #include "bytecode/lib/bytecode_asm.h"
 #include "support/debug_client.h"
+#include "support/linked_runner.h"
 #include "support/process_output.h"
 
 namespace fs = std::filesystem;
@@ -61,87 +62,13 @@ call.i ds_list_add argc=2
 popz.v
 )";
 
-void WriteLinkFile(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
-
-std::string ReadLinkFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int WaitForRunner(pid_t pid) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return st;
-}
-
 void SkipCodeBlock(testsupport::DebugReply& r) {
     const uint32_t n = r.U32();
     r.Take((n + 3) / 4 * 4);
 }
 
-// A packed game run by the runner program with its link opened by the environment, and a test client
-// logged in with the session token the runner wrote.
-struct LinkedRunner {
-    fs::path dir;
-    pid_t pid = 0;
-    testsupport::DebugClient client;
-
-    // Packs game.txt and its code files into dir and starts the runner on it; true once the client is in.
-    bool Start(const char* name, const std::vector<std::pair<const char*, const char*>>& files) {
-        dir = fs::path(QD_BINARY_DIR) / "e2e" / name;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        for (const auto& [file, text] : files) WriteLinkFile(dir / file, text);
-        const pid_t packer = testsupport::SpawnAsUsersDo({QD_BINARY_DIR "/tools/packer", "game.txt", "game.win"}, dir);
-        if (packer == 0 || WaitForRunner(packer) != 0) return false;
-        const fs::path link = dir / "link.txt";
-        setenv("QD_DEBUG_LINK", link.c_str(), 1);
-        pid = testsupport::SpawnAsUsersDo(
-            {QD_BINARY_DIR "/runner", "-headless", "-game", "game.win", "-output", "out.txt"}, dir);
-        unsetenv("QD_DEBUG_LINK");
-        if (pid == 0) return false;
-        int port = 0;
-        std::string token;
-        for (int i = 0; i < 3000 && token.empty(); ++i) {
-            std::istringstream in(ReadLinkFile(link));
-            in >> port >> token;
-            if (token.empty()) testsupport::SleepMs(10);
-        }
-        return !token.empty() && client.Connect(port) && client.ShowToken(token);
-    }
-    // The runner's exit status once it ends by itself within the wait; -1 when it did not.
-    int WaitForExit(int milliseconds) {
-        for (int waited = 0; pid && waited < milliseconds; waited += 10) {
-            int st = 0;
-            if (waitpid(pid, &st, WNOHANG) == pid) {
-                pid = 0;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            }
-            testsupport::SleepMs(10);
-        }
-        return -1;
-    }
-    // Ends the runner; its output file.
-    std::string Stop() {
-        if (pid) {
-            kill(pid, SIGTERM);
-            WaitForRunner(pid);
-            pid = 0;
-        }
-        return ReadLinkFile(dir / "out.txt");
-    }
-    ~LinkedRunner() {
-        if (pid) {
-            kill(pid, SIGKILL);
-            WaitForRunner(pid);
-        }
-    }
-};
-
 TEST(DebugLinkRun, AClientReadsTheRunningGameThroughTheLink) {
-    LinkedRunner run;
+    testsupport::LinkedRunner run;
     ASSERT_TRUE(run.Start("debug_link_run", {{"game.txt", kLinkGame}, {"one.asm", kLinkOne}, {"create.asm", kLinkCreate}}))
         << "the runner wrote no link file or refused its token";
     testsupport::DebugClient& c = run.client;
@@ -254,10 +181,7 @@ TEST(DebugLinkRun, AClientReadsTheRunningGameThroughTheLink) {
     ASSERT_TRUE(c.Send(20, testsupport::DebugBytes()));
     ASSERT_TRUE(c.Send(4, testsupport::DebugBytes()));
     c.Close();
-    for (int i = 0; i < 3000; ++i) {
-        if (ReadLinkFile(run.dir / "out.txt").find("Killing debug server\n") != std::string::npos) break;
-        testsupport::SleepMs(10);
-    }
+    run.WaitForOutput("Killing debug server\n", 30000);
     const std::string out = run.Stop();
     const char* lines[] = {"Debugger connected\n", "Got Debugger quit command\n", "Debugger disconnected\n",
                            "Killing debug server\n"};
@@ -360,7 +284,7 @@ testsupport::DebugBytes Breakpoint(uint64_t address, bool set, const testsupport
 }
 
 TEST(DebugLinkRun, ABreakpointHoldsTheGameAndItsConditionDecides) {
-    LinkedRunner run;
+    testsupport::LinkedRunner run;
     ASSERT_TRUE(run.Start("debug_link_stop", {{"game.txt", kStopGame}, {"create.asm", kStopCreate}, {"step.asm", kStopStep}}));
     testsupport::DebugClient& c = run.client;
     const uint64_t step = StepEventAddress(c);
@@ -474,7 +398,7 @@ int32_t Picked(testsupport::DebugClient& c) {
 }
 
 TEST(DebugLinkRun, TheHeldGamePicksUnderTheMouseAndARuntimeErrorWaitsForTheDebugger) {
-    LinkedRunner run;
+    testsupport::LinkedRunner run;
     ASSERT_TRUE(run.Start("debug_link_hold", {{"game.txt", kHoldGame}, {"create.asm", kHoldCreate}, {"step.asm", kHoldStep}}));
     testsupport::DebugClient& c = run.client;
 
