@@ -45,7 +45,7 @@ ACCESSOR = ('functionDecl(isDefinition(), unless(cxxMethodDecl()), isExpansionIn
             'allOf(returns(pointerType(pointee(unless(isConstQualified())))), '
             'hasBody(compoundStmt(has(returnStmt(hasReturnValue(ignoringParens(anyOf('
             f'unaryOperator(hasOperatorName("&"), {_NAMES_STATE}), '
-            f'implicitCastExpr(hasCastKind("ArrayToPointerDecay"), {_NAMES_STATE})))))))))))')
+            f'implicitCastExpr(hasCastKind("CK_ArrayToPointerDecay"), {_NAMES_STATE})))))))))))')
 QUERIES['acc'] = ACCESSOR
 SRC = os.path.join(ROOT, 'src') + os.sep
 UNITY = re.compile(r'/qd_\w+\.dir/Unity/unity_\d+_cxx\.cxx$')
