@@ -66,12 +66,9 @@ struct RoomPyramid {
         Instance_SetWorld(World_InstanceWorld());
         {
             WorldHooks h = World_Hooks();
-            h.physicsObjectFreed = PhysicsObject_Release;
-            World_SetHooks(h);
-        }
-        {
-            WorldHooks h = World_Hooks();
-            h.physicsWorldFreed = PhysicsWorld_Free;
+            h.physics = [](WorldPhysicsChange change, CRoom* room, CInstance* inst) {
+                if (change != WorldPhysicsChange::createBody) Physics_FollowWorld(change, room, inst);
+            };
             World_SetHooks(h);
         }
         Object_Init();

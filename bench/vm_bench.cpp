@@ -42,18 +42,15 @@
 #include "core/vm_stack.h"
 #include "lib/fn_string.h"
 #include "lib/fn_types.h"
+#include "support/string_image.h"
 
 namespace {
 constexpr int kRuns = 3;
 
 bytecode::SymbolTables g_tables;
 std::vector<std::unique_ptr<bytecode::AssembledCode>> g_assembled;
-std::vector<CScript*> g_scripts;
 
-const char* StringAt(int32_t i) {
-    return i >= 0 && size_t(i) < g_tables.strings.size() ? g_tables.strings[size_t(i)].c_str() : nullptr;
-}
-CScript* ScriptAt(int32_t i) { return i >= 0 && size_t(i) < g_scripts.size() ? g_scripts[size_t(i)] : nullptr; }
+testsupport::StringImage g_strings;  // the interpreter's string table: g_tables' strings
 
 CCode* Assemble(const std::string& name, const std::string& source) {
     auto a = std::make_unique<bytecode::AssembledCode>();
@@ -62,6 +59,7 @@ CCode* Assemble(const std::string& name, const std::string& source) {
         fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         std::abort();
     }
+    g_strings.Install(g_tables.strings);
     CCode* c = new CCode(-1, 0);
     c->name = strdup(name.c_str());
     c->code = VM_MakeBuffer(a->bytes.data(), int32_t(a->bytes.size()), a->locals, a->argumentWord);
@@ -73,9 +71,8 @@ CCode* Assemble(const std::string& name, const std::string& source) {
 }
 
 CScript* AddScript(const std::string& name, const std::string& source) {
-    g_tables.functions[name] = VM_FUNC_SCRIPT_BASE + int32_t(g_scripts.size());
     CScript* s = new CScript();
-    g_scripts.push_back(s);
+    g_tables.functions[name] = VM_FUNC_SCRIPT_BASE + Script_Add(s, name.c_str());
     s->code = Assemble(name, source);
     return s;
 }
@@ -142,16 +139,6 @@ std::map<std::string, Program>& Programs() {
     static std::map<std::string, Program> p;
     if (!p.empty()) return p;
     Runner_SetHeadless(true);
-    {
-        VMHooks h = VM_GetHooks();
-        h.stringTable = StringAt;
-        VM_SetHooks(h);
-    }
-    {
-        VMHooks h = VM_GetHooks();
-        h.scriptLookup = ScriptAt;
-        VM_SetHooks(h);
-    }
     g_tables.functions["bench_object"] = Function_Count();
     Function_Add("bench_object", MakeObject, 0, 0);
     g_tables.functions["string"] = Function_Count();

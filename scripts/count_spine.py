@@ -39,13 +39,16 @@ QUERIES = {
 _STATE = 'varDecl(hasGlobalStorage(), unless(hasType(isConstQualified())))'
 _NAMES_STATE = f'anyOf(declRefExpr(to({_STATE})), hasDescendant(declRefExpr(to({_STATE}))))'
 # A reference return that names state, or a pointer return of its address or of an array of it.
-ACCESSOR = ('functionDecl(isDefinition(), unless(cxxMethodDecl()), isExpansionInFileMatching("/src/"), anyOf('
+# A function of an anonymous namespace or a static one is its file's own, whatever its name (a template of one
+# binds at its instantiation, where the name read would be the type's).
+ACCESSOR = ('functionDecl(isDefinition(), unless(cxxMethodDecl()), unless(hasAncestor(namespaceDecl(isAnonymous()))), '
+            'unless(isStaticStorageClass()), isExpansionInFileMatching("/src/"), anyOf('
             'allOf(returns(lValueReferenceType(pointee(unless(isConstQualified())))), '
             f'hasBody(compoundStmt(has(returnStmt(hasReturnValue(expr({_NAMES_STATE}))))))), '
             'allOf(returns(pointerType(pointee(unless(isConstQualified())))), '
             'hasBody(compoundStmt(has(returnStmt(hasReturnValue(ignoringParens(anyOf('
             f'unaryOperator(hasOperatorName("&"), {_NAMES_STATE}), '
-            f'implicitCastExpr(hasCastKind("ArrayToPointerDecay"), {_NAMES_STATE})))))))))))')
+            f'implicitCastExpr(hasCastKind("CK_ArrayToPointerDecay"), {_NAMES_STATE})))))))))))')
 QUERIES['acc'] = ACCESSOR
 SRC = os.path.join(ROOT, 'src') + os.sep
 UNITY = re.compile(r'/qd_\w+\.dir/Unity/unity_\d+_cxx\.cxx$')

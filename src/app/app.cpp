@@ -26,8 +26,6 @@
 #include "lib/fn_debug.h"
 #include "lib/fn_math.h"
 #include "platform/dialogs/message_box.h"
-#include "platform/os/os_clock.h"
-#include "platform/os/os_crash.h"
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
 #include "runner/asset_file.h"
@@ -47,26 +45,9 @@
 #include "input/io_state.h"
 
 namespace {
-// The interpreter calls in every 4096 branches. Its messages are drained when no drain (this one or the
-// frame loop's) happened in the last 10 ms: code that runs long keeps the window answering, while the
-// frames of an ordinary game, which drain once each, do not ask the display again from inside their
-// events. A signal while code runs cannot wait for the code to return (it may never): the process ends
-// there, its output files already complete.
-constexpr int64_t kInterpreterDrainGapNanos = 10'000'000;
-void PumpFromInterpreter() {
-    if (OS_MonotonicNanos() - MessagePump_LastDrainNanos() >= kInterpreterDrainGapNanos) Win32_ProcessMessages();
-    if (const int sig = OS_TerminationSignal()) {
-        fflush(nullptr);
-        OS_ExitNow(128 + sig);
-    }
-}
-
 // The interpreter and what it reads of the loaded game and of the shell.
 void InstallInterpreter() {
     VMHooks h = VM_GetHooks();
-    // push.s reads the game file's string table.
-    h.stringTable = [](int32_t index) { return index < 0 ? nullptr : Strings_Get(uint32_t(index)); };
-    h.processMessages = PumpFromInterpreter;
     h.stackOverflowMessage = [](const char* text, const char* caption) {
         const MessageBoxButton ok{1, "OK", true};
         if (MessageBox_Show(caption, text, &ok, 1, MESSAGEBOX_ERROR) == MESSAGEBOX_CANNOT_OPEN)
@@ -79,10 +60,6 @@ void InstallInterpreter() {
 // forgotten, and a fatal error posts the quit.
 void InstallErrors() {
     ErrorHooks h;
-    h.objectName = [](int32_t objectIndex) -> const char* {
-        const char* name = Instance_World() ? Instance_World()->ObjectName(objectIndex) : nullptr;
-        return name ? name : "<undefined>";
-    };
     h.timelineName = TimeLine_GetName;
     h.showDialog = ErrorDialog_Show;
     h.clearInput = IO_Clear;
@@ -90,7 +67,7 @@ void InstallErrors() {
     Error_SetHooks(h);
 }
 
-// The clock's sleeps keep the window answering.
+// The clock's sleeps and long code keep the window answering.
 void InstallTiming() { Timing_SetHooks({.pump = Win32_ProcessMessages}); }
 }  // namespace
 

@@ -3,20 +3,15 @@
 #include "game/game_link.h"
 #include "game/game_state.h"
 #include "physics/physics_object.h"
-#include "physics/physics_world.h"
 #include "runner/load_game.h"
 #include "world/world_hooks.h"
 
 void App_InstallGame() {
     LoadGameHooks h = LoadGame_Hooks();
     h.compiledLinkFill = Game_FillLinkRecord;
-    h.compiledStartCallback = Game_StartCallback;
-    h.compiledReset = Game_ResetState;
     LoadGame_SetHooks(h);
     WorldHooks w = World_Hooks();
     w.instanceFreed = Game_InstanceFreed;  // the companion's lists, grid and paths go with it
-    w.physicsObjectFreed = PhysicsObject_Release;
-    w.physicsWorldFreed = PhysicsWorld_Free;
-    w.physicsBodyCreate = PhysicsObject_CreateBody;
+    w.physics = Physics_FollowWorld;
     World_SetHooks(w);
 }

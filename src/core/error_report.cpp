@@ -150,9 +150,8 @@ void Error_Report(const char* message, bool fatal) {
         AppendF(header, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
                 ctx.eventSubtype, tl ? tl : "", message);
     } else {
-        const char* obj = g_ErrorHooks.objectName ? g_ErrorHooks.objectName(ctx.objectIndex) : nullptr;
         AppendF(header, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
-                Event_GetName(ctx.eventType, ctx.eventSubtype), obj ? obj : "", message);
+                Event_GetName(ctx.eventType, ctx.eventSubtype), Event_ObjectName(ctx.objectIndex), message);
     }
     if (header.size() > kHeaderLimit) header.resize(kHeaderLimit);
 

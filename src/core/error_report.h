@@ -43,8 +43,7 @@ struct ErrorBytecodeLocation {
 // Error reports call back to their host, which sits above core: the names in a report, the dialog, the
 // input to forget and the quit after a fatal error.
 #define QD_ERROR_HOOKS(X)                                                                                \
-    /* the names in a report's header (null: none) */                                                   \
-    X(required, const char*, objectName, (int32_t objectIndex))                                         \
+    /* a time line's name in a report's header (null: none) */                                          \
     X(required, const char*, timelineName, (int32_t timelineIndex))                                     \
     /* the error dialog; true when the user chose Abort. Empty: errors are only printed */              \
     X(optional, bool, showDialog, (const char* text, bool canContinue))                                 \

@@ -1,6 +1,6 @@
 // Display names of events in error texts.
 #include "core/event_names.h"
-#include "core/error_report.h"
+#include "core/instance_fwd.h"
 #include <cstdio>
 
 const char* Event_GetKeyName(int key) {
@@ -99,6 +99,12 @@ const char* Event_GetAsyncName(int s) {
     }
 }
 
+const char* Event_ObjectName(int32_t objectIndex) {
+    InstanceWorld* const world = Instance_World();
+    const char* name = world ? world->ObjectName(objectIndex) : nullptr;
+    return name ? name : "<undefined>";
+}
+
 const char* Event_GetName(int type, int subtype) {
     static char buf[512];
     switch (type) {
@@ -109,8 +115,7 @@ const char* Event_GetName(int type, int subtype) {
     case 2: snprintf(buf, sizeof buf, "Alarm Event for alarm %d", subtype); return buf;
     case 3: snprintf(buf, sizeof buf, " Step Event%d", subtype); return buf;
     case 4: {
-        const char* name = Error_GetHooks().objectName ? Error_GetHooks().objectName(subtype) : nullptr;
-        snprintf(buf, sizeof buf, " Step Event%s", name ? name : "<undefined>");
+        snprintf(buf, sizeof buf, " Step Event%s", Event_ObjectName(subtype));
         return buf;
     }
     case 5: snprintf(buf, sizeof buf, "Keyboard Event for %s Key", Event_GetKeyName(subtype)); return buf;

@@ -217,6 +217,24 @@ CScript* Script_FindCodeOwner(const char* name) {
     return nullptr;
 }
 
+int32_t Script_Add(CScript* script, const char* name) {
+    const int32_t n = s_scripts.count;
+    auto** scripts = static_cast<CScript**>(QD_ALLOC(sizeof(CScript*) * size_t(n + 1), true));
+    auto** names = static_cast<char**>(QD_ALLOC(sizeof(char*) * size_t(n + 1), true));
+    if (n > 0) {
+        memcpy(scripts, s_scripts.scripts, sizeof(CScript*) * size_t(n));
+        memcpy(names, s_scripts.names, sizeof(char*) * size_t(n));
+    }
+    scripts[n] = script;
+    names[n] = String_Duplicate(name ? name : "");
+    QD_FREE(s_scripts.scripts);
+    QD_FREE(s_scripts.names);
+    s_scripts.scripts = scripts;
+    s_scripts.names = names;
+    s_scripts.count = n + 1;
+    return n;
+}
+
 void Script_FreeAll() {
     for (int32_t i = 0; i < s_scripts.count; ++i) {
         delete s_scripts.scripts[i];

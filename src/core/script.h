@@ -49,5 +49,8 @@ int32_t Script_Find(const char* name);
 const char* Script_GetName(int32_t index);
 int32_t Script_GetCount();
 CScript* Script_FindCodeOwner(const char* name);
+// Appends a script the program made (not read from SCPT) under a copy of its name; the table owns it.
+// Returns its index.
+int32_t Script_Add(CScript* script, const char* name);
 void Script_FreeAll();
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "platform/os/os_clock.h"
+#include "platform/os/os_crash.h"
+#include "platform/os/os_signals.h"
+
+#include <cstdio>
 
 namespace {
 TimingHooks g_TimingHooks;
@@ -13,6 +17,25 @@ void Timing_SetHooks(const TimingHooks& hooks) { g_TimingHooks = hooks; }
 const TimingHooks& Timing_GetHooks() { return g_TimingHooks; }
 void Timing_Pump() {
     if (g_TimingHooks.pump) g_TimingHooks.pump();
+}
+
+namespace {
+// Code that runs long keeps the window answering, while the frames of an ordinary game, which drain once
+// each, do not ask the display again from inside their events. A signal while code runs cannot wait for
+// the code to return (it may never): the process ends there, its output files already complete.
+constexpr int64_t kLongCodeDrainGapNanos = 10'000'000;
+int64_t s_lastDrainNanos = 0;
+}  // namespace
+
+void Timing_NoteDrain(int64_t monotonicNanos) { s_lastDrainNanos = monotonicNanos; }
+int64_t Timing_LastDrainNanos() { return s_lastDrainNanos; }
+
+void Timing_PumpFromLongCode() {
+    if (OS_MonotonicNanos() - s_lastDrainNanos >= kLongCodeDrainGapNanos) Timing_Pump();
+    if (const int sig = OS_TerminationSignal()) {
+        fflush(nullptr);
+        OS_ExitNow(128 + sig);
+    }
 }
 
 namespace {

@@ -19,9 +19,10 @@ struct TimingClock {
 // Installs a replacement clock; a clock with now == nullptr restores the system clock.
 void Timing_SetClock(const TimingClock& clock);
 
-// The sleeps call back to their host, above core: its message pump keeps the window answering.
+// The sleeps and the interpreter's long loops call back to their host, above core: its message pump
+// keeps the window answering.
 #define QD_TIMING_HOOKS(X)                                                                               \
-    /* called while the fine part of a sleep polls the clock (the message pump) */                       \
+    /* the host's message pump: while the fine part of a sleep polls the clock, and from long code */    \
     X(required, void, pump, ())
 struct TimingHooks {
     QD_HOOK_SLOTS(TimingHooks, QD_TIMING_HOOKS)
@@ -31,6 +32,13 @@ void Timing_SetHooks(const TimingHooks& hooks);
 const TimingHooks& Timing_GetHooks();
 // The host's message pump, which the sleeps call; the dialogs below the window procedure drain through it.
 void Timing_Pump();
+// The host's pump notes each drain of the window's messages (monotonic clock, nanoseconds; 0: none yet).
+void Timing_NoteDrain(int64_t monotonicNanos);
+int64_t Timing_LastDrainNanos();
+// From the interpreter every 4,096 branches: the host's pump when no drain happened in the last 10 ms (an
+// ordinary frame does not poll the display from inside its events, a long script keeps the window
+// answering), and the exit on Ctrl-C or SIGTERM, which a script that never returns would hold off.
+void Timing_PumpFromLongCode();
 
 // The sleep margin in milliseconds: the coarse wait stops this early. Initially 0: the coarse wait
 // sleeps on the precise monotonic clock to the microsecond, so the part left to polling is only

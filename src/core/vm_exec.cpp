@@ -2,6 +2,7 @@
 // and returns, method calls, the native stack guard, and the table of general handlers. The general calls
 // are in vm_exec_calls.cpp, the VM stack's growth in vm_exec_stack.cpp, branches and with-environments in
 // vm_exec_flow.cpp.
+#include "core/timing.h"
 #include "core/vm_exec.h"
 
 #include <alloca.h>
@@ -2602,7 +2603,7 @@ EvaluationBudget g_evaluationBudget;
 }  // namespace
 
 void VM_BranchBatch() {
-    if (g_VMHooks.processMessages) g_VMHooks.processMessages();
+    Timing_PumpFromLongCode();
     if (!g_evaluationBudget.running ||
         VM_State().branchCount - g_evaluationBudget.startBranches <= kEvaluationBranches)
         return;

@@ -88,16 +88,10 @@ struct VMExecFrame {
     uint8_t* builtinTop = nullptr;
 };
 
-// The interpreter calls back to its host, the shell above core: messages, strings, dialogs, scripts.
+// The interpreter calls back to its host, the shell above core: the overflow dialog and the extensions.
 #define QD_VM_HOOKS(X)                                                                                   \
-    /* called every 4096 branches: drains the window's message queue when it is due */                  \
-    X(required, void, processMessages, ())                                                              \
-    /* the game file's string table by index (null: no such entry) */                                   \
-    X(required, const char*, stringTable, (int32_t index))                                              \
     /* the message box of a native stack overflow outside headless mode (text, caption) */              \
     X(required, void, stackOverflowMessage, (const char* text, const char* caption))                    \
-    /* script by index for calls; empty: the script registry */                                         \
-    X(optional, CScript*, scriptLookup, (int32_t index))                                                \
     /* extension packages live above core (io): a call of id 500000 + e runs extension function e,    */ \
     /* giving false when none has that id; a name lookup gives e or -1. Empty: no extension functions */ \
     X(optional, bool, extensionCall, (int32_t index, int32_t argc, RValue* args, RValue* result))       \

@@ -22,9 +22,7 @@
 #include "core/vm_stack.h"
 #include "core/vm_unwind.h"
 
-CScript* VM_LookupScript(int32_t index) {
-    return VM_GetHooks().scriptLookup ? VM_GetHooks().scriptLookup(index) : Script_Get(index);
-}
+CScript* VM_LookupScript(int32_t index) { return Script_Get(index); }
 
 // ---------------------------------------------------------------- call
 

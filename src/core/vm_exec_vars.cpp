@@ -10,6 +10,7 @@
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
+#include "core/string_table.h"
 #include "core/vm_exec.h"
 #include "core/debugger_hooks.h"
 #include "core/vm_list.h"
@@ -291,7 +292,7 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame
         const char* text = nullptr;
         // A debugger string comes from the table of the expression the debugger is evaluating.
         if (type == VMT_STRING) {
-            if (VM_GetHooks().stringTable) text = VM_GetHooks().stringTable(index);
+            if (index >= 0) text = Strings_Get(uint32_t(index));
         } else {
             text = VM_DebuggerString(index);
         }

@@ -18,6 +18,7 @@
 #include "draw/draw_state.h"
 #include "draw/font.h"
 #include "families/resource_object.h"
+#include "game/game_link.h"
 #include "gfx/cameras.h"
 #include "gfx/shader_assets.h"
 #include "gfx/texture_pages.h"
@@ -63,7 +64,7 @@ void BeforePass2() {
         JS_InitLibrary();
         GC_StartThread();
     }
-    if (LoadGame_Hooks().compiledStartCallback) LoadGame_Hooks().compiledStartCallback(Variable_GlobalObject());
+    Game_StartCallback(Variable_GlobalObject());  // the built-in game's scratch values start undefined
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "draw/draw_state.h"
 #include "engine/engine_state.h"
 #include "families/families_state.h"
+#include "game/game_state.h"
 #include "gfx/gfx_state.h"
 #include "input/input_state.h"
 #include "io/extensions.h"
@@ -28,7 +29,7 @@ void Program_ResetState() {
     World_ResetState();
     // The compiled game once the world is gone (freeing the rooms runs their instances' Clean Up code),
     // before the libraries whose values its scratch values may hold.
-    if (LoadGame_Hooks().compiledReset) LoadGame_Hooks().compiledReset();
+    Game_ResetState();
     Script_ResetState();
     Extensions_ResetState();
     FileIO_ResetState();

@@ -229,3 +229,11 @@ void CPhysicsObject::ApplyTorque(float torque) {
 void CPhysicsObject::ApplyAngularImpulse(float impulse) {
     if (body->GetType() == b2_dynamicBody) body->ApplyAngularImpulse(impulse, true);
 }
+
+void Physics_FollowWorld(WorldPhysicsChange change, CRoom* room, CInstance* inst) {
+    switch (change) {
+    case WorldPhysicsChange::createBody: PhysicsObject_CreateBody(room, inst); break;
+    case WorldPhysicsChange::freeBody: PhysicsObject_Release(inst); break;
+    case WorldPhysicsChange::freeWorld: PhysicsWorld_Free(room->physicsWorld); break;
+    }
+}

@@ -193,8 +193,7 @@ bool ReadStringTable(const ChunkContext& c) {
         const char* s;
         if (off == 0 || !v.String(off + kStringLengthPrefix, &s)) return false;
     }
-    g_Asset.tables.stringCount = count;
-    g_Asset.tables.stringOffsets = c.body + 4;
+    Strings_SetTable(c.file, c.body + 4, count);
     return true;
 }
 
@@ -230,6 +229,7 @@ bool ReadTPAG(const ChunkContext& c) {
 
 void ResetTables() {
     g_Asset.tables = CodeTables{};
+    Strings_SetTable(nullptr, nullptr, 0);
     g_Asset.textureIds.clear();
     g_Asset.pages.clear();
     g_Asset.pageItems = nullptr;
@@ -280,6 +280,7 @@ bool GameData_SetFromMemory(const uint8_t* data, size_t size) {
 }
 
 void GameData_Free() {
+    Strings_SetTable(nullptr, nullptr, 0);  // it points into the file
     QD_FREE(g_Asset.data);
     g_Asset.data = nullptr;
     g_Asset.size = 0;
@@ -564,12 +565,6 @@ const uint8_t* Code_GetBytecode(uint32_t index, uint32_t* length) {
     return g_Asset.data + e + code::kBytecodeRel + LoadI32(g_Asset.data + e + code::kBytecodeRel);
 }
 
-const char* Strings_Get(uint32_t index, uint32_t* length) {
-    if (!g_Asset.data || index >= g_Asset.tables.stringCount) return nullptr;
-    const uint32_t off = LoadU32(g_Asset.tables.stringOffsets + 4 * index);
-    if (length) *length = LoadU32(g_Asset.data + off);
-    return reinterpret_cast<const char*>(g_Asset.data + off + kStringLengthPrefix);
-}
 
 // ---- TXTR -----------------------------------------------------------------------------------------
 bool TXTR_Load(uint8_t* body, uint32_t length, uint8_t* data, uint32_t size) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/string_table.h"  // STRG's strings, which the interpreter reads
+
 // One chunk handed to a reader: the body in place inside the loaded file.
 struct ChunkContext {
     uint8_t* file;        // start of the loaded file
@@ -111,8 +113,6 @@ struct CodeTables {
     uint32_t codeCount = 0;
     const uint8_t* codeOffsets = nullptr;  // codeCount u32 entry offsets
     uint32_t codeBodyStart = 0, codeBodyEnd = 0;  // file range of the CODE body
-    uint32_t stringCount = 0;
-    const uint8_t* stringOffsets = nullptr;  // stringCount u32 offsets of length words
     const uint8_t* variBody = nullptr;
     uint32_t variWords = 0;
     uint32_t globCount = 0;
@@ -123,8 +123,6 @@ struct CodeTables {
 };
 const CodeTables& AssetFile_Tables();
 
-// String n of STRG (null outside the table).
-const char* Strings_Get(uint32_t index, uint32_t* length = nullptr);
 // One page of TXTR as pass 2 found it: its image data, which the decoder may read up to the end of
 // the file, and the page's flag and mip levels.
 struct TexturePageImage {

@@ -9,11 +9,11 @@
 class IniFile;
 class QDObjectBase;
 
-// What loading calls in the compiled game, which sits above everything the loader can reach.
+// The compiled game's link: loading asks the game (above everything the loader reaches, and chosen by the
+// program: the built-in game, or a test's) for its link record. The engine starts and resets the
+// built-in game's own state itself.
 #define QD_LOAD_GAME_HOOKS(X)                                                                                \
-    X(required, void, compiledLinkFill, (CompiledLinkRecord * record)) /* the compiled game's link record */ \
-    X(required, void, compiledStartCallback, (QDObjectBase * global))                                     \
-    X(required, void, compiledReset, ()) /* the compiled game's own state back to its start */
+    X(required, void, compiledLinkFill, (CompiledLinkRecord * record)) /* the compiled game's link record */
 struct LoadGameHooks {
     QD_HOOK_SLOTS(LoadGameHooks, QD_LOAD_GAME_HOOKS)
 };

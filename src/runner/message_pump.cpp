@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/fresh_state.h"
+#include "core/timing.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_signals.h"
 #include "platform/window/platform_window.h"
@@ -14,12 +15,14 @@ struct MessagePumpState {
     int running = 0;
     bool quitRequested = false;
     std::thread::id mainThread = std::this_thread::get_id();
-    int64_t lastDrainNanos = 0;  // monotonic clock at the last drain on the main thread
 };
 MessagePumpState g_pump;
 }  // namespace
 
-void MessagePump_ResetState() { State_MakeFresh(&g_pump); }
+void MessagePump_ResetState() {
+    State_MakeFresh(&g_pump);
+    Timing_NoteDrain(0);  // the interpreter's long loops go by the pump's last drain
+}
 
 int Run_GetRunningState() { return g_pump.running; }
 void Run_SetRunningState(int running) { g_pump.running = running; }
@@ -29,11 +32,9 @@ void Run_SetQuitRequested(bool q) { g_pump.quitRequested = q; }
 void MessagePump_SetMainThread() { g_pump.mainThread = std::this_thread::get_id(); }
 bool MessagePump_IsMainThread() { return std::this_thread::get_id() == g_pump.mainThread; }
 
-int64_t MessagePump_LastDrainNanos() { return g_pump.lastDrainNanos; }
-
 bool MessagePump_BeginDrain() {
     if (!MessagePump_IsMainThread()) return false;
-    g_pump.lastDrainNanos = OS_MonotonicNanos();
+    Timing_NoteDrain(OS_MonotonicNanos());
     // Ctrl-C or SIGTERM: the run ends as on WM_QUIT.
     if (OS_TerminationSignal()) {
         Run_SetRunningState(0);

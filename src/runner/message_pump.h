@@ -28,5 +28,3 @@ bool MessagePump_IsMainThread();
 // Code below the window procedure drains through the host's pump (Timing_Pump, core/timing.h).
 bool MessagePump_BeginDrain();
 bool MessagePump_Next(WindowMessage* message);
-// The monotonic clock (OS_MonotonicNanos) when the main thread last drained its messages; 0 before that.
-int64_t MessagePump_LastDrainNanos();

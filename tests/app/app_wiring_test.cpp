@@ -94,12 +94,9 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     const std::vector<std::pair<const char*, bool>> installed = {
         // game options that reach other subsystems
         // interpreter
-        {"string table", VM_GetHooks().stringTable != nullptr},
-        {"message pump in long loops", VM_GetHooks().processMessages != nullptr},
         {"stack overflow message", VM_GetHooks().stackOverflowMessage != nullptr},
-        {"message pump in sleeps", Timing_GetHooks().pump != nullptr},
+        {"message pump in sleeps and long loops", Timing_GetHooks().pump != nullptr},
         // errors
-        {"error object name", Error_GetHooks().objectName != nullptr},
         {"error time line name", Error_GetHooks().timelineName != nullptr},
         {"error input cleared", Error_GetHooks().clearInput != nullptr},
         {"error quit", Error_GetHooks().postQuit != nullptr},
@@ -107,6 +104,9 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
         {"platform log", OS_GetLogSink() != nullptr},
         // the compiled game
         {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
+        {"compiled game's link record", LoadGame_Hooks().compiledLinkFill != nullptr},
+        // physics
+        {"physics follows the world", World_Hooks().physics != nullptr},
         // what the engine names directly: the chunk readers
         {"font chunk", Engine_ChunkReader(asset::kTagFONT) != nullptr},
         {"sound chunk", Engine_ChunkReader(asset::kTagSOND) != nullptr},
@@ -136,7 +136,7 @@ TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
     App_Install();
     MessagePump_SetMainThread();
     Win32_ProcessMessages();
-    const int64_t frameDrain = MessagePump_LastDrainNanos();
+    const int64_t frameDrain = Timing_LastDrainNanos();
     ASSERT_GT(frameDrain, 0);
     struct Case {
         const char* what;
@@ -146,9 +146,9 @@ TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
     for (const Case& c : {Case{"right after the frame's drain", 0, false}, Case{"11 ms later", 11, true},
                           Case{"right after that drain", 0, false}}) {
         if (c.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
-        const int64_t before = MessagePump_LastDrainNanos();
-        VM_GetHooks().processMessages();
-        EXPECT_EQ(MessagePump_LastDrainNanos() != before, c.drains) << c.what;
+        const int64_t before = Timing_LastDrainNanos();
+        VM_BranchBatch();
+        EXPECT_EQ(Timing_LastDrainNanos() != before, c.drains) << c.what;
     }
 }
 
@@ -157,14 +157,14 @@ TEST(AppWiring, AnEmptyRequiredHookStopsTheStartUpNamingIt) {
     const LoadGameHooks saved = LoadGame_Hooks();
     const TimingHooks savedTiming = Timing_GetHooks();
     LoadGameHooks empty = saved;
-    empty.compiledStartCallback = nullptr;
+    empty.compiledLinkFill = nullptr;
     LoadGame_SetHooks(empty);
     Timing_SetHooks({});
     const std::vector<std::string> lines = Hooks_EmptyRequired();
     EXPECT_EQ(lines.size(), 2u);
     std::string report;
     for (const std::string& line : lines) report += line;
-    EXPECT_NE(report.find("LoadGameHooks.compiledStartCallback"), std::string::npos) << report;
+    EXPECT_NE(report.find("LoadGameHooks.compiledLinkFill"), std::string::npos) << report;
     EXPECT_NE(report.find("TimingHooks.pump"), std::string::npos) << report;
     std::vector<std::string> args = {"runner", "-headless"};
     std::vector<char*> argv;

@@ -13,6 +13,7 @@
 #include "platform/dialogs/message_box.h"
 #include "runner/error_dialog.h"
 #include "support/console_capture.h"
+#include "support/fake_game.h"
 #include "support/waiting_clock.h"
 
 namespace {
@@ -29,15 +30,16 @@ struct StderrConsole : tagIConsole {
 };
 
 int g_quitPosts = 0;
-const char* ObjectName(int32_t i) { return i == 4 ? "obj_player" : nullptr; }
 
 struct ErrorTest : ::testing::Test {
     CaptureConsole console;
+    FakeWorld world;  // names object 4
     tagIConsole* saved = nullptr;
     MessageBoxScript boxes;            // the Code Error boxes shown, and the buttons pressed in them
     testsupport::WaitingClock clock;  // the dialog's waits pass at once
     void SetUp() override {
         MessageBox_SetScript(&boxes);
+        world.objectNames[4] = "obj_player";
         saved = MainConsole();
         MainConsole() = &console;
         Runner_SetHeadless(true);
@@ -47,7 +49,6 @@ struct ErrorTest : ::testing::Test {
         Error_ResetState();
         ErrorHooks hooks;
         hooks.showDialog = ErrorDialog_Show;
-        hooks.objectName = ObjectName;
         hooks.postQuit = [] { ++g_quitPosts; };
         Error_SetHooks(hooks);
         Run_RequestRoomChange(ROOM_CHANGE_NONE);
@@ -131,7 +132,7 @@ TEST_F(ErrorTest, FatalInHeadlessEndsTheGameOnceWithoutDialog) {
     EXPECT_EQ(Run_RoomChangeRequest(), ROOM_CHANGE_END_GAME);  // launched by the player: the game ends, the process stays
     EXPECT_TRUE(Error_FatalShown());
     EXPECT_EQ(g_quitPosts, 1);
-    EXPECT_NE(std::string(Error_LastText()).find("FATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nfirst 1\n"),
+    EXPECT_NE(std::string(Error_LastText()).find("FATAL ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nfirst 1\n"),
               std::string::npos);
     const std::string logged = console.text;
     Error_Fatal("second");
@@ -184,7 +185,7 @@ TEST(ErrorExit, FatalErrorEndsTheProcessWith255) {
             Runner_SetLaunchedByPlayer(false);
             Error_Fatal("out of %s", "cheese");
         },
-        ::testing::ExitedWithCode(255), "ERROR!!! :: #+\nFATAL ERROR in\naction number 1\nof Create Event\nfor object :\n\n\nout of cheese\n");
+        ::testing::ExitedWithCode(255), "ERROR!!! :: #+\nFATAL ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nout of cheese\n");
 }
 
 // A game file that cannot be loaded is not an error of the game's code: the process ends with 1.

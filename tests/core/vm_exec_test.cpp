@@ -14,6 +14,7 @@
 #include "core/runner_flags.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
+#include "core/timing.h"
 #include "core/vm_exec.h"
 #include "core/vm_stack.h"
 #include "support/console_capture.h"
@@ -207,22 +208,16 @@ TEST_F(VMExec, Comparisons) {
     VM_SetCompareEpsilon(1e-10);
 }
 
-std::vector<std::string>* g_compiledTable = nullptr;
-const char* NullForMarker(int32_t i) {
-    // The entry "<null>" stands for a string constant whose table entry is empty: it pushes a null string.
-    if (i < 0 || size_t(i) >= g_compiledTable->size() || (*g_compiledTable)[size_t(i)] == "<null>") return nullptr;
-    return (*g_compiledTable)[size_t(i)].c_str();
-}
-
 TEST_F(VMExec, NullStringComparesAsEmpty) {
-    g_compiledTable = &vm.tables.strings;
-    {
-        VMHooks h = VM_GetHooks();
-        h.stringTable = NullForMarker;
-        VM_SetHooks(h);
-    }
+    // The entry "<null>" stands for a string constant whose table entry names no string: it pushes a null
+    // string.
     auto cmp = [&](const char* left, const char* right, const char* kind) {
-        return RunNumber(std::string("push.s \"") + left + "\"\npush.s \"" + right + "\"\nset.s.s " + kind + "\nret.b");
+        CCode* code = vm.Code(std::string("push.s \"") + left + "\"\npush.s \"" + right + "\"\nset.s.s " + kind + "\nret.b");
+        vm.strings.Install(vm.tables.strings, [](const std::string& s) { return s == "<null>"; });
+        RValue r;
+        r.kind = VALUE_UNSET;
+        EXPECT_EQ(vm.Run(code, &r), "");
+        return r.Kind() == VALUE_BOOL || r.Kind() == VALUE_REAL ? r.val : -1.0;
     };
     EXPECT_FALSE(cmp("<null>", "a", "gt") == 1 && cmp("a", "<null>", "gt") == 1);
     EXPECT_EQ(cmp("a", "<null>", "gt"), 1);
@@ -427,11 +422,9 @@ TEST_F(VMExec, TraceSeesEveryScriptCall) {
 
 int g_execPumps = 0;
 TEST_F(VMExec, BranchCounterPumpsMessages) {
-    {
-        VMHooks h = VM_GetHooks();
-        h.processMessages = [] { ++g_execPumps; };
-        VM_SetHooks(h);
-    }
+    const TimingHooks savedTiming = Timing_GetHooks();
+    Timing_SetHooks({.pump = [] { ++g_execPumps; }});
+    Timing_NoteDrain(0);  // no drain noted: every batch pumps
     g_execPumps = 0;
     VM_SetBranchCount(0);
     // 10,000 iterations: one b per iteration.
@@ -464,11 +457,7 @@ TEST_F(VMExec, BranchCounterPumpsMessages) {
         EXPECT_EQ(pumps[1], pumps[0]) << start;
         EXPECT_EQ(pumps[1], 2) << start;
     }
-    {
-        VMHooks h = VM_GetHooks();
-        h.processMessages = nullptr;
-        VM_SetHooks(h);
-    }
+    Timing_SetHooks(savedTiming);
 }
 
 // ---- native stack overflow ----

@@ -13,6 +13,7 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/runner_flags.h"
+#include "core/timing.h"
 #include "core/vm_exec.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
@@ -65,20 +66,22 @@ int g_Pumps = 0;
 std::chrono::steady_clock::time_point g_InputStart;
 void (*g_ProgramPump)() = nullptr;
 void BudgetedPump() {
+    // The sleeps pump too: only a pump from inside running code counts.
+    if (!VM_CurrentFrame()) {
+        if (g_ProgramPump) g_ProgramPump();
+        return;
+    }
     const bool spent = ++g_Pumps > kPumpBudget || std::chrono::steady_clock::now() - g_InputStart > kTimeBudget;
     if (spent && g_FuzzExitJump) longjmp(*g_FuzzExitJump, 1);
     if (g_ProgramPump) g_ProgramPump();
+    Timing_NoteDrain(0);  // the next 4,096 branches reach the budget again, however soon
 }
 void InstallPump() {
     g_Pumps = 0;
     g_InputStart = std::chrono::steady_clock::now();
-    if (VM_GetHooks().processMessages == BudgetedPump) return;
-    g_ProgramPump = VM_GetHooks().processMessages;
-    {
-        VMHooks h = VM_GetHooks();
-        h.processMessages = BudgetedPump;
-        VM_SetHooks(h);
-    }
+    if (Timing_GetHooks().pump == BudgetedPump) return;
+    g_ProgramPump = Timing_GetHooks().pump;
+    Timing_SetHooks({.pump = BudgetedPump});
 }
 
 void Quiet() {

@@ -14,6 +14,7 @@
 #include "draw/draw_road_test_util.h"
 #include "io/buffer.h"
 #include "lib/ds_builtins.h"
+#include "physics/physics_object.h"
 #include "physics/physics_particle_builtins.h"
 #include "physics/physics_world.h"
 #include "support/builtin_calls.h"
@@ -240,7 +241,9 @@ protected:
         WorldFixture::SetUp();
         {
             WorldHooks h = World_Hooks();
-            h.physicsWorldFreed = PhysicsWorld_Free;
+            h.physics = [](WorldPhysicsChange change, CRoom* room, CInstance* inst) {
+                if (change != WorldPhysicsChange::createBody) Physics_FollowWorld(change, room, inst);
+            };
             World_SetHooks(h);
         }
     }

@@ -40,9 +40,11 @@ class Physics : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
+        // Bodies and worlds go with their instances and rooms; bodies are made only where a test binds them.
         WorldHooks w = World_Hooks();
-        w.physicsObjectFreed = PhysicsObject_Release;
-        w.physicsWorldFreed = PhysicsWorld_Free;
+        w.physics = [](WorldPhysicsChange change, CRoom* room, CInstance* inst) {
+            if (change != WorldPhysicsChange::createBody) Physics_FollowWorld(change, room, inst);
+        };
         World_SetHooks(w);
     }
     // The game started with the objects made so far, the pair table built from their collision events and
@@ -582,7 +584,7 @@ protected:
     void SetUp() override {
         Physics::SetUp();
         WorldHooks w = World_Hooks();
-        w.physicsBodyCreate = PhysicsObject_CreateBody;
+        w.physics = Physics_FollowWorld;  // a new instance gets its body from its type's settings
         World_SetHooks(w);
         sprite = AddSprite(TestSprite{0, 0, 15, 15});
     }

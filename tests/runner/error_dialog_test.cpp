@@ -10,6 +10,7 @@
 #include "runner/error_dialog.h"
 #include "runner/message_pump.h"
 #include "runner/window.h"
+#include "support/fake_game.h"
 #include "support/waiting_clock.h"
 
 namespace {
@@ -86,7 +87,8 @@ TEST_F(DialogTest, WaitsAndPumpsBeforeTheBox) {
 }
 
 TEST(EventNames, Table) {
-    Error_SetHooks({.objectName = [](int32_t i) -> const char* { return i == 2 ? "obj_wall" : nullptr; }});
+    FakeWorld world;  // the instance host names object 2
+    world.objectNames[2] = "obj_wall";
     const struct { int type, sub; const char* name; } cases[] = {
         {0, 0, "Create Event"}, {1, 0, "Destroy Event"}, {14, 0, "PreCreate Event"}, {8, 64, "Draw Event"},
         {2, 3, "Alarm Event for alarm 3"}, {3, 1, " Step Event1"}, {4, 2, " Step Eventobj_wall"},
@@ -101,5 +103,4 @@ TEST(EventNames, Table) {
         {-1, 0, "<Unknown Event>"},
     };
     for (const auto& c : cases) EXPECT_STREQ(Event_GetName(c.type, c.sub), c.name) << c.type << "/" << c.sub;
-    Error_SetHooks({});
 }

@@ -98,10 +98,5 @@ inline void GameTest_Load(std::vector<uint8_t>* file, GameTestBuiltins builtins)
 }
 
 inline void GameTest_Unload() {
-    {
-        LoadGameHooks h = LoadGame_Hooks();
-        h.compiledReset = Game_ResetState;
-        LoadGame_SetHooks(h);
-    }  // as the program's wiring has it
     Program_ResetState();
 }

@@ -10,6 +10,7 @@
 #include "core/builtin_handler.h"
 #include "core/value.h"
 #include "bytecode/lib/bytecode_asm.h"
+#include "support/string_image.h"
 
 class CCode;
 class CScript;
@@ -21,6 +22,8 @@ public:
     ~VMHarness();
 
     bytecode::SymbolTables tables;
+    // The interpreter's string table: the strings of `tables`, installed again by every Code.
+    testsupport::StringImage strings;
     // Registers a built-in under a name the assembler knows (call.i NAME).
     void AddBuiltin(const char* name, BuiltinHandler handler);
     // Assembles a code entry; fails the test on an assembly error. A code index of 0 or more puts the
@@ -53,50 +56,25 @@ private:
 namespace vm_harness_detail {
 inline VMHarness* g_harness = nullptr;
 inline std::vector<CScript*> g_scripts;
-inline const char* StringAt(int32_t i) {
-    if (!g_harness || i < 0 || size_t(i) >= g_harness->tables.strings.size()) return nullptr;
-    return g_harness->tables.strings[size_t(i)].c_str();
-}
-inline CScript* ScriptAt(int32_t i) { return i >= 0 && size_t(i) < g_scripts.size() ? g_scripts[size_t(i)] : nullptr; }
 }  // namespace vm_harness_detail
 using namespace vm_harness_detail;
 
 inline VMHarness::VMHarness() {
     g_harness = this;
-    {
-        VMHooks h = VM_GetHooks();
-        h.stringTable = StringAt;
-        VM_SetHooks(h);
-    }
-    {
-        VMHooks h = VM_GetHooks();
-        h.scriptLookup = ScriptAt;
-        VM_SetHooks(h);
-    }
+    Script_FreeAll();  // the harness's scripts take indices from 0 in the program's script table
     Runner_SetHeadless(true);
     Runner_SetLaunchedByPlayer(true);  // the error routine returns; the interpreter stops the code
     Error_ResetState();
 }
 
 inline VMHarness::~VMHarness() {
-    for (CScript* s : g_scripts) {
-        s->code = nullptr;
-        delete s;
-    }
+    // The scripts' code belongs to the harness (freed below); the table frees the scripts.
+    for (CScript* s : g_scripts) s->code = nullptr;
     g_scripts.clear();
+    Script_FreeAll();
     for (CCode* c : codes_) delete c;
     Function_FreeAll();
     g_harness = nullptr;
-    {
-        VMHooks h = VM_GetHooks();
-        h.stringTable = nullptr;
-        VM_SetHooks(h);
-    }
-    {
-        VMHooks h = VM_GetHooks();
-        h.scriptLookup = nullptr;
-        VM_SetHooks(h);
-    }
     Runner_SetLaunchedByPlayer(false);
     Error_ResetState();
 }
@@ -111,6 +89,7 @@ inline CCode* VMHarness::Code(const std::string& source, const char* name, int32
     std::string error;
     const std::string text = std::string(".code ") + name + "\n" + source;
     EXPECT_TRUE(bytecode::Assemble(text, tables, *a, &error)) << error;
+    strings.Install(tables.strings);
     CCode* c = new CCode(codeIndex, 0);
     names_.emplace_back(name);
     c->name = names_.back().c_str();
@@ -125,9 +104,9 @@ inline CCode* VMHarness::Code(const std::string& source, const char* name, int32
 }
 
 inline int32_t VMHarness::Script(const std::string& name, const std::string& source, int32_t codeIndex) {
-    const int32_t index = int32_t(g_scripts.size());
-    tables.functions[name] = VM_FUNC_SCRIPT_BASE + index;
     CScript* s = new CScript();
+    const int32_t index = Script_Add(s, name.c_str());
+    tables.functions[name] = VM_FUNC_SCRIPT_BASE + index;
     g_scripts.push_back(s);
     s->code = Code(source, name.c_str(), codeIndex);
     return index;

@@ -336,6 +336,9 @@ int main(int argc, char** argv) {
     env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
     if (golden) {
         env.push_back("QD_TEST_SCREENSHOT=frame.png");
+        // No dialog waits for a person: a message box gives its "cannot open" answer (the text goes to
+        // the console), as it does on a display that cannot show one.
+        env.push_back("QD_TEST_ANSWER_DIALOGS=1");
         // The display's GL driver is loaded and unloaded at run time; its blocks cannot be told apart from
         // ours, so a windowed run is not checked for leaks (the headless cases are).
         env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
