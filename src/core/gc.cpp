@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "core/console.h"
@@ -462,6 +463,7 @@ void GC_Init(uint32_t flags) {
     g_GC.forceRoot = true;
     g_GC.collectedGeneration = 4;
     g_GC.markedCount = 0;
+    g_GC.keepsInstanceBlocks = VM_InlineContext().gcEnabled;
     VM_InlineContext().gcOwners.Clear();
     g_GC.handoff.Clear();
     for (int32_t k = 0; k < GC_GENERATIONS; ++k) {
@@ -507,6 +509,17 @@ QDObjectBase* GC_CurrentOwner() {
 void GC_ForgetObject(QDObjectBase* obj) {
     if (!VM_InlineContext().gcEnabled || !obj) return;
     ForgetUpTo(obj, obj->generation);
+}
+
+bool GC_KeepInstanceBlock(void* block) {
+    if (!block || !VM_InlineContext().gcEnabled || !g_GC.keepsInstanceBlocks) return false;
+    auto* obj = ::new (block) QDObjectBase(0, VALUE_UNSET);
+    obj->flags = 0;  // nothing is added to a gone instance
+    obj->tableIndex = QDObjectTable::Add(obj);
+    obj->generation = 0;
+    obj->creationStamp = ScriptObject_CollectionCounter();
+    if (obj->tableIndex >= 0) GC_WidenGeneration0(obj->tableIndex);
+    return true;
 }
 
 // ---------------------------------------------------------------- marking
@@ -926,7 +939,9 @@ void GC_FinalPass() {
         WaitForThread();
         TakeBack();
     }
-    // Instances belong to their rooms, which delete them later in the shutdown: they only leave the table.
+    // Instances belong to their rooms, which delete them later in the shutdown: they only leave the table,
+    // and their blocks are freed then, not kept for a collection that no longer comes.
+    g_GC.keepsInstanceBlocks = false;
     Core_FreeAllObjects();
     Variable_SetGlobalObject(nullptr);
     // The runtime's prototypes went with every other object.

@@ -144,6 +144,9 @@ struct GCState {
     bool backgroundSwitch = true;
     bool backgroundMode = true;
     bool forceRoot = true;
+    // From the start of a run with the collector on to its final pass: deleted instances' blocks stay as
+    // empty objects for the collector (GC_KeepInstanceBlock).
+    bool keepsInstanceBlocks = false;
     int32_t collectedGeneration = 4;
     int32_t markedCount = 0;
     uint32_t* markBitmap = nullptr;
@@ -186,6 +189,12 @@ inline void GC_PopOwner() {
 }
 QDObjectBase* GC_CurrentOwner();
 void GC_ForgetObject(QDObjectBase* obj);
+// A deleted instance's block, its destructor run. Values (a global, a slot, an array, a data structure)
+// may still name the instance, and the rooms cannot know them: while the collector runs, the block becomes
+// an empty plain object in the youngest generation, so that such a value names a live object that is no
+// instance, and the collector frees the block once no value names it. Answers false when the collector is
+// off or past its final pass: the caller then frees the block.
+bool GC_KeepInstanceBlock(void* block);
 
 void GC_Step();
 uint64_t GC_Collect(int32_t generation, int32_t sequence, bool gatherRoots);

@@ -121,6 +121,8 @@ void* CInstance::operator new(size_t size) {
 
 void CInstance::operator delete(void* p, size_t size) {
     if (!p) return;
+    // Script values may still name the instance: while the collector runs, it frees the block.
+    if (GC_KeepInstanceBlock(p)) return;
     if (!kRecycleBlocks || size != sizeof(CInstance)) {
         MemoryManager_Free(p);
         return;
