@@ -186,6 +186,13 @@ void SwitchCode(VMExecFrame* f, CCode* code) {
 // Where a pre-decoded code entry's run starts: its start offset and that instruction's index; the run's
 // end (index 0) when the offset is past it or starts no instruction.
 inline void EntryPoint(const CCode* code, const VMBuffer* b, int32_t* pc, int32_t* idx) {
+    // Offset 0 is always instruction 0 (or the end of empty code, also index 0): no read of the word map,
+    // which an event's entry between other instances' work finds out of the cache.
+    if (code->startOffset == 0) {
+        *pc = 0;
+        *idx = 0;
+        return;
+    }
     const int32_t start = code->startOffset <= b->runSize ? code->startOffset : b->runSize;
     const int32_t i = b->IndexAt(start);
     *pc = i < 0 ? b->runSize : start;
@@ -609,6 +616,45 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     return true;
 }
 
+// A field body's register form (realOps) over registers holding its variables' and arguments' reals:
+// the constants loaded, the operations run, the read errors cleared and the body's value in the result.
+inline __attribute__((always_inline)) void RunFieldRegisters(const VMFieldBody* body, double* regs, RValue* const* vars,
+                                                             uint8_t* result, uint32_t* branches) {
+    using namespace vm_fast;
+    // (the first constants as one fixed copy: a copy of the count's size is a string move, slow to start)
+    std::memcpy(regs + kVMFieldConstBase, body->constants, 4 * sizeof(double));
+    if (__builtin_expect(body->constCount > 4, 0))
+        std::memcpy(regs + kVMFieldConstBase + 4, body->constants + 4, sizeof(double) * size_t(body->constCount - 4));
+    // A store writes its variable's register and the variable itself (nothing sees the order).
+    uint32_t ran = 0;
+    const int32_t opCount = body->opCount;
+    for (int32_t k = 0; k < opCount;) {
+        const VMPureOp& op = body->ops[k];
+        const double l = regs[op.l], r = regs[op.r];
+        if (__builtin_expect(op.op & kVMFieldBranchOp, 0)) {
+            ++ran;
+            k = TestDiff(op.op & 7, l - r) == ((op.op & 8) != 0) ? op.dst : k + 1;
+            continue;
+        }
+        const double x = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
+        regs[op.dst] = x;
+        if (op.dst < kVMFieldVariablesMax) StoreRealCell(reinterpret_cast<uint8_t*>(vars[op.dst]), x);
+        ++k;
+    }
+    *branches = ran;
+    ClearReadErrors();
+    StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
+}
+
+// Whether a method call's body may run where it is called (FieldBodyRun's first two tests): its call would
+// make no "Locals" another could see, and its branches do not reach the loop's next message pump.
+inline __attribute__((always_inline)) bool FieldBodyMayRun(const VMMethodSite* site, const CScriptRef* ref, uint32_t bc) {
+    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || VM_State().generationalGC))
+        return false;
+    const VMFieldBody* const body = site->body;
+    return body->branches == 0 || (bc & 4095u) + uint32_t(body->branches) < 4096u;
+}
+
 // A cached method whose body is a run over self's variables (VMFieldBody), run where it is called over the
 // call's argument cells: self's variables changed as the body changes them, the read errors cleared and the
 // call's value in the result cell, all the call would do when its "Locals" (if any) hold only the body's
@@ -620,10 +666,8 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
                                                         QDObjectBase* target, const uint8_t* args, uint32_t argc,
                                                         uint8_t* result, uint32_t bc, uint32_t* branches) {
     using namespace vm_fast;
-    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || VM_State().generationalGC))
-        return false;
+    if (!FieldBodyMayRun(site, ref, bc)) return false;
     const VMFieldBody* const body = site->body;
-    if (body->branches != 0 && (bc & 4095u) + uint32_t(body->branches) >= 4096u) return false;
     // Every value checked first, so that once the body runs nothing can fail: its operations then see
     // numbers alone, and its stores plain values. Reals alone (a real's kind word is 0) run in registers.
     // The arguments it reads are numbers; the others hold nothing to let go (the call would release them).
@@ -683,29 +727,7 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
     }
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds == VALUE_REAL && body->realOps) {
-        // (the first constants as one fixed copy: a copy of the count's size is a string move, slow to start)
-        std::memcpy(regs + kVMFieldConstBase, body->constants, 4 * sizeof(double));
-        if (__builtin_expect(body->constCount > 4, 0))
-            std::memcpy(regs + kVMFieldConstBase + 4, body->constants + 4, sizeof(double) * size_t(body->constCount - 4));
-        // A store writes its variable's register and the variable itself (nothing sees the order).
-        uint32_t ran = 0;
-        const int32_t opCount = body->opCount;
-        for (int32_t k = 0; k < opCount;) {
-            const VMPureOp& op = body->ops[k];
-            const double l = regs[op.l], r = regs[op.r];
-            if (__builtin_expect(op.op & kVMFieldBranchOp, 0)) {
-                ++ran;
-                k = TestDiff(op.op & 7, l - r) == ((op.op & 8) != 0) ? op.dst : k + 1;
-                continue;
-            }
-            const double x = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
-            regs[op.dst] = x;
-            if (op.dst < kVMFieldVariablesMax) StoreRealCell(reinterpret_cast<uint8_t*>(vars[op.dst]), x);
-            ++k;
-        }
-        *branches = ran;
-        ClearReadErrors();
-        StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
+        RunFieldRegisters(body, regs, vars, result, branches);
         return true;
     }
     return RunFieldSteps(body, vars, args, result, branches);
@@ -716,6 +738,57 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
                                     const uint8_t* args, uint32_t argc, uint8_t* result, uint32_t bc,
                                     uint32_t* branches) {
     return FieldBodyRun(site, ref, target, args, argc, result, bc, branches);
+}
+
+// A method call statement whose body has a register form, run with its operands read straight into the
+// registers, with no argument cells made and checked again: every operand and every variable the body
+// reads first a real, every variable it stores first a plain value. False, with nothing changed, for
+// anything else (the cells are then made and FieldBodyRun decides).
+inline __attribute__((always_inline)) bool RunRealStatement(const VMMethodRun* run, const VMMethodSite* site,
+                                                            const CScriptRef* ref, QDObjectBase* target,
+                                                            RValue* lslots, uint32_t lcap, vm_fast::VMArgs args,
+                                                            uint8_t* result, uint32_t bc, uint32_t* branches) {
+    using namespace vm_fast;
+    const VMFieldBody* const body = site->body;
+    if (!body->realOps || !FieldBodyMayRun(site, ref, bc)) return false;
+    double regs[kVMFieldRegisters];
+    // (argument 0 the last pushed; a statement's operands all fit the argument registers)
+    static_assert(kVMCallRunArgsMax <= 8, "a statement's arguments fit the registers");
+    const int32_t argc = run->argc;
+    for (int32_t k = 0; k < argc; ++k) {
+        const VMCallOperand& op = run->operands[k];
+        double& reg = regs[kVMFieldArgBase + argc - 1 - k];
+        if (!op.variable) {
+            reg = op.c;
+            continue;
+        }
+        const uint8_t* const c = VarCellAt(lslots, lcap, args, op.word, op.ref);
+        if (!c || VMCell_Kind(c) != VALUE_REAL) return false;
+        reg = VMCell_F64(c);
+    }
+    // (self as FieldBodyRun finds it)
+    InstanceWorld* const w = Instance_World();
+    QDObjectBase* const o =
+        !w || w->objectAtInstance ? target : w->AsObject(reinterpret_cast<CInstance*>(target));
+    if (!o || o->slotCount == 0) return false;
+    RValue* vars[kVMFieldVariablesMax];
+    const int32_t count = body->variableCount;
+    for (int32_t v = 0; v < count; ++v) {
+        RValue* y;
+        if (o->slots) {
+            const uint32_t slot = uint32_t(body->variableSlots[v]);
+            if (slot >= o->capacity) return false;
+            y = o->slots + slot;
+        } else {
+            y = FieldSlot(o, body->variableRefs[v]);
+            if (!y) return false;
+        }
+        if (body->readFirst[v] ? y->kind != VALUE_REAL : !PlainKind(y->kind)) return false;
+        vars[v] = y;
+        regs[v] = y->val;
+    }
+    RunFieldRegisters(body, regs, vars, result, branches);
+    return true;
 }
 
 // What a method call statement's run (VMMethodRun) found when its call is the site's cached method: the
@@ -742,6 +815,8 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
     if (!m || m->kind != VALUE_OBJECT) return kStatementGeneral;
     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
     if (!CachedMethod(ref, target, site)) return kStatementGeneral;
+    if (site->body && RunRealStatement(run, site, ref, target, lslots, lcap, args, result, bc, &out->branches))
+        return kStatementRan;
     // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
     const int32_t argc = run->argc;
     for (int32_t k = 0; k < argc; ++k) {

@@ -34,6 +34,16 @@ std::string AppendNumber(const char* message, int32_t n) { return std::string(me
 
 // ---- event performing ----
 namespace {
+// The error context of an event of this owner, type and subtype, kept from the last event that named the
+// same: events run in long walks of one object's instances, and a context built anew at each one is read
+// back whole right after its field stores, which waits for them to leave the store buffer.
+const ErrorEventContext& EventContext(int32_t owner, int32_t type, int32_t subtype) {
+    static ErrorEventContext kept;
+    if (kept.objectIndex != owner || kept.eventType != type || kept.eventSubtype != subtype)
+        kept = ErrorEventContext{owner, type, subtype};
+    return kept;
+}
+
 // Runs a found event's code with the error context naming its owner; false past the nesting limit.
 // Inlined into its two callers: it runs once for every event performed.
 inline __attribute__((always_inline)) bool RunEvent(CInstance* self, CInstance* other, CEvent* e, const CObjectType* owner, int32_t type, int32_t subtype) {
@@ -42,7 +52,7 @@ inline __attribute__((always_inline)) bool RunEvent(CInstance* self, CInstance* 
                      true);
         return false;
     }
-    const ErrorEventContext saved = Error_EnterContext({owner->index, type, subtype});
+    const ErrorEventContext saved = Error_EnterContext(EventContext(owner->index, type, subtype));
     const bool result = e->Execute(self, other);
     Error_LeaveContext(saved);
     Event_LeavePerform();

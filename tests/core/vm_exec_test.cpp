@@ -1178,6 +1178,10 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
             for (const std::string& t : fieldTemplates) programs.push_back(expand(t, form, scope));
         for (const std::string& t : methodTemplates) programs.push_back(expand(t, form, ""));
     }
+    // The method programs again on an object that keeps its variables in the sparse map, as room instances do.
+    const size_t denseCount = programs.size();
+    for (const Form& form : forms)
+        for (const std::string& t : methodTemplates) programs.push_back(expand(t, form, ""));
     // (other keeps its variables in the sparse map, as room instances do)
     auto fresh = [](double x, bool dense = true) {
         QDObjectBase* o = QDObjectBase_Alloc(4, VALUE_UNSET, dense);
@@ -1211,11 +1215,12 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
                                       "push.v $t$ scope=local\n" + total + "mul.v.v\nret.v");
         const int32_t bad = vm.Script("m_bad" + m, total + "push.s \"x\"\nconv.s.v\nsub.v.v\nret.v");
         std::vector<std::string> out;
-        for (const std::string& src : programs) {
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const std::string& src = programs[p];
             QDObjectBase* self = fresh(5);
             QDObjectBase* other = fresh(100, false);
             Variable_SetGlobalObject(fresh(7));
-            g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, true);
+            g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, p < denseCount);
             *g_methodObject->GetSlot(0) = RValue(1.0);
             int32_t slot = 1;
             for (int32_t script : {add, off, rec, loc, bad})

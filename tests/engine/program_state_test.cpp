@@ -45,6 +45,9 @@ const std::vector<std::string> kKeptAcrossResets = {
     // The interpreter's own tables (script-object pools, variable tables and names, the value printer,
     // the clock, the object table, the collector): emptied by Core_ResetState but not yet made anew.
     "g_ObjectPools", "g_Variables", "NameMap()::map", "s_print", "s_clock", "g_ObjectTable", "g_GC",
+    // The last event's error context, compared with each event's own and rewritten before it is entered:
+    // what it holds never reaches a run.
+    "EventContext(int, int, int)::kept",
 };
 
 // The program as its main has it before the first run: taken once, before any test of this program runs.
