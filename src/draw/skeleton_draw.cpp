@@ -3,6 +3,7 @@
 #include "draw/skeleton_draw.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -135,15 +136,16 @@ void SkeletonDraw_Slots(const SkSkeleton& sk, uint32_t colour, float alpha) {
     const std::vector<int32_t>& order = sk.DrawOrder();
     const std::vector<SkSlot>& slots = sk.Slots();
     const std::vector<SkBone>& bones = sk.Bones();
-    // The colour of the last slot worked out: most slots have the same one.
+    // The colour of the last slot worked out: most slots have the same one. The four channels are
+    // compared by their bits at once (equal bits give the same colour).
+    static_assert(offsetof(SkSlot, a) == offsetof(SkSlot, r) + 3 * sizeof(float));
     float lastRGBA[4] = {};
     uint32_t lastColour = 0;
     bool haveColour = false;
     const auto slotColour = [&](const SkSlot& slot) {
-        if (!haveColour || slot.r != lastRGBA[0] || slot.g != lastRGBA[1] || slot.b != lastRGBA[2] ||
-            slot.a != lastRGBA[3]) {
+        if (!haveColour || std::memcmp(&slot.r, lastRGBA, sizeof lastRGBA) != 0) {
             haveColour = true;
-            lastRGBA[0] = slot.r, lastRGBA[1] = slot.g, lastRGBA[2] = slot.b, lastRGBA[3] = slot.a;
+            std::memcpy(lastRGBA, &slot.r, sizeof lastRGBA);
             lastColour = uint32_t(Channel(slot.r, sk.r, cr)) | uint32_t(Channel(slot.g, sk.g, cg)) << 8 |
                          uint32_t(Channel(slot.b, sk.b, cb)) << 16 | uint32_t(Channel(slot.a, sk.a, alpha)) << 24;
         }
