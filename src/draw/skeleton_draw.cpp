@@ -3,6 +3,8 @@
 #include "draw/skeleton_draw.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "assets/skeleton_sprite.h"
@@ -87,6 +89,34 @@ void Emit(CTexture* texture, const float* xy, const float* uv, const uint16_t* i
         done += take;
     }
 }
+// Four lanes of floats or of their bits (a vector extension gcc and clang share).
+typedef float F4 __attribute__((vector_size(16)));
+typedef float F2 __attribute__((vector_size(8)));
+
+// A region slot's two triangles (corners 1 2 3, 3 0 1): the corners are placed on the bone four at a time,
+// with the sums in the order SkRegion_WorldVertices makes them (so the positions are the same), and each
+// vertex is written as its first 16 bytes (u, v, colour, x) and its last 8 (y, z).
+inline void WriteRegionQuad(const SkAttachment& r, const SkBone& bone, uint32_t colour, float z, SVertexTCP* v) {
+    F4 lo, hi, uv01, uv23;
+    std::memcpy(&lo, r.offset, sizeof lo);
+    std::memcpy(&hi, r.offset + 4, sizeof hi);
+    std::memcpy(&uv01, r.uvs, sizeof uv01);
+    std::memcpy(&uv23, r.uvs + 4, sizeof uv23);
+    const F4 lx = __builtin_shufflevector(lo, hi, 0, 2, 4, 6), ly = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+    const F4 x = bone.a * lx + bone.b * ly + bone.worldX, y = bone.c * lx + bone.d * ly + bone.worldY;
+    float cf;
+    std::memcpy(&cf, &colour, sizeof cf);
+    const F4 cx01 = {cf, x[0], cf, x[1]}, cx23 = {cf, x[2], cf, x[3]};
+    const F4 head[4] = {__builtin_shufflevector(uv01, cx01, 0, 1, 4, 5), __builtin_shufflevector(uv01, cx01, 2, 3, 6, 7),
+                        __builtin_shufflevector(uv23, cx23, 0, 1, 4, 5), __builtin_shufflevector(uv23, cx23, 2, 3, 6, 7)};
+    const F2 tail[4] = {F2{y[0], z}, F2{y[1], z}, F2{y[2], z}, F2{y[3], z}};
+    static constexpr int kQuad[6] = {1, 2, 3, 3, 0, 1};
+    static_assert(sizeof(SVertexTCP) == sizeof(F4) + sizeof(F2));
+    for (int q = 0; q < 6; ++q) {
+        std::memcpy(&v[q], &head[kQuad[q]], sizeof(F4));
+        std::memcpy(reinterpret_cast<uint8_t*>(&v[q]) + sizeof(F4), &tail[kQuad[q]], sizeof(F2));
+    }
+}
 }  // namespace
 
 int32_t SkeletonDraw_EventData() { return s_eventData; }
@@ -103,19 +133,19 @@ void SkeletonDraw_Slots(const SkSkeleton& sk, uint32_t colour, float alpha) {
     const float cr = float(colour & 0xFF) / 255.0f, cg = float((colour >> 8) & 0xFF) / 255.0f,
                 cb = float((colour >> 16) & 0xFF) / 255.0f;
     std::vector<float> world;
-    static const uint16_t kQuad[6] = {1, 2, 3, 3, 0, 1};
     const std::vector<int32_t>& order = sk.DrawOrder();
     const std::vector<SkSlot>& slots = sk.Slots();
     const std::vector<SkBone>& bones = sk.Bones();
-    // The colour of the last slot worked out: most slots have the same one.
+    // The colour of the last slot worked out: most slots have the same one. The four channels are
+    // compared by their bits at once (equal bits give the same colour).
+    static_assert(offsetof(SkSlot, a) == offsetof(SkSlot, r) + 3 * sizeof(float));
     float lastRGBA[4] = {};
     uint32_t lastColour = 0;
     bool haveColour = false;
     const auto slotColour = [&](const SkSlot& slot) {
-        if (!haveColour || slot.r != lastRGBA[0] || slot.g != lastRGBA[1] || slot.b != lastRGBA[2] ||
-            slot.a != lastRGBA[3]) {
+        if (!haveColour || std::memcmp(&slot.r, lastRGBA, sizeof lastRGBA) != 0) {
             haveColour = true;
-            lastRGBA[0] = slot.r, lastRGBA[1] = slot.g, lastRGBA[2] = slot.b, lastRGBA[3] = slot.a;
+            std::memcpy(lastRGBA, &slot.r, sizeof lastRGBA);
             lastColour = uint32_t(Channel(slot.r, sk.r, cr)) | uint32_t(Channel(slot.g, sk.g, cg)) << 8 |
                          uint32_t(Channel(slot.b, sk.b, cb)) << 16 | uint32_t(Channel(slot.a, sk.a, alpha)) << 24;
         }
@@ -160,14 +190,7 @@ void SkeletonDraw_Slots(const SkSkeleton& sk, uint32_t colour, float alpha) {
             if (!v) return;
             for (; k < end; ++k, v += 6) {
                 const SkSlot& s = slots[size_t(order[k])];
-                const SkAttachment& r = *s.attachment;
-                const uint32_t c = slotColour(s);
-                float corners[8];
-                SkRegion_WorldVertices(r, bones[size_t(s.bone)], corners);
-                for (int q = 0; q < 6; ++q) {
-                    const int i = kQuad[q];
-                    v[q] = SVertexTCP{r.uvs[2 * i], r.uvs[2 * i + 1], c, corners[2 * i], corners[2 * i + 1], z};
-                }
+                WriteRegionQuad(*s.attachment, bones[size_t(s.bone)], slotColour(s), z, v);
             }
             continue;
         }

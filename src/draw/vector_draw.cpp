@@ -74,8 +74,8 @@ struct VectorDrawState {
     // Scratch tables of one part of a piece: transformed vertices, their fringe vertices, and the
     // texture coordinates of both (x, y pairs).
     std::vector<float> inner, outer, innerUV, outerUV;
-    // The whole vertices of a solid part drawn without fringe or texture.
-    std::vector<SVertexPC> plain;
+    // The positions (x, y by bits) of a solid part drawn without fringe or texture.
+    std::vector<uint64_t> plain;
     std::vector<int32_t> openMasks;  // display-object indices, bottom first
     QueuedMask queue[kMaxShapeMasks];
     int queued = 0;
@@ -88,7 +88,7 @@ VectorDrawState s_vd;
 void EnsureScratch() {
     if (s_vd.inner.size() == kMaxPieceVerts * 2) return;
     for (auto* v : {&s_vd.inner, &s_vd.outer, &s_vd.innerUV, &s_vd.outerUV}) v->assign(kMaxPieceVerts * 2, 0.0f);
-    s_vd.plain.assign(kMaxPieceVerts, SVertexPC{});
+    s_vd.plain.assign(kMaxPieceVerts, 0);
 }
 
 // The 3 x 3 matrix of the data (a, b, tx, c, d, ty) as a row-vector matrix.
@@ -171,8 +171,8 @@ uint32_t TexturedColour(uint32_t draw, const int32_t mul[4], const int32_t add[4
 
 // Four lanes of floats or of their bits (a vector extension gcc and clang share).
 typedef float F4 __attribute__((vector_size(16)));
-typedef uint32_t U4 __attribute__((vector_size(16)));
-static_assert(sizeof(F4) == sizeof(SVertexPC) && sizeof(U4) == sizeof(SVertexPC));
+typedef uint64_t Q2 __attribute__((vector_size(16)));
+static_assert(sizeof(F4) == sizeof(SVertexPC) && sizeof(Q2) == sizeof(SVertexPC));
 
 // One part (fill or line) of a piece, ready to emit.
 struct PartVerts {
@@ -220,42 +220,42 @@ void EmitTriangles(const PartVerts& p, const std::vector<uint32_t>& tris, uint32
     }
 }
 
-// The common case, a solid part without fringe or texture: its vertices are made whole once into the
-// plain table, two at a time (the lanes are worked out in the scalar order, so the sums are the same as
-// elsewhere; z and the colour are joined by bits), then each corner copies its vertex.
+// The common case, a solid part without fringe or texture: the vertices' positions are worked out once
+// into the plain table, two at a time (the lanes are worked out in the scalar order, so the sums are the
+// same as elsewhere), then each corner joins its position with z and the colour (by bits) as it is
+// written. The table holds positions only, so making it takes half the stores whole vertices would.
 void EmitPlainTriangles(const float* pos, uint32_t vertexCount, const SMatrix& m, CTexture* texture,
                         uint32_t colour, const std::vector<uint32_t>& tris, uint32_t count, float z) {
     const F4 cx = {m.m[0][0], m.m[0][1], m.m[0][0], m.m[0][1]}, cy = {m.m[1][0], m.m[1][1], m.m[1][0], m.m[1][1]};
     const F4 c0 = {m.m[3][0], m.m[3][1], m.m[3][0], m.m[3][1]};
-    uint32_t zBits;
-    std::memcpy(&zBits, &z, sizeof z);
-    const U4 tail = {0, 0, zBits, colour};
-    SVertexPC* plain = s_vd.plain.data();
+    uint64_t* plain = s_vd.plain.data();
     const uint32_t pairs = vertexCount / 2;
     for (uint32_t k = 0; k < pairs; ++k) {
         F4 p;
         std::memcpy(&p, pos + 4 * size_t(k), sizeof p);
         const F4 xx = __builtin_shufflevector(p, p, 0, 0, 2, 2), yy = __builtin_shufflevector(p, p, 1, 1, 3, 3);
-        const U4 w = U4(xx * cx + yy * cy + c0);
-        const U4 first = __builtin_shufflevector(w, tail, 0, 1, 6, 7), second = __builtin_shufflevector(w, tail, 2, 3, 6, 7);
-        std::memcpy(&plain[2 * size_t(k)], &first, sizeof first);
-        std::memcpy(&plain[2 * size_t(k) + 1], &second, sizeof second);
+        const F4 w = xx * cx + yy * cy + c0;
+        std::memcpy(&plain[2 * size_t(k)], &w, sizeof w);
     }
     if (vertexCount & 1) {
         const uint32_t i = vertexCount - 1;
         const float x = pos[2 * i], y = pos[2 * i + 1];
-        plain[i] = SVertexPC{x * m.m[0][0] + y * m.m[1][0] + m.m[3][0], x * m.m[0][1] + y * m.m[1][1] + m.m[3][1], z, colour};
+        const float xy[2] = {x * m.m[0][0] + y * m.m[1][0] + m.m[3][0], x * m.m[0][1] + y * m.m[1][1] + m.m[3][1]};
+        std::memcpy(&plain[i], xy, sizeof xy);
     }
+    const float zc[2] = {z, 0.0f};
+    uint64_t tail;
+    std::memcpy(&tail, zc, sizeof tail);
+    tail = (tail & 0xFFFFFFFFu) | uint64_t(colour) << 32;
     const uint32_t most = uint32_t(GR_Batch_MaxVerts() / 3);
     for (uint32_t done = 0; done < count;) {
         const uint32_t take = std::min(most, count - done);
         auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, texture, sizeof(SVertexPC), int(take * 3)));
         if (!v) return;
         const uint32_t* c = tris.data() + size_t(done) * 3;
-        for (uint32_t t = 0; t < take; ++t, c += 3, v += 3) {
-            v[0] = plain[c[0] & 0xFFFF];
-            v[1] = plain[c[1] & 0xFFFF];
-            v[2] = plain[c[2] & 0xFFFF];
+        for (uint32_t t = 0; t < take * 3; ++t) {
+            const Q2 q = {plain[c[t] & 0xFFFF], tail};
+            std::memcpy(&v[t], &q, sizeof q);
         }
         done += take;
     }

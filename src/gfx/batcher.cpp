@@ -481,9 +481,13 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     dev->IASetInputLayout(il);
     dev->VSSetShader(g_Batch.vs[pair]);
     const D3DStateBlock& b = GR_StateManager().block;
+    // With no texture on the stage the textured shaders sample, they would multiply by the white one
+    // bound in its place: the untextured pixel shader gives the same colours without the sampling, which a
+    // software rasteriser pays for at every pixel.
+    const bool untextured = pair == SHADER_UNTEXTURED || GR_D3D_StageSamplesWhite(0);
     const int variant = (b.alphatestenable ? PS_ALPHATEST : 0) | (b.fogenable ? PS_FOG : 0) |
-                        (white && pair == SHADER_TEXTURED ? PS_WHITE : 0);
-    dev->PSSetShader(EnsurePixelShader(dev, pair, variant));
+                        (white && pair == SHADER_TEXTURED && !untextured ? PS_WHITE : 0);
+    dev->PSSetShader(EnsurePixelShader(dev, untextured ? int(SHADER_UNTEXTURED) : pair, variant));
     if (b.ztestenable || b.stencilenable) GR_D3D_EnsureTargetDepth();
     StateManager_Apply(true);
     dev->Draw(count, 0);

@@ -28,6 +28,8 @@ struct TextureState {
     CTexture* list = nullptr;
     int32_t maxSize = 2048;
     CTexture* stages[8] = {};
+    // The stages where the white texture stands for a missing one (they sample plain white).
+    uint8_t whiteStages = 0;
     TargetLevel targets[9] = {};
     int level = 0;
 };
@@ -94,6 +96,8 @@ void BindWhite(int stage) {
         if (g_TextureState.whiteDummy->device) view = g_TextureState.whiteDummy->device->texture;
     }
     GR_D3D_Device()->PSSetShaderResources(uint32_t(stage), 1, &view);
+    if (view) g_TextureState.whiteStages |= uint8_t(1u << stage);
+    else g_TextureState.whiteStages &= uint8_t(~(1u << stage));
 }
 }  // namespace
 
@@ -319,6 +323,7 @@ void GR_D3D_ReleaseDeviceTexture(CTexture* t) {
     }
     QD_FREE(t->device);
     t->device = nullptr;
+    if (t == g_TextureState.whiteDummy) g_TextureState.whiteStages = 0;
 }
 
 void GR_D3D_FlushTexture(CTexture* t) {
@@ -364,7 +369,10 @@ void GR_D3D_FreeTexture(CTexture* t) {
     QD_FREE(t->pixels);
     Unlink(t);
     if (t == g_TextureState.screen) g_TextureState.screen = nullptr;
-    if (t == g_TextureState.whiteDummy) g_TextureState.whiteDummy = nullptr;
+    if (t == g_TextureState.whiteDummy) {
+        g_TextureState.whiteDummy = nullptr;
+        g_TextureState.whiteStages = 0;
+    }
     QD_FREE(t);
 }
 
@@ -393,6 +401,7 @@ void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force) {
         GR_D3D_EnsureDeviceTexture(t, true, GR_RenderStates().GetSamplerState(stage, SS_MIPENABLE));
         if (t->device && t->device->texture) {
             GR_D3D_Device()->PSSetShaderResources(uint32_t(stage), 1, &t->device->texture);
+            g_TextureState.whiteStages &= uint8_t(~(1u << stage));
             return;
         }
         g_TextureState.stages[stage] = nullptr;
@@ -414,6 +423,10 @@ void GR_D3D_UnbindAllTextures() {
 }
 
 CTexture* GR_D3D_StageTexture(int stage) { return stage >= 0 && stage < 8 ? g_TextureState.stages[stage] : nullptr; }
+
+bool GR_D3D_StageSamplesWhite(int stage) {
+    return stage >= 0 && stage < 8 && !g_TextureState.stages[stage] && (g_TextureState.whiteStages >> stage & 1u);
+}
 
 void GR_D3D_ApplyRenderTargets() {
     GpuDevice* dev = GR_D3D_Device();

@@ -65,6 +65,8 @@ void GR_D3D_SetTexture(int stage, CTexture* t);
 void GR_D3D_BindTextureStage(int stage, CTexture* t, bool force);
 void GR_D3D_UnbindAllTextures();
 CTexture* GR_D3D_StageTexture(int stage);
+// True when the stage holds no texture and the white texture is bound in its place.
+bool GR_D3D_StageSamplesWhite(int stage);
 
 bool GR_D3D_PushRenderTargets();
 bool GR_D3D_PopRenderTargets();

@@ -15,10 +15,12 @@
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "core/console.h"
+#include "draw/draw_primitives.h"
 #include "draw/draw_state.h"
 #include "draw/fn_graphic.h"
 #include "draw/skeleton_draw.h"
 #include "gfx/batcher.h"
+#include "gfx/quads.h"
 #include "gfx/texture_pages.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_list.h"
@@ -26,6 +28,7 @@
 #include "lib/ds_tables.h"
 #include "packer/lib/asset_writer.h"
 #include "runner/asset_format.h"
+#include "skeleton/skeleton_bounds.h"
 #include "support/console_capture.h"
 #include "world/instance.h"
 #include "world/room.h"
@@ -432,6 +435,48 @@ TEST_F(SkeletonSpriteTest, SlotAlphaTimesDrawAlphaReachesTheVertices) {
     }
     EXPECT_FLOAT_EQ(minX, 12);
     EXPECT_FLOAT_EQ(maxX, 28);
+}
+
+// Each region slot becomes two triangles over its corners 1 2 3 and 3 0 1: every vertex has exactly the
+// corner's world position, its texture coordinates, the slot colour and the depth, at any pose.
+TEST_F(SkeletonSpriteTest, RegionSlotsWriteTheirWorldCornersInTriangleOrder) {
+    Load({SkWalkerSpec()});
+    CSkeletonAnimation st(Sprite_Get(0)->skeleton);
+    Skeleton_SetYDown(true);
+    struct Pose {
+        int32_t frame;
+        float x, y, xscale, yscale, angle;
+    };
+    for (const Pose& p : {Pose{0, 20, 20, 1, 1, 0}, Pose{3, -7.5f, 40, 2, 0.5f, 37}, Pose{5, 100, 3, -1.5f, 1, 200},
+                          Pose{2, 0.25f, -9, 1, -3, -90}}) {
+        st.UpdatePose(SkPose(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle), 30);
+        GR_Batch_Flush();
+        SkeletonDraw_Slots(*st.Skeleton(), 0xFFFFFF, 1.0f);
+        const auto v = Verts<SVertexTCP>();
+        const SkSkeleton& sk = *st.Skeleton();
+        size_t at = 0;
+        for (int32_t index : sk.DrawOrder()) {
+            const SkSlot& slot = sk.Slots()[size_t(index)];
+            if (!slot.attachment || slot.attachment->type != SkAttachmentType::Region) continue;
+            float corners[8];
+            SkRegion_WorldVertices(*slot.attachment, sk.Bones()[size_t(slot.bone)], corners);
+            ASSERT_LE(at + 6, v.size()) << "angle " << p.angle;
+            static constexpr int kCorner[6] = {1, 2, 3, 3, 0, 1};
+            for (int k = 0; k < 6; ++k) {
+                const int c = kCorner[k];
+                const SVertexTCP& got = v[at + size_t(k)];
+                EXPECT_EQ(got.x, corners[2 * c]) << "angle " << p.angle << ", vertex " << k;
+                EXPECT_EQ(got.y, corners[2 * c + 1]) << "angle " << p.angle << ", vertex " << k;
+                EXPECT_EQ(got.u, slot.attachment->uvs[2 * c]) << "angle " << p.angle << ", vertex " << k;
+                EXPECT_EQ(got.v, slot.attachment->uvs[2 * c + 1]) << "angle " << p.angle << ", vertex " << k;
+                EXPECT_EQ(got.z, GR_Quad_Depth());
+                EXPECT_EQ(got.colour, 0xFFFFFFFFu);
+            }
+            at += 6;
+        }
+        EXPECT_GT(at, 0u);
+        EXPECT_EQ(at, v.size()) << "angle " << p.angle;
+    }
 }
 
 TEST_F(SkeletonSpriteTest, AnInstanceBeingDrawnUsesItsOwnStateForAnySkeletonSprite) {

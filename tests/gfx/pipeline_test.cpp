@@ -20,6 +20,7 @@
 #include "runner/debug_overlay.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstddef>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -198,6 +199,42 @@ TEST_F(PipelineTest, BatchesDrawTheVerticesAsWrittenWhereverTheyLie) {
     }
     EXPECT_NE(shader[0], shader[1]);
     GR_Quad_SetAlpha(1.0f);
+}
+
+// A draw samples a texture only where one is bound: with the white stand-in on the stage, 2-D and 3-D
+// vertices alike are drawn by the pixel shader that only passes the colour on (the same colours, as white
+// times a colour is that colour). Binding a texture brings the sampling shader back.
+TEST_F(PipelineTest, PixelShadersSampleOnlyWhereATextureIsBound) {
+    auto* dev = static_cast<GpuNullDevice*>(GR_D3D_Device());
+    CTexture* tex = GR_Texture_GetD3DTexture(page);
+    ASSERT_NE(tex, nullptr);
+    const auto samples = [&] {
+        const auto* ps = static_cast<const GpuNullPixelShader*>(dev->bound.ps);
+        if (!ps) return std::string("none");
+        const std::string code(ps->code.begin(), ps->code.end());
+        return std::string(code.find("texture(") != std::string::npos ? "sampling" : "colour only");
+    };
+    struct Case {
+        uint32_t stride;
+        bool textured;
+        uint32_t colour;
+    };
+    for (const Case c : {Case{24, true, 0x80FFFFFFu}, Case{24, false, 0x80FFFFFFu}, Case{24, false, 0xFFFFFFFFu},
+                         Case{36, true, 0xFF204060u}, Case{36, false, 0xFF204060u}, Case{24, true, 0xFFFFFFFFu}}) {
+        void* v = GR_Batch_Alloc(PRIM_TRIANGLELIST, c.textured ? tex : nullptr, c.stride, 3);
+        ASSERT_NE(v, nullptr);
+        std::memset(v, 0, size_t(c.stride) * 3);
+        for (int k = 0; k < 3; ++k) {
+            uint8_t* at = static_cast<uint8_t*>(v) + size_t(k) * c.stride;
+            std::memcpy(at + (c.stride == 24 ? offsetof(SVertexTCP, colour) : offsetof(SVertexPNCT, colour)), &c.colour, 4);
+        }
+        const uint64_t draws = dev->draws;
+        GR_Batch_Flush();
+        ASSERT_EQ(dev->draws, draws + 1) << c.stride;
+        EXPECT_EQ(GR_D3D_StageSamplesWhite(0), !c.textured) << c.stride;
+        EXPECT_EQ(samples(), c.textured ? "sampling" : "colour only") << "stride " << c.stride << ", colour " << std::hex
+                                                                       << c.colour;
+    }
 }
 
 // The writers' upright one-colour quads (no corner ids) place corners, texture coordinates and colour
