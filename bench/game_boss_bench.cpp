@@ -61,7 +61,10 @@ struct Game {
         App_Install();
         Runner_SetHeadless(true);
         Runner_SetGameFilePath("");  // no game file: the game built into the program
-        MainConsole() = DebugConsole() = QuietConsole() = getenv("QD_BENCH_LOUD") ? static_cast<tagIConsole*>(&loud) : &quiet;
+        tagIConsole* to = getenv("QD_BENCH_LOUD") ? static_cast<tagIConsole*>(&loud) : &quiet;
+        Console_SetMain(to);
+        Console_SetDebug(to);
+        Console_SetQuiet(to);
         Runner_InitRuntime();
         started = Runner_StartUp() && Room_Running();
         emptyRoom = Room_Add();

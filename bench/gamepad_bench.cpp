@@ -47,14 +47,14 @@ void BM_ParseDatabaseOurs(benchmark::State& state) {
     const std::string& text = Database();
     Quiet quiet;
     tagIConsole* saved = MainConsole();
-    MainConsole() = &quiet;
+    Console_SetMain(&quiet);
     for (auto _ : state) {
         benchmark::DoNotOptimize(Mapping_ParseText(text.data(), text.size()));
         state.PauseTiming();
         Mapping_FreeAll();
         state.ResumeTiming();
     }
-    MainConsole() = saved;
+    Console_SetMain(saved);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ParseDatabaseOurs)->Unit(benchmark::kMillisecond);

@@ -64,7 +64,9 @@ struct Replay {
         }
         Runner_SetGameFilePath("");  // no game named: the one built into the program
         ParseCommandLineArgs({"-headless", "-playback", QD_SOURCE_DIR "/tests/fixtures/room0-win.rec"});
-        MainConsole() = DebugConsole() = QuietConsole() = &quiet;
+        Console_SetMain(&quiet);
+        Console_SetDebug(&quiet);
+        Console_SetQuiet(&quiet);
         PlatformWindow_Init(true);
         Runner_InitRuntime();
         started = Runner_StartUp() && IO_IsPlayingBack();

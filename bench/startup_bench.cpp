@@ -72,7 +72,9 @@ struct Quiet {
     DummyConsole dummy;
     Quiet() {
         Runner_SetHeadless(true);
-        MainConsole() = DebugConsole() = QuietConsole() = &dummy;
+        Console_SetMain(&dummy);
+        Console_SetDebug(&dummy);
+        Console_SetQuiet(&dummy);
     }
 };
 

@@ -74,8 +74,8 @@ struct SilentConsole : tagIConsole {
 struct Silence {
     SilentConsole silent;
     tagIConsole* saved = MainConsole();
-    Silence() { MainConsole() = &silent; }
-    ~Silence() { MainConsole() = saved; }
+    Silence() { Console_SetMain(&silent); }
+    ~Silence() { Console_SetMain(saved); }
 };
 
 struct FakeSteam {

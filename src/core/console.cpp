@@ -58,9 +58,12 @@ void AppendToFile(const char* path, const char* text, size_t len) {
 
 }  // namespace
 
-tagIConsole*& MainConsole() { return g_objects.obj.inUseMain; }
-tagIConsole*& DebugConsole() { return g_objects.obj.inUseDebug; }
-tagIConsole*& QuietConsole() { return g_objects.obj.inUseQuiet; }
+tagIConsole* MainConsole() { return g_objects.obj.inUseMain; }
+tagIConsole* DebugConsole() { return g_objects.obj.inUseDebug; }
+tagIConsole* QuietConsole() { return g_objects.obj.inUseQuiet; }
+void Console_SetMain(tagIConsole* console) { g_objects.obj.inUseMain = console; }
+void Console_SetDebug(tagIConsole* console) { g_objects.obj.inUseDebug = console; }
+void Console_SetQuiet(tagIConsole* console) { g_objects.obj.inUseQuiet = console; }
 
 void Console_Configure(const ConsoleSettings& s) {
     Routing& r = Route();
@@ -69,9 +72,9 @@ void Console_Configure(const ConsoleSettings& s) {
     r.debugOutputFile = s.debugOutputFile ? s.debugOutputFile : "";
     r.settings.outputFile = s.outputFile ? r.outputFile.c_str() : nullptr;
     r.settings.debugOutputFile = s.debugOutputFile ? r.debugOutputFile.c_str() : nullptr;
-    MainConsole() = &g_objects.obj.main;
-    DebugConsole() = &g_objects.obj.debug;
-    QuietConsole() = s.debugOutputFile ? static_cast<tagIConsole*>(&g_objects.obj.quietAsDebug) : &g_objects.obj.dummy;
+    Console_SetMain(&g_objects.obj.main);
+    Console_SetDebug(&g_objects.obj.debug);
+    Console_SetQuiet(s.debugOutputFile ? static_cast<tagIConsole*>(&g_objects.obj.quietAsDebug) : &g_objects.obj.dummy);
     Console_ConnectPlatformLog();
 }
 
@@ -87,9 +90,9 @@ const ConsoleSettings& Console_Settings() { return Route().settings; }
 void Console_SetDebuggerSink(Console_DebuggerSink sink) { g_objects.obj.debuggerSink = sink; }
 
 void Console_ResetAtExit() {
-    MainConsole() = &g_objects.obj.dummy;
-    DebugConsole() = &g_objects.obj.dummy;
-    QuietConsole() = &g_objects.obj.dummy;
+    Console_SetMain(&g_objects.obj.dummy);
+    Console_SetDebug(&g_objects.obj.dummy);
+    Console_SetQuiet(&g_objects.obj.dummy);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,10 +10,13 @@ struct tagIConsole {
     virtual void Output(const char* fmt, ...) __attribute__((format(printf, 2, 3))) = 0;
 };
 
-// The consoles in use; tests point them at consoles of their own.
-tagIConsole*& MainConsole();
-tagIConsole*& DebugConsole();
-tagIConsole*& QuietConsole();
+// The consoles in use; start-up (and tests) point them at consoles of their own with the setters.
+tagIConsole* MainConsole();
+tagIConsole* DebugConsole();
+tagIConsole* QuietConsole();
+void Console_SetMain(tagIConsole* console);
+void Console_SetDebug(tagIConsole* console);
+void Console_SetQuiet(tagIConsole* console);
 
 // Routing set by the command line: -headless, newer mode, -output and -debugoutput files.
 struct ConsoleSettings {

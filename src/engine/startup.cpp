@@ -136,9 +136,9 @@ bool Runner_StartUp() {
     GR_View_SetCameras(Runner_NewerMode());  // a newer game's views map window points through their cameras
     tagIConsole *mainC = MainConsole(), *debugC = DebugConsole(), *quietC = QuietConsole();
     Console_Configure(cs);
-    MainConsole() = mainC;
-    DebugConsole() = debugC;
-    QuietConsole() = quietC;
+    Console_SetMain(mainC);
+    Console_SetDebug(debugC);
+    Console_SetQuiet(quietC);
 
     QuietConsole()->Output("Create Window\n");
     if (WindowWanted()) {

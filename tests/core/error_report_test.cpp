@@ -41,7 +41,7 @@ struct ErrorTest : ::testing::Test {
         MessageBox_SetScript(&boxes);
         world.objectNames[4] = "obj_player";
         saved = MainConsole();
-        MainConsole() = &console;
+        Console_SetMain(&console);
         Runner_SetHeadless(true);
         Runner_SetNoErrors(false);
         Runner_SetLaunchedByPlayer(true);
@@ -58,7 +58,7 @@ struct ErrorTest : ::testing::Test {
     }
     void TearDown() override {
         MessageBox_SetScript(nullptr);
-        MainConsole() = saved;
+        Console_SetMain(saved);
         Error_SetHooks({});
         Error_EnterContext({});
         Error_ResetState();
@@ -180,7 +180,7 @@ TEST(ErrorExit, FatalErrorEndsTheProcessWith255) {
     EXPECT_EXIT(
         {
             static StderrConsole err;
-            MainConsole() = &err;
+            Console_SetMain(&err);
             Runner_SetHeadless(true);
             Runner_SetLaunchedByPlayer(false);
             Error_Fatal("out of %s", "cheese");
@@ -193,7 +193,7 @@ TEST(ErrorExit, LoadFatalEndsTheProcessWith1) {
     EXPECT_EXIT(
         {
             static StderrConsole err;
-            MainConsole() = &err;
+            Console_SetMain(&err);
             Runner_SetHeadless(true);
             Runner_SetLaunchedByPlayer(false);
             Error_LoadFatal("Error on load\nUnable to find function nope\n");
@@ -205,7 +205,7 @@ TEST(ErrorExit, VMErrorEndsTheProcessWith255) {
     EXPECT_EXIT(
         {
             static StderrConsole err;
-            MainConsole() = &err;
+            Console_SetMain(&err);
             Runner_SetHeadless(true);
             Runner_SetLaunchedByPlayer(false);
             VM_Error(nullptr, "DoAdd :: Execution Error");

@@ -420,14 +420,14 @@ TEST_F(GCTest, InstancesOfKeptPersistentRoomsAreRoots) {
 TEST_F(GCTest, EntryInWrongSlotIsReportedAndSweptAtItsPlace) {
     TErrStreamConsole capture;
     tagIConsole* saved = DebugConsole();
-    DebugConsole() = &capture;
+    Console_SetDebug(&capture);
     QDObjectBase* keep = New();
     QDObjectBase* wrong = New();
     roots.Hold(keep);
     const int32_t place = wrong->tableIndex;
     wrong->tableIndex = keep->tableIndex;
     GC_Step();
-    DebugConsole() = saved;
+    Console_SetDebug(saved);
     char expected[96];
     snprintf(expected, sizeof expected, "Entry in wrong slot - entry = %d, actual = %d\n", keep->tableIndex, place);
     EXPECT_STREQ(capture.Text(), expected);

@@ -472,7 +472,7 @@ TEST_F(VMExec, NativeStackOverflowEndsTheProcess) {
     EXPECT_EXIT(
         {
             static TErrStreamConsole err;
-            MainConsole() = &err;
+            Console_SetMain(&err);
             Runner_SetLaunchedByPlayer(false);
             RValue r;
             VM_Execute(g_recurse, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         NullDeviceTest::SetUp();
         savedDebug = DebugConsole();
-        DebugConsole() = &debug;
+        Console_SetDebug(&debug);
         // A running room of 64 x 48 and an instance whose fields the built-ins read.
         CRoom* room = Room_Get(Room_Add());
         room->width = 64;
@@ -53,7 +53,7 @@ protected:
         for (CSprite* s : {sprite, Sprite_Get(index)})
             if (s) Forget(s);
         delete kSelf;
-        DebugConsole() = savedDebug;
+        Console_SetDebug(savedDebug);
         GR_D3D_InvalidateCullBounds();
         NullDeviceTest::TearDown();
     }

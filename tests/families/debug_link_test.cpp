@@ -645,13 +645,13 @@ TEST_F(DebugReads, ConsoleLinesGoIntoTheOutputText) {
     tagIConsole* const savedMain = MainConsole();
     tagIConsole* const savedDebug = DebugConsole();
     static TConsole mainConsole(false), debugConsole(true);
-    MainConsole() = &mainConsole;
-    DebugConsole() = &debugConsole;
+    Console_SetMain(&mainConsole);
+    Console_SetDebug(&debugConsole);
     Debug_TakeOutput();
     MainConsole()->Output("first %d\n", 1);
     DebugConsole()->Output("second\n");
-    MainConsole() = savedMain;
-    DebugConsole() = savedDebug;
+    Console_SetMain(savedMain);
+    Console_SetDebug(savedDebug);
     EXPECT_EQ(Debug_TakeOutput(), "first 1\nsecond\n");
 }
 

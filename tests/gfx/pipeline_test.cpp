@@ -47,7 +47,7 @@ class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = MainConsole();
-        MainConsole() = &console;
+        Console_SetMain(&console);
         GR_Display_ResetState();
         GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
@@ -65,7 +65,7 @@ protected:
         GR_Batch_SetDrawObserver(nullptr);
         GR_Texture_FreeAll();
         GR_D3D_Close();
-        MainConsole() = saved;
+        Console_SetMain(saved);
     }
     static std::vector<uint8_t> Pixels(int w, int h) {
         std::vector<uint8_t> p(size_t(w) * h * 4);

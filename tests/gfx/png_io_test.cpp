@@ -50,8 +50,8 @@ using testsupport::CaptureConsole;
 
 class PngTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved = MainConsole(); MainConsole() = &console; }
-    void TearDown() override { PNG_FreeDecoded(); MainConsole() = saved; GR_SetTextureGlobalScale(1); }
+    void SetUp() override { saved = MainConsole(); Console_SetMain(&console); }
+    void TearDown() override { PNG_FreeDecoded(); Console_SetMain(saved); GR_SetTextureGlobalScale(1); }
     CaptureConsole console;
     tagIConsole* saved = nullptr;
 };

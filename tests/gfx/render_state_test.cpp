@@ -18,7 +18,7 @@ class RenderStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = MainConsole();
-        MainConsole() = &console;
+        Console_SetMain(&console);
         device = new GpuNullDevice(64, 64);
         GR_D3D_SetDevice(device);
         StateManager_ResetState();
@@ -32,7 +32,7 @@ protected:
         StateManager_ReleaseAll();
         GR_D3D_SetDevice(nullptr);
         delete device;
-        MainConsole() = saved;
+        Console_SetMain(saved);
     }
     template <typename T>
     const auto& Desc(GpuResource* r) { return static_cast<T*>(r)->desc; }

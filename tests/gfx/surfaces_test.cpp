@@ -28,7 +28,7 @@ class SurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = MainConsole();
-        MainConsole() = &console;
+        Console_SetMain(&console);
         GR_Display_ResetState();
         GR_Display_SetClientSize(64, 48);
         App_InstallGraphicsHooks();
@@ -41,7 +41,7 @@ protected:
         End_Frame(false);
         GR_Texture_FreeAll();
         GR_D3D_Close();
-        MainConsole() = saved;
+        Console_SetMain(saved);
     }
     // Clears the surface to a colour (0xAABBGGRR) as drawing into it would.
     static void Fill(int32_t id, uint32_t colour) {

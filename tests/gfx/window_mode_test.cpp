@@ -25,7 +25,7 @@ class WindowModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = MainConsole();
-        MainConsole() = &console;
+        Console_SetMain(&console);
         PlatformWindow_SetScreenOverride(1280, 1024, 20, 4);
         Window_ResetState();
         Window_SetSkipFirstSize(false);
@@ -43,7 +43,7 @@ protected:
         GR_D3D_Close();
         Run_SetRunningState(0);
         PlatformWindow_SetScreenOverride(0, 0, 0, 0);
-        MainConsole() = saved;
+        Console_SetMain(saved);
     }
     static GpuNullDevice* Null() { return static_cast<GpuNullDevice*>(GR_D3D_Device()); }
     // Back buffer, screen texture, display target and client size, and view size all equal w x h.

@@ -167,12 +167,12 @@ TEST_F(IORecordingTest, AFileEndingInsideASnapshotIsRefusedOnTheMainConsole) {
     }
     testsupport::CaptureConsole main;
     tagIConsole* saved = MainConsole();
-    MainConsole() = &main;
+    Console_SetMain(&main);
     IO_Shutdown();
     CommandLine_SetRecordFile("");
     CommandLine_SetPlaybackFile(File("cut.rec"));
     const bool opened = IO_OpenRecording();
-    MainConsole() = saved;
+    Console_SetMain(saved);
     EXPECT_FALSE(opened);
     ASSERT_EQ(main.calls.size(), 1u);
     EXPECT_NE(main.calls[0].find("damaged"), std::string::npos) << main.calls[0];
@@ -225,9 +225,9 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
 
     testsupport::CaptureConsole main;
     tagIConsole* saved = MainConsole();
-    MainConsole() = &main;
+    Console_SetMain(&main);
     Start("", File("missing.rec"));
-    MainConsole() = saved;
+    Console_SetMain(saved);
     ASSERT_EQ(main.calls.size(), 1u);
     EXPECT_NE(main.calls[0].find("missing.rec"), std::string::npos);
     Step();

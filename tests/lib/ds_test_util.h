@@ -30,14 +30,14 @@ protected:
         DS_SetChecksEnabled(true);
         savedMain = MainConsole();
         savedDebug = DebugConsole();
-        MainConsole() = &mainOut;
-        DebugConsole() = &debugOut;
+        Console_SetMain(&mainOut);
+        Console_SetDebug(&debugOut);
         Error_SetOccurred(false);
     }
     void TearDown() override {
         DS_FreeAll();
-        MainConsole() = savedMain;
-        DebugConsole() = savedDebug;
+        Console_SetMain(savedMain);
+        Console_SetDebug(savedDebug);
     }
     // True when the last report was the bad-index text (and clears the flag).
     bool ReportedBadIndex() {

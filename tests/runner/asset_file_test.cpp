@@ -26,11 +26,11 @@ protected:
     void SetUp() override {
         LoaderRegistries::Install();
         saved_ = DebugConsole();
-        DebugConsole() = &debug_;
+        Console_SetDebug(&debug_);
         CommandLine_SetSettings(StartupSettings{});
     }
     void TearDown() override {
-        DebugConsole() = saved_;
+        Console_SetDebug(saved_);
         UnloadGameData();
         LoaderRegistries::Release();
     }

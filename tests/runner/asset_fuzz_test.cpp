@@ -49,12 +49,14 @@ protected:
         saved_[0] = DebugConsole();
         saved_[1] = QuietConsole();
         saved_[2] = MainConsole();
-        DebugConsole() = QuietConsole() = MainConsole() = &sink_;
+        Console_SetMain(&sink_);
+        Console_SetQuiet(&sink_);
+        Console_SetDebug(&sink_);
     }
     void TearDown() override {
-        DebugConsole() = saved_[0];
-        QuietConsole() = saved_[1];
-        MainConsole() = saved_[2];
+        Console_SetDebug(saved_[0]);
+        Console_SetQuiet(saved_[1]);
+        Console_SetMain(saved_[2]);
         UnloadGameData();
         LoaderRegistries::Release();
     }

@@ -154,7 +154,7 @@ TEST_F(OverlayTest, ZeroLengthFrameReportsNoRate) {
 TEST_F(OverlayTest, FpsReportAndStatistics) {
     CaptureConsole con;
     tagIConsole* old = DebugConsole();
-    DebugConsole() = &con;
+    Console_SetDebug(&con);
     for (int i = 0; i < 50; ++i) Frame(20000);
     DebugOverlay_PrintFPSReport();
     std::string dashes(63, '-');
@@ -164,7 +164,7 @@ TEST_F(OverlayTest, FpsReportAndStatistics) {
     EXPECT_EQ(s.framesSeen, 110);
     EXPECT_EQ(s.minFps, 50);
     EXPECT_EQ(s.maxFps, 100);
-    DebugConsole() = old;
+    Console_SetDebug(old);
 }
 
 TEST_F(OverlayTest, TapSequenceOpensPanelAndCloseHidesIt) {

@@ -128,12 +128,14 @@ protected:
         InputQuery_Reset();
         InputQuery_SetDriver(&driver);
         oldMain = MainConsole(); oldDebug = DebugConsole(); oldQuiet = QuietConsole();
-        MainConsole() = DebugConsole() = QuietConsole() = &console;
+        Console_SetMain(&console);
+        Console_SetDebug(&console);
+        Console_SetQuiet(&console);
     }
     void TearDown() override {
         InputQuery_Reset();
         InputQuery_SetDriver(nullptr);
-        MainConsole() = oldMain; DebugConsole() = oldDebug; QuietConsole() = oldQuiet;
+        Console_SetMain(oldMain); Console_SetDebug(oldDebug); Console_SetQuiet(oldQuiet);
     }
 };
 

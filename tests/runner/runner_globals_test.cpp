@@ -32,8 +32,8 @@ TEST(RunnerGlobals, ExitReleasesOnceOverEmptyTables) {
     EXPECT_STREQ(RunnerGlobals_Name(GLOBAL_MAIN_DEBUG_CONSOLES), "main and debug consoles");
 
     RunnerGlobals_ResetForTests();
-    MainConsole() = main;
-    DebugConsole() = debug;
+    Console_SetMain(main);
+    Console_SetDebug(debug);
     QDObjectTable::Reset();
 }
 }  // namespace

@@ -80,9 +80,9 @@ protected:
         savedMain = MainConsole();
         savedQuiet = QuietConsole();
         savedDebug = DebugConsole();
-        MainConsole() = &main;
-        QuietConsole() = &quiet;
-        DebugConsole() = &main;
+        Console_SetMain(&main);
+        Console_SetQuiet(&quiet);
+        Console_SetDebug(&main);
         Runner_SetHeadless(true);
     }
     void TearDown() override {
@@ -90,9 +90,9 @@ protected:
         ReleaseAllSubsystems();
         Run_FreeState();
         LoadGame_ResetProcess();
-        MainConsole() = savedMain;
-        QuietConsole() = savedQuiet;
-        DebugConsole() = savedDebug;
+        Console_SetMain(savedMain);
+        Console_SetQuiet(savedQuiet);
+        Console_SetDebug(savedDebug);
         Runner_SetHeadless(false);
         fs::remove_all(dir);
     }
@@ -224,7 +224,7 @@ TEST_F(StartupTest, OptionsIniAndDebugFileBesideTheGameAreRead) {
 TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsystem) {
     CaptureConsole quiet;
     tagIConsole* saved = QuietConsole();
-    QuietConsole() = &quiet;
+    Console_SetQuiet(&quiet);
     Function_FreeAll();
     InitTKLFunctions();
     // The families in their order: the game's, the drawing's, the data structures', the layers' last.
@@ -239,7 +239,7 @@ TEST(StartupOrder, FamiliesRunInTheirFixedOrderAndTheReleaseEmptiesEverySubsyste
     EXPECT_EQ(quiet.text.substr(0, 17), "HighScore..Game..");
     EXPECT_EQ(quiet.text.substr(quiet.text.size() - 14), "Quendar..Fini\n");
     Function_FreeAll();
-    QuietConsole() = saved;
+    Console_SetQuiet(saved);
 
 
     // The release reaches the subsystems of every layer with no wiring installed: the data structures

@@ -25,16 +25,16 @@ void CaptureConsole::Output(const char* fmt, ...) {
 
 ConsoleCapture::ConsoleCapture(int which)
     : savedMain_(MainConsole()), savedDebug_(DebugConsole()), savedQuiet_(QuietConsole()) {
-    if (which & kMain) MainConsole() = &console;
-    if (which & kDebug) DebugConsole() = &console;
-    if (which & kQuiet) QuietConsole() = &console;
+    if (which & kMain) Console_SetMain(&console);
+    if (which & kDebug) Console_SetDebug(&console);
+    if (which & kQuiet) Console_SetQuiet(&console);
     Console_ConnectPlatformLog();
 }
 
 ConsoleCapture::~ConsoleCapture() {
-    MainConsole() = savedMain_;
-    DebugConsole() = savedDebug_;
-    QuietConsole() = savedQuiet_;
+    Console_SetMain(savedMain_);
+    Console_SetDebug(savedDebug_);
+    Console_SetQuiet(savedQuiet_);
 }
 
 }  // namespace testsupport

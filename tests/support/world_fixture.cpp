@@ -62,8 +62,8 @@ void WorldFixture::SetUp() {
     g_LogEntry.function = reinterpret_cast<void (*)()>(&WorldFixture::Body);
     savedMain_ = MainConsole();
     savedDebug_ = DebugConsole();
-    MainConsole() = &mainTap;
-    DebugConsole() = &debugTap;
+    Console_SetMain(&mainTap);
+    Console_SetDebug(&debugTap);
     Runner_SetHeadless(true);
     Runner_SetLaunchedByPlayer(true);  // a fatal error ends the game, not the test program
     Instance_SetWorld(World_InstanceWorld());
@@ -72,8 +72,8 @@ void WorldFixture::SetUp() {
 void WorldFixture::TearDown() {
     Reset();
     Instance_SetWorld(nullptr);
-    MainConsole() = savedMain_;
-    DebugConsole() = savedDebug_;
+    Console_SetMain(savedMain_);
+    Console_SetDebug(savedDebug_);
     current_ = nullptr;
 }
 
