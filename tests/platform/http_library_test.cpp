@@ -9,7 +9,7 @@
 
 namespace {
 // True when a shared object whose path holds `part` is mapped into this process.
-bool Mapped(const char* part) {
+bool LibraryMapped(const char* part) {
     FILE* f = std::fopen("/proc/self/maps", "r");
     if (!f) return false;
     char line[1024];
@@ -22,9 +22,9 @@ bool Mapped(const char* part) {
 TEST(HttpLibrary, LoadedAtTheFirstUseNotWithTheProgram) {
     // Runs first: the table below opens the library too.
     // This test program links every layer, the HTTP one included: none of them pulls libcurl in.
-    EXPECT_FALSE(Mapped("libcurl"));
+    EXPECT_FALSE(LibraryMapped("libcurl"));
     Http_GlobalInit();
-    EXPECT_TRUE(Mapped("libcurl"));
+    EXPECT_TRUE(LibraryMapped("libcurl"));
 }
 TEST(HttpLibrary, OnlyALibraryWithEveryTransferFunctionIsUsable) {
     struct Case {
@@ -45,7 +45,9 @@ TEST(HttpLibrary, OnlyALibraryWithEveryTransferFunctionIsUsable) {
         SCOPED_TRACE(c.fileName);
         std::string why;
         EXPECT_EQ(Http_LibraryUsable(c.fileName, &why), c.usable) << why;
-        if (!c.usable) EXPECT_NE(why.find(c.reasonHolds), std::string::npos) << why;
+        if (!c.usable) {
+            EXPECT_NE(why.find(c.reasonHolds), std::string::npos) << why;
+        }
     }
 }
 

@@ -39,8 +39,9 @@ bool Resolve(OSLibrary* lib, const char* name, Fn* fn, std::string* error) {
     return true;
 }
 
-// Every function the transfers call, from one opened library; false (and the library closed) when one is missing.
-bool ResolveApi(const char* fileName, CurlApi* api, std::string* error) {
+// Every function the transfers call, from one opened library, which is handed out in *opened; false (and the
+// library closed) when one is missing.
+bool ResolveApi(const char* fileName, CurlApi* api, OSLibrary** opened, std::string* error) {
     OSLibrary* lib = OS_SystemLibraryOpen(fileName, error);
     if (!lib) return false;
     CurlApi a;
@@ -53,7 +54,8 @@ bool ResolveApi(const char* fileName, CurlApi* api, std::string* error) {
         Resolve(lib, "curl_slist_append", &a.slistAppend, error) &&
         Resolve(lib, "curl_slist_free_all", &a.slistFreeAll, error)) {
         *api = a;
-        return true;  // kept open for the life of the process
+        *opened = lib;
+        return true;
     }
     OS_LibraryClose(lib);
     return false;
@@ -72,7 +74,8 @@ const CurlLibrary& Curl() {
         std::string reasons;
         for (const char* name : kCurlNames) {
             std::string why;
-            if (ResolveApi(name, &l.api, &why)) {
+            OSLibrary* kept = nullptr;  // open for the life of the process
+            if (ResolveApi(name, &l.api, &kept, &why)) {
                 l.usable = l.api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
                 if (!l.usable) l.loadError = std::string(name) + " could not be started";
                 return l;
@@ -143,7 +146,10 @@ void Http_GlobalInit() { (void)Curl(); }
 
 bool Http_LibraryUsable(const char* fileName, std::string* error) {
     CurlApi unused;
-    return ResolveApi(fileName, &unused, error);
+    OSLibrary* opened = nullptr;
+    if (!ResolveApi(fileName, &unused, &opened, error)) return false;
+    OS_LibraryClose(opened);
+    return true;
 }
 
 bool Http_Perform(const HttpTransfer& t, std::string* error) {
