@@ -132,4 +132,27 @@ TEST_F(AudioOutputDevices, ToneThroughTheDiskDriverLandsInItsFile) {
         ASSERT_NEAR(out[start + 2 * i + 1], want, 1e-5f) << "frame " << i;
     }
 }
+// Last in this file: a failed open leaves the disk driver started for the process.
+TEST_F(AudioOutputDevices, AFailedDeviceOpenFallsBackAndTheNextOpensStillReachTheDevice) {
+    const std::string good =
+        (std::filesystem::temp_directory_path() / ("qd_disk2_" + std::to_string(getpid()) + ".raw")).string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    AudioLibrary_SetOutputMode(AudioOutputMode::kSystem);
+    // The driver starts, its device cannot: twice, then a device that can, then the failure again.
+    const struct {
+        const char* file;
+        bool system;
+    } opens[] = {{"/nonexistent-folder/out.raw", false}, {"/nonexistent-folder/out.raw", false}, {good.c_str(), true},
+                 {"/nonexistent-folder/out.raw", false}, {good.c_str(), true}};
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.file);
+        setenv("SDL_DISKAUDIOFILE", o.file, 1);
+        testsupport::ConsoleCapture main(testsupport::ConsoleCapture::kMain);
+        ASSERT_TRUE(AudioLibrary_Open("", &zero_));
+        EXPECT_EQ(dynamic_cast<ALCdevice_sdl*>(AudioLibrary_Device()) != nullptr, o.system);
+        EXPECT_EQ(main.Text().empty(), o.system) << main.Text();
+        EXPECT_TRUE(AudioLibrary_Close());
+    }
+    std::filesystem::remove(good);
+}
 }  // namespace

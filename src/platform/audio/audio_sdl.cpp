@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 namespace {
 // SDL counts its subsystem starts: each open stream holds one.
 bool StartAudio(std::string* error) {
@@ -17,6 +19,15 @@ SDL_AudioSpec SpecOf(const AudioStreamFormat& f) {
     s.channels = uint8_t(f.channels);
     s.samples = uint16_t(f.frames);
     return s;
+}
+
+// After a failed open the audio subsystem stays started (one start, kept for the process) instead of being
+// stopped: stopping it waits for SDL's device-watching thread, which sleeps in 100 ms steps at the lowest
+// priority, so a machine with no sound device paid that wait (far longer under load) in every start-up,
+// before the null device took over. A later open finds the subsystem started and tries the device again.
+std::atomic<bool> g_startKept{false};
+void StopAudioAfterFailure() {
+    if (g_startKept.exchange(true)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SDLCALL PlaybackEntry(void* user, Uint8* out, int bytes);
@@ -56,7 +67,7 @@ AudioPlayback* AudioPlayback_Open(const AudioStreamFormat& want, AudioPlaybackCa
     if (p->id == 0) {
         if (error) *error = SDL_GetError();
         delete p;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        StopAudioAfterFailure();
         return nullptr;
     }
     if (got) {

@@ -1,3 +1,4 @@
-# libcurl performs the HTTP and HTTPS transfers.
+# libcurl performs the HTTP and HTTPS transfers. Only its header is used at build time: the library is
+# loaded at the first transfer (http_client.cpp), so a game that never speaks HTTP does not link it.
 find_package(CURL REQUIRED)
-target_link_libraries(${QD_LIB} PUBLIC CURL::libcurl)
+target_include_directories(${QD_LIB} PRIVATE ${CURL_INCLUDE_DIRS})

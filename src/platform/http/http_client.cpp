@@ -1,13 +1,96 @@
 #include "platform/http/http_client.h"
 
+// Only the types and constants of libcurl's header are used here: its functions come from the loaded library.
+#define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 
 #include <cstring>
-#include <mutex>
+
+#include "platform/os/os_library.h"
 
 namespace {
+// libcurl and its TLS stack are loaded at the first transfer rather than linked into the program: most
+// games never speak HTTP, and linking them made every start-up pay for some twenty more libraries.
+// These are the loaded library's entry points (as for the Steam library), set once at the load.
+struct CurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+// The library's names on this system, by preference: the soname the program was built against, then the
+// same interface over GnuTLS that some systems install alone.
+constexpr const char* kCurlNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
+
+template <typename Fn>
+bool Resolve(OSLibrary* lib, const char* name, Fn* fn, std::string* error) {
+    void* address = OS_LibrarySymbol(lib, name);
+    if (!address) {
+        *error = std::string("it has no ") + name;
+        return false;
+    }
+    *fn = reinterpret_cast<Fn>(address);
+    return true;
+}
+
+// Every function the transfers call, from one opened library, which is handed out in *opened; false (and the
+// library closed) when one is missing.
+bool ResolveApi(const char* fileName, CurlApi* api, OSLibrary** opened, std::string* error) {
+    OSLibrary* lib = OS_SystemLibraryOpen(fileName, error);
+    if (!lib) return false;
+    CurlApi a;
+    if (Resolve(lib, "curl_global_init", &a.globalInit, error) && Resolve(lib, "curl_easy_init", &a.easyInit, error) &&
+        Resolve(lib, "curl_easy_setopt", &a.easySetopt, error) &&
+        Resolve(lib, "curl_easy_getinfo", &a.easyGetinfo, error) &&
+        Resolve(lib, "curl_easy_perform", &a.easyPerform, error) &&
+        Resolve(lib, "curl_easy_cleanup", &a.easyCleanup, error) &&
+        Resolve(lib, "curl_easy_strerror", &a.easyStrerror, error) &&
+        Resolve(lib, "curl_slist_append", &a.slistAppend, error) &&
+        Resolve(lib, "curl_slist_free_all", &a.slistFreeAll, error)) {
+        *api = a;
+        *opened = lib;
+        return true;
+    }
+    OS_LibraryClose(lib);
+    return false;
+}
+
+// Loaded once; `loadError` says why when no library could be used (the transfers then fail with it).
+struct CurlLibrary {
+    CurlApi api;
+    bool usable = false;
+    std::string loadError;
+};
+
+const CurlLibrary& Curl() {
+    static const CurlLibrary library = [] {
+        CurlLibrary l;
+        std::string reasons;
+        for (const char* name : kCurlNames) {
+            std::string why;
+            OSLibrary* kept = nullptr;  // open for the life of the process
+            if (ResolveApi(name, &l.api, &kept, &why)) {
+                l.usable = l.api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+                if (!l.usable) l.loadError = std::string(name) + " could not be started";
+                return l;
+            }
+            reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + why;
+        }
+        l.loadError = "HTTP needs libcurl, which could not be loaded (" + reasons + ")";
+        return l;
+    }();
+    return library;
+}
+
 struct Transfer {
     const HttpTransfer* t;
+    const CurlApi* api;
     CURL* curl;
     bool headersDone = false;
 };
@@ -16,9 +99,9 @@ void FinishHeaders(Transfer* x) {
     if (x->headersDone) return;
     x->headersDone = true;
     long status = 0;
-    curl_easy_getinfo(x->curl, CURLINFO_RESPONSE_CODE, &status);
+    x->api->easyGetinfo(x->curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
-    curl_easy_getinfo(x->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    x->api->easyGetinfo(x->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (x->t->onHeadersDone) x->t->onHeadersDone(x->t->ctx, int32_t(status), int64_t(length));
 }
 
@@ -36,7 +119,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     }
     if (len == 0) {
         long status = 0;
-        curl_easy_getinfo(x->curl, CURLINFO_RESPONSE_CODE, &status);
+        x->api->easyGetinfo(x->curl, CURLINFO_RESPONSE_CODE, &status);
         // The end of a final response's headers (not of a 1xx or a redirect that is followed).
         if (status >= 200 && !(status >= 300 && status < 400)) FinishHeaders(x);
         return n;
@@ -59,19 +142,29 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 }  // namespace
 
-void Http_GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+void Http_GlobalInit() { (void)Curl(); }
+
+bool Http_LibraryUsable(const char* fileName, std::string* error) {
+    CurlApi unused;
+    OSLibrary* opened = nullptr;
+    if (!ResolveApi(fileName, &unused, &opened, error)) return false;
+    OS_LibraryClose(opened);
+    return true;
 }
 
 bool Http_Perform(const HttpTransfer& t, std::string* error) {
-    Http_GlobalInit();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& lib = Curl();
+    if (!lib.usable) {
+        *error = "InternetOpen: " + lib.loadError + "\n";
+        return false;
+    }
+    const CurlApi& c = lib.api;
+    CURL* curl = c.easyInit();
     if (!curl) {
         *error = "InternetOpen: cannot start a transfer\n";
         return false;
     }
-    Transfer x{&t, curl};
+    Transfer x{&t, &c, curl};
     char errorText[CURL_ERROR_SIZE] = "";
     curl_slist* headers = nullptr;
     if (t.headerText) {
@@ -79,49 +172,49 @@ bool Http_Perform(const HttpTransfer& t, std::string* error) {
         while (*p) {
             const char* end = std::strstr(p, "\r\n");
             const size_t len = end ? size_t(end - p) : std::strlen(p);
-            if (len > 0) headers = curl_slist_append(headers, std::string(p, len).c_str());
+            if (len > 0) headers = c.slistAppend(headers, std::string(p, len).c_str());
             p += len + (end ? 2 : 0);
         }
     }
-    curl_easy_setopt(curl, CURLOPT_URL, t.url);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tovanik HTTP");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    c.easySetopt(curl, CURLOPT_URL, t.url);
+    c.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    c.easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
+    c.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    c.easySetopt(curl, CURLOPT_USERAGENT, "Tovanik HTTP");
+    c.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    c.easySetopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    c.easySetopt(curl, CURLOPT_HEADERDATA, &x);
+    c.easySetopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+    c.easySetopt(curl, CURLOPT_WRITEDATA, &x);
+    c.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    c.easySetopt(curl, CURLOPT_XFERINFODATA, &x);
+    c.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    c.easySetopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     // Bodies arrive in pieces of up to 512 KiB: a large download wakes the worker (and copies) far less
     // often than with the default 16 KiB.
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024L);
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    c.easySetopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024L);
+    if (headers) c.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
     if (t.sendBody) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t.bodyLength));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, t.body ? reinterpret_cast<const char*>(t.body) : "");
+        c.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t.bodyLength));
+        c.easySetopt(curl, CURLOPT_POSTFIELDS, t.body ? reinterpret_cast<const char*>(t.body) : "");
     }
     if (std::strcmp(t.method, "GET") != 0 && std::strcmp(t.method, "POST") != 0)
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, t.method);
+        c.easySetopt(curl, CURLOPT_CUSTOMREQUEST, t.method);
     else if (std::strcmp(t.method, "GET") == 0 && t.sendBody)
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
-    const CURLcode r = curl_easy_perform(curl);
+        c.easySetopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
+    const CURLcode r = c.easyPerform(curl);
     if (r == CURLE_OK) FinishHeaders(&x);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    c.slistFreeAll(headers);
+    c.easyCleanup(curl);
     if (r == CURLE_OK) return true;
     const char* where = r == CURLE_COULDNT_CONNECT || r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_URL_MALFORMAT ||
                                 r == CURLE_UNSUPPORTED_PROTOCOL
                             ? "InternetConnect"
                         : r == CURLE_SEND_ERROR ? "HttpSendRequest"
                                                 : "InternetReadFile";
-    *error = std::string(where) + ": " + curl_easy_strerror(r);
+    *error = std::string(where) + ": " + c.easyStrerror(r);
     if (errorText[0]) *error += std::string(" (") + errorText + ")";
     *error += "\n";
     return false;

@@ -1,4 +1,4 @@
-// HTTP and HTTPS transfers over libcurl, one blocking transfer per call on the caller's thread (the
+// HTTP and HTTPS transfers over libcurl (the system's, loaded at the first transfer), one blocking transfer per call on the caller's thread (the
 // request workers' threads). Only http:// and https:// are spoken, redirects are followed, certificates
 // are verified; user names and passwords in a URL go to libcurl and are never part of a message here.
 // The callbacks run on the calling thread while the transfer goes on.
@@ -27,7 +27,11 @@ struct HttpTransfer {
     void (*onData)(void* ctx, const uint8_t* data, size_t length) = nullptr;
 };
 
-// Once per process, before the first transfer (threads may start transfers afterwards).
+// Once per process, before the first transfer (threads may start transfers afterwards): loads libcurl.
+// When it cannot be loaded every transfer fails with "InternetOpen: HTTP needs libcurl, ..." and the reason.
 void Http_GlobalInit();
+// Whether the system library of that file name opens and has every function the transfers call (the
+// reason in *error when not). It is not kept loaded.
+bool Http_LibraryUsable(const char* fileName, std::string* error);
 // The transfer; false with the reason in *error ("function: message" in the system's words).
 bool Http_Perform(const HttpTransfer& transfer, std::string* error);

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 OSLibrary* OS_LibraryOpen(const char* absolutePath, std::string* error) {
     if (!absolutePath || absolutePath[0] != '/') {
         if (error) *error = "not an absolute path";
@@ -9,6 +11,20 @@ OSLibrary* OS_LibraryOpen(const char* absolutePath, std::string* error) {
     }
     // RTLD_LOCAL: one game library's symbols never satisfy another's; a path with '/' is never searched.
     void* handle = dlopen(absolutePath, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        if (error) *error = why ? why : "unknown error";
+        return nullptr;
+    }
+    return static_cast<OSLibrary*>(handle);
+}
+
+OSLibrary* OS_SystemLibraryOpen(const char* fileName, std::string* error) {
+    if (!fileName || !*fileName || std::strchr(fileName, '/')) {
+        if (error) *error = "not a library's file name";
+        return nullptr;
+    }
+    void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
         if (error) *error = why ? why : "unknown error";

@@ -11,5 +11,9 @@ struct OSLibrary;  // opaque: the loader's handle
 OSLibrary* OS_LibraryOpen(const char* absolutePath, std::string* error);
 // The address of an exported symbol, null when the library has none of that name.
 void* OS_LibrarySymbol(OSLibrary* library, const char* name);
+// Opens a library of the system by its file name ("libcurl.so.4", no '/'), found where the system's loader
+// looks (its cache and folders). For libraries only some games need, loaded at their first use rather than
+// linked into the program. Null with the loader's reason when it is missing; a name holding '/' is refused.
+OSLibrary* OS_SystemLibraryOpen(const char* fileName, std::string* error);
 // Drops one reference; the system unloads the object with its last reference.
 void OS_LibraryClose(OSLibrary* library);
