@@ -40,6 +40,8 @@ void SkVertices_WorldVertices(const SkAttachment& a, const SkSlot& slot, const S
 }
 
 bool SkPolygon_ContainsPoint(const SkPolygon& polygon, float x, float y) {
+    // An edge counts only for minY <= y < maxY, and its crossing lies at most at maxX.
+    if (!(y >= polygon.minY && y < polygon.maxY && x <= polygon.maxX)) return false;
     const std::vector<float>& v = polygon.vertices;
     const size_t n = v.size() / 2;
     bool inside = false;
@@ -86,6 +88,12 @@ void SkBounds::Update(const SkSkeleton& skeleton, bool box) {
         p.slot = int32_t(s);
         p.vertices.resize(size_t(a->vertexCount) * 2);
         SkVertices_WorldVertices(*a, slots[s], skeleton, p.vertices.data());
+        float y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (size_t k = 0; k + 1 < p.vertices.size(); k += 2) {
+            x1 = std::max(x1, p.vertices[k]);
+            y0 = std::min(y0, p.vertices[k + 1]), y1 = std::max(y1, p.vertices[k + 1]);
+        }
+        p.minY = y0, p.maxX = x1, p.maxY = y1;
     }
     if (!box) return;
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;

@@ -10,6 +10,7 @@
 // The segment test: a segment hits a polygon when it meets one of its edges, ends and touching included
 // (parallel segments never hit); a segment wholly inside a polygon does not.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct SkPolygon {
     const SkAttachment* attachment = nullptr;
     int32_t slot = -1;
     std::vector<float> vertices;  // x, y pairs
+    // The vertices' box, set with them by SkBounds::Update: a point below, above or right of it crosses no
+    // edge to its right, so the containment test stops there. The defaults reject nothing.
+    float minY = -INFINITY, maxX = INFINITY, maxY = INFINITY;
 };
 
 bool SkPolygon_ContainsPoint(const SkPolygon& polygon, float x, float y);
