@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,11 +30,17 @@ using DirectInvoker = void (*)(void* address, const RValue* args, RValue* result
 
 // The part of a definition a call reads, kept apart from the record so that a call touches one small
 // entry. `invoke` is null for shapes with a string argument and for a definition whose library is gone.
+// `inlineArity` is the argument count of a definition taking up to kInlineReals reals and giving a real,
+// whose export the caller calls itself (no entry function between); kNotInline, which no argument
+// count given to a call equals (not even the -1 of a refused count), for every other definition.
+constexpr int32_t kNotInline = INT32_MIN;
 struct alignas(32) DLLEntry {
     void* address = nullptr;
     DirectInvoker invoke = nullptr;
     int32_t argCount = -1;
+    int32_t inlineArity = kNotInline;
 };
+constexpr int32_t kInlineReals = 4;
 
 struct DLLFunctionRecord {
     std::string dllPath;       // the resolved path (absolute, inside the game's folder)
@@ -56,6 +63,9 @@ struct DLLCallState {
     std::vector<OSLibrary*> opened;
 };
 DLLCallState g_DLL;
+// The settings keep one place for the whole process (a reset builds them afresh there), so a call reads
+// the -ext switch through this reference instead of calling out for it.
+const StartupSettings& g_Settings = Runner_StartupSettings();
 
 // The mixed calling shape (see the header): strings first, then doubles.
 using MixedReal = double (*)(const void*, const void*, const void*, const void*, double, double, double, double);
@@ -302,7 +312,8 @@ int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t
     for (int32_t i = 0; i < argCount; ++i) allReals = allReals && types[i] != 1;
     if (allReals) r.direct = (resultIsString ? kRealsTextInvokers : kRealsInvokers)[size_t(argCount)];
     g_DLL.records.push_back(r);
-    g_DLL.entries.push_back(DLLEntry{r.address, r.direct, argCount});
+    const bool inlined = allReals && !resultIsString && argCount <= kInlineReals;
+    g_DLL.entries.push_back(DLLEntry{r.address, r.direct, argCount, inlined ? argCount : kNotInline});
     const int32_t index = int32_t(g_DLL.records.size() - 1);
     if (std::strstr(name, "RegisterCallbacks")) {
         auto fn = reinterpret_cast<RegisterCallbacksFn>(g_DLL.records.back().address);
@@ -319,7 +330,7 @@ namespace {
     RValue_SetReal(result, 0);
     const DLLFunctionRecord* r = Callable(index);
     if (!r || argc != r->argCount) return;
-    if (Runner_StartupSettings().extTrace) {
+    if (g_Settings.extTrace) {
         DebugConsole()->Output("DLL_Call :: %s (%d arguments): not called (-ext)\n", r->functionName.c_str(), argc);
         return;
     }
@@ -339,31 +350,102 @@ namespace {
 }
 }  // namespace
 
-void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
+namespace {
+// The entry of index when a call with argc arguments goes to its export in line; null otherwise.
+inline const DLLEntry* InlineEntry(int32_t index, int32_t argc) {
+    if (static_cast<size_t>(index) >= g_DLL.entries.size()) return nullptr;
+    const DLLEntry& e = g_DLL.entries[size_t(index)];
+    return e.inlineArity == argc && !g_Settings.extTrace ? &e : nullptr;
+}
+
+// Calls an in-line entry's export with argc (its arity) reals.
+inline double CallInline(const DLLEntry& e, int32_t argc, const RValue* args) {
+    switch (argc) {
+    case 0: return reinterpret_cast<double (*)()>(e.address)();
+    case 1: return reinterpret_cast<double (*)(double)>(e.address)(ArgReal(args[0]));
+    case 2: return reinterpret_cast<double (*)(double, double)>(e.address)(ArgReal(args[0]), ArgReal(args[1]));
+    case 3:
+        return reinterpret_cast<double (*)(double, double, double)>(e.address)(ArgReal(args[0]), ArgReal(args[1]),
+                                                                               ArgReal(args[2]));
+    default:
+        return reinterpret_cast<double (*)(double, double, double, double)>(e.address)(
+            ArgReal(args[0]), ArgReal(args[1]), ArgReal(args[2]), ArgReal(args[3]));
+    }
+}
+
+// When the argc values are all reals, calls an in-line entry's export with argc (its arity) numbers as
+// they are and gives true; false, nothing called, otherwise (the kind of a real is 0: or-ing the kinds
+// tests them all at once).
+inline bool CallInlineReals(const DLLEntry& e, int32_t argc, const RValue* a, double* out) {
+    static_assert(VALUE_REAL == 0);
+    switch (argc) {
+    case 0: *out = reinterpret_cast<double (*)()>(e.address)(); return true;
+    case 1:
+        if (a[0].kind & KIND_MASK) return false;
+        *out = reinterpret_cast<double (*)(double)>(e.address)(a[0].val);
+        return true;
+    case 2:
+        if ((a[0].kind | a[1].kind) & KIND_MASK) return false;
+        *out = reinterpret_cast<double (*)(double, double)>(e.address)(a[0].val, a[1].val);
+        return true;
+    case 3:
+        if ((a[0].kind | a[1].kind | a[2].kind) & KIND_MASK) return false;
+        *out = reinterpret_cast<double (*)(double, double, double)>(e.address)(a[0].val, a[1].val, a[2].val);
+        return true;
+    default:
+        if ((a[0].kind | a[1].kind | a[2].kind | a[3].kind) & KIND_MASK) return false;
+        *out = reinterpret_cast<double (*)(double, double, double, double)>(e.address)(a[0].val, a[1].val, a[2].val,
+                                                                                       a[3].val);
+        return true;
+    }
+}
+
+// Every call InlineEntry does not take.
+void CallThroughEntry(int32_t index, int32_t argc, const RValue* args, RValue* result) {
     if (static_cast<size_t>(index) < g_DLL.entries.size()) [[likely]] {
         const DLLEntry& e = g_DLL.entries[size_t(index)];
-        if (e.invoke && e.argCount == argc && !Runner_StartupSettings().extTrace) [[likely]]
+        if (e.invoke && e.argCount == argc && !g_Settings.extTrace) [[likely]]
             return e.invoke(e.address, args, result);
     }
     CallOtherwise(index, argc, args, result);
 }
 
-namespace {
-// external_call with no index, a negative one, or more than 16 arguments (which no definition can
-// match: nothing past the arguments is read).
-[[gnu::noinline]] void ExternalCallRefused(RValue& result, int argc, int32_t index) {
+// external_call past its quick case: an index that is not a real below the table's size, another shape,
+// an argument that is not a real; no index, a negative one, or more than 16 arguments (which no
+// definition can match: nothing past the arguments is read) give -1 or 0 here.
+[[gnu::noinline]] void ExternalCallOther(RValue& result, int argc, RValue* args) {
+    BuiltinArgs a{args, argc};
+    const int32_t index = argc > 0 ? a.Int() : -1;
+    if (index >= 0 && argc <= kDLLMaxArguments + 1) return DLL_Call(index, argc - 1, a.args + 1, &result);
     RValue_SetReal(&result, argc > 0 && index >= 0 ? 0 : -1);
 }
 }  // namespace
 
-// The built-in sits beside the table so that a call goes from the handler to the definition's entry
-// with no call between them.
+void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
+    if (const DLLEntry* e = InlineEntry(index, argc)) return RValue_SetReal(result, CallInline(*e, argc, args));
+    CallThroughEntry(index, argc, args, result);
+}
+
+// The built-in sits beside the table so that the common call (an index, then reals for a definition of
+// reals giving a real) goes from the handler straight to the export, with no call between them.
 QD_BUILTIN(F_ExternalCall) {
     BuiltinArgs a{args, argc};
-    const int32_t index = argc > 0 ? a.Int() : -1;
-    if (index >= 0 && argc <= kDLLMaxArguments + 1) [[likely]]
-        return DLL_Call(index, argc - 1, a.args + 1, &result);
-    ExternalCallRefused(result, argc, index);
+    // The quick case takes an index given as a real below the table's size (truncated as Int() truncates);
+    // any other index is read the general way below.
+    const RValue* first = a.Value();
+    const double d = first && first->Kind() == VALUE_REAL ? first->val : -1.0;
+    if (d >= 0 && d < static_cast<double>(static_cast<int32_t>(g_DLL.entries.size()))) [[likely]] {
+        const DLLEntry& e = g_DLL.entries[static_cast<size_t>(d)];
+        const int32_t given = argc - 1;
+        double real = 0;
+        if (e.inlineArity == given && !g_Settings.extTrace && CallInlineReals(e, given, a.args + 1, &real)) [[likely]] {
+            // The caller made the result undefined: it takes the real as it is.
+            result.val = real;
+            result.kind = VALUE_REAL;
+            return;
+        }
+    }
+    ExternalCallOther(result, argc, args);
 }
 
 void DLL_Free(const char* file) {

@@ -1,6 +1,7 @@
 // The script library's readers of outside text: a RegExp's pattern and flags (compiled by PCRE2, then run
 // through exec, a global replace with a template and split on a subject) and JSON.parse's text. The
-// first byte chooses: even, JSON text follows; odd, three lines follow (pattern, flags, subject).
+// first byte chooses: even, JSON text follows (and what JSON.parse's direct reader takes must come out of
+// json-c's tokener the same); odd, three lines follow (pattern, flags, subject).
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "core/variable_ids.h"
 #include "core/vm_exec.h"
 #include "fuzz/fuzz_support.h"
+#include "support/script_value_text.h"
+#include "script/json_text.h"
 #include "script/runtime_start.h"
 #include "script/script_state.h"
 
@@ -65,6 +68,16 @@ __attribute__((noinline)) void RunInput(const uint8_t* data, size_t size) {
     JS_InitLibrary();
     if ((data[0] & 1) == 0) {
         CallMethod(Member(Variable_GlobalObject(), "JSON"), "parse", {Text(text)});
+        // What the direct reader takes, json-c's tokener must make the same of.
+        RValue direct, tokener;
+        direct.kind = tokener.kind = VALUE_UNDEFINED;
+        if (JSONText_ReadDirect(text.c_str(), &direct)) {
+            size_t end = 0;
+            if (JSONText_ReadTokener(text.c_str(), &tokener, &end) != JSONTextStatus::Read ||
+                testsupport::ScriptValueText(direct) != testsupport::ScriptValueText(tokener))
+                __builtin_trap();
+        }
+        ClearThrown();
         return;
     }
     std::string lines[3];

@@ -120,12 +120,18 @@ TEST_F(DllCalls, EveryShapeIsFoundAndCalledWithItsArgumentsInOrder) {
                 EXPECT_EQ(DLL_FunctionDecorated(index), decorated);
                 RValue result;
                 DLL_Call(index, int32_t(args.size()), args.data(), &result);
-                if (textResult) {
-                    ASSERT_EQ(result.Kind(), VALUE_STRING);
-                    EXPECT_EQ(Text(result), EchoText(args));
-                } else {
-                    ASSERT_EQ(result.Kind(), VALUE_REAL);
-                    EXPECT_EQ(result.val, EchoSum(args));
+                // and the same through the script built-in, index first
+                std::vector<RValue> withIndex = {Num(index)};
+                withIndex.insert(withIndex.end(), args.begin(), args.end());
+                const RValue viaBuiltin = Call(F_ExternalCall, withIndex);
+                for (const RValue* r : {static_cast<const RValue*>(&result), &viaBuiltin}) {
+                    if (textResult) {
+                        ASSERT_EQ(r->Kind(), VALUE_STRING);
+                        EXPECT_EQ(Text(*r), EchoText(args));
+                    } else {
+                        ASSERT_EQ(r->Kind(), VALUE_REAL);
+                        EXPECT_EQ(r->val, EchoSum(args));
+                    }
                 }
                 ++calls;
             }
@@ -236,6 +242,41 @@ TEST_F(DllCalls, CallsThatCannotBeMadeGiveTheirValueWithoutCalling) {
     EXPECT_EQ(Call(F_ExternalCall0, {init}).val, 0);
     CommandLine_ResetState();
     EXPECT_EQ(Call(F_ExternalCall0, {count}).val, 1);
+}
+
+// external_call of a definition of reals giving a real, with arguments its quick case does not take:
+// each goes the general way and keeps its rule.
+TEST_F(DllCalls, ExternalCallOfRealsKeepsEveryRuleForAnyArguments) {
+    testsupport::ErrorsReturn errors;
+    const int32_t types[2] = {0, 0};
+    const int32_t index = DLL_Define("dll_echo.so", "mix_rr_r", 0, 2, types, false);
+    ASSERT_GE(index, 0);
+    const double sum = EchoSum({Num(1.5), Num(2)});
+    const struct {
+        const char* what;
+        std::vector<RValue> args;
+        double expected;
+    } cases[] = {
+        {"reals", {Num(index), Num(1.5), Num(2)}, sum},
+        {"a string converted", {Num(index), Str("1.5"), Num(2)}, sum},
+        {"a fractional index truncated", {Num(index + 0.75), Num(1.5), Num(2)}, sum},
+        {"one argument short", {Num(index), Num(1.5)}, 0},
+        {"one argument over", {Num(index), Num(1.5), Num(2), Num(3)}, 0},
+        {"an index past the table", {Num(index + 1), Num(1.5), Num(2)}, 0},
+        {"a negative index", {Num(-1), Num(1.5), Num(2)}, -1},
+        {"no index", {}, -1},
+    };
+    for (const auto& c : cases) {
+        const RValue r = Call(F_ExternalCall, c.args);
+        EXPECT_EQ(r.Kind(), VALUE_REAL) << c.what;
+        EXPECT_EQ(r.val, c.expected) << c.what;
+    }
+    ParseCommandLineArgs({"-ext"});
+    EXPECT_EQ(Call(F_ExternalCall, {Num(index), Num(1.5), Num(2)}).val, 0) << "-ext makes no call";
+    CommandLine_ResetState();
+    EXPECT_EQ(Call(F_ExternalCall, {Num(index), Num(1.5), Num(2)}).val, sum);
+    DLL_Free("dll_echo.so");
+    EXPECT_EQ(Call(F_ExternalCall, {Num(index), Num(1.5), Num(2)}).val, 0) << "after the free";
 }
 
 TEST_F(DllCalls, AFileLoadsOnceAndAFreeUnloadsItForEveryDefinition) {

@@ -66,6 +66,33 @@ call.i external_call argc=3
 add.v.v
 call.i show_debug_message argc=1
 popz.v
+; show("reals " + string(external_call(external_define("dll_echo.so", "mix_rr_r", dll_cdecl, ty_real, 2, ty_real, ty_real), 2, 3)))
+push.s "reals "
+conv.s.v
+push.d 3
+conv.d.v
+push.d 2
+conv.d.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+push.i 2
+conv.i.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+push.s "mix_rr_r"
+conv.s.v
+push.s "dll_echo.so"
+conv.s.v
+call.i external_define argc=7
+call.i external_call argc=3
+call.i string argc=1
+add.v.v
+call.i show_debug_message argc=1
+popz.v
 ; show("refused " + string(external_define0("../dll_echo.so", "mix__r", ty_real)))
 push.s "refused "
 conv.s.v
