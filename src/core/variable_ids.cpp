@@ -25,8 +25,6 @@ struct VariableState {
     // Sizes of this run's tables (set by Variable_InitTables).
     int32_t globalCount = 0;
     int32_t instanceCount = 0;
-    // Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
-    bool notFound = false;
     // Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
     int32_t bytecodeVersion = 17;
     // Whether the generational collector runs (the global object then uses the instance-name map).
@@ -38,8 +36,6 @@ VariableState g_Variables;
 
 int32_t Variable_GlobalCount() { return g_Variables.globalCount; }
 int32_t Variable_InstanceCount() { return g_Variables.instanceCount; }
-bool Variable_NotFound() { return g_Variables.notFound; }
-void Variable_SetNotFound(bool value) { g_Variables.notFound = value; }
 int32_t Variable_BytecodeVersion() { return g_Variables.bytecodeVersion; }
 void Variable_SetBytecodeVersion(int32_t value) { g_Variables.bytecodeVersion = value; }
 bool Variable_GenerationalGC() { return g_Variables.generationalGC; }

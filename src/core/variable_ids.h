@@ -57,9 +57,10 @@ int32_t Variable_InstanceCount();
 // The global object: global slot n is its slot n. Made by the loader; global access reads it in line.
 inline QDObjectBase* Variable_GlobalObject() { return VM_InlineContext().globalObject; }
 inline void Variable_SetGlobalObject(QDObjectBase* value) { VM_InlineContext().globalObject = value; }
-// Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched.
-bool Variable_NotFound();
-void Variable_SetNotFound(bool value);
+// Set by Variable_GetValue (and Variable_GetTargetObjectName) when no instance matched. In line: the
+// interpreter clears it around every variable access.
+inline bool Variable_NotFound() { return VM_InlineContext().variableNotFound; }
+inline void Variable_SetNotFound(bool value) { VM_InlineContext().variableNotFound = value; }
 // Bytecode version of the loaded file (below 15: ids name entries of the legacy list).
 int32_t Variable_BytecodeVersion();
 void Variable_SetBytecodeVersion(int32_t value);

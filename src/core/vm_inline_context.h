@@ -43,7 +43,7 @@ struct VMInlineContext {
     // code.h: the argument globals of the running code (what argument access in bytecode reads).
     RValue* callArgs = nullptr;
     int32_t callArgCount = 0;
-    // value_convert.h: the built-in running (argument errors name it) and how many texts QDGetString
+    // value_convert.h: the built-in running (argument errors name it) and how many converted texts it
     // keeps for release.
     const char* builtinName = "";
     size_t scratchCount = 0;
@@ -51,8 +51,10 @@ struct VMInlineContext {
     StackTraceFrame* traceHead = nullptr;
     // instance_fwd.h: the interpreter's host for instances (set at start-up by the world).
     InstanceWorld* world = nullptr;
-    // variable_ids.h: the global object (global slot n is its slot n), made by the loader.
+    // variable_ids.h: the global object (global slot n is its slot n), made by the loader, and whether the
+    // last variable read found no instance.
     QDObjectBase* globalObject = nullptr;
+    bool variableNotFound = false;
     // ref_array.h
     ArrayRangeErrorRecord rangeError{};
     // debugger_hooks.h: breakpoint entries in use and the step; every execution's entry tests them.
