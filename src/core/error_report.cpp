@@ -21,7 +21,7 @@ ErrorHooks g_ErrorHooks;
 QD_HOOKS_TABLE(g_ErrorHooks);
 }  // namespace
 
-void Error_SetHooks(const ErrorHooks& hooks) { g_ErrorHooks = hooks; }
+void Error_SetHooks(const ErrorHooks& hooks) { g_ErrorHooks = ErrorHooks(hooks).KeepStandIns(); }
 const ErrorHooks& Error_GetHooks() { return g_ErrorHooks; }
 
 namespace {
@@ -146,7 +146,7 @@ void Error_Report(const char* message, bool fatal) {
                                                : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
         AppendF(header, "%s%s\n\n\n%s\n", lead, ctx.shaderName ? ctx.shaderName : "", message);
     } else if (ctx.eventType == 100000) {
-        const char* tl = g_ErrorHooks.timelineName ? g_ErrorHooks.timelineName(ctx.objectIndex) : nullptr;
+        const char* tl = g_ErrorHooks.timelineName(ctx.objectIndex);
         AppendF(header, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
                 ctx.eventSubtype, tl ? tl : "", message);
     } else {
@@ -188,7 +188,7 @@ void Error_Show(const char* text, bool fatal) {
             if (!fatal && abort) fatal = true;
         }
     }
-    if (g_ErrorHooks.clearInput) g_ErrorHooks.clearInput();
+    g_ErrorHooks.clearInput();
     RefString* old = g_Error.lastHolder;
     g_Error.lastHolder = RefString_New(text);
     RefString_Release(old);
@@ -197,7 +197,7 @@ void Error_Show(const char* text, bool fatal) {
     if (fatal) {
         g_Error.fatalShown = true;
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
-        if (g_ErrorHooks.postQuit) g_ErrorHooks.postQuit();
+        g_ErrorHooks.postQuit();
     }
 }
 

@@ -13,10 +13,10 @@ TimingHooks g_TimingHooks;
 QD_HOOKS_TABLE(g_TimingHooks);
 }  // namespace
 
-void Timing_SetHooks(const TimingHooks& hooks) { g_TimingHooks = hooks; }
+void Timing_SetHooks(const TimingHooks& hooks) { g_TimingHooks = TimingHooks(hooks).KeepStandIns(); }
 const TimingHooks& Timing_GetHooks() { return g_TimingHooks; }
 void Timing_Pump() {
-    if (g_TimingHooks.pump) g_TimingHooks.pump();
+    g_TimingHooks.pump();
 }
 
 namespace {
@@ -78,7 +78,7 @@ int64_t Timing_SleepFor(int64_t d) {
     }
     int64_t now;
     for (;;) {
-        if (g_TimingHooks.pump) g_TimingHooks.pump();
+        g_TimingHooks.pump();
         now = Timing_Time();
         if (now < start || now >= target) break;
     }

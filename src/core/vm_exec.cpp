@@ -45,7 +45,7 @@ VMHooks g_VMHooks;
 QD_HOOKS_TABLE(g_VMHooks);
 }  // namespace
 
-void VM_SetHooks(const VMHooks& hooks) { g_VMHooks = hooks; }
+void VM_SetHooks(const VMHooks& hooks) { g_VMHooks = VMHooks(hooks).KeepStandIns(); }
 const VMHooks& VM_GetHooks() { return g_VMHooks; }
 
 void VM_ResetState() {

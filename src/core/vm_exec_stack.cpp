@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/code.h"
-#include "core/console.h"
 #include "core/error_report.h"
 #include "core/runner_flags.h"
 #include "core/vm_exec.h"
@@ -21,10 +20,8 @@ void VM_StopOnStackOverflow(const char* name) {
         // Headless runs have no standard output; the text also goes to standard error.
         fprintf(stderr, "Stack overflow detected - %s\n", name);
         Error_Fatal("Stack overflow detected - %s", name);
-    } else if (VM_GetHooks().stackOverflowMessage) {
-        VM_GetHooks().stackOverflowMessage(name, "Stack overflow...");
     } else {
-        MainConsole()->Output("Stack overflow...\n%s\n", name);
+        VM_GetHooks().stackOverflowMessage(name, "Stack overflow...");
     }
     fflush(nullptr);
     std::exit(kExitFatalError);  // a fatal error of the game's code, like any other

@@ -35,17 +35,7 @@ bool DestroyMap(int32_t map) {
     return true;
 }
 
-int32_t ResultMap(const AsyncMapEntry* entries, int32_t count) {
-    const int32_t map = DsMap_CreateFromPairs(0, nullptr);
-    for (int32_t i = 0; i < count && map >= 0; ++i) {
-        if (entries[i].text) DsMap_AddString(map, entries[i].key, entries[i].text);
-        else DsMap_AddRealDirect(map, entries[i].key, entries[i].number);
-    }
-    return map;
-}
-
-const AsyncDispatchHost kHost = {DsMutex_Lock, DsMutex_Unlock, PerformAsyncEvent, DestroyMap, Async_HttpProgress,
-                                 ResultMap};
+const AsyncDispatchHost kHost = {DsMutex_Lock, DsMutex_Unlock, PerformAsyncEvent, DestroyMap, Async_HttpProgress};
 }  // namespace
 
 const AsyncDispatchHost& AsyncPhase_Host() { return kHost; }

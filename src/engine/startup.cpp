@@ -39,6 +39,7 @@
 #include "engine/game_load.h"
 #include "engine/game_step.h"
 #include "engine/test_clock.h"
+#include "gfx/state_manager.h"
 #include "io/profiler_dump.h"
 #include "io/steam.h"
 #include "gfx/device.h"
@@ -134,6 +135,7 @@ bool Runner_StartUp() {
     ConsoleSettings cs = Console_Settings();
     cs.newerMode = Runner_NewerMode();
     GR_View_SetCameras(Runner_NewerMode());  // a newer game's views map window points through their cameras
+    StateManager_SetNewVersionMode(Runner_NewerMode());  // depth writes, the frame's state flush, tiling in 3-D
     tagIConsole *mainC = MainConsole(), *debugC = DebugConsole(), *quietC = QuietConsole();
     Console_Configure(cs);
     Console_SetMain(mainC);

@@ -23,6 +23,7 @@
 #include "input/joystick_builtins.h"
 #include "platform/dialogs/dialog_driver.h"
 #include "platform/dialogs/file_dialogs.h"
+#include "io/async_events.h"
 #include "runner/dialogs.h"
 #include "runner/gen8_header.h"
 #include "input/window_proc.h"
@@ -125,12 +126,12 @@ QD_BUILTIN(F_ShowError) {
 }
 QD_BUILTIN(F_ShowMessageAsync) {
     const std::string text = ArgText(args, 0, argc);
-    RValue_SetReal(&result, InputQuery_ShowMessageAsync(Caption(), text.c_str()));
+    RValue_SetReal(&result, InputQuery_ShowMessageAsync(Async_DialogResult, Caption(), text.c_str()));
     IO_Clear();
 }
 QD_BUILTIN(F_ShowQuestionAsync) {
     const std::string text = ArgText(args, 0, argc);
-    RValue_SetReal(&result, InputQuery_ShowQuestionAsync(Caption(), text.c_str()));
+    RValue_SetReal(&result, InputQuery_ShowQuestionAsync(Async_DialogResult, Caption(), text.c_str()));
     IO_Clear();
 }
 // get_integer: on Cancel the result stays undefined.
@@ -157,12 +158,12 @@ QD_BUILTIN(F_GetString) {
 QD_BUILTIN(F_GetStringAsync) {
     const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
     const std::string def = ArgText(args, 1, argc);
-    RValue_SetReal(&result, InputQuery_GetStringAsync(Caption(), prompt.c_str(), def.c_str()));
+    RValue_SetReal(&result, InputQuery_GetStringAsync(Async_DialogResult, Caption(), prompt.c_str(), def.c_str()));
 }
 QD_BUILTIN(F_GetLoginAsync) {
     const std::string user = BuiltinArgs{args, argc}.TextOrEmpty();
     const std::string password = BuiltinArgs{args, argc}.At(1).TextOrEmpty();
-    RValue_SetReal(&result, InputQuery_GetLoginAsync(user.c_str(), password.c_str()));
+    RValue_SetReal(&result, InputQuery_GetLoginAsync(Async_DialogResult, user.c_str(), password.c_str()));
 }
 
 // File dialogs: the chosen path, or "" when cancelled or when no dialog can be shown (-headless).

@@ -1,6 +1,7 @@
 #include "gfx/quads.h"
 
 #include "gfx/batcher.h"
+#include "gfx/state_manager.h"
 #include "gfx/texture_pages.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@ struct QuadDrawState {
     float depth = 0.0f;
     float alpha = 1.0f;
     bool cornerIds = false;
-    bool newVersionMode = false;
     bool cameraIs3D = false;
     int32_t visibleRect[4] = {0, 0, 0, 0};  // left, top, right, bottom
 };
@@ -361,7 +361,7 @@ bool GR_Texture_DrawItemTiled(STexturePageItem* it, float xo, float yo, float x,
     if (xs < 0.0001f || ys < 0.0001f) return false;
     STextureEntry* e = ItemEntry(it);
     if (!e) return false;
-    if ((g_QuadState.newVersionMode && g_QuadState.cameraIs3D) || (!htile && !vtile))
+    if ((GR_StateManager().newVersionMode && g_QuadState.cameraIs3D) || (!htile && !vtile))
         return GR_Texture_DrawItem(it, xo, yo, x, y, xs, ys, 0, colour, alpha);
     const int32_t* r = g_QuadState.visibleRect;
     const float sx = it->origW * xs, sy = it->origH * ys;

@@ -1,7 +1,9 @@
 #include "io/async_events.h"
 
 #include "io/buffer.h"
+#include "lib/ds_builtins.h"
 #include "lib/ds_map.h"
+#include "runner/dialogs.h"
 #include "runner/async_queue.h"
 
 namespace {
@@ -25,7 +27,26 @@ void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* record) {
     delete p;
     record->payload = nullptr;
 }
+// A dialog's result entries, written straight into a new map.
+class DialogResultMap : public IDialogResultMap {
+public:
+    int32_t map = DsMap_CreateFromPairs(0, nullptr);
+    void AddNumber(const char* key, double value) override {
+        if (map >= 0) DsMap_AddRealDirect(map, key, value);
+    }
+    void AddString(const char* key, const char* value) override {
+        if (map >= 0) DsMap_AddString(map, key, value ? value : "");
+    }
+};
 }  // namespace
+
+int32_t Async_DialogResult(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
+    DialogResultMap m;
+    const int subtype = InputQuery_Result(static_cast<DIALOG_REQ_CONTEXT*>(record), &m);
+    if (m.map < 0) return 0;
+    *outMap = m.map;
+    return subtype;
+}
 
 void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t subtype) {
     auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Process, AsyncEvent_Cleanup,

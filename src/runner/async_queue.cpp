@@ -7,7 +7,6 @@ namespace {
 struct AsyncQueueState {
     HTTP_REQ_CONTEXT* head = nullptr;
     std::atomic<int32_t> nextId{0};
-    const AsyncDispatchHost* passHost = nullptr;  // under the mutex, during a pass
 };
 AsyncQueueState g_Queue;
 }  // namespace
@@ -56,8 +55,6 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
     AsyncQueueLock hold;
     host.lockData();
-    const AsyncDispatchHost* outer = g_Queue.passHost;
-    g_Queue.passHost = &host;
     int dispatched = 0;
     HTTP_REQ_CONTEXT* prev = nullptr;
     HTTP_REQ_CONTEXT* r = g_Queue.head;
@@ -93,12 +90,9 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
             prev = r, r = r->next;
         }
     }
-    g_Queue.passHost = outer;
     host.unlockData();
     return dispatched;
 }
-
-const AsyncDispatchHost* AsyncQueue_PassHost() { return g_Queue.passHost; }
 
 bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record) {
     AsyncQueueLock hold;

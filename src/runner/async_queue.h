@@ -57,14 +57,6 @@ struct HTTP_REQ_CONTEXT {
     std::atomic<int32_t> contentLength{-1};
 };
 
-// One entry of a result map that an owner below the data structures asks the host to make: a number, or
-// a text when `text` is set.
-struct AsyncMapEntry {
-    const char* key;
-    double number;
-    const char* text;
-};
-
 // What the pass calls above this layer: the engine passes it in.
 struct AsyncDispatchHost {
     void (*lockData)();                            // "DsMutex", taken after "HttpMutex"
@@ -72,9 +64,6 @@ struct AsyncDispatchHost {
     void (*perform)(int32_t subtype, int32_t map);  // the asynchronous Other event with `async_load`
     bool (*destroyMap)(int32_t map);                // true when the slot held a map
     int32_t (*progressMap)(HTTP_REQ_CONTEXT* record);  // the map of a progress event 62
-    // A result map of these entries for owners that cannot make maps themselves (the dialogs); -1 when none
-    // was made. Empty: those owners' events are not sent.
-    int32_t (*resultMap)(const AsyncMapEntry* entries, int32_t count) = nullptr;
 };
 
 // Holds the queue's lock (the records, and what requests share with their threads) while it lives.
@@ -91,9 +80,6 @@ int32_t AsyncQueue_NextId();
 int32_t AsyncQueue_TakeId();
 // The dispatch pass; the number of records dispatched.
 int AsyncQueue_Dispatch(const AsyncDispatchHost& host);
-// The host of the dispatch pass that is running (null outside one): a process routine builds its map
-// through it.
-const AsyncDispatchHost* AsyncQueue_PassHost();
 // Takes the record out of the list without deleting it (the owner deletes it); false when it was not in.
 bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record);
 // Marks the record with that id complete with its status; false when there is none.

@@ -98,7 +98,6 @@ void Complete(DIALOG_REQ_CONTEXT* r, int status, char* text, size_t length) {
     r->requestState = kAsyncComplete;
 }
 
-int32_t DialogProcess(HTTP_REQ_CONTEXT* record, void* payload, int32_t* outMap);
 void DialogCleanup(HTTP_REQ_CONTEXT* record);
 
 DialogKind KindOf(int k) { return static_cast<DialogKind>(k); }
@@ -159,14 +158,14 @@ void ApplyOutcome(int kind, bool async, int requestId, DialogOutcome& out) {
     out.Wipe();
 }
 
-int Enqueue(int kind, const char* caption, const char* prompt, const char* def, const char* second) {
+int Enqueue(AsyncProcessFn result, int kind, const char* caption, const char* prompt, const char* def, const char* second) {
     DIALOG_REQ_CONTEXT* req = nullptr;
     bool othersWaiting = false;
     {
         AsyncQueueLock lock;
         // Posted into the queue (and given its id) as it is made; the texts are set before anyone can
         // see it complete.
-        req = new DIALOG_REQ_CONTEXT;
+        req = new DIALOG_REQ_CONTEXT(result);
         req->kind = kind;
         req->caption = Dup(caption);
         req->prompt = Dup(prompt);
@@ -184,7 +183,8 @@ int Enqueue(int kind, const char* caption, const char* prompt, const char* def, 
 
 }  // namespace
 
-DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT() : HTTP_REQ_CONTEXT(nullptr, 0, DialogProcess, DialogCleanup, nullptr, false) {}
+DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(AsyncProcessFn result)
+    : HTTP_REQ_CONTEXT(nullptr, 0, result, DialogCleanup, nullptr, false) {}
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
     free(caption);
@@ -255,13 +255,17 @@ char* Runner_ChooseGameFile() {
     return CopyText(path.c_str());
 }
 
-int InputQuery_GetStringAsync(const char* caption, const char* prompt, const char* def) {
-    return Enqueue(0, caption, prompt, def, "");
+int InputQuery_GetStringAsync(AsyncProcessFn result, const char* caption, const char* prompt, const char* def) {
+    return Enqueue(result, 0, caption, prompt, def, "");
 }
-int InputQuery_ShowQuestionAsync(const char* caption, const char* text) { return Enqueue(1, caption, text, "", ""); }
-int InputQuery_ShowMessageAsync(const char* caption, const char* text) { return Enqueue(2, caption, text, "", ""); }
-int InputQuery_GetLoginAsync(const char* user, const char* password) {
-    return Enqueue(3, "Login", "", user, password);
+int InputQuery_ShowQuestionAsync(AsyncProcessFn result, const char* caption, const char* text) {
+    return Enqueue(result, 1, caption, text, "", "");
+}
+int InputQuery_ShowMessageAsync(AsyncProcessFn result, const char* caption, const char* text) {
+    return Enqueue(result, 2, caption, text, "", "");
+}
+int InputQuery_GetLoginAsync(AsyncProcessFn result, const char* user, const char* password) {
+    return Enqueue(result, 3, "Login", "", user, password);
 }
 
 void InputQuery_ShowNext() {
@@ -386,58 +390,16 @@ int InputQuery_LoginResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
     return kDialogEventSubtype;
 }
 
-namespace {
-// A result's entries, made into a map by the dispatch pass's host once they are all there.
-class CollectedMap : public IDialogResultMap {
-public:
-    CollectedMap() { entries_.reserve(8); }  // no regrowth: no stray copy of a password's text
-    void AddNumber(const char* key, double value) override { entries_.push_back({key, value, false, {}}); }
-    void AddString(const char* key, const char* value) override {
-        entries_.push_back({key, 0, true, value ? value : ""});
-    }
-    // The host's map of the entries, or -1; the texts copied here are wiped after (a password among them).
-    int32_t Make(const AsyncDispatchHost& host) {
-        std::vector<AsyncMapEntry> flat;
-        for (const Entry& e : entries_) flat.push_back({e.key, e.number, e.isText ? e.text.c_str() : nullptr});
-        const int32_t map = host.resultMap(flat.data(), int32_t(flat.size()));
-        for (Entry& e : entries_) SecureWipe(e.text);
-        return map;
-    }
-
-private:
-    struct Entry {
-        const char* key;
-        double number;
-        bool isText;
-        std::string text;
-    };
-    std::vector<Entry> entries_;
-};
-
-// The queue's process routine of a completed dialog request: its result map and the Dialog event. A
-// host that makes no maps gets no event; the next dialog is shown either way.
-int32_t DialogProcess(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
-    auto* req = static_cast<DIALOG_REQ_CONTEXT*>(record);
-    const AsyncDispatchHost* host = AsyncQueue_PassHost();
-    if (!host || !host->resultMap) {
-        if (req->text) SecureWipe(req->text, req->textCapacity);
-        FinishResult(req);
-        return 0;
-    }
-    CollectedMap m;
-    int32_t subtype;
+int InputQuery_Result(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map) {
     switch (req->kind) {
-        case 0: subtype = InputQuery_InputResult(req, &m); break;
-        case 1: subtype = InputQuery_QuestionResult(req, &m); break;
-        case 2: subtype = InputQuery_MessageResult(req, &m); break;
-        default: subtype = InputQuery_LoginResult(req, &m); break;
+        case 0: return InputQuery_InputResult(req, map);
+        case 1: return InputQuery_QuestionResult(req, map);
+        case 2: return InputQuery_MessageResult(req, map);
+        default: return InputQuery_LoginResult(req, map);
     }
-    const int32_t map = m.Make(*host);
-    if (map < 0) return 0;
-    *outMap = map;
-    return subtype;
 }
 
+namespace {
 // A request leaving the queue without its event (the end of a run): it leaves the dialog queue too, and
 // an open dialog of it is forgotten.
 void DialogCleanup(HTTP_REQ_CONTEXT* record) {

@@ -21,7 +21,8 @@ struct InputQueryState {
 };
 const InputQueryState& InputQuery_State();
 
-// Where a result routine writes its map (the asynchronous queue's map through its dispatch host).
+// Where a result routine writes its entries: the Dialog event's map, which the layer that owns the data
+// structures makes (see the result routine given to the asynchronous calls).
 class IDialogResultMap {
 public:
     virtual ~IDialogResultMap() = default;
@@ -32,7 +33,7 @@ public:
 // A dialog's request: a record of the asynchronous request queue (its id is the queue's), completed when
 // the dialog closes and dispatched by the queue's pass as the Dialog event with its result map.
 struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
-    DIALOG_REQ_CONTEXT();
+    explicit DIALOG_REQ_CONTEXT(AsyncProcessFn result);
     ~DIALOG_REQ_CONTEXT() override;
     DIALOG_REQ_CONTEXT* nextDialog = nullptr;
     char* caption = nullptr;
@@ -56,11 +57,12 @@ bool InputQuery_GetString(const char* caption, const char* prompt, const char* d
 bool InputQuery_ShowQuestion(const char* caption, const char* text);
 char* Runner_ChooseGameFile();  // the caller frees it with QD_FREE; null when cancelled
 
-// Asynchronous: each returns the request id at once.
-int InputQuery_GetStringAsync(const char* caption, const char* prompt, const char* def);
-int InputQuery_ShowQuestionAsync(const char* caption, const char* text);
-int InputQuery_ShowMessageAsync(const char* caption, const char* text);
-int InputQuery_GetLoginAsync(const char* user, const char* password);
+// Asynchronous: each returns the request id at once. `result` is the queue's process routine of the
+// request: it makes the event's map, fills it through InputQuery_Result and gives that subtype.
+int InputQuery_GetStringAsync(AsyncProcessFn result, const char* caption, const char* prompt, const char* def);
+int InputQuery_ShowQuestionAsync(AsyncProcessFn result, const char* caption, const char* text);
+int InputQuery_ShowMessageAsync(AsyncProcessFn result, const char* caption, const char* text);
+int InputQuery_GetLoginAsync(AsyncProcessFn result, const char* user, const char* password);
 void InputQuery_ShowNext();
 void InputQuery_PostResult(int id, int status, char* text);
 void InputQuery_PostLogin(int id, size_t nameLength, char* text);
@@ -72,6 +74,8 @@ int InputQuery_InputResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
 int InputQuery_QuestionResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
 int InputQuery_MessageResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
 int InputQuery_LoginResult(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
+// The routine of the request's kind.
+int InputQuery_Result(DIALOG_REQ_CONTEXT* req, IDialogResultMap* map);
 
 // Dialog requests in the queue (not yet answered or not yet dispatched).
 int InputQuery_PendingCount();

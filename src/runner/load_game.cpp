@@ -141,7 +141,7 @@ bool LoadGame_FinishPass2() {
 
 
 const LoadGameHooks& LoadGame_Hooks() { return g_Hooks; }
-void LoadGame_SetHooks(const LoadGameHooks& hooks) { g_Hooks = hooks; }
+void LoadGame_SetHooks(const LoadGameHooks& hooks) { g_Hooks = LoadGameHooks(hooks).KeepStandIns(); }
 
 void Runner_MessageBox(const char* text) {
     if (!text) text = "";
@@ -161,7 +161,7 @@ bool RunnerLoadGame() {
     QuietConsole()->Output("RunnerLoadGame: %s\n", Runner_GameFilePath().c_str());
     // A game file named on the command line (or data.win beside the program) runs in place of the
     // program's own game.
-    if (g_Hooks.compiledLinkFill && Runner_GameFilePath().empty()) CompiledLink_Load(g_Hooks.compiledLinkFill);
+    if (Runner_GameFilePath().empty()) CompiledLink_Load(g_Hooks.compiledLinkFill);
     const bool embedded = CompiledLink_Record() && CompiledLink_Record()->assetFile && CompiledLink_Record()->assetFileLength > 0;
     // A program without its asset file runs a chosen file as bytecode, not with the compiled bodies.
     if (!embedded) CompiledLink_Free();

@@ -43,7 +43,7 @@ WorldHooks g_Hooks;
 QD_HOOKS_TABLE(g_Hooks);
 }  // namespace
 const WorldHooks& World_Hooks() { return g_Hooks; }
-void World_SetHooks(const WorldHooks& hooks) { g_Hooks = hooks; }
+void World_SetHooks(const WorldHooks& hooks) { g_Hooks = WorldHooks(hooks).KeepStandIns(); }
 
 
 // ---------------------------------------------------------------- pending lists

@@ -92,21 +92,9 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
     EXPECT_NE(ReadAll(out).find("\nwired\n"), std::string::npos) << ReadAll(out);
 
     const std::vector<std::pair<const char*, bool>> installed = {
-        // game options that reach other subsystems
-        // interpreter
-        {"stack overflow message", VM_GetHooks().stackOverflowMessage != nullptr},
-        {"message pump in sleeps and long loops", Timing_GetHooks().pump != nullptr},
-        // errors
-        {"error time line name", Error_GetHooks().timelineName != nullptr},
-        {"error input cleared", Error_GetHooks().clearInput != nullptr},
-        {"error quit", Error_GetHooks().postQuit != nullptr},
+        // the optional slots and back ends start-up fills (the required slots are walked below)
         {"error dialog", Error_GetHooks().showDialog != nullptr},
         {"platform log", OS_GetLogSink() != nullptr},
-        // the compiled game
-        {"game structures freed with their instance", World_Hooks().instanceFreed != nullptr},
-        {"compiled game's link record", LoadGame_Hooks().compiledLinkFill != nullptr},
-        // physics
-        {"physics follows the world", World_Hooks().physics != nullptr},
         // what the engine names directly: the chunk readers
         {"font chunk", Engine_ChunkReader(asset::kTagFONT) != nullptr},
         {"sound chunk", Engine_ChunkReader(asset::kTagSOND) != nullptr},

@@ -10,6 +10,7 @@
 #include "engine/async_phase.h"
 #include "lib/ds_map.h"
 #include "runner/async_queue.h"
+#include "io/async_events.h"
 #include "runner/dialogs.h"
 #include "support/console_capture.h"
 #include "support/values.h"
@@ -43,7 +44,7 @@ TEST(AsyncPhaseDialogs, ALoginReachesItsEventAsAMapWhosePasswordIsWipedWhenItGoe
         g_seen.passwordHolder = e->value.pRefString;
         g_seen.passwordHolder->Retain();
     };
-    const int id = InputQuery_GetLoginAsync("user", "");
+    const int id = InputQuery_GetLoginAsync(Async_DialogResult, "user", "");
     const char answer[] = "ann#s3cret";  // the name, '#', the password
     char* text = static_cast<char*>(QD_ALLOC(sizeof answer, false));
     memcpy(text, answer, sizeof answer);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "gfx/state_manager.h"
+#include "runner/gen8_header.h"
 #include "support/game_runner_start.h"
 #include "support/builtin_calls.h"
 #include "support/program_globals.h"
@@ -98,6 +100,9 @@ TEST(ProgramState, AResetProgramEqualsAFreshOne) {
     ASSERT_GT(fresh.globals.size(), 100u);
     ASSERT_NO_FATAL_FAILURE(GameTest_StartRunner({"-headless", "-playback", QD_SOURCE_DIR "/tests/fixtures/room0-win.rec"}, "3600"));
     WorldAfterSteps(240);
+    // The header's mode has one owner; the renderer's state takes it from there at start-up.
+    EXPECT_TRUE(Runner_NewerMode());
+    EXPECT_TRUE(GR_StateManager().newVersionMode);
     // Settings no step of the game changes, as a game's code changes them, and a primitive left open.
     using testsupport::CallByName;
     CallByName("mp_potential_settings", {RValue(45.0), RValue(5.0), RValue(7.0), RValue(0.0)});

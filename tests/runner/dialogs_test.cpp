@@ -98,16 +98,21 @@ void Perform(int32_t subtype, int32_t map) {
 }
 bool Destroy(int32_t map) { return g_maps.erase(map) > 0; }
 int32_t NoProgress(HTTP_REQ_CONTEXT*) { return -1; }
-int32_t ResultMap(const AsyncMapEntry* entries, int32_t count) {
-    Event& e = g_maps[g_nextMap];
-    e = Event{};
-    for (int32_t i = 0; i < count; ++i) {
-        if (entries[i].text) e.strings[entries[i].key] = entries[i].text;
-        else e.numbers[entries[i].key] = entries[i].number;
-    }
-    return g_nextMap++;
+// The requests' result routine: the entries become the test's event map.
+class EventMap : public IDialogResultMap {
+public:
+    Event event;
+    void AddNumber(const char* key, double value) override { event.numbers[key] = value; }
+    void AddString(const char* key, const char* value) override { event.strings[key] = value ? value : ""; }
+};
+int32_t TestResult(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
+    EventMap m;
+    const int subtype = InputQuery_Result(static_cast<DIALOG_REQ_CONTEXT*>(record), &m);
+    g_maps[g_nextMap] = m.event;
+    *outMap = g_nextMap++;
+    return subtype;
 }
-const AsyncDispatchHost kHost = {NoLock, NoLock, Perform, Destroy, NoProgress, ResultMap};
+const AsyncDispatchHost kHost = {NoLock, NoLock, Perform, Destroy, NoProgress};
 
 // One dispatch pass of the queue; the number of records it dispatched.
 int ProcessAsync(MapSink* sink) {
@@ -140,8 +145,8 @@ protected:
 };
 
 TEST_F(DialogsTest, AsyncMessagesOpenOneAfterAnotherInOrder) {
-    int a = InputQuery_ShowMessageAsync("Cap", "first");
-    int b = InputQuery_ShowMessageAsync("Cap", "second");
+    int a = InputQuery_ShowMessageAsync(TestResult, "Cap", "first");
+    int b = InputQuery_ShowMessageAsync(TestResult, "Cap", "second");
     EXPECT_NE(a, b);
     ASSERT_EQ(driver.shown.size(), 1u);
     EXPECT_EQ(driver.shown[0].prompt, "first");
@@ -173,7 +178,7 @@ TEST_F(DialogsTest, InputAndQuestionResultMaps) {
     };
     for (const Case& c : cases) {
         sink.events.clear();
-        int id = c.kind == 0 ? InputQuery_GetStringAsync("Cap", "Name?", "def") : InputQuery_ShowQuestionAsync("Cap", "Sure?");
+        int id = c.kind == 0 ? InputQuery_GetStringAsync(TestResult, "Cap", "Name?", "def") : InputQuery_ShowQuestionAsync(TestResult, "Cap", "Sure?");
         if (c.kind == 0) { EXPECT_EQ(driver.shown.back().text, "def"); }
         driver.Answer(c.ok, c.answer);
         ProcessAsync(&sink);
@@ -187,14 +192,14 @@ TEST_F(DialogsTest, InputAndQuestionResultMaps) {
 }
 
 TEST_F(DialogsTest, LoginResultKeysAndStatus) {
-    InputQuery_GetLoginAsync("alice", "defaultpw");
+    InputQuery_GetLoginAsync(TestResult, "alice", "defaultpw");
     EXPECT_EQ(driver.shown[0].text, "alice");
     EXPECT_EQ(driver.shown[0].second, "defaultpw");
     driver.Answer(true, "bob", "hunter2");
-    InputQuery_GetLoginAsync("", "");
+    InputQuery_GetLoginAsync(TestResult, "", "");
     ProcessAsync(&sink);
     driver.Answer(true, "", "whatever");
-    InputQuery_GetLoginAsync("", "");
+    InputQuery_GetLoginAsync(TestResult, "", "");
     ProcessAsync(&sink);
     driver.Answer(false);
     ProcessAsync(&sink);
@@ -210,7 +215,7 @@ TEST_F(DialogsTest, LoginResultKeysAndStatus) {
 }
 
 TEST_F(DialogsTest, LoginPasswordIsWipedAfterPostingAndNeverLogged) {
-    InputQuery_GetLoginAsync("bob", "oldsecret");
+    InputQuery_GetLoginAsync(TestResult, "bob", "oldsecret");
     driver.Answer(true, "bob", "s3cr3t-pw");
     // Posted: the dialog buffers hold nothing of it any more.
     const InputQueryState& st = InputQuery_State();
@@ -233,8 +238,8 @@ TEST_F(DialogsTest, DialogThatCannotOpenIsCancelled) {
     QD_FREE(result);
     EXPECT_FALSE(InputQuery_ShowQuestion("Cap", "Delete everything?"));
 
-    int id = InputQuery_GetStringAsync("Cap", "Name?", "default");
-    InputQuery_ShowMessageAsync("Cap", "queued behind");
+    int id = InputQuery_GetStringAsync(TestResult, "Cap", "Name?", "default");
+    InputQuery_ShowMessageAsync(TestResult, "Cap", "queued behind");
     ProcessAsync(&sink);
     ProcessAsync(&sink);
     ASSERT_EQ(sink.events.size(), 2u);
@@ -245,7 +250,7 @@ TEST_F(DialogsTest, DialogThatCannotOpenIsCancelled) {
 }
 
 TEST_F(DialogsTest, ModalDialogLeavesPendingAsyncRequestAlone) {
-    int id = InputQuery_GetStringAsync("Cap", "async?", "");
+    int id = InputQuery_GetStringAsync(TestResult, "Cap", "async?", "");
     ASSERT_EQ(driver.OpenCount(), 1);
     DialogOutcome modal;
     modal.ok = true;
@@ -270,22 +275,21 @@ TEST_F(DialogsTest, ModalDialogLeavesPendingAsyncRequestAlone) {
 
 TEST_F(DialogsTest, DialogsAreRecordsOfTheQueueWithItsIds) {
     // A record of another owner made between two dialogs takes the id between theirs.
-    const int first = InputQuery_ShowMessageAsync("Cap", "first");
+    const int first = InputQuery_ShowMessageAsync(TestResult, "Cap", "first");
     auto* other = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true);
     const int between = other->requestId;
-    const int second = InputQuery_GetStringAsync("Cap", "second?", "");
+    const int second = InputQuery_GetStringAsync(TestResult, "Cap", "second?", "");
     EXPECT_EQ(between, first + 1);
     EXPECT_EQ(second, between + 1);
     ASSERT_NE(AsyncQueue_FindById(first), nullptr);
     ASSERT_NE(AsyncQueue_FindById(second), nullptr);
 
-    // A host that makes no maps dispatches the answered dialog without an event; the next one opens.
+    // The answered dialog is dispatched with its event; the next one opens.
     driver.Answer(true);
-    AsyncDispatchHost mapless = kHost;
-    mapless.resultMap = nullptr;
-    g_sink = &sink;
-    EXPECT_EQ(AsyncQueue_Dispatch(mapless), 1);
-    EXPECT_TRUE(sink.events.empty());
+    EXPECT_EQ(ProcessAsync(&sink), 1);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].numbers["id"], first);
+    sink.events.clear();
     ASSERT_EQ(driver.shown.size(), 2u);
     EXPECT_EQ(driver.shown[1].prompt, "second?");
     EXPECT_EQ(AsyncQueue_FindById(first), nullptr);
@@ -301,14 +305,14 @@ TEST_F(DialogsTest, DialogsAreRecordsOfTheQueueWithItsIds) {
     InputQuery_PostResult(second, 1, static_cast<char*>(QD_ALLOC(1, true)));
     EXPECT_EQ(ProcessAsync(&sink), 0);
     // And the next dialog opens at once: nothing stands before it.
-    InputQuery_ShowMessageAsync("Cap", "after");
+    InputQuery_ShowMessageAsync(TestResult, "Cap", "after");
     EXPECT_EQ(driver.shown.back().prompt, "after");
 }
 
 TEST_F(DialogsTest, LongAnswerIsCutAtACharacterBoundary) {
     std::string longText;
     for (int i = 0; i < 5000; ++i) longText += "\xC3\xA9";  // 10,000 bytes
-    int id = InputQuery_GetStringAsync("Cap", "?", "");
+    int id = InputQuery_GetStringAsync(TestResult, "Cap", "?", "");
     driver.Answer(true, longText);
     ProcessAsync(&sink);
     const std::string& r = sink.events[0].strings["result"];

@@ -7,6 +7,7 @@
 #include "engine/game_load.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "io/async_events.h"
 #include "runner/dialogs.h"
 #include "core/instance_fwd.h"
 #include "core/run_state.h"
@@ -66,7 +67,7 @@ TEST_F(Step, PhasesRunInTheirOrder) {
     // An answered dialog waits for the asynchronous phase; its map is async_load during the event only.
     static int32_t seenMap = -2;
     On(a, 7, kDialogEventSubtype, [](CInstance*) { seenMap = Dispatch_AsyncLoad(); });
-    const int id = InputQuery_GetLoginAsync("user", "");
+    const int id = InputQuery_GetLoginAsync(Async_DialogResult, "user", "");
     char* answer = static_cast<char*>(QD_ALLOC(6, false));
     memcpy(answer, "ann#x", 6);
     InputQuery_PostLogin(id, 3, answer);
