@@ -223,6 +223,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/dll_echo.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/steam_fake.cmake)
 if(TARGET io_tests)
   add_dependencies(io_tests qd_dll_echo qd_steam_fake qd_steam_fake_partial)
+  # The extraction tests make their archives with libzip, which the program itself only loads.
+  find_library(QD_LIBZIP zip REQUIRED)
+  target_link_libraries(io_tests PRIVATE ${QD_LIBZIP})
 endif()
 
 # End-to-end cases: each folder tests/e2e/<case>/ with a game.txt is one ctest (label e2e) that packs

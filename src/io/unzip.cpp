@@ -11,9 +11,87 @@
 #include "core/console.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "platform/os/os_library.h"
 #include "runner/save_area.h"
 
 namespace {
+// libzip (and the cryptography library it brings) is loaded at the first extraction rather than linked
+// into the program: few games unzip, and linking it made every start-up relocate both. Only the types
+// and constants of its header are used; these are the loaded library's entry points, set once.
+struct ZipApi {
+    decltype(&zip_open) open = nullptr;
+    decltype(&zip_close) close = nullptr;
+    decltype(&zip_get_num_entries) numEntries = nullptr;
+    decltype(&zip_get_name) getName = nullptr;
+    decltype(&zip_file_get_external_attributes) externalAttributes = nullptr;
+    decltype(&zip_stat_init) statInit = nullptr;
+    decltype(&zip_stat_index) statIndex = nullptr;
+    decltype(&zip_fopen_index) fopenIndex = nullptr;
+    decltype(&zip_fread) readFile = nullptr;
+    decltype(&zip_fclose) closeFile = nullptr;
+};
+
+// The library's names on this system, by preference: the soname the program was built against, then the
+// next one, whose calls used here are the same.
+constexpr const char* kZipNames[] = {"libzip.so.4", "libzip.so.5"};
+
+template <typename Fn>
+bool ResolveZipSymbol(OSLibrary* lib, const char* name, Fn* fn, std::string* error) {
+    void* address = OS_LibrarySymbol(lib, name);
+    if (!address) {
+        *error = std::string("it has no ") + name;
+        return false;
+    }
+    *fn = reinterpret_cast<Fn>(address);
+    return true;
+}
+
+// Every function the extraction calls, from one opened library, which is handed out in *opened; false (and
+// the library closed) when one is missing.
+bool ResolveZipApi(const char* fileName, ZipApi* api, OSLibrary** opened, std::string* error) {
+    OSLibrary* lib = OS_SystemLibraryOpen(fileName, error);
+    if (!lib) return false;
+    ZipApi a;
+    if (ResolveZipSymbol(lib, "zip_open", &a.open, error) && ResolveZipSymbol(lib, "zip_close", &a.close, error) &&
+        ResolveZipSymbol(lib, "zip_get_num_entries", &a.numEntries, error) && ResolveZipSymbol(lib, "zip_get_name", &a.getName, error) &&
+        ResolveZipSymbol(lib, "zip_file_get_external_attributes", &a.externalAttributes, error) &&
+        ResolveZipSymbol(lib, "zip_stat_init", &a.statInit, error) && ResolveZipSymbol(lib, "zip_stat_index", &a.statIndex, error) &&
+        ResolveZipSymbol(lib, "zip_fopen_index", &a.fopenIndex, error) && ResolveZipSymbol(lib, "zip_fread", &a.readFile, error) &&
+        ResolveZipSymbol(lib, "zip_fclose", &a.closeFile, error)) {
+        *api = a;
+        *opened = lib;
+        return true;
+    }
+    OS_LibraryClose(lib);
+    return false;
+}
+
+// Loaded once, at the first use; null with `loadError` saying why when no library could be used.
+struct ZipLibrary {
+    ZipApi api;
+    bool usable = false;
+    std::string loadError;
+};
+
+const ZipLibrary& Zip() {
+    static const ZipLibrary library = [] {
+        ZipLibrary l;
+        std::string reasons;
+        for (const char* name : kZipNames) {
+            std::string why;
+            OSLibrary* kept = nullptr;  // open for the life of the process
+            if (ResolveZipApi(name, &l.api, &kept, &why)) {
+                l.usable = true;
+                return l;
+            }
+            reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + why;
+        }
+        l.loadError = "zip_unzip needs libzip, which could not be loaded (" + reasons + ")";
+        return l;
+    }();
+    return library;
+}
+
 constexpr uint32_t kFileTypeMask = 0170000, kSymbolicLink = 0120000;  // Unix mode bits of the entry
 constexpr size_t kMaxPath = 1023;
 constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t(1) << 31;
@@ -35,29 +113,29 @@ bool PlainName(const char* name) {
     return true;
 }
 
-bool SymbolicLink(zip_t* za, zip_uint64_t i) {
+bool SymbolicLink(const ZipApi& z, zip_t* za, zip_uint64_t i) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(za, i, 0, &system, &attributes) != 0) return false;
+    if (z.externalAttributes(za, i, 0, &system, &attributes) != 0) return false;
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kFileTypeMask) == kSymbolicLink;
 }
 
 // The entry's bytes, read piece by piece so that only what the archive really holds is ever allocated;
 // false when the data ends before the declared size or goes past it (a read that gives less than
 // asked is reported).
-bool ReadWhole(zip_file_t* f, zip_uint64_t size, std::vector<uint8_t>* bytes) {
+bool ReadWhole(const ZipApi& z, zip_file_t* f, zip_uint64_t size, std::vector<uint8_t>* bytes) {
     bytes->clear();
     while (bytes->size() < size) {
         const size_t at = bytes->size();
         const size_t want = size_t(std::min<zip_uint64_t>(kReadPiece, size - at));
         bytes->resize(at + want);
-        const zip_int64_t n = zip_fread(f, bytes->data() + at, want);
+        const zip_int64_t n = z.readFile(f, bytes->data() + at, want);
         if (n < zip_int64_t(want)) std::fputs("read underflow detected\n", stdout);
         if (n <= 0) return false;
         bytes->resize(at + size_t(n));
     }
     uint8_t extra;
-    return zip_fread(f, &extra, 1) == 0;
+    return z.readFile(f, &extra, 1) == 0;
 }
 
 // The size an archive entry may have: below the cap, and no more than its packed bytes can give.
@@ -69,29 +147,40 @@ bool PlausibleSize(const zip_stat_t& st) {
 }
 }  // namespace
 
+bool Unzip_LibraryUsable(const char* fileName, std::string* why) {
+    ZipApi api;
+    OSLibrary* lib = nullptr;
+    if (!ResolveZipApi(fileName, &api, &lib, why)) return false;
+    OS_LibraryClose(lib);
+    return true;
+}
+
 int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t slotCount, int32_t slotSize,
                       char* slots) {
+    const ZipLibrary& lib = Zip();
+    if (!lib.usable) DebugConsole()->Output("UNZIP: %s\n", lib.loadError.c_str());
+    const ZipApi& z = lib.api;
     int error = 0;
-    zip_t* za = archivePath ? zip_open(archivePath, ZIP_RDONLY, &error) : nullptr;
+    zip_t* za = archivePath && lib.usable ? z.open(archivePath, ZIP_RDONLY, &error) : nullptr;
     if (!za) {
         DebugConsole()->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
         return 0;
     }
-    const zip_int64_t count = zip_get_num_entries(za, 0);
+    const zip_int64_t count = z.numEntries(za, 0);
     int32_t handled = 0;
     const std::string folder = destination ? destination : "";
     for (zip_int64_t i = 0; i < count; ++i) {
         char* slot = i < slotCount && slots && slotSize > 0 ? slots + size_t(i) * size_t(slotSize) : nullptr;
         if (slot) slot[0] = 0;
-        const char* name = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const char* name = z.getName(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         const std::string target = folder + "/" + (name ? name : "");
-        if (!PlainName(name) || SymbolicLink(za, zip_uint64_t(i)) || target.size() > kMaxPath) {
+        if (!PlainName(name) || SymbolicLink(z, za, zip_uint64_t(i)) || target.size() > kMaxPath) {
             DebugConsole()->Output("UNZIP: refused entry %s\n", name ? name : "");
             continue;
         }
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
+        z.statInit(&st);
+        if (z.statIndex(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
         if (!PlausibleSize(st)) {
             DebugConsole()->Output("UNZIP: refused entry %s\n", name);
             continue;
@@ -104,10 +193,10 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
         } else {
             std::vector<uint8_t> bytes;
             if (st.size > 0) {
-                zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+                zip_file_t* f = z.fopenIndex(za, zip_uint64_t(i), 0);
                 if (!f) continue;
-                const bool whole = ReadWhole(f, st.size, &bytes);
-                zip_fclose(f);
+                const bool whole = ReadWhole(z, f, st.size, &bytes);
+                z.closeFile(f);
                 if (!whole) continue;
             }
             // An empty entry is an empty file.
@@ -120,7 +209,7 @@ int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t 
         if (slot) std::snprintf(slot, size_t(slotSize), "%s", target.c_str());
         ++handled;
     }
-    zip_close(za);
+    z.close(za);
     return handled;
 }
 

@@ -289,6 +289,56 @@ TEST_F(GLDeviceTest, DepthBufferIsKeptWhileItsTestsAreOff) {
     SetDepth(off, 0);
 }
 
+// A vertex buffer bound at a byte offset (a batch further into the ring, or not on a whole vertex) and a
+// draw's first vertex or base vertex all count: each draw shows the column its vertices hold, through
+// plain and indexed draws alike.
+TEST_F(GLDeviceTest, VertexBufferOffsetsAndFirstVerticesReachTheirVertices) {
+    constexpr uint32_t kStride = sizeof(VertexPC);
+    auto column = [](int i, uint32_t colour) {
+        const float x0 = -1 + 0.5f * float(i), x1 = x0 + 0.5f;
+        return std::vector<VertexPC>{{x0, 1, 0.5f, colour}, {x1, 1, 0.5f, colour}, {x0, -1, 0.5f, colour},
+                                     {x1, 1, 0.5f, colour}, {x1, -1, 0.5f, colour}, {x0, -1, 0.5f, colour}};
+    };
+    const uint32_t colours[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu};
+    struct Case {
+        uint32_t bindOffset;  // bytes, given to IASetVertexBuffer
+        uint32_t first;       // the draw's first vertex (plain) or base vertex (indexed)
+        uint32_t dataAt;      // bytes: where the column's six vertices are written
+        bool indexed;
+    };
+    const Case cases[4] = {
+        {0, 0, 0, false},
+        {kStride * 700, 5, kStride * 705, false},  // far into the buffer, past a whole page of vertices
+        {kStride * 300 + 4, 2, kStride * 302 + 4, true},  // not on a whole vertex, with a base vertex
+        {kStride * 1000, 0, kStride * 1000, true},
+    };
+    GpuMapped m;
+    ASSERT_GE(dev->Map(vbuf, GpuMap::WriteDiscard, &m), 0);
+    for (int i = 0; i < 4; ++i)
+        memcpy(static_cast<uint8_t*>(m.data) + cases[i].dataAt, column(i, colours[i]).data(), 6 * kStride);
+    dev->Unmap(vbuf);
+    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    GpuBufferDesc d;
+    d.byteWidth = sizeof indices;
+    d.bindFlags = GPU_BIND_INDEX_BUFFER;
+    GpuBuffer* ib = nullptr;
+    ASSERT_GE(dev->CreateBuffer(d, indices, &ib), 0);
+    dev->IASetIndexBuffer(ib, GpuFormat::R16_UInt, 0);
+    dev->IASetInputLayout(layout[SHADER_UNTEXTURED]);
+    dev->IASetPrimitiveTopology(GpuTopology::TriangleList);
+    dev->VSSetShader(vs[SHADER_UNTEXTURED]);
+    dev->PSSetShader(ps[SHADER_UNTEXTURED]);
+    for (const Case& c : cases) {
+        dev->IASetVertexBuffer(vbuf, kStride, c.bindOffset);
+        if (c.indexed) dev->DrawIndexed(6, 0, int32_t(c.first));
+        else dev->Draw(6, c.first);
+    }
+    const auto px = Read(target);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(px[10 * kSize + uint32_t(i) * kSize / 4 + 3], colours[i]) << "column " << i;
+    dev->Release(ib);
+}
+
 // A dynamic vertex buffer keeps the map rules whatever the device does underneath (persistent mapping with
 // copies where the driver has it): a discarding map never changes what draws already made read, a map
 // that promises not to overwrite keeps what was written since the discard, and updates and copies reach

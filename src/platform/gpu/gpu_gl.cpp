@@ -370,6 +370,7 @@ private:
     uint32_t m_attribLayout = 0;
     GLuint m_attribBuffer = 0;
     uint32_t m_attribStride = 0, m_attribOffset = 0;
+    uint32_t m_firstVertex = 0;  // of the bound vertex buffer's offset, set by PrepareDraw
     uint32_t m_enabledAttribs = 0;
 
     std::unordered_set<GpuResource*> m_live;  // released at device destruction when callers did not
@@ -1065,7 +1066,15 @@ bool GLDevice::PrepareDraw() {
     }
     ApplyFramebuffer();
     GLuint vbName = m_vb ? m_vb->name : 0;
-    const uint32_t offset = m_offset + (m_vb ? m_vb->Base() : 0);
+    // The vertices' place in the buffer goes in the draw's first vertex, not in the attribute pointers:
+    // with the pointers fixed, a software rasteriser keys its compiled vertex fetch to one layout and does
+    // not build another when a batch starts further into the ring.
+    uint32_t offset = m_offset + (m_vb ? m_vb->Base() : 0);
+    m_firstVertex = 0;
+    if (m_stride) {
+        m_firstVertex = offset / m_stride;
+        offset %= m_stride;
+    }
     if (m_attribLayout != m_layout->id || m_attribBuffer != vbName || m_attribStride != m_stride ||
         m_attribOffset != offset) {
         gl.glBindBuffer(GL_ARRAY_BUFFER, vbName);
@@ -1092,7 +1101,7 @@ bool GLDevice::PrepareDraw() {
 
 void GLDevice::Draw(uint32_t n, uint32_t start) {
     ++m_calls;
-    if (n && PrepareDraw()) gl.glDrawArrays(m_topology, GLint(start), GLsizei(n));
+    if (n && PrepareDraw()) gl.glDrawArrays(m_topology, GLint(start + m_firstVertex), GLsizei(n));
 }
 
 void GLDevice::DrawIndexed(uint32_t n, uint32_t start, int32_t base) {
@@ -1101,7 +1110,7 @@ void GLDevice::DrawIndexed(uint32_t n, uint32_t start, int32_t base) {
     bool wide = m_indexFormat == GpuFormat::R32_UInt;
     uintptr_t off = m_ib->Base() + m_indexOffset + uintptr_t(start) * (wide ? 4 : 2);
     gl.glDrawElementsBaseVertex(m_topology, GLsizei(n), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                reinterpret_cast<const void*>(off), base);
+                                reinterpret_cast<const void*>(off), base + GLint(m_firstVertex));
 }
 
 void GLDevice::ClearRenderTarget(GpuTexture* target, const float rgba[4]) {
