@@ -1,18 +1,30 @@
 // Cost of a native call through the script path: external_call of a (double, double) -> double export of
 // the test tree's echo library (add_reals, a plain sum) through the registry, against calling the same export through a plain
 // function pointer, and against a plain two-argument built-in called through the registry.
+//
+// The same two calls are also made by the interpreter itself, from an assembled loop of a million calls
+// (call.i with the arguments on the stack, as compiled code makes them), beside the same loop with the
+// arguments pushed and dropped and no call: the loop's time per call, and the call's own share once the
+// bare loop's is taken off, are the figures a game sees.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "bytecode/lib/bytecode_asm.h"
+#include "core/code.h"
 #include "core/function_registry.h"
+#include "core/runner_flags.h"
+#include "core/vm_exec.h"
 #include "io/dll_builtins.h"
 #include "io/dll_calls.h"
 #include "platform/os/os_library.h"
 #include "runner/save_area.h"
+#include "support/string_image.h"
 
 namespace fs = std::filesystem;
 
@@ -99,4 +111,85 @@ void BM_PlainBuiltinThroughRegistry(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainBuiltinThroughRegistry);
+
+// ---- through the interpreter ----
+constexpr int kLoopCalls = 1000000;
+
+struct Loops {
+    bytecode::SymbolTables tables;
+    testsupport::StringImage strings;
+    std::vector<std::unique_ptr<bytecode::AssembledCode>> assembled;
+    CCode* external = nullptr;
+    CCode* plain = nullptr;
+    CCode* bare = nullptr;
+
+    CCode* Assemble(const std::string& name, const std::string& body) {
+        // local i from 0 while i < kLoopCalls: body; the result is i.
+        const std::string source = ".code " + name + "\n.locals 1\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+                                   "top: push.v $i$ scope=local\npush.d " + std::to_string(kLoopCalls) +
+                                   "\nset.d.v lt\nbf end\n" + body +
+                                   "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+                                   "end:\npush.v $i$ scope=local\nret.v\n";
+        auto a = std::make_unique<bytecode::AssembledCode>();
+        std::string error;
+        if (!bytecode::Assemble(source, tables, *a, &error)) {
+            fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            std::abort();
+        }
+        strings.Install(tables.strings);
+        CCode* c = new CCode(-1, 0);
+        c->name = strdup(name.c_str());
+        c->code = VM_MakeBuffer(a->bytes.data(), int32_t(a->bytes.size()), a->locals, a->argumentWord);
+        c->codeLength = int32_t(a->bytes.size());
+        c->locals = a->locals;
+        c->flags = a->argumentWord >> 13;
+        assembled.push_back(std::move(a));
+        return c;
+    }
+
+    Loops() {
+        Runner_SetHeadless(true);
+        tables.functions["external_call"] = S().externalCall;
+        tables.functions["add2"] = S().add2;
+        // Arguments go on the stack last first.
+        const std::string args = "push.d 2\nconv.d.v\npush.v $i$ scope=local\n";
+        external = Assemble("loop_external_call", args + "push.d " + std::to_string(S().definition) +
+                                                      "\nconv.d.v\ncall.i external_call argc=3\npopz.v\n");
+        plain = Assemble("loop_add2", args + "call.i add2 argc=2\npopz.v\n");
+        bare = Assemble("loop_bare", args + "popz.v\npopz.v\n");
+    }
+};
+Loops& L() {
+    static Loops l;
+    return l;
+}
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// CPU time per loop step (ns), as the counter "ns_per_call".
+void RunLoop(benchmark::State& state, CCode* code) {
+    double total = 0;
+    RValue r;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        VM_Execute(code, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
+        total += ThreadSeconds() - t0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["ns_per_call"] = total * 1e9 / double(state.iterations()) / kLoopCalls;
+    if (r.Kind() != VALUE_REAL || r.val != kLoopCalls) state.SkipWithError("the loop did not finish");
+}
+void BM_ExternalCallInterpreted(benchmark::State& state) {
+    if (S().definition < 0) return state.SkipWithError("dll_echo.so did not load");
+    RunLoop(state, L().external);
+}
+void BM_PlainBuiltinInterpreted(benchmark::State& state) { RunLoop(state, L().plain); }
+void BM_BareLoopInterpreted(benchmark::State& state) { RunLoop(state, L().bare); }
+BENCHMARK(BM_ExternalCallInterpreted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBuiltinInterpreted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoopInterpreted)->Unit(benchmark::kMillisecond);
 }  // namespace

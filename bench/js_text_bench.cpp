@@ -1,7 +1,8 @@
 // The script library's text work on a megabyte: a global RegExp replace with a template over 1 MB of text
 // and JSON.parse of 1 MB of JSON in three shapes (records, a nested level, long strings with escapes), beside
 // Node running the same operations on the same texts in the same run (Node times its own loops with
-// process.hrtime; its figures come out as manual times). Goals: replace within 2x and JSON.parse within 3x
+// process.hrtime; its figures come out as manual times, the best of five rounds). Both sides are timed warm:
+// the parse bench runs one round before its timed ones. Goals: replace within 2x and JSON.parse within 3x
 // of Node.
 #include <benchmark/benchmark.h>
 
@@ -213,6 +214,15 @@ void BM_JsonParse(benchmark::State& state) {
     QDObjectBase* json = Member(Library(), "JSON").pObj;
     const RValue parse = Member(json, "parse");
     RValue text = Str(JsonText(shape));
+    // One round before the timed ones: the first parse of a run also grows the object and slot pools
+    // (fresh pages), which later parses reuse; Node's figure is its best of five rounds, warm too.
+    {
+        RValue out;
+        out.kind = VALUE_UNDEFINED;
+        JS_CallFunction(json, &out, static_cast<CScriptRef*>(parse.pObj), 1, &text);
+        RValue_ReleaseToUndefined(&out);
+        GC_FullCollect();
+    }
     for (auto _ : state) {
         RValue out;
         out.kind = VALUE_UNDEFINED;
@@ -245,6 +255,6 @@ void BM_NodeJsonParse(benchmark::State& state) {
 
 BENCHMARK(BM_RegExpReplace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeRegExpReplace)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-// Ten rounds of each shape, each round's values collected before the next.
+// Ten rounds of each shape after the warm one, each round's values collected before the next.
 BENCHMARK(BM_JsonParse)->DenseRange(0, kJsonShapes - 1)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeJsonParse)->DenseRange(0, kJsonShapes - 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 #include "core/js_object.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/error_report.h"
 #include "core/function_object.h"
@@ -546,6 +547,14 @@ void JS_DefineValue(QDObjectBase* obj, const char* name, const RValue* value, ui
     RValue v(*value);
     v.flags = attributes;
     JS_DefineOwnProperty(obj, name, &v, false);
+}
+
+void JS_DefineNewData(QDObjectBase* obj, int32_t slot, RValue* value, uint32_t attributes) {
+    RValue* s = obj->GetSlot(slot);
+    // The barrier a copy into the object would make (the value may be younger than the object).
+    if (value->Kind() == VALUE_OBJECT && value->pObj) GC_WriteBarrier(obj, value->pObj);
+    *s = std::move(*value);
+    s->flags = attributes;
 }
 
 int JS_Put(QDObjectBase* obj, RValue* value, const char* name, bool throwFlag) {

@@ -93,6 +93,10 @@ int JS_DefineOwnPropertyByKey(QDObjectBase* obj, const RValue* key, RValue* valu
 void JS_Delete(QDObjectBase* obj, RValue* out, const char* name, bool throwFlag);
 // Defines a data property with attributes through the object's define hook (throw flag 0).
 void JS_DefineValue(QDObjectBase* obj, const char* name, const RValue* value, uint32_t attributes);
+// What JS_DefineValue does on an extensible object with the default hooks whose property of that name, if
+// any, is a configurable data property (an object a reader is building): the value moved into the slot
+// the name has (Variable_FindSlot, found once by the caller), with the attributes. value becomes undefined.
+void JS_DefineNewData(QDObjectBase* obj, int32_t slot, RValue* value, uint32_t attributes);
 
 // [[Put]]: a refused write gives 0 (TypeError "NoMessage" thrown with the throw flag); a setter found along
 // the chain runs with this = obj; a new own property gets attributes 7, an existing one keeps its own.

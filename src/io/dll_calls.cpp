@@ -59,6 +59,7 @@ struct DLLFunctionRecord {
 struct DLLCallState {
     std::vector<DLLFunctionRecord> records;
     std::vector<DLLEntry> entries;  // one per record, same index
+    double entryLimit = 0;          // entries.size() as a real: external_call's bound for a real index
     // Every handle this table opened and has not closed (one per load of a path).
     std::vector<OSLibrary*> opened;
 };
@@ -314,6 +315,7 @@ int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t
     g_DLL.records.push_back(r);
     const bool inlined = allReals && !resultIsString && argCount <= kInlineReals;
     g_DLL.entries.push_back(DLLEntry{r.address, r.direct, argCount, inlined ? argCount : kNotInline});
+    g_DLL.entryLimit = static_cast<double>(g_DLL.entries.size());
     const int32_t index = int32_t(g_DLL.records.size() - 1);
     if (std::strstr(name, "RegisterCallbacks")) {
         auto fn = reinterpret_cast<RegisterCallbacksFn>(g_DLL.records.back().address);
@@ -430,19 +432,24 @@ void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
 // reals giving a real) goes from the handler straight to the export, with no call between them.
 QD_BUILTIN(F_ExternalCall) {
     BuiltinArgs a{args, argc};
-    // The quick case takes an index given as a real below the table's size (truncated as Int() truncates);
-    // any other index is read the general way below.
-    const RValue* first = a.Value();
-    const double d = first && first->Kind() == VALUE_REAL ? first->val : -1.0;
-    if (d >= 0 && d < static_cast<double>(static_cast<int32_t>(g_DLL.entries.size()))) [[likely]] {
-        const DLLEntry& e = g_DLL.entries[static_cast<size_t>(d)];
-        const int32_t given = argc - 1;
-        double real = 0;
-        if (e.inlineArity == given && !g_Settings.extTrace && CallInlineReals(e, given, a.args + 1, &real)) [[likely]] {
-            // The caller made the result undefined: it takes the real as it is.
-            result.val = real;
-            result.kind = VALUE_REAL;
-            return;
+    // The quick case: an index given as a real inside the table (truncated as Int() truncates), then as
+    // many reals as the in-line definition it names takes. Everything else is read the general way below.
+    if (argc >= 1 && argc <= kInlineReals + 1) [[likely]] {
+        const RValue* given = a.args;
+        if (given[0].Kind() == VALUE_REAL) [[likely]] {
+            const double d = given[0].val;
+            // The bound is kept as a real, so that neither side of the test converts on each call.
+            if (d >= 0 && d < g_DLL.entryLimit) [[likely]] {
+                const DLLEntry& e = g_DLL.entries[static_cast<size_t>(static_cast<int32_t>(d))];
+                double real = 0;
+                if (e.inlineArity == argc - 1 && !g_Settings.extTrace &&
+                    CallInlineReals(e, argc - 1, given + 1, &real)) [[likely]] {
+                    // The caller made the result undefined: it takes the real as it is.
+                    result.val = real;
+                    result.kind = VALUE_REAL;
+                    return;
+                }
+            }
         }
     }
     ExternalCallOther(result, argc, args);

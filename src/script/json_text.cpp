@@ -12,6 +12,7 @@
 #include "core/js_array.h"
 #include "core/js_object.h"
 #include "core/script_object.h"
+#include "core/variable_ids.h"
 #include "lib/json_value.h"
 
 namespace {
@@ -34,6 +35,28 @@ private:
     const char* p_;
     std::string bytes_;          // a decoded string or member name
     std::vector<RValue> items_;  // the elements of the arrays being read, innermost last
+
+    // Member names seen in this text with their slots, direct-mapped by a hash of the name: the objects
+    // of one text mostly repeat a few names, so each is looked up once. Names keep their slots for the
+    // whole read (the name table only grows).
+    struct NameEntry {
+        std::string name;
+        int32_t slot = -1;
+    };
+    static constexpr size_t kNameCache = 64;
+    NameEntry names_[kNameCache];
+
+    // The slot of the member name in bytes_ (the same in every object but the global one).
+    int32_t NameSlot(QDObjectBase* obj) {
+        uint32_t h = 2166136261u;
+        for (const char c : bytes_) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        NameEntry& e = names_[(h ^ (h >> 16)) % kNameCache];
+        if (e.slot < 0 || e.name != bytes_) {
+            e.name = bytes_;
+            e.slot = Variable_FindSlot(obj, bytes_.c_str());
+        }
+        return e.slot;
+    }
 
     void SkipSpace() {
         while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
@@ -193,10 +216,9 @@ private:
             ++p_;
             return true;
         }
-        std::string name;
         for (;;) {
             if (*p_ != '"' || !StringBytes()) return false;
-            name.assign(bytes_);
+            const int32_t slot = NameSlot(obj);
             SkipSpace();
             if (*p_ != ':') return false;
             ++p_;
@@ -204,7 +226,8 @@ private:
             RValue v;
             v.kind = VALUE_UNDEFINED;
             if (!Value(&v, depth)) return false;
-            JS_DefineValue(obj, name.c_str(), &v, PROPERTY_ALL);
+            // A new plain object: defining the member is storing it in its name's slot.
+            JS_DefineNewData(obj, slot, &v, PROPERTY_ALL);
             SkipSpace();
             if (*p_ == ',') {
                 ++p_;

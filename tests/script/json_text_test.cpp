@@ -32,6 +32,20 @@ protected:
         return b;
     }
     RValue Parse(const std::string& text) { return Call(Global("JSON"), "parse", {Str(text.c_str())}); }
+    // Records over more member names than the reader keeps at hand, each in another order, with names
+    // that are prefixes of others and a name repeated inside one record (its later value wins).
+    static std::string ManyNames() {
+        std::string s = "[";
+        for (int r = 0; r < 40; ++r) {
+            s += r ? ",{" : "{";
+            for (int m = 0; m < 12; ++m) {
+                const int n = (r * 7 + m * 13) % 150;
+                s += (m ? ",\"" : "\"") + std::string(size_t(n % 3 + 1), 'n') + std::to_string(n) + "\":" + std::to_string(r * m);
+            }
+            s += ",\"n1\":\"a\",\"n1\":{\"n\":" + std::to_string(r) + "}}";
+        }
+        return s + "]";
+    }
     static std::string Nest(int levels, const std::string& inner) {
         return std::string(size_t(levels), '[') + inner + std::string(size_t(levels), ']');
     }
@@ -56,6 +70,7 @@ TEST_F(JsonTextTest, DirectReaderTakesPlainJsonAndMakesWhatTheTokenerMakes) {
         R"({"a":null,"b":[null,null],"a":{"x":1}})",
         Nest(kJSONDirectDepth, "1"),
         Nest(kJSONDirectDepth - 2, "{\"a\":[]}"),  // the object and its array are two levels more
+        ManyNames(),
     };
     for (const std::string& text : texts) {
         const Both b = Read(text);
