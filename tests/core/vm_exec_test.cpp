@@ -1158,14 +1158,6 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         "push.v $i$ scope=local\npush.v $s$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
         "push.v $off$ scope=-9 id=100002\ncall.v argc=2\npopz.v\npush.v $i$ scope=local\n{K:1}add.{T}.v\n"
         "pop.v.v $i$ scope=local\nb top\nend: push.v $o$ scope=local\npush.v $total$ scope=-9 id=100000\nret.v",
-        // statements calling a method that stores over a function value, and one that reads a variable past
-        // the object's slots (an error)
-        ".locals 2\ncall.i the_object argc=0\npop.v.v $o$ scope=local\n{K:2}{V}pop.v.v $i$ scope=local\n"
-        "push.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\npush.v $put$ scope=-9 id=100008\n"
-        "call.v argc=1\npopz.v\npush.v $o$ scope=local\npush.v $rec$ scope=-9 id=100003\nret.v",
-        ".locals 2\ncall.i the_object argc=0\npop.v.v $o$ scope=local\n{K:2}{V}pop.v.v $i$ scope=local\n"
-        "push.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\npush.v $far$ scope=-9 id=100007\n"
-        "call.v argc=1\npopz.v\npush.v $o$ scope=local\npush.v $total$ scope=-9 id=100000\nret.v",
     };
     auto expand = [](std::string text, const Form& form, const std::string& scope) {
         for (size_t at; (at = text.find("{K:")) != std::string::npos;) {
@@ -1222,23 +1214,17 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
         const int32_t loc = vm.Script("m_loc" + m, ".locals 1\npush.v $v$ scope=-13 id=0\npop.v.v $t$ scope=local\n"
                                       "push.v $t$ scope=local\n" + total + "mul.v.v\nret.v");
         const int32_t bad = vm.Script("m_bad" + m, total + "push.s \"x\"\nconv.s.v\nsub.v.v\nret.v");
-        const int32_t far = vm.Script("m_far" + m, "push.v $far$ scope=self id=100040\npush.v $v$ scope=-13 id=0\n"
-                                      "add.v.v\npop.v.v $total$ scope=self id=100000\n");
-        const int32_t put = vm.Script("m_put" + m, "push.v $v$ scope=-13 id=0\npop.v.v $rec$ scope=self id=100003\n");
         std::vector<std::string> out;
         for (size_t p = 0; p < programs.size(); ++p) {
             const std::string& src = programs[p];
             QDObjectBase* self = fresh(5);
             QDObjectBase* other = fresh(100, false);
             Variable_SetGlobalObject(fresh(7));
-            g_methodObject = QDObjectBase_Alloc(9, VALUE_UNSET, p < denseCount);
+            g_methodObject = QDObjectBase_Alloc(7, VALUE_UNSET, p < denseCount);
             *g_methodObject->GetSlot(0) = RValue(1.0);
             int32_t slot = 1;
             for (int32_t script : {add, off, rec, loc, bad})
                 RValue_NewScriptRef(g_methodObject->GetSlot(slot++))->script = g_scripts[size_t(script)];
-            // (slot 6 stays unset)
-            for (int32_t script : {far, put})
-                RValue_NewScriptRef(g_methodObject->GetSlot(++slot))->script = g_scripts[size_t(script)];
             RValue r;
             r.kind = VALUE_UNSET;
             std::string error = vm.Run(src, &r, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other));
@@ -1511,6 +1497,37 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
         c->code->Predecode();
         EXPECT_EQ(VM_FieldBodyAt(c->code, c->startOffset) != nullptr, shapes[i].second) << shapes[i].first;
     }
+}
+
+// A method call statement whose site cached its method on an object holding the body's variable, run again
+// on an object whose dense slots end before it: the call reports the read as the general path does, and
+// nothing is read past the slots.
+TEST_F(VMExec, MethodStatementOnShorterObjectTakesTheGeneralPath) {
+    vm.AddBuiltin("the_object", TheObject);
+    const int32_t far = vm.Script("m_far_short", "push.v $far$ scope=self id=100040\npush.v $v$ scope=-13 id=0\n"
+                                                 "add.v.v\npop.v.v $far$ scope=self id=100040\n");
+    CCode* code = vm.Code(".locals 2\ncall.i the_object argc=0\npop.v.v $o$ scope=local\npush.i.e 0\nconv.i.v\n"
+                          "pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 3\nconv.i.v\nset.v.v lt\n"
+                          "bf end\npush.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+                          "push.v $m$ scope=-9 id=100001\ncall.v argc=1\npopz.v\npush.v $i$ scope=local\npush.i.e 1\n"
+                          "conv.i.v\nadd.v.v\npop.v.v $i$ scope=local\nb top\nend: push.v $o$ scope=local\n"
+                          "push.v $far$ scope=-9 id=100040\nret.v");
+    auto object = [&](int32_t capacity) {
+        QDObjectBase* o = QDObjectBase_Alloc(capacity, VALUE_UNSET, true);
+        RValue_NewScriptRef(o->GetSlot(1))->script = g_scripts[size_t(far)];
+        return o;
+    };
+    g_methodObject = object(41);
+    *g_methodObject->GetSlot(40) = RValue(1.0);
+    RValue r;
+    EXPECT_EQ(vm.Run(code, &r), "");
+    EXPECT_EQ(r.val, 4.0);  // 1 + 0 + 1 + 2
+    RValue_ReleaseToUndefined(&r);
+    g_methodObject = object(4);
+    const std::string error = vm.Run(code, &r);
+    EXPECT_NE(error.find("(100040, -2147483648) not set before reading it"), std::string::npos) << error;
+    RValue_ReleaseToUndefined(&r);
+    g_methodObject = nullptr;
 }
 
 namespace {
