@@ -204,6 +204,9 @@ struct VMFieldBody {
     int32_t variableSlots[kVMFieldVariablesMax];  // each one's slot (its id less the slots' base)
     bool readFirst[kVMFieldVariablesMax];
     bool stored[kVMFieldVariablesMax];
+    // One above the highest of variableSlots as unsigned (a negative slot makes it the largest): an
+    // object's dense slots hold every variable when their capacity reaches it, one test for all.
+    uint32_t slotLimit = 0;
     // The locals it keeps its temporaries in (their references); a body with any runs only where the call's
     // "Locals" could be seen by nothing else.
     int32_t localCount = 0;

@@ -618,8 +618,10 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
 
 // A field body's register form (realOps) over registers holding its variables' and arguments' reals:
 // the constants loaded, the operations run, the read errors cleared and the body's value in the result.
-inline __attribute__((always_inline)) void RunFieldRegisters(const VMFieldBody* body, double* regs, RValue* const* vars,
-                                                             uint8_t* result, uint32_t* branches) {
+// (Store(v, x) writes variable v.)
+template <typename Store>
+inline __attribute__((always_inline)) void RunFieldOps(const VMFieldBody* body, double* regs, Store store,
+                                                       uint8_t* result, uint32_t* branches) {
     using namespace vm_fast;
     // (the first constants as one fixed copy: a copy of the count's size is a string move, slow to start)
     std::memcpy(regs + kVMFieldConstBase, body->constants, 4 * sizeof(double));
@@ -638,12 +640,21 @@ inline __attribute__((always_inline)) void RunFieldRegisters(const VMFieldBody* 
         }
         const double x = op.op == VMOP_ADD ? l + r : op.op == VMOP_SUB ? l - r : op.op == VMOP_MUL ? l * r : l;
         regs[op.dst] = x;
-        if (op.dst < kVMFieldVariablesMax) StoreRealCell(reinterpret_cast<uint8_t*>(vars[op.dst]), x);
+        if (op.dst < kVMFieldVariablesMax) store(op.dst, x);
         ++k;
     }
     *branches = ran;
     ClearReadErrors();
     StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
+}
+inline __attribute__((always_inline)) void RunFieldRegisters(const VMFieldBody* body, double* regs, RValue* const* vars,
+                                                             uint8_t* result, uint32_t* branches) {
+    RunFieldOps(
+        body, regs,
+        [vars](uint32_t v, double x) __attribute__((always_inline)) {
+            vm_fast::StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), x);
+        },
+        result, branches);
 }
 
 // Whether a method call's body may run where it is called (FieldBodyRun's first two tests): its call would
@@ -712,13 +723,11 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
         return true;
     };
     if (o && o->slots && o->slotCount != 0) {
-        // (FieldSlot's reading of the dense slots)
+        // (FieldSlot's reading of the dense slots: one bounds test for them all)
         RValue* const dense = o->slots;
-        const uint32_t capacity = o->capacity;
-        for (int32_t v = 0; v < body->variableCount; ++v) {
-            const uint32_t slot = uint32_t(body->variableSlots[v]);
-            if (slot >= capacity || !take(v, dense + slot)) return false;
-        }
+        if (body->slotLimit > o->capacity) return false;
+        for (int32_t v = 0; v < body->variableCount; ++v)
+            if (!take(v, dense + body->variableSlots[v])) return false;
     } else {
         for (int32_t v = 0; v < body->variableCount; ++v) {
             RValue* const y = FieldSlot(o, body->variableRefs[v]);
@@ -771,19 +780,31 @@ inline __attribute__((always_inline)) bool RunRealStatement(const VMMethodRun* r
     QDObjectBase* const o =
         !w || w->objectAtInstance ? target : w->AsObject(reinterpret_cast<CInstance*>(target));
     if (!o || o->slotCount == 0) return false;
-    RValue* vars[kVMFieldVariablesMax];
     const int32_t count = body->variableCount;
-    for (int32_t v = 0; v < count; ++v) {
-        RValue* y;
-        if (o->slots) {
-            const uint32_t slot = uint32_t(body->variableSlots[v]);
-            if (slot >= o->capacity) return false;
-            y = o->slots + slot;
-        } else {
-            y = FieldSlot(o, body->variableRefs[v]);
-            if (!y) return false;
+    // (a real first: the common kind passes one test)
+    auto usable = [body](const RValue* y, int32_t v) __attribute__((always_inline)) {
+        return y->kind == VALUE_REAL || (!body->readFirst[v] && PlainKind(y->kind));
+    };
+    if (RValue* const dense = o->slots) {
+        // Dense slots: one bounds test for every variable, and the stores find theirs from the slot list.
+        if (body->slotLimit > o->capacity) return false;
+        for (int32_t v = 0; v < count; ++v) {
+            const RValue* const y = dense + body->variableSlots[v];
+            if (!usable(y, v)) return false;
+            regs[v] = y->val;
         }
-        if (body->readFirst[v] ? y->kind != VALUE_REAL : !PlainKind(y->kind)) return false;
+        RunFieldOps(
+            body, regs,
+            [dense, body](uint32_t v, double x) __attribute__((always_inline)) {
+                StoreRealCell(reinterpret_cast<uint8_t*>(dense + body->variableSlots[v]), x);
+            },
+            result, branches);
+        return true;
+    }
+    RValue* vars[kVMFieldVariablesMax];
+    for (int32_t v = 0; v < count; ++v) {
+        RValue* const y = FieldSlot(o, body->variableRefs[v]);
+        if (!y || !usable(y, v)) return false;
         vars[v] = y;
         regs[v] = y->val;
     }

@@ -789,6 +789,17 @@ namespace {
 VMPureBody*& KeptBodies(VMBuffer* b, const VMPureBody*) { return b->pureBodies; }
 VMFieldBody*& KeptBodies(VMBuffer* b, const VMFieldBody*) { return b->fieldBodies; }
 
+// What a matched body works out once from its lists.
+void FinishBody(VMPureBody*) {}
+void FinishBody(VMFieldBody* body) {
+    uint32_t limit = 0;
+    for (int32_t v = 0; v < body->variableCount; ++v) {
+        const uint32_t slot = uint32_t(body->variableSlots[v]);
+        limit = std::max(limit, slot == UINT32_MAX ? slot : slot + 1);
+    }
+    body->slotLimit = limit;
+}
+
 // The body of a kind the buffer keeps for an entry point, matched and kept on the first ask; null when the
 // entry's code is not of that shape (or the fast paths are off).
 template <typename Body>
@@ -798,6 +809,7 @@ const Body* KeptBodyAt(VMBuffer* b, int32_t start) {
         if (p->start == start) return p;
     Body body;
     if (!VM_State().fastPaths || !b->handlers || !MatchBody(b, start, &body)) return nullptr;
+    FinishBody(&body);
     auto* out = static_cast<Body*>(MemoryManager_Alloc(sizeof(Body), "VMBuffer", __LINE__, false));
     *out = body;
     out->start = start;

@@ -304,7 +304,8 @@ inline double MixedDiff(const uint8_t* l, uint32_t kl, const uint8_t* r, uint32_
     return double(int32_t(uint32_t(VMCell_I32(l)) - uint32_t(VMCell_I32(r))));
 }
 
-inline bool TestDiff(int kind, double d, double e = VM_State().compareEpsilon) {
+// (Always in line: out of line, a method body's branch paid a call for a few instructions.)
+inline __attribute__((always_inline)) bool TestDiff(int kind, double d, double e = VM_State().compareEpsilon) {
     switch (kind) {
     case VMCMP_LT: return d < -e;
     case VMCMP_LE: return d <= e;

@@ -1499,6 +1499,37 @@ TEST_F(VMExec, QuickArithmeticMatchesGeneralHandlersOnEveryNumberKind) {
     }
 }
 
+// A method call statement whose site cached its method on an object holding the body's variable, run again
+// on an object whose dense slots end before it: the call reports the read as the general path does, and
+// nothing is read past the slots.
+TEST_F(VMExec, MethodStatementOnShorterObjectTakesTheGeneralPath) {
+    vm.AddBuiltin("the_object", TheObject);
+    const int32_t far = vm.Script("m_far_short", "push.v $far$ scope=self id=100040\npush.v $v$ scope=-13 id=0\n"
+                                                 "add.v.v\npop.v.v $far$ scope=self id=100040\n");
+    CCode* code = vm.Code(".locals 2\ncall.i the_object argc=0\npop.v.v $o$ scope=local\npush.i.e 0\nconv.i.v\n"
+                          "pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 3\nconv.i.v\nset.v.v lt\n"
+                          "bf end\npush.v $i$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+                          "push.v $m$ scope=-9 id=100001\ncall.v argc=1\npopz.v\npush.v $i$ scope=local\npush.i.e 1\n"
+                          "conv.i.v\nadd.v.v\npop.v.v $i$ scope=local\nb top\nend: push.v $o$ scope=local\n"
+                          "push.v $far$ scope=-9 id=100040\nret.v");
+    auto object = [&](int32_t capacity) {
+        QDObjectBase* o = QDObjectBase_Alloc(capacity, VALUE_UNSET, true);
+        RValue_NewScriptRef(o->GetSlot(1))->script = g_scripts[size_t(far)];
+        return o;
+    };
+    g_methodObject = object(41);
+    *g_methodObject->GetSlot(40) = RValue(1.0);
+    RValue r;
+    EXPECT_EQ(vm.Run(code, &r), "");
+    EXPECT_EQ(r.val, 4.0);  // 1 + 0 + 1 + 2
+    RValue_ReleaseToUndefined(&r);
+    g_methodObject = object(4);
+    const std::string error = vm.Run(code, &r);
+    EXPECT_NE(error.find("(100040, -2147483648) not set before reading it"), std::string::npos) << error;
+    RValue_ReleaseToUndefined(&r);
+    g_methodObject = nullptr;
+}
+
 namespace {
 // Function values of one script, each called in turn from one call.v site (PickFunction(i)).
 std::vector<RValue> g_pickedFunctions;
