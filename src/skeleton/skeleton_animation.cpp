@@ -24,7 +24,7 @@ namespace {
 }
 
 // Between key i and the next: the value fraction at t.
-float AnimFraction(const SkTimeline& tl, int32_t i, float t) {
+[[gnu::always_inline]] inline float AnimFraction(const SkTimeline& tl, int32_t i, float t) {
     const float t0 = tl.times[size_t(i)], t1 = tl.times[size_t(i) + 1];
     const float span = t1 - t0;
     const float x = span > 0 ? (t - t0) / span : 1.0f;
@@ -43,7 +43,7 @@ float AnimWrapDegrees(float d) {
 // The keyed values at t into out[kStride]; false before the first key, and for a timeline whose keys are
 // not kStride floats each (none the reader makes).
 template <size_t kStride, bool kAngle>
-bool AnimValues(const SkTimeline& tl, float t, float* out, int32_t* hint) {
+[[gnu::always_inline]] inline bool AnimValues(const SkTimeline& tl, float t, float* out, int32_t* hint) {
     if (size_t(tl.stride) != kStride) return false;
     const int32_t i = AnimKeyAt(tl, t, hint);
     if (i < 0) return false;
