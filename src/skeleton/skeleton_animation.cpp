@@ -5,17 +5,33 @@
 
 namespace {
 
-// The index of the last key at or before t; -1 before the first.
-int32_t AnimKeyAt(const SkTimeline& tl, float t) {
-    const auto it = std::upper_bound(tl.times.begin(), tl.times.end(), t);
-    return int32_t(it - tl.times.begin()) - 1;
+// The index of the last key at or before t; -1 before the first. `hint`, when given, is the answer of an
+// earlier search: time mostly moves a little forward, so that key or the next is checked first. The answer
+// is the fresh search's whatever the hint (times are sorted and finite; a NaN t fails every check).
+[[gnu::always_inline]] inline int32_t AnimKeyAt(const SkTimeline& tl, float t, int32_t* hint) {
+    const float* times = tl.times.data();
+    const int32_t n = int32_t(tl.times.size());
+    if (hint) {
+        const int32_t h = *hint;
+        if (h >= -1 && h < n && (h < 0 || times[h] <= t)) {
+            if (h + 1 >= n || t < times[h + 1]) return h;
+            if (h + 2 >= n || t < times[h + 2]) return *hint = h + 1;
+        }
+    }
+    const int32_t i = int32_t(std::upper_bound(times, times + n, t) - times) - 1;
+    if (hint) *hint = i;
+    return i;
 }
 
 // Between key i and the next: the value fraction at t.
-float AnimFraction(const SkTimeline& tl, int32_t i, float t) {
+[[gnu::always_inline]] inline float AnimFraction(const SkTimeline& tl, int32_t i, float t) {
     const float t0 = tl.times[size_t(i)], t1 = tl.times[size_t(i) + 1];
     const float span = t1 - t0;
-    return SkCurve_Value(tl.curves[size_t(i)], span > 0 ? (t - t0) / span : 1.0f);
+    const float x = span > 0 ? (t - t0) / span : 1.0f;
+    const SkCurve& curve = tl.curves[size_t(i)];
+    // The common kinds without the call.
+    if (curve.kind == SkCurveKind::Linear && x > 0 && x < 1) return x;
+    return SkCurve_Value(curve, x);
 }
 
 // Into [-180, 180): most differences are there already and are kept as they are.
@@ -24,20 +40,22 @@ float AnimWrapDegrees(float d) {
     return d - 360.0f * float(std::floor(double(d) / 360.0 + 0.5));
 }
 
-// The keyed values at t into out[stride]; false before the first key.
-bool AnimValues(const SkTimeline& tl, float t, float* out, bool angle) {
-    const int32_t i = AnimKeyAt(tl, t);
+// The keyed values at t into out[kStride]; false before the first key, and for a timeline whose keys are
+// not kStride floats each (none the reader makes).
+template <size_t kStride, bool kAngle>
+[[gnu::always_inline]] inline bool AnimValues(const SkTimeline& tl, float t, float* out, int32_t* hint) {
+    if (size_t(tl.stride) != kStride) return false;
+    const int32_t i = AnimKeyAt(tl, t, hint);
     if (i < 0) return false;
-    const size_t s = size_t(tl.stride);
-    const float* v0 = &tl.values[size_t(i) * s];
+    const float* v0 = tl.values.data() + size_t(i) * kStride;
     if (size_t(i) + 1 >= tl.times.size()) {
-        std::copy(v0, v0 + s, out);
+        for (size_t k = 0; k < kStride; ++k) out[k] = v0[k];
         return true;
     }
-    const float* v1 = v0 + s;
+    const float* v1 = v0 + kStride;
     const float f = AnimFraction(tl, i, t);
-    for (size_t k = 0; k < s; ++k) {
-        const float d = angle ? AnimWrapDegrees(v1[k] - v0[k]) : v1[k] - v0[k];
+    for (size_t k = 0; k < kStride; ++k) {
+        const float d = kAngle ? AnimWrapDegrees(v1[k] - v0[k]) : v1[k] - v0[k];
         out[k] = v0[k] + d * f;
     }
     return true;
@@ -45,40 +63,17 @@ bool AnimValues(const SkTimeline& tl, float t, float* out, bool angle) {
 
 void AnimMix(float& value, float target, float alpha) { value = alpha >= 1 ? target : value + (target - value) * alpha; }
 
-void AnimApplyTimeline(const SkTimeline& tl, SkSkeleton& sk, float t, float alpha) {
+// Colour, attachment, deform, drawing-order and event timelines: fewer, and kept out of the bones' path.
+[[gnu::noinline]] void AnimApplySlotTimeline(const SkTimeline& tl, SkSkeleton& sk, float t, float alpha,
+                                             int32_t* hint) {
     float v[4];
     switch (tl.type) {
-    case SkTimelineType::Rotate: {
-        if (!AnimValues(tl, t, v, true)) return;
-        SkBone& bone = sk.Bones()[size_t(tl.target)];
-        const float target = bone.data->rotation + v[0];
-        if (alpha >= 1) bone.rotation = target;
-        else bone.rotation += AnimWrapDegrees(target - bone.rotation) * alpha;
-        return;
-    }
-    case SkTimelineType::Translate: {
-        if (!AnimValues(tl, t, v, false)) return;
-        SkBone& bone = sk.Bones()[size_t(tl.target)];
-        AnimMix(bone.x, bone.data->x + v[0], alpha);
-        AnimMix(bone.y, bone.data->y + v[1], alpha);
-        return;
-    }
-    case SkTimelineType::Scale: {
-        if (!AnimValues(tl, t, v, false)) return;
-        SkBone& bone = sk.Bones()[size_t(tl.target)];
-        AnimMix(bone.scaleX, bone.data->scaleX * v[0], alpha);
-        AnimMix(bone.scaleY, bone.data->scaleY * v[1], alpha);
-        return;
-    }
-    case SkTimelineType::Shear: {
-        if (!AnimValues(tl, t, v, false)) return;
-        SkBone& bone = sk.Bones()[size_t(tl.target)];
-        AnimMix(bone.shearX, bone.data->shearX + v[0], alpha);
-        AnimMix(bone.shearY, bone.data->shearY + v[1], alpha);
-        return;
-    }
+    case SkTimelineType::Rotate:
+    case SkTimelineType::Translate:
+    case SkTimelineType::Scale:
+    case SkTimelineType::Shear: return;
     case SkTimelineType::Color: {
-        if (!AnimValues(tl, t, v, false)) return;
+        if (!AnimValues<4, false>(tl, t, v, hint)) return;
         SkSlot& slot = sk.Slots()[size_t(tl.target)];
         AnimMix(slot.r, v[0], alpha);
         AnimMix(slot.g, v[1], alpha);
@@ -87,7 +82,7 @@ void AnimApplyTimeline(const SkTimeline& tl, SkSkeleton& sk, float t, float alph
         return;
     }
     case SkTimelineType::Attachment: {
-        const int32_t i = AnimKeyAt(tl, t);
+        const int32_t i = AnimKeyAt(tl, t, hint);
         if (i < 0) return;
         SkSlot& slot = sk.Slots()[size_t(tl.target)];
         const SkAttachment* a = tl.hasName[size_t(i)] ? sk.GetAttachment(tl.target, tl.names[size_t(i)]) : nullptr;
@@ -98,7 +93,7 @@ void AnimApplyTimeline(const SkTimeline& tl, SkSkeleton& sk, float t, float alph
     case SkTimelineType::Deform: {
         SkSlot& slot = sk.Slots()[size_t(tl.target)];
         if (slot.attachment != tl.attachment) return;
-        const int32_t i = AnimKeyAt(tl, t);
+        const int32_t i = AnimKeyAt(tl, t, hint);
         if (i < 0) return;
         const size_t s = size_t(tl.stride);
         if (slot.deform.size() != s) slot.deform.assign(s, 0.0f);
@@ -112,7 +107,7 @@ void AnimApplyTimeline(const SkTimeline& tl, SkSkeleton& sk, float t, float alph
         return;
     }
     case SkTimelineType::DrawOrder: {
-        const int32_t i = AnimKeyAt(tl, t);
+        const int32_t i = AnimKeyAt(tl, t, hint);
         if (i < 0) return;
         const std::vector<int32_t>& order = tl.drawOrders[size_t(i)];
         std::vector<int32_t>& out = sk.DrawOrder();
@@ -126,6 +121,44 @@ void AnimApplyTimeline(const SkTimeline& tl, SkSkeleton& sk, float t, float alph
     }
 }
 
+// Rotate, translate, scale and shear timelines, most of any animation.
+[[gnu::always_inline]] inline void AnimApplyTimeline(const SkTimeline& tl, SkSkeleton& sk, float t, float alpha,
+                                                     int32_t* hint) {
+    float v[4];
+    switch (tl.type) {
+    case SkTimelineType::Rotate: {
+        if (!AnimValues<1, true>(tl, t, v, hint)) return;
+        SkBone& bone = sk.Bones()[size_t(tl.target)];
+        const float target = bone.data->rotation + v[0];
+        if (alpha >= 1) bone.rotation = target;
+        else bone.rotation += AnimWrapDegrees(target - bone.rotation) * alpha;
+        return;
+    }
+    case SkTimelineType::Translate: {
+        if (!AnimValues<2, false>(tl, t, v, hint)) return;
+        SkBone& bone = sk.Bones()[size_t(tl.target)];
+        AnimMix(bone.x, bone.data->x + v[0], alpha);
+        AnimMix(bone.y, bone.data->y + v[1], alpha);
+        return;
+    }
+    case SkTimelineType::Scale: {
+        if (!AnimValues<2, false>(tl, t, v, hint)) return;
+        SkBone& bone = sk.Bones()[size_t(tl.target)];
+        AnimMix(bone.scaleX, bone.data->scaleX * v[0], alpha);
+        AnimMix(bone.scaleY, bone.data->scaleY * v[1], alpha);
+        return;
+    }
+    case SkTimelineType::Shear: {
+        if (!AnimValues<2, false>(tl, t, v, hint)) return;
+        SkBone& bone = sk.Bones()[size_t(tl.target)];
+        AnimMix(bone.shearX, bone.data->shearX + v[0], alpha);
+        AnimMix(bone.shearY, bone.data->shearY + v[1], alpha);
+        return;
+    }
+    default: AnimApplySlotTimeline(tl, sk, t, alpha, hint); return;
+    }
+}
+
 }  // namespace
 
 float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {
@@ -135,12 +168,19 @@ float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop)
         if (t < 0) t += d;
         return t;
     }
-    return std::fmax(time, 0.0f);
+    return time > 0 ? time : 0.0f;  // NaN gives 0, as fmax would
 }
 
 void SkAnimation_Apply(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha) {
     const float t = SkAnimation_LocalTime(animation, time, loop);
-    for (const SkTimeline& tl : animation.timelines) AnimApplyTimeline(tl, skeleton, t, alpha);
+    for (const SkTimeline& tl : animation.timelines) AnimApplyTimeline(tl, skeleton, t, alpha, nullptr);
+}
+
+void SkAnimation_ApplyFrom(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha,
+                           int32_t* keys) {
+    const float t = SkAnimation_LocalTime(animation, time, loop);
+    const size_t n = animation.timelines.size();
+    for (size_t i = 0; i < n; ++i) AnimApplyTimeline(animation.timelines[i], skeleton, t, alpha, &keys[i]);
 }
 
 void SkAnimationStateData::SetMix(const SkAnimation* from, const SkAnimation* to, float duration) {
@@ -219,9 +259,7 @@ void SkAnimationState::Collect(int32_t track, SkTrackEntry& e) {
     if (!(now > last)) return;
     const SkAnimation& anim = *e.animation;
     const double d = anim.duration;
-    const SkTimeline* events = nullptr;
-    for (const SkTimeline& tl : anim.timelines)
-        if (tl.type == SkTimelineType::Event) events = &tl;
+    const SkTimeline* events = e.keysFor == &anim ? e.events : nullptr;
     // Passes of the animation whose span meets (last, now]: only the first for a single play.
     int64_t first = 0, lastPass = 0;
     if (e.loop && d > 0) {
@@ -244,18 +282,32 @@ void SkAnimationState::Collect(int32_t track, SkTrackEntry& e) {
     }
 }
 
+void SkAnimationState::ApplyEntry(SkTrackEntry& e, SkSkeleton& skeleton, float alpha) {
+    const SkAnimation& anim = *e.animation;
+    if (e.keysFor != &anim) {
+        e.keysFor = &anim;
+        e.keys.assign(anim.timelines.size(), -1);
+        e.events = nullptr;
+        for (const SkTimeline& tl : anim.timelines)
+            if (tl.type == SkTimelineType::Event) e.events = &tl;
+    }
+    SkAnimation_ApplyFrom(anim, skeleton, e.time, e.loop, alpha, e.keys.data());
+}
+
 void SkAnimationState::Apply(SkSkeleton& skeleton) {
     m_pending.clear();
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         SkTrackEntry* e = m_tracks[i].get();
         if (!e) continue;
         float alpha = 1;
-        if (const SkTrackEntry* p = e->previous.get()) {
-            SkAnimation_Apply(*p->animation, skeleton, p->time, p->loop, 1);
+        if (SkTrackEntry* p = e->previous.get()) {
+            ApplyEntry(*p, skeleton, 1);
             alpha = e->mixDuration > 0 ? std::fmin(1.0f, e->mixTime / e->mixDuration) : 1.0f;
         }
-        SkAnimation_Apply(*e->animation, skeleton, e->time, e->loop, alpha);
-        Collect(int32_t(i), *e);
+        ApplyEntry(*e, skeleton, alpha);
+        // Without a listener nothing would hear them: only the time they are counted from moves on.
+        if (m_listener) Collect(int32_t(i), *e);
+        else e->lastTime = e->time;
     }
     if (!m_listener) return;
     // The listener may set or clear tracks: it is called on a copy, after the entries are done with.

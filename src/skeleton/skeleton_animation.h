@@ -29,6 +29,10 @@
 #include "skeleton/skeleton_pose.h"
 
 void SkAnimation_Apply(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha);
+// The same, with `keys` (one per timeline of the animation, any values to begin with) keeping the key each
+// timeline found last: the next search starts there, and the values are those of a fresh search.
+void SkAnimation_ApplyFrom(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha,
+                           int32_t* keys);
 // The time within the animation that a track time shows.
 float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop);
 
@@ -48,6 +52,11 @@ struct SkTrackEntry {
     float lastTime = -1;   // track time at the last Apply
     float mixTime = 0, mixDuration = 0;
     std::unique_ptr<SkTrackEntry> previous;  // the entry mixed out, while the mix lasts
+    // Worked out for `keysFor` (again whenever `animation` is another): the key each timeline found at the
+    // last Apply, where the next search starts, and the animation's event timeline.
+    const SkAnimation* keysFor = nullptr;
+    std::vector<int32_t> keys;
+    const SkTimeline* events = nullptr;
 };
 
 struct SkMix {
@@ -101,6 +110,7 @@ private:
         int32_t loops;
     };
     void Collect(int32_t track, SkTrackEntry& entry);
+    static void ApplyEntry(SkTrackEntry& entry, SkSkeleton& skeleton, float alpha);
 
     const SkAnimationStateData* m_data;
     std::vector<std::unique_ptr<SkTrackEntry>> m_tracks;

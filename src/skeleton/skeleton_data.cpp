@@ -1,5 +1,6 @@
 #include "skeleton/skeleton_data.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "skeleton/skeleton_atlas.h"
@@ -45,6 +46,30 @@ const SkAnimation* SkSkeletonData::FindAnimation(const std::string& name) const 
     return nullptr;
 }
 
+namespace {
+
+// The curve parameter s whose time fraction x(s) is t, starting at `s`: Newton's method, halving the
+// interval instead where a step would leave it. x(s) is monotone for control x in 0..1 (the reader keeps
+// them there).
+double CurveSolve(const SkCurve& curve, double t, double s) {
+    // x(s) = ((ax s + bx) s + cx) s.
+    const double x1 = curve.cx1, x2 = curve.cx2;
+    const double cx = 3 * x1, bx = 3 * (x2 - x1) - cx, ax = 1 - cx - bx;
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 60; ++i) {
+        const double f = ((ax * s + bx) * s + cx) * s - t;
+        if (std::fabs(f) < 1e-9) break;
+        if (f < 0) lo = s;
+        else hi = s;
+        const double slope = (3 * ax * s + 2 * bx) * s + cx;
+        const double next = slope > 0 ? s - f / slope : -1;
+        s = next > lo && next < hi ? next : (lo + hi) * 0.5;
+    }
+    return s;
+}
+
+}  // namespace
+
 float SkCurve_Value(const SkCurve& curve, float t) {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
@@ -53,26 +78,37 @@ float SkCurve_Value(const SkCurve& curve, float t) {
     case SkCurveKind::Linear: return t;
     case SkCurveKind::Bezier: break;
     }
-    // x(s) is monotone for control x in 0..1 (the reader keeps them there): find s by Newton's method,
-    // halving the interval instead where a step would leave it.
-    const double x1 = curve.cx1, x2 = curve.cx2, y1 = curve.cy1, y2 = curve.cy2;
-    auto xAt = [&](double s) {
-        const double u = 1 - s;
-        return 3 * u * u * s * x1 + 3 * u * s * s * x2 + s * s * s;
-    };
-    double lo = 0, hi = 1, s = t;
-    for (int i = 0; i < 60; ++i) {
-        const double f = xAt(s) - t;
-        if (std::fabs(f) < 1e-9) break;
-        if (f < 0) lo = s;
-        else hi = s;
+    double s0 = t;
+    if (curve.prepared) {
+        // t is in (0, 1): the step below it and the next are in the table. A cubic through their values
+        // and rates, kept between the two values (s grows with x).
+        const float at = t * float(kSkCurveSteps);
+        const int32_t k = std::min(int32_t(at), kSkCurveSteps - 1);
+        const double u = double(at - float(k)), u2 = u * u, u3 = u2 * u, h = 1.0 / kSkCurveSteps;
+        const double p0 = curve.start[k], p1 = curve.start[k + 1];
+        s0 = (2 * u3 - 3 * u2 + 1) * p0 + (u3 - 2 * u2 + u) * h * curve.rate[k] + (3 * u2 - 2 * u3) * p1 +
+             (u3 - u2) * h * curve.rate[k + 1];
+        s0 = s0 > p0 ? (s0 < p1 ? s0 : p1) : p0;
+    }
+    const double s = CurveSolve(curve, t, s0);
+    const double u = 1 - s;
+    return float(3 * u * u * s * curve.cy1 + 3 * u * s * s * curve.cy2 + s * s * s);
+}
+
+void SkCurve_Prepare(SkCurve& curve) {
+    curve.prepared = false;
+    if (curve.kind != SkCurveKind::Bezier) return;
+    const double x1 = curve.cx1, x2 = curve.cx2;
+    for (int32_t k = 0; k <= kSkCurveSteps; ++k) {
+        const double t = double(k) / kSkCurveSteps;
+        const double s = k == 0 ? 0.0 : k == kSkCurveSteps ? 1.0 : CurveSolve(curve, t, t);
+        curve.start[k] = float(s);
+        // dx/ds; where the curve stands nearly still in x, a bounded rate still starts close enough.
         const double u = 1 - s;
         const double slope = 3 * u * u * x1 + 6 * u * s * (x2 - x1) + 3 * s * s * (1 - x2);
-        const double next = slope > 0 ? s - f / slope : -1;
-        s = next > lo && next < hi ? next : (lo + hi) * 0.5;
+        curve.rate[k] = float(slope > 1.0 / 64 ? 1 / slope : 64.0);
     }
-    const double u = 1 - s;
-    return float(3 * u * u * s * y1 + 3 * u * s * s * y2 + s * s * s);
+    curve.prepared = true;
 }
 
 std::unique_ptr<SkAttachment> SkAttachment_NewRegion(const std::string& name, const SkAtlasRegion* region) {

@@ -93,12 +93,21 @@ struct SkEvent {
 enum class SkCurveKind : uint8_t { Linear = 0, Stepped = 1, Bezier = 2 };
 // How a key moves to the next: straight, held, or along a cubic Bezier from (0, 0) to (1, 1) with control
 // points (cx1, cy1) and (cx2, cy2), x being the time fraction and y the value fraction.
+constexpr int32_t kSkCurveSteps = 16;
 struct SkCurve {
     SkCurveKind kind = SkCurveKind::Linear;
     float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
+    // Bezier curves made ready by SkCurve_Prepare: the curve parameter s at time fractions 0, 1/16 .. 1 and
+    // its rate of change there (ds/dx, held to a bound), from which a solve starts near its answer.
+    bool prepared = false;
+    float start[kSkCurveSteps + 1] = {};
+    float rate[kSkCurveSteps + 1] = {};
 };
 // The value fraction of a curve at time fraction `t` (0..1).
 float SkCurve_Value(const SkCurve& curve, float t);
+// Works out a Bezier curve's starting table (after setting its control points); other kinds are left alone.
+// Values are the same either way, within the solve's tolerance; a prepared curve needs fewer steps.
+void SkCurve_Prepare(SkCurve& curve);
 
 enum class SkTimelineType : int32_t { Rotate, Translate, Scale, Shear, Color, Attachment, Deform, DrawOrder, Event };
 

@@ -414,6 +414,7 @@ bool JsonReader::Keys(json_object* arr, SkTimeline& tl, const char* what) {
         if (!tl.times.empty() && t < tl.times.back()) return Fail(std::string("keys out of order: ") + what);
         SkCurve curve;
         if (!Curve(key, &curve)) return false;
+        SkCurve_Prepare(curve);
         tl.times.push_back(t);
         tl.curves.push_back(curve);
     }

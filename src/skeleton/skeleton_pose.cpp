@@ -1,6 +1,7 @@
 #include "skeleton/skeleton_pose.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "skeleton/skeleton_state.h"
 
@@ -15,6 +16,36 @@ constexpr double kPoseDegRad = M_PI / 180.0;
 constexpr double kPoseRadDeg = 180.0 / M_PI;
 
 }  // namespace
+
+void Skeleton_CosSinDegrees(float degrees, float* c, float* s) {
+    const double deg = degrees;
+    // The nearest quarter turn comes off exactly (a float below 1e7 minus a multiple of 90 fits a double),
+    // leaving at most 45 degrees (and a hair) for the series, which reach double precision there. Adding and
+    // taking away 1.5 * 2^52 rounds to the nearest whole number without a call.
+    constexpr double kRound = 6755399441055744.0;
+    const double q = (deg * (1.0 / 90.0) + kRound) - kRound;
+    const double r = (deg - q * 90.0) * kPoseDegRad;
+    if (!(std::fabs(deg) < 1e7) || (r == 0 && q != 0)) {
+        // Huge, infinite or NaN, and whole quarter turns, where the library's rounded radians give a tiny
+        // value instead of 0: the library's own answer.
+        const double rad = deg * kPoseDegRad;
+        *c = float(std::cos(rad)), *s = float(std::sin(rad));
+        return;
+    }
+    // The Taylor series to r^15 and r^16, summed in pairs so the multiplications overlap.
+    const double z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double sp = (-1.0 / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040 + z * (1.0 / 362880)) +
+                      z4 * ((-1.0 / 39916800 + z * (1.0 / 6227020800)) + z2 * (-1.0 / 1307674368000));
+    const double cp = (-0.5 + z * (1.0 / 24)) + z2 * (-1.0 / 720 + z * (1.0 / 40320)) +
+                      z4 * ((-1.0 / 3628800 + z * (1.0 / 479001600)) +
+                            z2 * (-1.0 / 87178291200 + z * (1.0 / 20922789888000)));
+    const double v[2] = {1 + z * cp, r + r * z * sp};  // cosine and sine of r
+    // A quarter turn more swaps them and negates the new cosine; signs by table, not by branch.
+    static constexpr double kCosSign[4] = {1, -1, -1, 1}, kSinSign[4] = {1, 1, -1, -1};
+    const int64_t k = int64_t(q);
+    *c = float(v[k & 1] * kCosSign[k & 3]);
+    *s = float(v[(k + 1) & 1] * kSinSign[k & 3]);
+}
 
 void Skeleton_ResetState() { g_skeleton = SkeletonGlobals{}; }
 void Skeleton_SetYDown(bool yDown) { g_skeleton.yDown = yDown; }
@@ -59,23 +90,21 @@ void SkSkeleton::UpdateWorldTransform() {
         bone.appliedRotation = bone.rotation;
         const float angleX = bone.rotation + bone.shearX;
         if (!(angleX == bone.trigAngleX)) {
-            const double rx = double(angleX) * kPoseDegRad;
-            bone.cosX = std::cos(rx), bone.sinX = std::sin(rx);
+            Skeleton_CosSinDegrees(angleX, &bone.cosX, &bone.sinX);
             bone.trigAngleX = angleX;
         }
-        const double cx = bone.cosX, sx = bone.sinX;
-        float la = float(cx) * bone.scaleX, lc = float(sx) * bone.scaleX, lb, ld;
+        const float cx = bone.cosX, sx = bone.sinX;
+        float la = cx * bone.scaleX, lc = sx * bone.scaleX, lb, ld;
         if (bone.shearX == bone.shearY) {
             // The y axis is the x axis turned a quarter: no second sine and cosine.
-            lb = float(-sx) * bone.scaleY, ld = float(cx) * bone.scaleY;
+            lb = -sx * bone.scaleY, ld = cx * bone.scaleY;
         } else {
             const float angleY = bone.rotation + 90.0f + bone.shearY;
             if (!(angleY == bone.trigAngleY)) {
-                const double ry = double(angleY) * kPoseDegRad;
-                bone.cosY = std::cos(ry), bone.sinY = std::sin(ry);
+                Skeleton_CosSinDegrees(angleY, &bone.cosY, &bone.sinY);
                 bone.trigAngleY = angleY;
             }
-            lb = float(bone.cosY) * bone.scaleY, ld = float(bone.sinY) * bone.scaleY;
+            lb = bone.cosY * bone.scaleY, ld = bone.sinY * bone.scaleY;
         }
         const float sgnX = bone.scaleX < 0 ? -1.0f : 1.0f, sgnY = bone.scaleY < 0 ? -1.0f : 1.0f;
         if (bone.parent < 0) {

@@ -25,6 +25,10 @@
 void Skeleton_SetYDown(bool yDown);
 bool Skeleton_YDown();
 
+// The cosine and sine of an angle in degrees, rounded to float: those of std::cos and std::sin of the angle
+// in radians (double), but for a rare last-bit difference where the double result lies on a rounding tie.
+void Skeleton_CosSinDegrees(float degrees, float* c, float* s);
+
 struct SkBone {
     const SkBoneData* data = nullptr;
     int32_t parent = -1;
@@ -35,7 +39,7 @@ struct SkBone {
     // The last local axis angles (rotation plus shear, degrees) with their cosines and sines: a bone whose
     // angles did not change since the last world transform needs no new ones. NaN: none worked out yet.
     float trigAngleX = __builtin_nanf(""), trigAngleY = __builtin_nanf("");
-    double cosX = 1, sinX = 0, cosY = 0, sinY = 1;
+    float cosX = 1, sinX = 0, cosY = 0, sinY = 1;
 
     float WorldAngleX() const;
     float WorldAngleY() const;

@@ -2,6 +2,11 @@
 // backward steps, mixing, cleared tracks, events and the mixes a clone copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,37 @@ TEST(SkAnimationKeys, LinearSteppedAndBezierValues) {
     EXPECT_FLOAT_EQ(SkCurve_Value(bezier, 0), 0);
     EXPECT_FLOAT_EQ(SkCurve_Value(bezier, 1), 1);
     EXPECT_FLOAT_EQ(SkCurve_Value(SkCurve{SkCurveKind::Stepped}, 0.9f), 0);
+}
+
+// A Bezier curve the reader made ready starts its solve from a table; prepared or not, its value is the
+// curve's, found here by halving in long double.
+TEST(SkAnimationKeys, BezierValuesWithAndWithoutTheStartingTable) {
+    const SkCurve curves[] = {
+        {SkCurveKind::Bezier, 0.25f, 0.1f, 0.25f, 1.0f}, {SkCurveKind::Bezier, 0.25f, 0, 0.75f, 1},
+        {SkCurveKind::Bezier, 0, 1, 1, 0},               {SkCurveKind::Bezier, 0.5f, -1, 0.5f, 2},
+        {SkCurveKind::Bezier, 0.1f, 3, 0.9f, -2},        {SkCurveKind::Bezier, 1, 0.2f, 1, 0.8f},
+    };
+    for (const SkCurve& raw : curves) {
+        SkCurve ready = raw;
+        SkCurve_Prepare(ready);
+        ASSERT_TRUE(ready.prepared);
+        for (int k = 1; k < 200; ++k) {
+            const float t = float(k) / 200;
+            long double lo = 0, hi = 1;
+            const long double x1 = raw.cx1, x2 = raw.cx2, y1 = raw.cy1, y2 = raw.cy2;
+            for (int i = 0; i < 80; ++i) {
+                const long double m = (lo + hi) / 2, u = 1 - m;
+                (3 * u * u * m * x1 + 3 * u * m * m * x2 + m * m * m < t ? lo : hi) = m;
+            }
+            const long double u = 1 - lo;
+            const float want = float(3 * u * u * lo * y1 + 3 * u * lo * lo * y2 + lo * lo * lo);
+            EXPECT_NEAR(SkCurve_Value(ready, t), want, 1e-5) << raw.cx1 << " " << raw.cx2 << " at " << t;
+            EXPECT_NEAR(SkCurve_Value(raw, t), want, 1e-5) << raw.cx1 << " " << raw.cx2 << " at " << t;
+        }
+    }
+    SkCurve linear;
+    SkCurve_Prepare(linear);
+    EXPECT_FALSE(linear.prepared) << "only Bezier curves have a table";
 }
 
 TEST(SkAnimationKeys, ColourAttachmentAndDrawOrder) {
@@ -120,6 +156,58 @@ void HearEvent(void* ctx, int32_t track, SkStateEventKind kind, const SkEvent* e
         out->push_back({track, kind, e->data->name, e->intValue, e->floatValue, e->hasString ? e->stringValue : ""});
     else
         out->push_back({track, kind, "", 0, 0, ""});
+}
+
+// Two skeletons hold the same pose, bit for bit (NaN matching NaN).
+void ExpectSamePose(const SkSkeleton& a, const SkSkeleton& b, const std::string& what) {
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    for (size_t i = 0; i < a.Bones().size(); ++i) {
+        const SkBone &p = a.Bones()[i], &q = b.Bones()[i];
+        const float pv[] = {p.x, p.y, p.rotation, p.scaleX, p.scaleY, p.shearX, p.shearY};
+        const float qv[] = {q.x, q.y, q.rotation, q.scaleX, q.scaleY, q.shearX, q.shearY};
+        for (size_t k = 0; k < std::size(pv); ++k) EXPECT_TRUE(same(pv[k], qv[k])) << what << " bone " << i << " value " << k;
+    }
+    for (size_t i = 0; i < a.Slots().size(); ++i) {
+        const SkSlot &p = a.Slots()[i], &q = b.Slots()[i];
+        EXPECT_TRUE(same(p.r, q.r) && same(p.g, q.g) && same(p.b, q.b) && same(p.a, q.a)) << what << " slot " << i;
+        EXPECT_EQ(p.attachment, q.attachment) << what << " slot " << i;
+        EXPECT_EQ(p.deform, q.deform) << what << " slot " << i;
+    }
+    EXPECT_EQ(a.DrawOrder(), b.DrawOrder()) << what;
+}
+
+// A track keeps the key each timeline found last and starts the next search there. Whatever way time moves
+// (small steps, a jump back, a loop's wrap, below 0, past the end, exactly on keys, NaN), and whatever that
+// key was, the values are a fresh search's.
+TEST(SkAnimationKeys, KeptKeysGiveTheFreshSearchValues) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    const float nan = std::nanf("");
+    const float times[] = {0,    0.01f, 0.5f, 0.999f, 1,    1,     1.001f, 2,  2.125f, 2.2f,    1.5f, 0.25f,
+                           3,    2.999f, 7,   3.25f,  -0.5f, -0.25f, -3.9f, 0, 1e6f,   1.75f, nan,  1.25f};
+    const int32_t staleKeys[] = {-7, -1, 0, 1, 2, 3, 50, INT32_MAX, INT32_MIN};
+    for (const auto& anim : chain.data->animations) {
+        for (const bool loop : {false, true}) {
+            SkSkeleton kept(chain.data.get()), fresh(chain.data.get()), stale(chain.data.get());
+            SkAnimationStateData sd(chain.data.get());
+            SkAnimationState st(&sd);
+            SkTrackEntry* e = st.SetAnimation(0, anim.get(), loop);
+            ASSERT_TRUE(e);
+            std::vector<int32_t> keys(anim->timelines.size());
+            for (const float t : times) {
+                const std::string what = anim->name + (loop ? " looping" : "") + " at " + std::to_string(t);
+                e->time = t;
+                st.Apply(kept);
+                SkAnimation_Apply(*anim, fresh, t, loop, 1);
+                ExpectSamePose(kept, fresh, what);
+                for (const int32_t k : staleKeys) {
+                    std::fill(keys.begin(), keys.end(), k);
+                    SkAnimation_ApplyFrom(*anim, stale, t, loop, 1, keys.data());
+                    ExpectSamePose(stale, fresh, what + " from key " + std::to_string(k));
+                }
+            }
+        }
+    }
 }
 
 TEST(SkAnimationStateTest, LoopWrapsAndBackwardStepsWrapBack) {

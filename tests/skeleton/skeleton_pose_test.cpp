@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "skeleton/skeleton_animation.h"
 #include "skeleton/skeleton_pose.h"
@@ -69,6 +70,28 @@ TEST(SkPose, ChainAtSetupAndAfterARotateKey) {
     const float h = 10 * std::sqrt(0.5f);
     EXPECT_NEAR(sk.FindBone("b2")->worldX, 110 - h, kPoseTol);
     EXPECT_NEAR(sk.FindBone("b2")->worldY, 50 + h, kPoseTol);
+}
+
+// Bones work out their axes' cosine and sine in degrees without the library's calls; the floats must be
+// those of the library's double cosine and sine of the angle in radians: on whole and half quarter turns,
+// near them, for large, negative, huge and non-finite angles, and over a sweep of everyday ones.
+TEST(SkPose, CosSinDegreesAreTheLibrarysRounded) {
+    std::vector<float> angles = {0.0f,  -0.0f, 30,     45,     90,   180,   270,   360,   -90,  -180, 720,
+                                 -630,  44.999f, 45.001f, 89.99f, 135, 1e-30f, -1e-5f, 123456.79f, -987654.3f,
+                                 9999999, 1e7f, -1e7f, 3e9f, 1e38f, INFINITY, -INFINITY, std::nanf("")};
+    for (int i = -40000; i <= 40000; ++i) angles.push_back(float(i) * 0.0377f);
+    for (const float a : angles) {
+        float c = 0, s = 0;
+        Skeleton_CosSinDegrees(a, &c, &s);
+        const double r = double(a) * (M_PI / 180.0);
+        const float wc = float(std::cos(r)), ws = float(std::sin(r));
+        if (std::isnan(wc)) {
+            EXPECT_TRUE(std::isnan(c) && std::isnan(s)) << a;
+            continue;
+        }
+        EXPECT_EQ(c, wc) << "cos " << a;
+        EXPECT_EQ(s, ws) << "sin " << a;
+    }
 }
 
 TEST(SkPose, FlipsAndYDown) {
