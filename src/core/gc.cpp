@@ -1,4 +1,5 @@
 #include "core/gc.h"
+#include "core/gc_arrays.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +25,80 @@
 
 namespace {
 GCState g_GC;
+
+// The arrays pending in a walk (nesting may be deep: not the native stack).
+struct ArrayWalkList {
+    RefArray** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    void Push(RefArray* a) {
+        if (count == capacity) {
+            const int32_t cap = capacity ? capacity * 2 : 16;
+            items = static_cast<RefArray**>(QD_REALLOC(items, sizeof(RefArray*) * static_cast<size_t>(cap)));
+            capacity = cap;
+        }
+        items[count++] = a;
+    }
+};
+
+// The arrays walked under the current stamp: open addressing, each entry stamped, so a new stamp empties
+// the set without clearing it.
+struct ArraysSeen {
+    struct Entry {
+        const RefArray* array;
+        uint32_t stamp;
+    };
+    Entry* entries = nullptr;
+    uint32_t capacity = 0;  // a power of two
+    uint32_t count = 0;     // entries of the current stamp
+    uint32_t countStamp = 0;
+
+    static uint32_t Hash(const RefArray* a) {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(a);
+        return uint32_t((p >> 4) ^ (p >> 20)) * 0x9E3779B1u;
+    }
+    // Adds a; false when it was there already.
+    bool Add(const RefArray* a, uint32_t stamp) {
+        if (countStamp != stamp) {
+            countStamp = stamp;
+            count = 0;
+        }
+        if ((count + 1) * 2 > capacity) Grow(stamp);
+        for (uint32_t i = Hash(a) & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
+            Entry& e = entries[i];
+            if (e.stamp != stamp) {
+                e = Entry{a, stamp};
+                ++count;
+                return true;
+            }
+            if (e.array == a) return false;
+        }
+    }
+    void Grow(uint32_t stamp) {
+        Entry* old = entries;
+        const uint32_t oldCapacity = capacity;
+        capacity = capacity ? capacity * 2 : 64;
+        entries = static_cast<Entry*>(QD_ALLOC(sizeof(Entry) * capacity, true));
+        count = 0;
+        for (uint32_t i = 0; i < oldCapacity; ++i)
+            if (old[i].stamp == stamp) Add(old[i].array, stamp);
+        QD_FREE(old);
+    }
+};
+
+// The collector's own state about arrays (gc_arrays.h says why), beside g_GC.
+struct GCArrayState {
+    // The objects past the youngest generation (or promoted by the last major collection) that hold
+    // array values.
+    GCPointerSet holders;
+    // Holders found without arrays during a collection's walk of the holders (removed after it).
+    GCObjectList staleHolders;
+    // Numbers the array walks: an array is walked once per number (its collection).
+    uint32_t stamp = 0;
+    ArraysSeen seen;
+    ArrayWalkList walk;
+};
+GCArrayState g_GCArrays;
 }  // namespace
 
 const GCState& GC_State() { return g_GC; }
@@ -58,6 +133,68 @@ inline bool IsObjectRef(const RValue& v) {
     return (k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v.pObj != nullptr;
 }
 
+inline bool IsArrayRef(const RValue& v) { return v.Kind() == VALUE_ARRAY && v.pRefArray != nullptr; }
+
+// Starts a new numbering of array walks (0 marks an entry no walk has used).
+void NextArrayStamp() {
+    if (++g_GCArrays.stamp == 0) g_GCArrays.stamp = 1;
+}
+
+// Arrays are no collected objects (their holders count them), but the objects in their cells are held
+// like any slot's. A walk goes through an array and the arrays nested in it, each once per collection
+// (an array may hold itself, or be shared by many holders), and gives every object found to `found`.
+template <typename Found>
+void WalkArray(RefArray* root, Found&& found) {
+    const uint32_t stamp = g_GCArrays.stamp;
+    if (!root || !g_GCArrays.seen.Add(root, stamp)) return;
+    // Re-entrant: a nested walk (from `found`) works above this one's items.
+    const int32_t base = g_GCArrays.walk.count;
+    g_GCArrays.walk.Push(root);
+    while (g_GCArrays.walk.count > base) {
+        const RefArray* a = g_GCArrays.walk.items[--g_GCArrays.walk.count];
+        for (int32_t r = 0; r < a->rowCount; ++r) {
+            const ArrayRow& row = a->rows[r];
+            for (int32_t c = 0; c < row.length; ++c) {
+                const RValue& v = row.cells[c];
+                if (IsObjectRef(v))
+                    found(v.pObj);
+                else if (IsArrayRef(v) && g_GCArrays.seen.Add(v.pRefArray, stamp))
+                    g_GCArrays.walk.Push(v.pRefArray);
+            }
+        }
+    }
+}
+
+// Whether an object's own slots hold an array value.
+bool HoldsArray(const QDObjectBase* o) {
+    if (const SlotMap* map = o->slotMap) {
+        RValue* const* values = map->values;
+        for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
+            if (const RValue* v = values[i]) {
+                if (IsArrayRef(*v)) return true;
+                --left;
+            }
+    }
+    for (int32_t i = 0; o->slots && i < o->slotCount; ++i)
+        if (IsArrayRef(o->slots[i])) return true;
+    return false;
+}
+
+// Walks the arrays in an object's own slots, pushing the objects found as children.
+void PushArrayChildren(const QDObjectBase* o) {
+    auto push = [](QDObjectBase* child) { MarkPush(child, false); };
+    if (const SlotMap* map = o->slotMap) {
+        RValue* const* values = map->values;
+        for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
+            if (const RValue* v = values[i]) {
+                if (IsArrayRef(*v)) WalkArray(v->pRefArray, push);
+                --left;
+            }
+    }
+    for (int32_t i = 0; o->slots && i < o->slotCount; ++i)
+        if (IsArrayRef(o->slots[i])) WalkArray(o->slots[i].pRefArray, push);
+}
+
 
 bool IsCallableValue(const RValue& v) {
     return v.Kind() == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
@@ -82,6 +219,7 @@ void CallDispose(QDObjectBase* obj) {
 
 void ForgetUpTo(QDObjectBase* obj, int32_t g) {
     for (int32_t k = 0; k <= g && k < GC_GENERATIONS; ++k) g_GC.gen[k].Forget(obj);
+    if (g_GCArrays.holders.count) g_GCArrays.holders.Remove(obj);
 }
 
 // ---- the collector thread's batch ----
@@ -473,6 +611,10 @@ void GC_Init(uint32_t flags) {
         G.duration = 0;
         if (!G.rememberedSet.entries) G.rememberedSet.Init(16);
     }
+    if (g_GCArrays.holders.entries)
+        g_GCArrays.holders.Clear();
+    else
+        g_GCArrays.holders.Init(16);
     ObjectPools_SetDisposeEnabled(true);
 }
 
@@ -496,6 +638,18 @@ void GC_WriteBarrier(QDObjectBase* container, QDObjectBase* stored) {
     if (c <= s || s < 0 || c >= GC_GENERATIONS) return;
     g_GC.gen[s].Remember(stored);
     for (int32_t k = s + 1; k < c; ++k) g_GC.gen[k].Remember(container);
+}
+
+void GC_NoteArrayStored() {
+    const VMInlineContext& c = VM_InlineContext();
+    if (!c.gcEnabled || c.gcOwners.count == 0) return;
+    QDObjectBase* owner = c.gcOwners.items[c.gcOwners.count - 1];
+    // Instances are roots of every collection: their arrays are walked anyway.
+    if (owner && owner->generation > 0 && owner->kind != OBJECT_KIND_INSTANCE) g_GCArrays.holders.Insert(owner);
+}
+
+void GC_ForgetArrayHolder(QDObjectBase* obj) {
+    if (obj && g_GCArrays.holders.count) g_GCArrays.holders.Remove(obj);
 }
 
 void GC_WidenGeneration0(int32_t tableIndex) {
@@ -553,10 +707,6 @@ struct MarkQueue {
 inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 3); }
 inline void PrefetchForWrite(const void* p) { __builtin_prefetch(p, 1, 3); }
 
-inline void PushChildValue(const RValue& v) {
-    if (IsObjectRef(v)) MarkPush(v.pObj, false);
-}
-
 inline uint32_t RecentSlot(const QDObjectBase* o) {
     const uintptr_t p = reinterpret_cast<uintptr_t>(o);
     return uint32_t((p >> 4) ^ (p >> 12)) & (kGCRecent - 1);
@@ -584,6 +734,22 @@ struct Marker {
         if (IsObjectRef(v) && !Recent(v.pObj)) MarkPush(v.pObj, false);
     }
 
+    // An array in a slot of `holder`: its objects are children, and a holder that is (or is about to be)
+    // older than the youngest generation joins the holders the younger collections walk.
+    void PushArray(QDObjectBase* holder, RefArray* a) {
+        if (holder->kind != OBJECT_KIND_INSTANCE && (holder->generation > 0 || limit >= 2))
+            g_GCArrays.holders.Insert(holder);
+        WalkArray(a, [this](QDObjectBase* child) {
+            if (!Recent(child)) MarkPush(child, false);
+        });
+    }
+    void PushSlot(QDObjectBase* holder, const RValue& v) {
+        if (IsArrayRef(v))
+            PushArray(holder, v.pRefArray);
+        else
+            PushUnlessRecent(v);
+    }
+
     void ScanSlots(QDObjectBase* o) {
         if (const SlotMap* map = o->slotMap) {
             // The occupied places are counted: the scan ends at the last one, so a map whose keys sit
@@ -591,7 +757,7 @@ struct Marker {
             RValue* const* values = map->values;
             for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
                 if (const RValue* v = values[i]) {
-                    PushUnlessRecent(*v);
+                    PushSlot(o, *v);
                     --left;
                 }
         }
@@ -599,7 +765,7 @@ struct Marker {
             if (o->slotCount > kDenseInline)
                 MarkPush(o, false, 0);
             else
-                for (int32_t i = 0; i < o->slotCount; ++i) PushUnlessRecent(s[i]);
+                for (int32_t i = 0; i < o->slotCount; ++i) PushSlot(o, s[i]);
         }
     }
 
@@ -627,8 +793,8 @@ struct Marker {
         if (o->flags & OBJECT_FLAG_DISPOSED) o->flags &= ~OBJECT_FLAG_DISPOSED;
         if (o->kind == OBJECT_KIND_FUNCTION) {
             auto* f = static_cast<CScriptRef*>(o);
-            PushChildValue(f->scope);
-            PushChildValue(f->boundThis);
+            PushSlot(o, f->scope);
+            PushSlot(o, f->boundThis);
         }
         if (o->tableIndex >= 0 && o->tableIndex < bits) bitmap[o->tableIndex >> 5] |= 1u << (o->tableIndex & 31);
         if (o->prototype) MarkPush(o->prototype, false);
@@ -644,8 +810,13 @@ struct Marker {
                     --g_GC.work.markCount;
                 } else {
                     // The next child of a wide dense array; the array's item stays until its last one.
-                    const RValue& v = top.obj->slots[top.next];
-                    if (++top.next >= top.obj->slotCount) --g_GC.work.markCount;
+                    QDObjectBase* const holder = top.obj;
+                    const RValue& v = holder->slots[top.next];
+                    if (++top.next >= holder->slotCount) --g_GC.work.markCount;
+                    if (IsArrayRef(v)) {
+                        PushArray(holder, v.pRefArray);  // may grow (move) the work list: `top` is not read again
+                        continue;
+                    }
                     if (!IsObjectRef(v) || Recent(v.pObj)) continue;
                     item = GCMarkItem{v.pObj, -1, false};
                 }
@@ -684,11 +855,24 @@ void GC_Mark(QDObjectBase* root, uint32_t* bitmap, int32_t bits) {
 }
 
 void GC_MarkValue(const RValue* value, uint32_t* bitmap, int32_t bits) {
-    if (value && IsObjectRef(*value)) GC_Mark(value->pObj, bitmap, bits);
+    if (!value) return;
+    if (IsObjectRef(*value)) {
+        GC_Mark(value->pObj, bitmap, bits);
+    } else if (IsArrayRef(*value)) {
+        const int32_t base = g_GC.work.markCount;
+        const bool force = g_GC.forceRoot;
+        WalkArray(value->pRefArray, [force](QDObjectBase* obj) { MarkPush(obj, force); });
+        g_GC.forceRoot = false;
+        MarkFrom(base, bitmap, bits);
+    }
 }
 
 void GC_AddValueRoot(const RValue* value, GCObjectList* roots) {
-    if (value && roots && IsObjectRef(*value)) roots->Add(value->pObj);
+    if (!value || !roots) return;
+    if (IsObjectRef(*value))
+        roots->Add(value->pObj);
+    else if (IsArrayRef(*value))
+        WalkArray(value->pRefArray, [roots](QDObjectBase* obj) { roots->Add(obj); });
 }
 
 // ---------------------------------------------------------------- collection
@@ -712,6 +896,7 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
     const int32_t bits = t.capacity;
     GCGeneration& G = S.gen[g];
     G.roots.Clear();
+    NextArrayStamp();
 
     if (gatherRoots && GC_Roots()) {
         if (GC_Roots()->RoomRunning()) GC_Roots()->VisitRoomInstances(VisitObjectRoot, &G);
@@ -736,6 +921,18 @@ uint64_t GC_Collect(int32_t g, int32_t sequence, bool gatherRoots) {
         }
         for (int32_t i = 0; i < G.roots.count; ++i)
             if (G.roots.items[i]) MarkPush(G.roots.items[i], true);
+        // The arrays of older holders, as the remembered objects' slots; a holder whose arrays are gone
+        // leaves the holders.
+        g_GCArrays.staleHolders.Clear();
+        cur = 0;
+        while (QDObjectBase* holder = g_GCArrays.holders.Next(&cur)) {
+            if (holder->generation <= g) continue;  // marked through whatever holds it, if anything does
+            if (HoldsArray(holder))
+                PushArrayChildren(holder);
+            else
+                g_GCArrays.staleHolders.Add(holder);
+        }
+        for (int32_t i = 0; i < g_GCArrays.staleHolders.count; ++i) g_GCArrays.holders.Remove(g_GCArrays.staleHolders.items[i]);
         MarkFrom(base, bitmap, bits);
         S.forceRoot = false;
     }
@@ -906,6 +1103,7 @@ void GC_FullCollect() {
     const int32_t words = (bits + 31) / 32;
     auto* bitmap = static_cast<uint32_t*>(QD_ALLOC(sizeof(uint32_t) * static_cast<size_t>(words ? words : 1), true));
     FullMarkCtx ctx{bitmap, bits};
+    NextArrayStamp();
     S.collectedGeneration = 4;
     S.markedCount = 0;
     if (Variable_GlobalObject()) VisitObjectMark(Variable_GlobalObject(), &ctx);
@@ -950,6 +1148,7 @@ void GC_FinalPass() {
     JS_ResetConvertState();
     if (GC_Roots()) GC_Roots()->ForgetRuntimeObjects();
     for (int32_t k = 0; k < GC_GENERATIONS; ++k) g_GC.gen[k].rememberedSet.Clear();
+    g_GCArrays.holders.Clear();
 }
 
 void GC_Reset() {

@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "core/function_object.h"
 #include "core/gc.h"
+#include "core/gc_arrays.h"
 #include "core/js_array.h"
 #include "core/js_call.h"
 #include "core/js_chars.h"
@@ -205,6 +206,7 @@ void JS_WriteMember(QDObjectBase* obj, int32_t slot, const RValue* value) {
         RValue* s = obj->GetSlot(slot);
         *s = *value;
         s->flags = PROPERTY_ALL;
+        if (s->Kind() == VALUE_ARRAY) GC_NoteArrayStored();
         GC_PopOwner();
         return;
     }
@@ -221,6 +223,7 @@ void JS_WriteMember(QDObjectBase* obj, int32_t slot, const RValue* value) {
     GC_PushOwner(obj);
     *own = *value;
     own->flags = flags;
+    if (own->Kind() == VALUE_ARRAY) GC_NoteArrayStored();
     GC_PopOwner();
 }
 

@@ -1,6 +1,7 @@
 // Copy-on-write arrays: creation, sharing, growth, element access and release.
 #include "core/ref_array.h"
 #include "core/error_report.h"
+#include "core/gc_arrays.h"
 #include "core/memory_manager.h"
 #include <bit>
 #include <cstring>
@@ -99,6 +100,7 @@ static RefArray* WritableArray(RValue* v) {
         v->kind = VALUE_ARRAY;
         v->flags = 0;
         v->pRefArray = RefArray_New(v);
+        GC_NoteArrayStored();  // a new array under the current owner
         return v->pRefArray;
     }
     RefArray* a = v->pRefArray;
@@ -174,14 +176,17 @@ void Array_SetValue(RValue* target, const RValue* value, int32_t index) {
         if (IsArray(target) && IsArray(value) && value->pRefArray && !value->pRefArray->owner)
             value->pRefArray->owner = const_cast<RValue*>(value);
         *target = *value;
+        if (IsArray(target)) GC_NoteArrayStored();
         return;
     }
     if (!IsArray(target)) {
         RValue_ReleaseToUndefined(target);
         target->kind = VALUE_ARRAY;
         target->pRefArray = RefArray_New(target);
+        GC_NoteArrayStored();  // a new array under the current owner
     } else if (!target->pRefArray) {
         target->pRefArray = RefArray_New(target);
+        GC_NoteArrayStored();
     } else if (target->pRefArray->owner != target &&
                std::atomic_ref<int32_t>(target->pRefArray->refCount).load(std::memory_order_acquire) != 1) {
         target->pRefArray = RefArray_CopyForWrite(target->pRefArray, target);

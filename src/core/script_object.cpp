@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/function_object.h"
+#include "core/gc_arrays.h"
 #include "core/memory_manager.h"
 #include "core/object_table.h"
 #include "core/variable_ids.h"
@@ -292,6 +293,7 @@ void QDObjectBase::AddRValue(const char* name, const RValue* value, uint32_t pf)
         GC_PushOwner(this);
         v->kind = value->kind;
         v->CopyPayloadFrom(*value);
+        if (v->Kind() == VALUE_ARRAY) GC_NoteArrayStored();
         GC_PopOwner();
         v->flags = pf;
     }
@@ -431,6 +433,7 @@ QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
 
 void QDObjectBase_Free(QDObjectBase* obj) {
     if (!obj) return;
+    GC_ForgetArrayHolder(obj);
     if (obj->kind == OBJECT_KIND_FUNCTION) {
         QDObjectTable::Remove(obj->tableIndex);
         obj->tableIndex = -1;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/code.h"
+#include "core/gc_arrays.h"
 #include "core/instance_fwd.h"
 #include "core/js_array.h"
 #include "core/js_convert.h"
@@ -421,7 +422,9 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
             }
         } else if (o && a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
             GC_PushOwner(o);
-            *o->GetSlot(id - VARIABLE_SLOT_BASE) = *value;
+            RValue* slot = o->GetSlot(id - VARIABLE_SLOT_BASE);
+            *slot = *value;
+            if (slot->Kind() == VALUE_ARRAY) GC_NoteArrayStored();
             GC_PopOwner();
             ok = true;
         }
@@ -433,7 +436,9 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
         if (id < VARIABLE_SLOT_BASE) return false;
         QDObjectBase* o = LocalsChainFind(f, id - VARIABLE_SLOT_BASE);
         if (!o) return false;
+        GC_PushOwner(o);  // an enclosing frame's locals may be older than the value stored
         Array_SetValue(o->GetSlot(id - VARIABLE_SLOT_BASE), value, a.index);
+        GC_PopOwner();
         return true;
     }
     case VM_SCOPE_ARGUMENT: {
@@ -448,6 +453,7 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
             }
             GC_PushOwner(store);
             *e = *value;
+            if (e->Kind() == VALUE_ARRAY) GC_NoteArrayStored();
             GC_PopOwner();
             return true;
         }

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/function_object.h"
 #include "core/object_table.h"
+#include "core/ref_array.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "support/fake_game.h"
@@ -601,5 +602,140 @@ TEST_F(GCTest, QueuedMarkingMarksExactlyWhatIsReachable) {
     for (int i = 0; i < kCount; ++i) {
         const bool kept = Object_Table().items[slotOf[static_cast<size_t>(i)]] == objs[static_cast<size_t>(i)];
         EXPECT_EQ(kept, reached[static_cast<size_t>(i)] || older[static_cast<size_t>(i)]) << "object " << i;
+    }
+}
+
+namespace {
+RValue ObjectValue(QDObjectBase* o) {
+    RValue v;
+    v.kind = VALUE_OBJECT;
+    v.pObj = o;
+    return v;
+}
+
+// The ways an array holds the object: in a cell, in a cell of an array in a cell, or in a cell of an
+// array that also holds itself. The array is made with no owner, as the array-literal built-in makes it.
+enum class Shape { Direct, Nested, HoldsItself };
+RValue ArrayHolding(QDObjectBase* obj, Shape shape) {
+    GC_PushOwner(nullptr);
+    RValue arr;
+    const RValue v = ObjectValue(obj);
+    Array_SetValue(&arr, &v, 0);
+    if (shape == Shape::Nested) {
+        RValue outer;
+        Array_SetValue(&outer, &arr, 1);
+        arr = outer;
+    } else if (shape == Shape::HoldsItself) {
+        Array_SetValue(&arr, &arr, 1);
+    }
+    GC_PopOwner();
+    return arr;
+}
+// A script's assignment of a whole value to a variable of o (its owner pushed, as the interpreter does).
+void Assign(QDObjectBase* o, int32_t slot, const RValue& v) {
+    GC_PushOwner(o);
+    Array_SetValue(o->GetSlot(slot), &v, ARRAY_INDEX_WHOLE);
+    GC_PopOwner();
+}
+// Undoes HoldsItself's loop (the array would otherwise keep itself for ever).
+void BreakLoop(RValue* arr, Shape shape) {
+    if (shape != Shape::HoldsItself) return;
+    const RValue zero;
+    Array_SetElement(arr, &zero, 1);
+}
+}  // namespace
+
+// An object named only by an array, whoever holds the array and however deep the object sits, lives
+// through collections of every generation, and is freed once the array no longer names it.
+TEST_F(GCTest, ObjectsHeldOnlyInArraysLiveWhileTheArrayNamesThem) {
+    enum class Holder { Global, DataStructure, Instance };
+    QDObjectBase* global = MakeGlobal();
+    auto* inst = new FakeInstance(100003, 0);
+    inst->tableIndex = QDObjectTable::Add(inst);
+    roots.room.push_back(inst);
+    int32_t sequence = 0;
+    for (Holder holder : {Holder::Global, Holder::DataStructure, Holder::Instance}) {
+        for (Shape shape : {Shape::Direct, Shape::Nested, Shape::HoldsItself}) {
+            SCOPED_TRACE(testing::Message() << "holder " << int(holder) << ", shape " << int(shape));
+            QDObjectBase* obj = New();
+            obj->AddReal("v", 7.0, PROPERTY_ALL);
+            RValue* held = nullptr;
+            {
+                RValue arr = ArrayHolding(obj, shape);
+                if (holder == Holder::DataStructure) {
+                    roots.ds.push_back(arr);
+                } else {
+                    QDObjectBase* o = holder == Holder::Global ? global : inst;
+                    Assign(o, 5, arr);
+                    held = o->GetSlot(5);
+                }
+            }
+            for (int32_t g : {0, 1, 2, 3, 0, 1, 0}) {
+                GC_Collect(g, sequence++, true);
+                ASSERT_TRUE(Registered(obj)) << "after a collection of generation " << g;
+            }
+            if (held) {
+                BreakLoop(held, shape);
+                RValue_SetReal(held, 0.0);
+            } else {
+                BreakLoop(&roots.ds.back(), shape);
+                roots.ds.clear();
+            }
+            for (int32_t g : {0, 1, 2, 3}) GC_Collect(g, sequence++, true);
+            EXPECT_FALSE(Registered(obj));
+        }
+    }
+    QDObjectTable::Remove(inst->tableIndex);
+    delete inst;
+}
+
+// A holder that has grown older than the youngest generation keeps a young object stored into its array
+// by a path that does not name the holder (a built-in writing through its argument's copy of the array,
+// a write into a nested array through a copy of it, or a whole array filled elsewhere).
+TEST_F(GCTest, AnOlderHolderKeepsAYoungObjectStoredIntoItsArray) {
+    enum class Store { ThroughACopy, IntoANestedArray, WholeArray };
+    QDObjectBase* global = MakeGlobal();
+    int32_t sequence = 0;
+    for (Store store : {Store::ThroughACopy, Store::IntoANestedArray, Store::WholeArray}) {
+        SCOPED_TRACE(testing::Message() << "store " << int(store));
+        QDObjectBase* holder = New();
+        global->AddObject("holder", holder, PROPERTY_ALL);
+        const int32_t slot = 3;
+        if (store != Store::WholeArray) {
+            RValue arr;
+            const RValue zero;
+            Array_SetValue(&arr, &zero, 0);
+            if (store == Store::IntoANestedArray) {
+                RValue outer;
+                Array_SetValue(&outer, &arr, 0);
+                arr = outer;
+            }
+            Assign(holder, slot, arr);
+        }
+        GC_Collect(2, sequence++, true);  // promotes the holder
+        ASSERT_EQ(holder->generation, 1);
+
+        QDObjectBase* young = New();
+        const RValue v = ObjectValue(young);
+        GC_PushOwner(nullptr);
+        if (store == Store::ThroughACopy) {
+            RValue copy(*holder->GetSlot(slot));
+            Array_SetElement(&copy, &v, 1);
+        } else if (store == Store::IntoANestedArray) {
+            RValue inner(*Array_GetReadableElement(holder->GetSlot(slot), 0));
+            Array_SetElement(&inner, &v, 1);
+        }
+        GC_PopOwner();
+        if (store == Store::WholeArray) {
+            Assign(holder, slot, ArrayHolding(young, Shape::Direct));
+        }
+        for (int32_t g : {0, 0, 1, 0, 2, 0}) {
+            GC_Collect(g, sequence++, true);
+            ASSERT_TRUE(Registered(young)) << "after a collection of generation " << g;
+        }
+        RValue_SetReal(holder->GetSlot(slot), 0.0);
+        for (int32_t g : {0, 1, 2, 3}) GC_Collect(g, sequence++, true);
+        EXPECT_FALSE(Registered(young));
+        EXPECT_TRUE(Registered(holder));
     }
 }
