@@ -868,32 +868,16 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
 // An instruction that would take items the running call does not have.
 [[gnu::noinline, gnu::cold]] void StackUnderflow(VMExecFrame* f) { VM_Fail(f, "Stack underflow"); }
 
-// Whether the frame's result is the cell at sp (CopyResult takes it).
-bool TakesResult(const VMExecFrame* f, const uint8_t* sp, const RValue* result) {
-    if (!result || f->stopped || VM_State().exception.unwinding || sp + 16 > f->callRecord) return false;
-    const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
-    return f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET;
-}
-
 // Out of line, as the loop's other exits are: inlined at the loop's end, gcc gave the loop's registers out
 // worse.
 [[gnu::noinline]] void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
-    if (TakesResult(f, sp, result)) {
-        RValue_ReleaseToUndefined(result);
-        VMCell_LoadVar(result, sp);
+    if (result && !f->stopped && !VM_State().exception.unwinding && sp + 16 <= f->callRecord) {
+        const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
+        if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
+            RValue_ReleaseToUndefined(result);
+            VMCell_LoadVar(result, sp);
+        }
     }
-}
-
-// Code that ran off its end with items left on the stack: what the code decides they are is let go, but
-// for the cell the frame takes as its result (at the top of the frame, with `result`). A called script's
-// stack is then empty; the top keeps sp for its result. Out of line: valid code ends with nothing left.
-[[gnu::noinline, gnu::cold]] uint8_t* ReleaseLeftAtEnd(VMExecFrame* f, uint8_t* sp, RValue* result) {
-    if (!f->ccode || !f->ccode->code) return sp;
-    const VMBuffer* b = f->ccode->code;
-    if (f->callDepth > 0 || !TakesResult(f, sp, result))
-        return VM_ReleaseLeft(b, f->ccode->startOffset, b->runSize, sp, f->callRecord) ? f->callRecord : sp;
-    VM_ReleaseLeft(b, f->ccode->startOffset, b->runSize, sp, f->callRecord, 16);
-    return sp;
 }
 
 // The interpreter frame as the debugger hooks see it.
@@ -947,7 +931,6 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
             }
         }
         if (f->callDepth > 0) {
-            if (sp < f->callRecord) sp = ReleaseLeftAtEnd(f, sp, nullptr);
             sp = VM_Return(sp, f);
             sp -= 16;
             VMCell_StoreReal(sp, 0.0);
@@ -1431,7 +1414,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 at += 8;
                 ++idx;
                 // A variable returned: the return without a dispatch between (the value is plain).
-                if (slots[idx] == VM_SLOT_RET_VAR && kind != VALUE_OBJECT && sp + 16 == f->callRecord) goto L_RET_PLAIN;
+                if (slots[idx] == VM_SLOT_RET_VAR && kind != VALUE_OBJECT) goto L_RET_PLAIN;
                 DISPATCH();
             }
             L_RETURN_VAR: {
@@ -1439,7 +1422,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // it lies, with no push.
                 word = VM_ReadU32(at);
                 const uint8_t* const c = VarCellAt(lslots, lcap, args, word, VM_ReadU32(at + 4));
-                if (!c || !PlainKind(VMCell_Kind(c)) || VM_State().callHooks || sp != f->callRecord) goto general;
+                if (!c || !PlainKind(VMCell_Kind(c)) || VM_State().callHooks) goto general;
                 ClearReadErrors();
                 std::memcpy(returned, c, 16);
                 goto L_RET_VALUE;
@@ -1507,7 +1490,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 sp += 16;
                 at += 4;
                 ++idx;
-                if (slots[idx] == VM_SLOT_RET_VAR && sp + 16 == f->callRecord) goto L_RET_PLAIN;  // (a number)
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a number)
                 DISPATCH();
             }
             // ---- runs over a constant in any form: what they read was worked out by the pre-decoder ----
@@ -1606,7 +1589,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 StoreRealCell(sp, LoopOp(op, x, y));
                 at += 20;
                 idx += 3;
-                if (slots[idx] == VM_SLOT_RET_VAR && sp + 16 == f->callRecord) goto L_RET_PLAIN;  // (a real)
+                if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
                 DISPATCH();
             }
             // ---- single instructions of the other constant forms ----
@@ -1724,9 +1707,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
             L_RET: {
                 // ret.v (its own slot) of a plain value from a script call: the value goes to the caller as it
                 // stands, and the caller's code state comes back into the loop's locals only (see `cur`).
-                // Items left below the value (and the fused forms that come to L_RET_PLAIN test the same)
-                // go to the handler, which lets them go.
-                if (sp + 16 != f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
+                if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
             L_RET_PLAIN:
                 if (VM_State().callHooks) goto general;
                 std::memcpy(returned, sp, 16);
@@ -1996,7 +1977,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 std::memcpy(sp, static_cast<const void*>(v), 16);
                 at += 8;
                 ++idx;
-                if (slots[idx] == VM_SLOT_RET_VAR && PlainKind(v->kind) && sp + 16 == f->callRecord) goto L_RET_PLAIN;
+                if (slots[idx] == VM_SLOT_RET_VAR && PlainKind(v->kind)) goto L_RET_PLAIN;
                 DISPATCH();
             }
             L_POP_FIELD: {
@@ -2458,7 +2439,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         }
     end_of_code:
         // A script that runs off its end returns the real 0: as a ret.v of it, when the fast return may.
-        if (Fast && f->callDepth > 0 && !VM_State().callHooks && sp == f->callRecord && sp - 16 >= QD_LIMIT) {
+        if (Fast && f->callDepth > 0 && !VM_State().callHooks && sp - 16 >= QD_LIMIT) {
             sp -= 16;
             StoreRealCell(sp, 0.0);
             goto L_RET_PLAIN;
@@ -2469,7 +2450,6 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         VM_State().branchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;
-        if (sp < f->callRecord) sp = ReleaseLeftAtEnd(f, sp, result);
         if (f->callDepth > 0) {
             // A script that ran off its end returns the real 0.
             sp = VM_Return(sp, f);

@@ -528,18 +528,11 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
         for (uint8_t* cell = sp; cell < inputs && cell + 16 <= hi; cell += 16) VMCell_ReleaseVar(cell);
 }
 
-bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base, int32_t kept) {
+bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base) {
     HeldItems items;
     size_t below = 0;
     if (sp >= base || !VM_HeldItemsAt(b, start, offset, &items, &below)) return false;
-    // The items the code decides must fill the stack down to sp exactly; if they do not, they are not what
-    // lies there, and nothing is let go.
-    ptrdiff_t size = 0;
-    for (size_t i = 0; i < below && i < items.size(); ++i) size += items[i].size;
-    if (size != base - sp) return false;
-    if (kept > 0 && (below == 0 || items[below - 1].kind != VMHeldKind::Var || items[below - 1].size != kept))
-        return false;
-    ReleaseHeldItems(items, below, base, sp + kept, base);
+    ReleaseHeldItems(items, below, base, sp, base);
     return true;
 }
 
