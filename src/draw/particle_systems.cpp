@@ -28,6 +28,18 @@ ParticleSystemTable g_ParticleSystems;
 
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 
+// A system holds at most this many particles: a larger count (a runaway script, damaged code) would ask
+// for gigabytes. The particles past it are not made.
+constexpr int32_t kMaxParticlesPerSystem = 1 << 20;
+// n cut to the room left in the system; the console says so when it was cut.
+int32_t RoomFor(const ParticleSystem& s, int32_t n) {
+    const int32_t room = kMaxParticlesPerSystem - std::min(s.count, kMaxParticlesPerSystem);
+    if (n <= room) return n;
+    MainConsole()->Output("part_particles_create :: a particle system holds at most %d particles\n",
+                          kMaxParticlesPerSystem);
+    return room;
+}
+
 // Systems have layer elements only in new-version mode.
 bool LayersOn() { return Runner_NewerMode(); }
 
@@ -326,6 +338,7 @@ void ParticleSystem_CreateParticles(int32_t ps, float x, float y, int32_t type, 
         MainConsole()->Output("part_particles_create :: particle type does not exist!\n");
         return;
     }
+    n = RoomFor(*s, n);
     for (int32_t i = 0; i < n; ++i) {
         if (s->count >= s->capacity) {
             s->capacity = s->count + 100;
@@ -492,6 +505,7 @@ void ParticleEmitter_Burst(int32_t ps, int32_t em, int32_t type, int32_t n) {
         if (Random_Int(n) != 0) return;
         n = 1;
     }
+    n = RoomFor(*s, n);
     if (int64_t(s->capacity) <= int64_t(s->count) + n) {
         s->capacity = s->count + n;
         s->particles.resize(size_t(s->capacity));

@@ -105,6 +105,24 @@ TEST_F(Particles, CapacityGrowsByHundredsAndExactlyForABurst) {
     EXPECT_EQ(ParticleSystem_ParticleCount(ps), 0);
 }
 
+// A count no system can hold (a runaway script, damaged code) makes particles up to the limit, not a request
+// for gigabytes; bursts are cut the same way.
+TEST_F(Particles, ASystemStopsAtItsLimit) {
+    constexpr int32_t kLimit = 1 << 20;
+    const int32_t ps = ParticleSystem_Create(-1, true);
+    const int32_t t = ParticleType_Create();
+    ParticleSystem_CreateParticles(ps, 0, 0, t, 0x7FFFFFFF);
+    EXPECT_EQ(ParticleSystem_ParticleCount(ps), kLimit);
+    ParticleSystem_CreateParticles(ps, 0, 0, t, 10);
+    const int32_t em = ParticleEmitter_Create(ps);
+    ParticleEmitter_Burst(ps, em, t, 0x7FFFFFFF);
+    EXPECT_EQ(ParticleSystem_ParticleCount(ps), kLimit);
+    EXPECT_LE(ParticleSystem_Get(ps)->capacity, kLimit + 100);
+    ParticleSystem_ClearParticles(ps);
+    ParticleSystem_CreateParticles(ps, 0, 0, t, 3);
+    EXPECT_EQ(ParticleSystem_ParticleCount(ps), 3);
+}
+
 // The fields of new particles come from the generator in a fixed order: speed, direction, angle, life,
 // colour, size, image offset, wiggle seed, with no draw for an empty range.
 TEST_F(Particles, RandomDrawsFollowTheFieldOrder) {
