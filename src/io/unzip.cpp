@@ -35,29 +35,18 @@ struct ZipApi {
 // next one, whose calls used here are the same.
 constexpr const char* kZipNames[] = {"libzip.so.4", "libzip.so.5"};
 
-template <typename Fn>
-bool ResolveZipSymbol(OSLibrary* lib, const char* name, Fn* fn, std::string* error) {
-    void* address = OS_LibrarySymbol(lib, name);
-    if (!address) {
-        *error = std::string("it has no ") + name;
-        return false;
-    }
-    *fn = reinterpret_cast<Fn>(address);
-    return true;
-}
-
 // Every function the extraction calls, from one opened library, which is handed out in *opened; false (and
 // the library closed) when one is missing.
 bool ResolveZipApi(const char* fileName, ZipApi* api, OSLibrary** opened, std::string* error) {
     OSLibrary* lib = OS_SystemLibraryOpen(fileName, error);
     if (!lib) return false;
     ZipApi a;
-    if (ResolveZipSymbol(lib, "zip_open", &a.open, error) && ResolveZipSymbol(lib, "zip_close", &a.close, error) &&
-        ResolveZipSymbol(lib, "zip_get_num_entries", &a.numEntries, error) && ResolveZipSymbol(lib, "zip_get_name", &a.getName, error) &&
-        ResolveZipSymbol(lib, "zip_file_get_external_attributes", &a.externalAttributes, error) &&
-        ResolveZipSymbol(lib, "zip_stat_init", &a.statInit, error) && ResolveZipSymbol(lib, "zip_stat_index", &a.statIndex, error) &&
-        ResolveZipSymbol(lib, "zip_fopen_index", &a.fopenIndex, error) && ResolveZipSymbol(lib, "zip_fread", &a.readFile, error) &&
-        ResolveZipSymbol(lib, "zip_fclose", &a.closeFile, error)) {
+    if (OS_LibraryFunction(lib, "zip_open", &a.open, error) && OS_LibraryFunction(lib, "zip_close", &a.close, error) &&
+        OS_LibraryFunction(lib, "zip_get_num_entries", &a.numEntries, error) && OS_LibraryFunction(lib, "zip_get_name", &a.getName, error) &&
+        OS_LibraryFunction(lib, "zip_file_get_external_attributes", &a.externalAttributes, error) &&
+        OS_LibraryFunction(lib, "zip_stat_init", &a.statInit, error) && OS_LibraryFunction(lib, "zip_stat_index", &a.statIndex, error) &&
+        OS_LibraryFunction(lib, "zip_fopen_index", &a.fopenIndex, error) && OS_LibraryFunction(lib, "zip_fread", &a.readFile, error) &&
+        OS_LibraryFunction(lib, "zip_fclose", &a.closeFile, error)) {
         *api = a;
         *opened = lib;
         return true;

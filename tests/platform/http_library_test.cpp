@@ -2,29 +2,20 @@
 // the loader accepts and the reasons it gives, and that the program itself does not hold the library.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/http/http_client.h"
+#include "support/mapped_objects.h"
 
 namespace {
-// True when a shared object whose path holds `part` is mapped into this process.
-bool LibraryMapped(const char* part) {
-    FILE* f = std::fopen("/proc/self/maps", "r");
-    if (!f) return false;
-    char line[1024];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f)) found = std::string(line).find(part) != std::string::npos;
-    std::fclose(f);
-    return found;
-}
+using testsupport::SharedObjectMapped;
 
 TEST(HttpLibrary, LoadedAtTheFirstUseNotWithTheProgram) {
     // Runs first: the table below opens the library too.
     // This test program links every layer, the HTTP one included: none of them pulls libcurl in.
-    EXPECT_FALSE(LibraryMapped("libcurl"));
+    EXPECT_FALSE(SharedObjectMapped("libcurl"));
     Http_GlobalInit();
-    EXPECT_TRUE(LibraryMapped("libcurl"));
+    EXPECT_TRUE(SharedObjectMapped("libcurl"));
 }
 TEST(HttpLibrary, OnlyALibraryWithEveryTransferFunctionIsUsable) {
     struct Case {

@@ -3,22 +3,13 @@
 // (this folder's test program links every layer, the one with the extraction included).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "io/unzip.h"
+#include "support/mapped_objects.h"
 
 namespace {
-// True when a shared object whose path holds `part` is mapped into this process.
-bool SharedObjectMapped(const char* part) {
-    FILE* f = std::fopen("/proc/self/maps", "r");
-    if (!f) return false;
-    char line[1024];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f)) found = std::string(line).find(part) != std::string::npos;
-    std::fclose(f);
-    return found;
-}
+using testsupport::SharedObjectMapped;
 
 TEST(ZipLibrary, LoadedAtTheFirstExtractionNotWithTheProgram) {
     // Runs first: the table below opens the library too.

@@ -28,31 +28,20 @@ struct CurlApi {
 // same interface over GnuTLS that some systems install alone.
 constexpr const char* kCurlNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
 
-template <typename Fn>
-bool Resolve(OSLibrary* lib, const char* name, Fn* fn, std::string* error) {
-    void* address = OS_LibrarySymbol(lib, name);
-    if (!address) {
-        *error = std::string("it has no ") + name;
-        return false;
-    }
-    *fn = reinterpret_cast<Fn>(address);
-    return true;
-}
-
 // Every function the transfers call, from one opened library, which is handed out in *opened; false (and the
 // library closed) when one is missing.
 bool ResolveApi(const char* fileName, CurlApi* api, OSLibrary** opened, std::string* error) {
     OSLibrary* lib = OS_SystemLibraryOpen(fileName, error);
     if (!lib) return false;
     CurlApi a;
-    if (Resolve(lib, "curl_global_init", &a.globalInit, error) && Resolve(lib, "curl_easy_init", &a.easyInit, error) &&
-        Resolve(lib, "curl_easy_setopt", &a.easySetopt, error) &&
-        Resolve(lib, "curl_easy_getinfo", &a.easyGetinfo, error) &&
-        Resolve(lib, "curl_easy_perform", &a.easyPerform, error) &&
-        Resolve(lib, "curl_easy_cleanup", &a.easyCleanup, error) &&
-        Resolve(lib, "curl_easy_strerror", &a.easyStrerror, error) &&
-        Resolve(lib, "curl_slist_append", &a.slistAppend, error) &&
-        Resolve(lib, "curl_slist_free_all", &a.slistFreeAll, error)) {
+    if (OS_LibraryFunction(lib, "curl_global_init", &a.globalInit, error) && OS_LibraryFunction(lib, "curl_easy_init", &a.easyInit, error) &&
+        OS_LibraryFunction(lib, "curl_easy_setopt", &a.easySetopt, error) &&
+        OS_LibraryFunction(lib, "curl_easy_getinfo", &a.easyGetinfo, error) &&
+        OS_LibraryFunction(lib, "curl_easy_perform", &a.easyPerform, error) &&
+        OS_LibraryFunction(lib, "curl_easy_cleanup", &a.easyCleanup, error) &&
+        OS_LibraryFunction(lib, "curl_easy_strerror", &a.easyStrerror, error) &&
+        OS_LibraryFunction(lib, "curl_slist_append", &a.slistAppend, error) &&
+        OS_LibraryFunction(lib, "curl_slist_free_all", &a.slistFreeAll, error)) {
         *api = a;
         *opened = lib;
         return true;

@@ -11,6 +11,17 @@ struct OSLibrary;  // opaque: the loader's handle
 OSLibrary* OS_LibraryOpen(const char* absolutePath, std::string* error);
 // The address of an exported symbol, null when the library has none of that name.
 void* OS_LibrarySymbol(OSLibrary* library, const char* name);
+// Binds *fn to the exported function `name`; false with "it has no <name>" in *error when it is missing.
+template <typename Fn>
+bool OS_LibraryFunction(OSLibrary* library, const char* name, Fn* fn, std::string* error) {
+    void* address = OS_LibrarySymbol(library, name);
+    if (!address) {
+        *error = std::string("it has no ") + name;
+        return false;
+    }
+    *fn = reinterpret_cast<Fn>(address);
+    return true;
+}
 // Opens a library of the system by its file name ("libcurl.so.4", no '/'), found where the system's loader
 // looks (its cache and folders). For libraries only some games need, loaded at their first use rather than
 // linked into the program. Null with the loader's reason when it is missing; a name holding '/' is refused.
