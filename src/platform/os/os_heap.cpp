@@ -1,6 +1,13 @@
 #include "platform/os/os_heap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 void OS_KeepFreedHeap() {
 #if defined(__GLIBC__)
@@ -9,5 +16,40 @@ void OS_KeepFreedHeap() {
     // frame's large blocks are mapped and unmapped, and the heap's top trimmed, afresh.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
+bool OS_LargePagesOnRequest(const char* setting) {
+    if (!setting) return false;
+    return std::strstr(setting, "[always]") != nullptr || std::strstr(setting, "[madvise]") != nullptr;
+}
+
+bool OS_BackHeapWithLargePages(size_t bytes) {
+    OS_KeepFreedHeap();
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    char setting[128] = {};
+    if (FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+        const size_t n = std::fread(setting, 1, sizeof setting - 1, f);
+        setting[n] = '\0';
+        std::fclose(f);
+    }
+    if (!OS_LargePagesOnRequest(setting) || bytes == 0) return false;
+    // The heap grows by `bytes` beyond each request that extends it, and the top is trimmed only down
+    // to that pad, so the region advised here stays the heap's next growth. One block larger than the
+    // top's free space makes it grow now; freed at once, it leaves the whole pad free.
+    mallopt(M_TOP_PAD, int(bytes));
+    const uintptr_t pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+    const size_t top = mallinfo2().keepcost;
+    // Volatile: a block freed unused may otherwise be left unallocated altogether.
+    void* volatile grow = std::malloc(top + pageSize);
+    const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+    std::free(grow);
+    // A sanitizer's allocator maps its own memory and leaves the C library's heap where it was.
+    const uintptr_t from = (before + pageSize - 1) & ~(pageSize - 1);
+    if (before == uintptr_t(-1) || after <= from) return false;
+    return madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE) == 0;
+#else
+    return false;
 #endif
 }
