@@ -15,7 +15,8 @@
 //   quad into one buffer, clears, uploads it and draws it with one call, and swaps.
 // The children run in turn (peer, then ours, three rounds per case) so that both meet the same load on a
 // shared machine: each warms up for a second, counts its frames for two seconds and prints "bunnymark
-// fps F". Figures are the rounds' medians; ratio = ours / peer. The frames are counted by one built-in of
+// fps F" and "bunnymark cpu_us C", its main thread's CPU time per frame. Figures are the rounds' medians;
+// ratio = ours / peer. The frames are counted by one built-in of
 // this bench, bunnymark_frame(), that the controller object's Step calls.
 // QD_SCENE_CHILD="FORM N SECONDS headless" runs our side without a window (BM_EngineSceneHeadless; also
 // the form to profile the interpreter's and the events' share under callgrind or perf without the
@@ -23,6 +24,7 @@
 #include "peers/raw_gl_bunnymark.h"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,11 +63,21 @@ SceneCase g_Scene;
 
 using Clock = std::chrono::steady_clock;
 
+// The main thread's CPU time in seconds: what a frame costs it, whatever the machine's other load lets it
+// run (wall-clock frame rates on a shared machine move by a third from run to run).
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Frame counting shared by both children: a second of warming up from the first frame on (each side's
 // start-up, window and context are not part of it), then the frames of the measured seconds (at least
-// three). Returns true once the figure is printed.
+// three). Returns true once the figures are printed: the frame rate, and the main thread's CPU time per
+// frame in microseconds (the rasteriser's threads are not in it).
 struct FrameCounter {
     Clock::time_point started, counted;
+    double cpuCounted = 0;
     bool begun = false;
     int frames = -1;
     bool Tick() {
@@ -77,13 +89,15 @@ struct FrameCounter {
         if (frames < 0) {
             if (now - started >= std::chrono::seconds(1)) {
                 counted = now;
+                cpuCounted = ThreadCpuSeconds();
                 frames = 0;
             }
             return false;
         }
         const double elapsed = std::chrono::duration<double>(now - counted).count();
         if (elapsed >= g_Scene.seconds && frames >= 3) {
-            std::printf("bunnymark fps %.2f\n", frames / elapsed);
+            const double cpu = ThreadCpuSeconds() - cpuCounted;
+            std::printf("bunnymark fps %.2f\nbunnymark cpu_us %.1f\n", frames / elapsed, cpu * 1e6 / frames);
             std::fflush(stdout);
             return true;
         }
@@ -266,16 +280,23 @@ int RunOurs() {
 
 // ---- the parent
 
-// Runs a command and returns the number after "bunnymark fps " in its output, or -1.
-double ChildFps(const std::string& command) {
+// A child's figures: its frame rate and its main thread's CPU time per frame (-1 when not printed).
+struct ChildFigures {
+    double fps = -1, cpuUs = -1;
+};
+
+// Runs a command and reads the figures "bunnymark fps " and "bunnymark cpu_us " from its output.
+ChildFigures RunChild(const std::string& command) {
+    ChildFigures f;
     FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
+    if (!p) return f;
     char line[512];
-    double fps = -1;
-    while (std::fgets(line, sizeof line, p))
-        if (const char* at = std::strstr(line, "bunnymark fps ")) fps = std::atof(at + 14);
+    while (std::fgets(line, sizeof line, p)) {
+        if (const char* at = std::strstr(line, "bunnymark fps ")) f.fps = std::atof(at + 14);
+        if (const char* at = std::strstr(line, "bunnymark cpu_us ")) f.cpuUs = std::atof(at + 17);
+    }
     pclose(p);
-    return fps;
+    return f;
 }
 
 double Median(std::vector<double> v) {
@@ -300,20 +321,25 @@ void BM_EngineSceneVsRawGL(benchmark::State& state, const char* form) {
     const std::string n = std::to_string(state.range(0));
     const std::string peer = "QD_SCENE_PEER='" + n + " 2' '" + self + "' 2>/dev/null";
     const std::string ours = "QD_SCENE_CHILD='" + std::string(form) + " " + n + " 2' '" + self + "' 2>/dev/null";
-    std::vector<double> peerFps, oursFps;
+    std::vector<double> peerFps, oursFps, peerCpu, oursCpu;
     for (auto _ : state) {
-        const double p = ChildFps(peer), o = ChildFps(ours);
-        if (p <= 0 || o <= 0) {
-            state.SkipWithError(p <= 0 ? "the raw OpenGL peer printed no figure" : "the runner printed no figure");
+        const ChildFigures p = RunChild(peer), o = RunChild(ours);
+        if (p.fps <= 0 || o.fps <= 0) {
+            state.SkipWithError(p.fps <= 0 ? "the raw OpenGL peer printed no figure" : "the runner printed no figure");
             return;
         }
-        peerFps.push_back(p);
-        oursFps.push_back(o);
+        peerFps.push_back(p.fps);
+        oursFps.push_back(o.fps);
+        peerCpu.push_back(p.cpuUs);
+        oursCpu.push_back(o.cpuUs);
     }
     const double pm = Median(peerFps), om = Median(oursFps);
     state.counters["peer_fps"] = pm;
     state.counters["ours_fps"] = om;
     state.counters["ratio"] = pm > 0 ? om / pm : 0;
+    // Each side's main thread per frame: the part of the gap that is not the rasteriser's.
+    state.counters["peer_cpu_us"] = Median(peerCpu);
+    state.counters["ours_cpu_us"] = Median(oursCpu);
 }
 
 // The same scene without a window (the null drawing device): the frame is the main thread's CPU work
@@ -322,18 +348,21 @@ void BM_EngineSceneVsRawGL(benchmark::State& state, const char* form) {
 void BM_EngineSceneHeadless(benchmark::State& state, const char* form) {
     const std::string ours = "QD_SCENE_CHILD='" + std::string(form) + " " + std::to_string(state.range(0)) +
                              " 2 headless' '" + SelfPath() + "' 2>/dev/null";
-    std::vector<double> fps;
+    std::vector<double> fps, cpu;
     for (auto _ : state) {
-        const double o = ChildFps(ours);
-        if (o <= 0) {
+        const ChildFigures o = RunChild(ours);
+        if (o.fps <= 0) {
             state.SkipWithError("the runner printed no figure");
             return;
         }
-        fps.push_back(o);
+        fps.push_back(o.fps);
+        cpu.push_back(o.cpuUs);
     }
     const double m = Median(fps);
     state.counters["ours_fps"] = m;
     state.counters["frame_us"] = m > 0 ? 1e6 / m : 0;
+    // The frame's CPU time on the main thread: steadier than the wall clock's frame_us under load.
+    state.counters["cpu_us"] = Median(cpu);
 }
 
 const bool g_Registered = [] {

@@ -321,6 +321,13 @@ void DrawRoom_PerformDrawEvent(const int32_t rect[4], int32_t type, int32_t subt
 
 bool DrawRoom_PerformPreDraw(const int32_t rect[4], int32_t type, int32_t subtype, bool clear) {
     (void)type;
+    // As for the other draw events: with no object having it and no layer script to run, the walk would
+    // find nothing to perform (nor clear for): every frame's pass over the instances is skipped.
+    CRoom* room = Room_Running();
+    if (room && DrawRoom_HasLayers(room) && !LayerScriptsRun() && !AnyObjectHasDrawEvent(subtype)) {
+        DrawRoom_SetVisibleRect(rect[0], rect[1], rect[2], rect[3]);
+        return false;
+    }
     return EventWalk(rect, subtype, clear);
 }
 

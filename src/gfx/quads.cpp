@@ -80,16 +80,19 @@ bool Emit(CTexture* tex, const P pos[4], const float uv[4][2], const uint32_t co
 
 // An upright rectangle (x0, y0)-(x1, y1) with texture rectangle (u0, v0)-(u1, v1) and one colour c at
 // every corner, in Emit's order, into six vertices from the batch: the writers' common case, without
-// corner ids or rotation.
+// corner ids or rotation. The repeated corners are written from the values, never read back: the batch
+// may be mapped vertex memory, where reading a vertex just written waits for its stores (and write-combined
+// memory is not cached at all).
 void PutRect(SVertexTCP* v, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
              uint32_t c) {
     const float z = g_QuadState.depth;
-    v[0] = SVertexTCP{u0, v0, c, x0, y0, z};
+    const SVertexTCP tl{u0, v0, c, x0, y0, z}, br{u1, v1, c, x1, y1, z};
+    v[0] = tl;
     v[1] = SVertexTCP{u1, v0, c, x1, y0, z};
-    v[2] = SVertexTCP{u1, v1, c, x1, y1, z};
-    v[3] = v[2];
+    v[2] = br;
+    v[3] = br;
     v[4] = SVertexTCP{u0, v1, c, x0, y1, z};
-    v[5] = v[0];
+    v[5] = tl;
 }
 
 SVertexTCP* AllocQuad(CTexture* tex, uint32_t c) {

@@ -28,6 +28,7 @@
 #include "draw_road_test_util.h"
 #include "gfx/bitmap32.h"
 #include "gfx/device.h"
+#include "gfx/frame.h"
 #include "gfx/state_manager.h"
 #include "gfx/surfaces.h"
 #include "gfx/textures.h"
@@ -35,8 +36,10 @@
 #include "runner/gen8_header.h"
 #include "runner/shell_state.h"
 #include "support/world_fixture.h"
+#include "world/event.h"
 #include "world/instance.h"
 #include "world/layers.h"
+#include "world/object_type.h"
 #include "world/room.h"
 
 namespace {
@@ -387,5 +390,34 @@ TEST_F(RoomDrawTest, PreDrawClearsOnceOnlyWhenAnInstanceReceivesIt) {
     Add(objQuiet, 0);
     EXPECT_FALSE(DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, true));
     EXPECT_EQ(Log(), "");
+}
+
+// A layer room where no object has the pre-draw event: nothing is performed or cleared, yet the visible
+// rectangle is the one given, as after a walk; a layer script still runs for it.
+TEST_F(RoomDrawTest, PreDrawWithoutTheEventInALayerRoomStillRunsLayerScripts) {
+    for (int32_t object : {objA, objB, objC, objD}) {
+        CEvent*& e = Object_Get(object)->events[EVENT_DRAW].Slot(EVENT_DRAW_PRE);
+        delete e;
+        e = nullptr;
+    }
+    ObjectLists_Rebuild();
+    CRoomLayer* layer = Layer_Create(room, 0, "only");
+    Layer_AttachInstance(room, layer, Add(objA, 0));
+    Layer_AttachInstance(room, layer, Add(objQuiet, 0));
+    int32_t rect[4] = {3, 4, 40, 30};
+    EXPECT_FALSE(DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, true));
+    EXPECT_EQ(Log(), "");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(GR_D3D_VisibleRect()[i], rect[i]) << i;
+
+    g_ScriptLog = &log;
+    CompiledLink_Load(FillScripts);
+    ASSERT_TRUE(LoadLayerScript());
+    Layer_EnsureScriptInstance();
+    layer->beginScript = 0;
+    EXPECT_FALSE(DrawRoom_PerformPreDraw(rect, 8, EVENT_DRAW_PRE, true));
+    EXPECT_EQ(Log(), "layer" + std::to_string(layer->id) + ":76 ");
+    // The other draw events still reach the object that has them.
+    DrawRoom_PerformDrawEvent(rect, 8, EVENT_DRAW_BEGIN);
+    EXPECT_EQ(Log(), "layer" + std::to_string(layer->id) + ":72 a:72 ");
 }
 }  // namespace
