@@ -120,6 +120,9 @@ struct VMMethodSite {
     // The callee's body as a straight run over self's variables (VMFieldBody) that this site's arguments
     // cover, else null: the loop runs it at the call site when the call's values allow.
     const VMFieldBody* body = nullptr;
+    // Times the site was filled: a method run bound to what the site held (VMMethodRun) holds while this
+    // stays as it was then.
+    uint64_t fills = 0;
 };
 constexpr uint8_t kMethodNoLocals = 0, kMethodLocalsIfScoped = 1, kMethodOwnLocals = 2;
 // A body that, from its entry, is nothing but arithmetic (add, sub, mul, div) over the call's arguments
@@ -271,6 +274,24 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure);
 // or null; firstSlot is the slot the first instruction has on its own.
 void* VM_MakeCallRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
 
+// A field body's register-form operation as a bound method run keeps it: its kind (kBound*), registers and,
+// for a store, the variable's dense slot; for a branch, the operation it goes on at (dst) and the comparison
+// in `slot` (VMCMP_*, 8 added for bt).
+struct VMBoundMethodOp {
+    uint8_t kind, dst, l, r;
+    int32_t slot;
+};
+struct VMBoundMethodRead {
+    uint8_t from, reg;  // kBoundFrom*, the register
+    uint32_t index;     // the cell's index in its array
+};
+enum : uint8_t { kBoundFromLocals, kBoundFromArguments, kBoundFromSelf };
+enum : uint8_t {
+    kBoundAdd, kBoundSub, kBoundMul, kBoundCopy,                      // the register alone
+    kBoundAddStore, kBoundSubStore, kBoundMulStore, kBoundCopyStore,  // and the variable's slot
+    kBoundBranch,
+};
+
 // A method call statement: its argument pushes (as a call run's operands), push.v of the object from a
 // whole local or argument twice (the value called on, and the one its member is read from), push.v of the
 // member, call.v and maybe popz.v of its value (VM_SLOT_METHOD_RUN, the plan of the first push). The site's
@@ -286,7 +307,31 @@ struct VMMethodRun {
     uint32_t objectWord = 0, objectRef = 0;  // the object's push.v
     uint32_t memberRef = 0;          // the member's reference
     VMCallOperand operands[kVMCallRunArgsMax];
+    // The run bound to its site's body (VMMethodSite::body) as the site was at its fill boundFills: with a
+    // register form over an object's dense slots (kMethodRunBound), what every call would work out again
+    // from the body and the operands, checked and laid out once; any other (kMethodRunGeneral) takes the
+    // run over cells. The registers are laid out as the body's register form has them; the pushed constants
+    // and the body's are placed there once by the binding: a body's operations call nothing, so no other run
+    // of this one can begin before they end.
+    uint64_t boundFills = 0;
+    uint8_t bound = 0;
+    uint8_t boundReads = 0, boundOpCount = 0, boundResult = 0;
+    bool boundReturns = false;
+    bool boundLocalsTest = false;  // the call may make "Locals" (FieldBodyMayRun's test)
+    int32_t boundBranches = 0;
+    uint32_t boundMemberSlot = 0;   // the member's dense slot (unsigned: one test for both ends)
+    uint32_t boundSlotLimit = 0;    // VMFieldBody::slotLimit
+    uint32_t boundLocalLimit = 0;   // the highest local slot read, plus one
+    uint32_t boundArgumentLimit = 0;  // the highest argument read, plus one
+    // The values read into registers, each a cell of one of the three arrays: the locals' slots, the current
+    // arguments, self's dense slots (the operands pushed, then the body's variables).
+    VMBoundMethodRead boundReadList[kVMCallRunArgsMax + kVMFieldVariablesMax];
+    VMBoundMethodOp boundOps[kVMFieldStepsMax];
+    mutable double boundRegs[kVMFieldRegisters];
 };
+constexpr uint8_t kMethodRunUnbound = 0, kMethodRunBound = 1, kMethodRunGeneral = 2;
+// Binds a method run to what its site holds now (VMMethodSite::body, fills).
+void VM_BindMethodRun(VMMethodRun* run, const VMMethodSite* site);
 // The method run at an offset, as VM_MakeCallRun makes a call run.
 void* VM_MakeMethodRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
 

@@ -543,7 +543,7 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     const uint8_t locals = (callee->flags & 4) ? kMethodNoLocals
                            : (!cb->usesLocals && !(callee->flags & 2)) ? kMethodLocalsIfScoped
                                                                        : kMethodOwnLocals;
-    *site = {ref->script, callee, start, startIdx, locals};
+    *site = {ref->script, callee, start, startIdx, locals, nullptr, site->fills + 1};
     // A body that is a run over self's variables and the arguments this site passes: the loop may run it
     // here (RunFieldBody). Its own locals (temporaries) it keeps in registers: not for code that keeps its
     // "Locals" past the call.
@@ -821,13 +821,107 @@ struct MethodStatement {
     alignas(16) uint8_t cells[16 * kVMCallRunArgsMax];
 };
 enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
-// A method call statement: kStatementRan when the site's body ran from the arguments' values (its value in
-// *result), kStatementEnter when the site's cached method is to be entered (what for in *out),
-// kStatementGeneral for anything else (the statement's own instructions decide). Out of line, as
-// RunFieldBody.
-[[gnu::noinline]] int RunMethodStatement(const VMMethodRun* run, const VMMethodSite* site, RValue* lslots,
-                                         uint32_t lcap, vm_fast::VMArgs args, uint8_t* result, uint32_t bc,
-                                         MethodStatement* out) {
+
+// A method call statement bound to its site's body (VMMethodRun::bound), run from the operands, the object's
+// dense slots and the run's registers: what RunRealStatement does when every operand and every variable the
+// body reaches holds a real (kind and marks 0) and self's variables are dense slots, with what holds for
+// every call of the binding checked once by it. False, with nothing changed, for anything else: the object
+// or its member not as the site cached them, "Locals" the call would make, a branch reaching the message
+// pump, a value of another kind, slots too few. The general run then decides.
+inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run, const VMMethodSite* site,
+                                                          RValue* lslots, uint32_t lcap, vm_fast::VMArgs args,
+                                                          uint8_t* result, uint32_t bc, uint32_t* branches) {
+    using namespace vm_fast;
+    const uint8_t* const oc = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
+    if (!oc || VMCell_Kind(oc) != VALUE_OBJECT) return false;
+    QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(oc));
+    // (the member as FieldSlot reads a dense slot)
+    if (!target || !target->slots || target->slotCount == 0 || run->boundMemberSlot >= target->capacity) return false;
+    const RValue& m = target->slots[run->boundMemberSlot];
+    if (m.kind != VALUE_OBJECT) return false;
+    const CScriptRef* const ref = static_cast<const CScriptRef*>(m.pObj);
+    // (CachedMethod: the object is there, and a site with a body has its callee)
+    if (!ref || ref->kind != OBJECT_KIND_FUNCTION || ref->script != site->script ||
+        site->script->GetCode() != site->callee ||
+        (reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
+         reinterpret_cast<uintptr_t>(ref->slotMap)) ||
+        (ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT)
+        return false;
+    // (FieldBodyMayRun)
+    if (run->boundLocalsTest && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || VM_State().generationalGC))
+        return false;
+    if (run->boundBranches != 0 && (bc & 4095u) + uint32_t(run->boundBranches) >= 4096u) return false;
+    // (self as FieldBodyRun finds it)
+    InstanceWorld* const w = Instance_World();
+    QDObjectBase* const o = !w || w->objectAtInstance ? target : w->AsObject(reinterpret_cast<CInstance*>(target));
+    if (!o || !o->slots || o->slotCount == 0 || run->boundSlotLimit > o->capacity || run->boundLocalLimit > lcap)
+        return false;
+    RValue* const dense = o->slots;
+    if (run->boundArgumentLimit != 0 && run->boundArgumentLimit > args.Count()) return false;
+    // Every value read (its kind or'ed: a real's is 0, so one test passes them all).
+    const uint8_t* const from[] = {reinterpret_cast<const uint8_t*>(lslots), args.Cells(),
+                                   reinterpret_cast<const uint8_t*>(dense)};
+    double* const regs = run->boundRegs;
+    uint32_t kinds = 0;
+    const int32_t reads = run->boundReads;
+    auto read = [&](const VMBoundMethodRead& r) __attribute__((always_inline)) {
+        const uint8_t* const c = from[r.from] + 16 * size_t(r.index);
+        kinds |= VMCell_Kind(c);
+        regs[r.reg] = VMCell_F64(c);
+    };
+    // (a statement reads an operand and a variable or two: the first two without the loop's count)
+    int32_t k = 0;
+    if (__builtin_expect(reads >= 2, 1)) {
+        read(run->boundReadList[0]);
+        read(run->boundReadList[1]);
+        k = 2;
+    }
+    for (; k < reads; ++k) read(run->boundReadList[k]);
+    static_assert(VALUE_REAL == 0, "a real's kind word is 0");
+    if (kinds != VALUE_REAL) return false;
+    // The operations (RunFieldOps'), a store writing its register and its slot.
+    uint32_t ran = 0;
+    const VMBoundMethodOp* const ops = run->boundOps;
+    const VMBoundMethodOp* const end = ops + run->boundOpCount;
+    for (const VMBoundMethodOp* at = ops; at != end;) {
+        const VMBoundMethodOp& op = *at;
+        const double l = regs[op.l], r = regs[op.r];
+        double x;
+        switch (op.kind) {
+        case kBoundAdd: x = l + r; break;
+        case kBoundSub: x = l - r; break;
+        case kBoundMul: x = l * r; break;
+        case kBoundCopy: x = l; break;
+        case kBoundAddStore: x = l + r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
+        case kBoundSubStore: x = l - r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
+        case kBoundMulStore: x = l * r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
+        case kBoundCopyStore: x = l; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
+        case kBoundBranch:
+            ++ran;
+            at = TestDiff(op.slot & 7, l - r) == ((op.slot & 8) != 0) ? ops + op.dst : at + 1;
+            continue;
+        default: __builtin_unreachable();
+        }
+        regs[op.dst] = x;
+        ++at;
+    }
+    *branches = ran;
+    ClearReadErrors();
+    StoreRealCell(result, run->boundReturns ? regs[run->boundResult] : 0.0);
+    return true;
+}
+
+// BoundMethodRun out of line, for the loop: the branches it ran, or -1 when it did not run.
+[[gnu::noinline]] int32_t RunBoundMethod(const VMMethodRun* run, const VMMethodSite* site, RValue* lslots,
+                                         uint32_t lcap, vm_fast::VMArgs args, uint8_t* result, uint32_t bc) {
+    uint32_t branches;
+    return BoundMethodRun(run, site, lslots, lcap, args, result, bc, &branches) ? int32_t(branches) : -1;
+}
+
+// RunMethodStatement's run over cells, for a statement its bound run does not take.
+[[gnu::noinline]] int MethodStatementCells(const VMMethodRun* run, const VMMethodSite* site, RValue* lslots,
+                                           uint32_t lcap, vm_fast::VMArgs args, uint8_t* result, uint32_t bc,
+                                           MethodStatement* out) {
     using namespace vm_fast;
     const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
     if (!o || VMCell_Kind(o) != VALUE_OBJECT) return kStatementGeneral;
@@ -856,6 +950,19 @@ enum : int { kStatementGeneral, kStatementRan, kStatementEnter };
     out->ref = ref;
     out->target = target;
     return kStatementEnter;
+}
+
+// A method call statement: kStatementRan when the site's body ran from the arguments' values (its value in
+// *result), kStatementEnter when the site's cached method is to be entered (what for in *out),
+// kStatementGeneral for anything else (the statement's own instructions decide). The run is bound again
+// whenever its site is filled again. Out of line, as RunFieldBody.
+[[gnu::noinline]] int RunMethodStatement(const VMMethodRun* run, const VMMethodSite* site, RValue* lslots,
+                                         uint32_t lcap, vm_fast::VMArgs args, uint8_t* result, uint32_t bc,
+                                         MethodStatement* out) {
+    if (__builtin_expect(run->boundFills != site->fills, 0)) VM_BindMethodRun(const_cast<VMMethodRun*>(run), site);
+    if (run->bound == kMethodRunBound && BoundMethodRun(run, site, lslots, lcap, args, result, bc, &out->branches))
+        return kStatementRan;
+    return MethodStatementCells(run, site, lslots, lcap, args, result, bc, out);
 }
 
 [[gnu::noinline]] void ReleaseArguments(uint8_t* args, int32_t argc) {
@@ -2322,7 +2429,20 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 if (VM_State().callHooks || (!run->pops && sp - 16 < QD_LIMIT)) goto* table[run->firstSlot];
                 MethodStatement call;
                 alignas(16) uint8_t value[16];
-                const int ran = RunMethodStatement(run, site, lslots, lcap, args, run->pops ? value : sp - 16, bc, &call);
+                uint8_t* const into = run->pops ? value : sp - 16;
+                int ran;
+                // The run bound to the site as it is first (RunBoundMethod); the rest, the binding too, after.
+                if (__builtin_expect(run->bound == kMethodRunBound && run->boundFills == site->fills, 1)) {
+                    const int32_t branches = RunBoundMethod(run, site, lslots, lcap, args, into, bc);
+                    if (branches >= 0) {
+                        ran = kStatementRan;
+                        call.branches = uint32_t(branches);
+                    } else {
+                        ran = MethodStatementCells(run, site, lslots, lcap, args, into, bc, &call);
+                    }
+                } else {
+                    ran = RunMethodStatement(run, site, lslots, lcap, args, into, bc, &call);
+                }
                 if (ran == kStatementGeneral) goto* table[run->firstSlot];
                 if (ran == kStatementRan) {
                     bc += call.branches;

@@ -969,6 +969,67 @@ void VM_BindCallRun(VMCallRun* run, const VMPureBody* pure) {
     run->bound = kCallRunBound;
 }
 
+void VM_BindMethodRun(VMMethodRun* run, const VMMethodSite* site) {
+    run->boundFills = site->fills;
+    run->bound = kMethodRunGeneral;
+    const VMFieldBody* const body = site->body;
+    const int32_t member = int32_t(run->memberRef & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    // (a negative slot is no dense slot: the general run decides)
+    if (!body || !body->realOps || body->slotLimit == UINT32_MAX || member < 0) return;
+    // Each read operand's register (argument 0 the last pushed; a push.v of a whole local, or of an argument
+    // whose id has no bits 8-15: ReadArgumentPushes), then the variables'; the constants go to their
+    // registers now.
+    int32_t reads = 0;
+    run->boundLocalLimit = run->boundArgumentLimit = 0;
+    for (int32_t k = 0; k < run->argc; ++k) {
+        const VMCallOperand& o = run->operands[k];
+        const uint8_t reg = uint8_t(kVMFieldArgBase + run->argc - 1 - k);
+        if (!o.variable) {
+            run->boundRegs[reg] = o.c;
+            continue;
+        }
+        VMBoundMethodRead& r = run->boundReadList[reads++];
+        r.reg = reg;
+        if (int16_t(o.word & 0xFFFF) == VM_SCOPE_LOCAL) {
+            r.from = kBoundFromLocals;
+            r.index = uint32_t(int32_t(o.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE);
+            run->boundLocalLimit = std::max(run->boundLocalLimit, r.index + 1);
+        } else {
+            r.from = kBoundFromArguments;
+            r.index = o.ref & 0xFF;
+            run->boundArgumentLimit = std::max(run->boundArgumentLimit, r.index + 1);
+        }
+    }
+    for (int32_t v = 0; v < body->variableCount; ++v)
+        run->boundReadList[reads++] = {kBoundFromSelf, uint8_t(v), uint32_t(body->variableSlots[v])};
+    run->boundReads = uint8_t(reads);
+    for (int32_t j = 0; j < body->constCount; ++j) run->boundRegs[kVMFieldConstBase + j] = body->constants[j];
+    for (int32_t k = 0; k < body->opCount; ++k) {
+        const VMPureOp& o = body->ops[k];
+        VMBoundMethodOp& b = run->boundOps[k];
+        b = {0, o.dst, o.l, o.r, 0};
+        if (o.op & kVMFieldBranchOp) {
+            b.kind = kBoundBranch;
+            b.slot = o.op & 15;
+            continue;
+        }
+        // (RunFieldOps' reading: any other opcode copies l)
+        b.kind = o.op == VMOP_ADD ? kBoundAdd : o.op == VMOP_SUB ? kBoundSub : o.op == VMOP_MUL ? kBoundMul : kBoundCopy;
+        if (o.dst < kVMFieldVariablesMax) {
+            b.kind = uint8_t(b.kind + kBoundAddStore);
+            b.slot = body->variableSlots[o.dst];
+        }
+    }
+    run->boundOpCount = body->opCount;
+    run->boundResult = body->result;
+    run->boundReturns = body->returns;
+    run->boundBranches = body->branches;
+    run->boundLocalsTest = site->locals != kMethodNoLocals;
+    run->boundMemberSlot = uint32_t(member);
+    run->boundSlotLimit = body->slotLimit;
+    run->bound = kMethodRunBound;
+}
+
 void* VM_MakeMethodRun(const VMBuffer* b, int32_t offset, int firstSlot) {
     if (!VM_State().fastPaths) return nullptr;
     VMMethodRun run;

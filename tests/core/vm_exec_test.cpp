@@ -1,7 +1,9 @@
 // Assembled programs run through the interpreter, one group per instruction family.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1528,6 +1530,155 @@ TEST_F(VMExec, MethodStatementOnShorterObjectTakesTheGeneralPath) {
     EXPECT_NE(error.find("(100040, -2147483648) not set before reading it"), std::string::npos) << error;
     RValue_ReleaseToUndefined(&r);
     g_methodObject = nullptr;
+}
+
+namespace {
+// What the method statement below sees change on its fourth pass (Change(i), i == 3): it may change the
+// objects and the argument it returns.
+std::function<void(RValue&)> g_change;
+QD_BUILTIN(Change) {
+    RValue_ReleaseToUndefined(&result);
+    result = RValue(argc > 0 ? args[0].val : 0.0);
+    if (argc > 0 && args[0].val == 3 && g_change) g_change(result);
+}
+}  // namespace
+
+// A method call statement bound to its method's body (total += v; count += 1 over dense slots) keeps to
+// what it was bound to: when, after three passes, the argument, a variable, the object, its slots, the
+// method or the function value changes, each later pass gives what the general call gives (its value, its
+// error, both objects' variables), and a method replaced is bound anew.
+TEST_F(VMExec, BoundMethodStatementFallsBackWhenItsAssumptionsBreak) {
+    vm.AddBuiltin("the_object", TheObject);
+    vm.AddBuiltin("change", Change);
+    const std::string program =
+        ".locals 3\npush.i.e 0\nconv.i.v\npop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\npush.i.e 6\n"
+        "conv.i.v\nset.v.v lt\nbf end\npush.v $i$ scope=local\ncall.i change argc=1\npop.v.v $a$ scope=local\n"
+        "call.i the_object argc=0\npop.v.v $o$ scope=local\npush.v $a$ scope=local\npush.v $o$ scope=local\n"
+        "push.v $o$ scope=local\npush.v $m$ scope=-9 id=100001\ncall.v argc=1\npopz.v\npush.v $i$ scope=local\n"
+        "push.i.e 1\nconv.i.v\nadd.v.v\npop.v.v $i$ scope=local\nb top\nend: push.v $o$ scope=local\n"
+        "push.v $total$ scope=-9 id=100000\nret.v";
+    auto body = [](const char* op) {
+        return std::string("push.v $total$ scope=self id=100000\npush.v $v$ scope=-13 id=0\n") + op +
+               ".v.v\npop.v.v $total$ scope=self id=100000\npush.v $count$ scope=self id=100006\npush.d 1\n"
+               "add.d.v\npop.v.v $count$ scope=self id=100006\n";
+    };
+    // Each change made on the fourth pass: to the argument, the first object (a, the one called on), the
+    // second (b), the function value called (ref, a's and b's) or to the method (sub: total -= v instead).
+    struct Case {
+        const char* what;
+        std::function<void(RValue& argument, QDObjectBase* a, QDObjectBase* b, CScriptRef* ref, int32_t sub)> change;
+    };
+    auto object = [](uint32_t capacity, bool dense) {
+        QDObjectBase* o = QDObjectBase_Alloc(capacity, VALUE_UNSET, dense);
+        *o->GetSlot(0) = RValue(0.0);
+        if (capacity > 6) *o->GetSlot(6) = RValue(0.0);
+        return o;
+    };
+    auto method = [](QDObjectBase* o, int32_t script) {
+        CScriptRef* ref = RValue_NewScriptRef(o->GetSlot(1));
+        ref->script = g_scripts[size_t(script)];
+        return ref;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](RValue&, QDObjectBase*, QDObjectBase*, CScriptRef*, int32_t) {}},
+        {"the argument an int32", [](RValue& v, QDObjectBase*, QDObjectBase*, CScriptRef*, int32_t) {
+             v.kind = VALUE_INT32;
+             v.v64 = 5;
+         }},
+        {"the argument a string", [](RValue& v, QDObjectBase*, QDObjectBase*, CScriptRef*, int32_t) {
+             RValue_InitString(&v, "s");
+         }},
+        {"the argument undefined", [](RValue& v, QDObjectBase*, QDObjectBase*, CScriptRef*, int32_t) {
+             v.kind = VALUE_UNDEFINED;
+         }},
+        {"total an int64", [](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t) {
+             a->GetSlot(0)->kind = VALUE_INT64;
+             a->GetSlot(0)->v64 = int64_t(1) << 40;
+         }},
+        {"count a bool", [](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t) {
+             a->GetSlot(6)->kind = VALUE_BOOL;
+         }},
+        {"total a string", [](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t) {
+             RValue_ReleaseToUndefined(a->GetSlot(0));
+             RValue_InitString(a->GetSlot(0), "t");
+         }},
+        {"total unset", [](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t) {
+             a->GetSlot(0)->kind = VALUE_UNSET;
+         }},
+        {"another object", [](RValue&, QDObjectBase*, QDObjectBase* b, CScriptRef*, int32_t) {
+             g_methodObject = b;
+         }},
+        {"an object without count's slot", [&](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t) {
+             g_methodObject = object(4, true);
+             *g_methodObject->GetSlot(1) = *a->GetSlot(1);  // (the same function value)
+         }},
+        {"an object with sparse slots", [&](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t) {
+             g_methodObject = object(8, false);
+             *g_methodObject->GetSlot(1) = *a->GetSlot(1);
+         }},
+        {"the method replaced", [&](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t sub) {
+             method(a, sub);
+         }},
+        {"the member a number", [](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t) {
+             *a->GetSlot(1) = RValue(5.0);
+         }},
+        {"a variable of the function value's own", [](RValue&, QDObjectBase*, QDObjectBase*, CScriptRef* ref, int32_t) {
+             *ref->GetSlot(0) = RValue(2.0);
+         }},
+        {"a bound self", [](RValue&, QDObjectBase*, QDObjectBase* b, CScriptRef* ref, int32_t) {
+             ref->boundThis.kind = VALUE_OBJECT;
+             ref->boundThis.pObj = b;
+         }},
+        {"a scope", [](RValue&, QDObjectBase*, QDObjectBase* b, CScriptRef* ref, int32_t) {
+             ref->scope.kind = VALUE_OBJECT;
+             ref->scope.pObj = b;
+         }},
+    };
+    auto describe = [](const RValue& v) {
+        return std::to_string(v.kind) + ":" + (v.Kind() == VALUE_STRING ? Str(v) : std::to_string(v.v64));
+    };
+    auto results = [&](const std::string& m, bool fast) {
+        const int32_t add = vm.Script("b_add" + m, body("add"));
+        const int32_t sub = vm.Script("b_sub" + m, body("sub"));
+        std::vector<std::string> out;
+        for (const Case& c : cases) {
+            QDObjectBase* const a = object(8, true);
+            QDObjectBase* const b = object(8, true);
+            *b->GetSlot(0) = RValue(100.0);
+            CScriptRef* const ref = method(a, add);
+            *b->GetSlot(1) = *a->GetSlot(1);
+            g_methodObject = a;
+            g_change = [&](RValue& argument) { c.change(argument, a, b, ref, sub); };
+            CCode* const code = vm.Code(program, ("b_run" + m).c_str());
+            RValue r;
+            r.kind = VALUE_UNSET;
+            std::string error = vm.Run(code, &r);
+            for (size_t at = error.find(m); at != std::string::npos; at = error.find(m)) error.erase(at, m.size());
+            out.push_back(std::string(c.what) + ": " + error + "|" + describe(r) + "|" + describe(*a->GetSlot(0)) + "," +
+                          describe(*a->GetSlot(6)) + "|" + describe(*b->GetSlot(0)) + "," + describe(*b->GetSlot(6)));
+            RValue_ReleaseToUndefined(&r);
+            if (fast) {
+                // The statement was bound (the method replaced: bound again, to the site's second fill).
+                const VMBuffer* const buffer = code->code;
+                const VMMethodRun* run = nullptr;
+                for (int32_t i = 0; i < buffer->count && !run; ++i)
+                    if (buffer->slots[i] == VM_SLOT_METHOD_RUN) run = static_cast<const VMMethodRun*>(buffer->loopPlans[i]);
+                EXPECT_TRUE(run && run->bound == kMethodRunBound) << c.what;
+            }
+            g_methodObject = nullptr;
+            g_change = nullptr;
+        }
+        return out;
+    };
+    VM_SetFastPaths(false);
+    const std::vector<std::string> general = results("_g", false);
+    VM_SetFastPaths(true);
+    const std::vector<std::string> fast = results("_f", true);
+    EXPECT_EQ(fast, general);
+    // The unchanged run adds 0 + 1 + ... + 5 to total and counts six calls.
+    EXPECT_EQ(fast[0], "nothing: |0:" + std::to_string(std::bit_cast<int64_t>(15.0)) + "|0:" +
+                           std::to_string(std::bit_cast<int64_t>(15.0)) + ",0:" + std::to_string(std::bit_cast<int64_t>(6.0)) +
+                           "|0:" + std::to_string(std::bit_cast<int64_t>(100.0)) + ",0:0");
 }
 
 namespace {
