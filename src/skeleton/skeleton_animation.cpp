@@ -192,60 +192,84 @@ bool AnimSameCurve(const SkCurve& a, const SkCurve& b) {
            same(a.cy2, b.cy2);
 }
 
-// One group's bone timelines at t. Each value is the one its timeline would give alone: the key's value,
-// plus the same change times the same fraction.
-void AnimApplyGroup(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk, float t, float alpha,
-                    int32_t* hint) {
-    const int32_t n = int32_t(g.times.size());
-    const int32_t i = AnimKeyAt(g.times.data(), n, t, hint);
-    if (i < 0) return;
-    const size_t w = size_t(g.width);
-    const float* v = g.values.data() + size_t(i) * w;
-    const bool last = i + 1 >= n;
-    const float* d = last ? v : g.deltas.data() + size_t(i) * w;
-    float x = 0, f = 0;
-    const bool one = last || g.oneCurve[size_t(i)];
-    if (!last) {
-        x = AnimTimeFraction(g.times[size_t(i)], g.times[size_t(i) + 1], t);
-        if (one) f = AnimCurveAt(anim.timelines[size_t(g.timelines[0])].curves[size_t(i)], x);
-    }
-    // Members on other curves: one value per run of the same curve.
+// How a group's values are worked out at a key: the key's own (the last key), along one curve for all, or
+// along each member's curve.
+enum class AnimGroupMode { Last, OneCurve, EachCurve };
+
+// A group's members from the key's values `v` and changes `d`, fully (alpha 1) or mixed: each value is the
+// one its timeline would give alone, the key's value plus the same change times the same fraction.
+template <AnimGroupMode kMode, bool kFull>
+[[gnu::always_inline]] inline void AnimApplyMembers(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk,
+                                                    const float* v, const float* d, size_t key, float x, float f,
+                                                    float alpha) {
+    // Members on their own curves: one value per run of the same curve.
     const SkCurve* seen = nullptr;
     float seenF = 0;
     auto fraction = [&](size_t m) -> float {
-        if (one) return f;
-        const SkCurve& c = anim.timelines[size_t(g.timelines[m])].curves[size_t(i)];
+        if constexpr (kMode != AnimGroupMode::EachCurve) return f;
+        const SkCurve& c = anim.timelines[size_t(g.timelines[m])].curves[key];
         if (!seen || !AnimSameCurve(*seen, c)) seen = &c, seenF = AnimCurveAt(c, x);
         return seenF;
     };
-    auto value = [&](size_t at, float fm) { return last ? v[at] : v[at] + d[at] * fm; };
+    auto value = [&](size_t at, float fm) {
+        if constexpr (kMode == AnimGroupMode::Last) return v[at];
+        return v[at] + d[at] * fm;
+    };
+    auto mix = [&](float& to, float target) {
+        if constexpr (kFull) to = target;
+        else to += (target - to) * alpha;
+    };
     SkBone* bones = sk.Bones().data();
     const int32_t* target = g.bones.data();
     size_t m = 0, at = 0;
     for (const size_t end = size_t(g.ends[0]); m < end; ++m, ++at) {
         SkBone& bone = bones[target[m]];
         const float goal = bone.data->rotation + value(at, fraction(m));
-        if (alpha >= 1) bone.rotation = goal;
+        if constexpr (kFull) bone.rotation = goal;
         else bone.rotation += AnimWrapDegrees(goal - bone.rotation) * alpha;
     }
     for (const size_t end = size_t(g.ends[1]); m < end; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        AnimMix(bone.x, bone.data->x + value(at, fm), alpha);
-        AnimMix(bone.y, bone.data->y + value(at + 1, fm), alpha);
+        mix(bone.x, bone.data->x + value(at, fm));
+        mix(bone.y, bone.data->y + value(at + 1, fm));
     }
     for (const size_t end = size_t(g.ends[2]); m < end; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        AnimMix(bone.scaleX, bone.data->scaleX * value(at, fm), alpha);
-        AnimMix(bone.scaleY, bone.data->scaleY * value(at + 1, fm), alpha);
+        mix(bone.scaleX, bone.data->scaleX * value(at, fm));
+        mix(bone.scaleY, bone.data->scaleY * value(at + 1, fm));
     }
     for (const size_t end = size_t(g.ends[3]); m < end; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        AnimMix(bone.shearX, bone.data->shearX + value(at, fm), alpha);
-        AnimMix(bone.shearY, bone.data->shearY + value(at + 1, fm), alpha);
+        mix(bone.shearX, bone.data->shearX + value(at, fm));
+        mix(bone.shearY, bone.data->shearY + value(at + 1, fm));
     }
+}
+
+template <AnimGroupMode kMode>
+[[gnu::always_inline]] inline void AnimApplyMembers(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk,
+                                                    const float* v, const float* d, size_t key, float x, float f,
+                                                    float alpha) {
+    if (alpha >= 1) AnimApplyMembers<kMode, true>(anim, g, sk, v, d, key, x, f, alpha);
+    else AnimApplyMembers<kMode, false>(anim, g, sk, v, d, key, x, f, alpha);
+}
+
+// One group's bone timelines at t.
+void AnimApplyGroup(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk, float t, float alpha,
+                    int32_t* hint) {
+    const int32_t n = int32_t(g.times.size());
+    const int32_t i = AnimKeyAt(g.times.data(), n, t, hint);
+    if (i < 0) return;
+    const size_t w = size_t(g.width), key = size_t(i);
+    const float* v = g.values.data() + key * w;
+    if (i + 1 >= n) return AnimApplyMembers<AnimGroupMode::Last>(anim, g, sk, v, v, key, 0, 0, alpha);
+    const float* d = g.deltas.data() + key * w;
+    const float x = AnimTimeFraction(g.times[key], g.times[key + 1], t);
+    if (!g.oneCurve[key]) return AnimApplyMembers<AnimGroupMode::EachCurve>(anim, g, sk, v, d, key, x, 0, alpha);
+    const float f = AnimCurveAt(anim.timelines[size_t(g.timelines[0])].curves[key], x);
+    AnimApplyMembers<AnimGroupMode::OneCurve>(anim, g, sk, v, d, key, x, f, alpha);
 }
 
 // The animation's timelines at local time t; `keys`, when given, keeps each search's key.
