@@ -17,8 +17,9 @@ namespace {
 constexpr int kBones = 60;
 
 // Bone i hangs from bone (i - 1) / 2; animation k rotates and moves every third bone from k, with
-// linear, stepped and Bezier keys.
-std::string BenchSkeletonJson() {
+// linear, stepped and Bezier keys. With `ownTimes`, each bone's rotation keys fall at times of its own, as
+// when an animator keyed bones one by one, so that no two bones share a key search.
+std::string BenchSkeletonJson(bool ownTimes = false) {
     std::string j = "{\"bones\": [{\"name\": \"b0\"}";
     for (int i = 1; i < kBones; ++i)
         j += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string((i - 1) / 2) +
@@ -28,8 +29,9 @@ std::string BenchSkeletonJson() {
         j += std::string(k ? ", " : "") + "\"a" + std::to_string(k) + "\": {\"bones\": {";
         bool first = true;
         for (int i = k; i < kBones; i += 3) {
+            const std::string mid = ownTimes ? std::to_string(0.3 + 0.01 * i) : "0.5";
             j += std::string(first ? "" : ", ") + "\"b" + std::to_string(i) + "\": {\"rotate\": [" +
-                 "{\"time\": 0, \"angle\": 0, \"curve\": [0.25, 0, 0.75, 1]}, {\"time\": 0.5, \"angle\": 40}, " +
+                 "{\"time\": 0, \"angle\": 0, \"curve\": [0.25, 0, 0.75, 1]}, {\"time\": " + mid + ", \"angle\": 40}, " +
                  "{\"time\": 1, \"angle\": -20, \"curve\": \"stepped\"}, {\"time\": 2, \"angle\": 0}], " +
                  "\"translate\": [{\"time\": 0, \"x\": 0, \"y\": 0}, {\"time\": 2, \"x\": 5, \"y\": -3}]}";
             first = false;
@@ -44,8 +46,8 @@ struct BenchSkeleton {
     std::unique_ptr<SkSkeleton> skeleton;
     std::unique_ptr<SkAnimationStateData> stateData;
     std::unique_ptr<SkAnimationState> state;
-    BenchSkeleton() {
-        const std::string json = BenchSkeletonJson();
+    explicit BenchSkeleton(bool ownTimes = false) {
+        const std::string json = BenchSkeletonJson(ownTimes);
         std::string error;
         data = SkSkeletonData_ReadJson(json.data(), json.size(), nullptr, &error);
         if (!data) std::abort();
@@ -66,6 +68,25 @@ void BM_SkeletonUpdateApplyWorld(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_SkeletonUpdateApplyWorld);
+
+// The same frame where nothing is shared: every bone keys its rotations at times of its own, and track 0
+// changes animation every half second with a 0.2 s mix, so that for most of the frames two animations
+// are applied there.
+void BM_SkeletonOwnKeyTimesAndMixing(benchmark::State& st) {
+    BenchSkeleton b(true);
+    const SkAnimation* anims[2] = {b.data->animations[0].get(), b.data->animations[1].get()};
+    b.stateData->SetMix(anims[0], anims[1], 0.2f);
+    b.stateData->SetMix(anims[1], anims[0], 0.2f);
+    int frame = 0;
+    for (auto _ : st) {
+        if (++frame % 30 == 0) b.state->SetAnimation(0, anims[frame / 30 % 2], true);
+        b.state->Update(1.0f / 60);
+        b.state->Apply(*b.skeleton);
+        b.skeleton->UpdateWorldTransform();
+        benchmark::DoNotOptimize(b.skeleton->Bones().back().worldX);
+    }
+}
+BENCHMARK(BM_SkeletonOwnKeyTimesAndMixing);
 
 // The world transforms alone, for the share of the frame they take.
 void BM_SkeletonWorldOnly(benchmark::State& st) {

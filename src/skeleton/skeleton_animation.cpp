@@ -1,16 +1,18 @@
 #include "skeleton/skeleton_animation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace {
 
-// The index of the last key at or before t; -1 before the first. `hint`, when given, is the answer of an
-// earlier search: time mostly moves a little forward, so that key or the next is checked first. The answer
-// is the fresh search's whatever the hint (times are sorted and finite; a NaN t fails every check).
-[[gnu::always_inline]] inline int32_t AnimKeyAt(const SkTimeline& tl, float t, int32_t* hint) {
-    const float* times = tl.times.data();
-    const int32_t n = int32_t(tl.times.size());
+// The index of the last key at or before t among n sorted times; -1 before the first. `hint`, when given,
+// is the answer of an earlier search: time mostly moves a little forward, so that key or the next is
+// checked first. The answer is the fresh search's whatever the hint (times are sorted and finite; a NaN t
+// fails every check).
+[[gnu::always_inline]] inline int32_t AnimKeyAt(const float* times, int32_t n, float t, int32_t* hint) {
     if (hint) {
         const int32_t h = *hint;
         if (h >= -1 && h < n && (h < 0 || times[h] <= t)) {
@@ -23,15 +25,25 @@ namespace {
     return i;
 }
 
-// Between key i and the next: the value fraction at t.
-[[gnu::always_inline]] inline float AnimFraction(const SkTimeline& tl, int32_t i, float t) {
-    const float t0 = tl.times[size_t(i)], t1 = tl.times[size_t(i) + 1];
+[[gnu::always_inline]] inline int32_t AnimKeyAt(const SkTimeline& tl, float t, int32_t* hint) {
+    return AnimKeyAt(tl.times.data(), int32_t(tl.times.size()), t, hint);
+}
+
+// The time fraction at t between key times t0 and t1.
+[[gnu::always_inline]] inline float AnimTimeFraction(float t0, float t1, float t) {
     const float span = t1 - t0;
-    const float x = span > 0 ? (t - t0) / span : 1.0f;
-    const SkCurve& curve = tl.curves[size_t(i)];
-    // The common kinds without the call.
+    return span > 0 ? (t - t0) / span : 1.0f;
+}
+
+// The value fraction of a curve at time fraction x: the common kinds without the call.
+[[gnu::always_inline]] inline float AnimCurveAt(const SkCurve& curve, float x) {
     if (curve.kind == SkCurveKind::Linear && x > 0 && x < 1) return x;
     return SkCurve_Value(curve, x);
+}
+
+// Between key i and the next: the value fraction at t.
+[[gnu::always_inline]] inline float AnimFraction(const SkTimeline& tl, int32_t i, float t) {
+    return AnimCurveAt(tl.curves[size_t(i)], AnimTimeFraction(tl.times[size_t(i)], tl.times[size_t(i) + 1], t));
 }
 
 // Into [-180, 180): most differences are there already and are kept as they are.
@@ -159,7 +171,194 @@ void AnimMix(float& value, float target, float alpha) { value = alpha >= 1 ? tar
     }
 }
 
+// The group's kind slot of a bone timeline (rotate, translate, scale, shear), -1 for the others.
+int32_t AnimBoneKind(SkTimelineType type) {
+    switch (type) {
+    case SkTimelineType::Rotate: return 0;
+    case SkTimelineType::Translate: return 1;
+    case SkTimelineType::Scale: return 2;
+    case SkTimelineType::Shear: return 3;
+    default: return -1;
+    }
+}
+
+// Curves that give the same value at every time fraction: a Bezier curve's table follows from its control
+// points (SkCurve_Prepare makes it), and the other kinds have none.
+bool AnimSameCurve(const SkCurve& a, const SkCurve& b) {
+    if (a.kind != b.kind) return false;
+    if (a.kind != SkCurveKind::Bezier) return true;
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    return a.prepared == b.prepared && same(a.cx1, b.cx1) && same(a.cy1, b.cy1) && same(a.cx2, b.cx2) &&
+           same(a.cy2, b.cy2);
+}
+
+// How a group's values are worked out at a key: the key's own (the last key), along one curve for all, or
+// along each member's curve.
+enum class AnimGroupMode { Last, OneCurve, EachCurve };
+
+// A group's members from the key's values `v` and changes `d`, fully (alpha 1) or mixed: each value is the
+// one its timeline would give alone, the key's value plus the same change times the same fraction.
+template <AnimGroupMode kMode, bool kFull>
+[[gnu::always_inline]] inline void AnimApplyMembers(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk,
+                                                    const float* v, const float* d, size_t key, float x, float f,
+                                                    float alpha) {
+    // Members on their own curves: one value per run of the same curve.
+    const SkCurve* seen = nullptr;
+    float seenF = 0;
+    auto fraction = [&](size_t m) -> float {
+        if constexpr (kMode != AnimGroupMode::EachCurve) return f;
+        const SkCurve& c = anim.timelines[size_t(g.timelines[m])].curves[key];
+        if (!seen || !AnimSameCurve(*seen, c)) seen = &c, seenF = AnimCurveAt(c, x);
+        return seenF;
+    };
+    auto value = [&](size_t at, float fm) {
+        if constexpr (kMode == AnimGroupMode::Last) return v[at];
+        return v[at] + d[at] * fm;
+    };
+    auto mix = [&](float& to, float target) {
+        if constexpr (kFull) to = target;
+        else to += (target - to) * alpha;
+    };
+    SkBone* bones = sk.Bones().data();
+    const int32_t* target = g.bones.data();
+    size_t m = 0, at = 0;
+    for (const size_t end = size_t(g.ends[0]); m < end; ++m, ++at) {
+        SkBone& bone = bones[target[m]];
+        const float goal = bone.data->rotation + value(at, fraction(m));
+        if constexpr (kFull) bone.rotation = goal;
+        else bone.rotation += AnimWrapDegrees(goal - bone.rotation) * alpha;
+    }
+    for (const size_t end = size_t(g.ends[1]); m < end; ++m, at += 2) {
+        SkBone& bone = bones[target[m]];
+        const float fm = fraction(m);
+        mix(bone.x, bone.data->x + value(at, fm));
+        mix(bone.y, bone.data->y + value(at + 1, fm));
+    }
+    for (const size_t end = size_t(g.ends[2]); m < end; ++m, at += 2) {
+        SkBone& bone = bones[target[m]];
+        const float fm = fraction(m);
+        mix(bone.scaleX, bone.data->scaleX * value(at, fm));
+        mix(bone.scaleY, bone.data->scaleY * value(at + 1, fm));
+    }
+    for (const size_t end = size_t(g.ends[3]); m < end; ++m, at += 2) {
+        SkBone& bone = bones[target[m]];
+        const float fm = fraction(m);
+        mix(bone.shearX, bone.data->shearX + value(at, fm));
+        mix(bone.shearY, bone.data->shearY + value(at + 1, fm));
+    }
+}
+
+template <AnimGroupMode kMode>
+[[gnu::always_inline]] inline void AnimApplyMembers(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk,
+                                                    const float* v, const float* d, size_t key, float x, float f,
+                                                    float alpha) {
+    if (alpha >= 1) AnimApplyMembers<kMode, true>(anim, g, sk, v, d, key, x, f, alpha);
+    else AnimApplyMembers<kMode, false>(anim, g, sk, v, d, key, x, f, alpha);
+}
+
+// One group's bone timelines at t.
+void AnimApplyGroup(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk, float t, float alpha,
+                    int32_t* hint) {
+    const int32_t n = int32_t(g.times.size());
+    const int32_t i = AnimKeyAt(g.times.data(), n, t, hint);
+    if (i < 0) return;
+    const size_t w = size_t(g.width), key = size_t(i);
+    const float* v = g.values.data() + key * w;
+    if (i + 1 >= n) return AnimApplyMembers<AnimGroupMode::Last>(anim, g, sk, v, v, key, 0, 0, alpha);
+    const float* d = g.deltas.data() + key * w;
+    const float x = AnimTimeFraction(g.times[key], g.times[key + 1], t);
+    if (!g.oneCurve[key]) return AnimApplyMembers<AnimGroupMode::EachCurve>(anim, g, sk, v, d, key, x, 0, alpha);
+    const float f = AnimCurveAt(anim.timelines[size_t(g.timelines[0])].curves[key], x);
+    AnimApplyMembers<AnimGroupMode::OneCurve>(anim, g, sk, v, d, key, x, f, alpha);
+}
+
+// The animation's timelines at local time t; `keys`, when given, keeps each search's key.
+void AnimApplyAt(const SkAnimation& anim, SkSkeleton& sk, float t, float alpha, int32_t* keys) {
+    if (anim.prepared) {
+        // Bone and slot values are apart, and no two bone timelines set the same value: grouping them
+        // changes no result.
+        for (const SkKeyGroup& g : anim.groups)
+            AnimApplyGroup(anim, g, sk, t, alpha, keys ? &keys[size_t(g.timelines[0])] : nullptr);
+        for (const int32_t i : anim.others)
+            AnimApplyTimeline(anim.timelines[size_t(i)], sk, t, alpha, keys ? &keys[size_t(i)] : nullptr);
+        return;
+    }
+    const size_t n = anim.timelines.size();
+    for (size_t i = 0; i < n; ++i) AnimApplyTimeline(anim.timelines[i], sk, t, alpha, keys ? &keys[i] : nullptr);
+}
+
 }  // namespace
+
+void SkAnimation_Prepare(SkAnimation& anim) {
+    anim.prepared = false;
+    anim.groups.clear();
+    anim.others.clear();
+    const size_t count = anim.timelines.size();
+    // Two timelines of one kind for one bone: applied in their order, as they are.
+    std::vector<std::pair<int32_t, int32_t>> keyed;
+    for (const SkTimeline& tl : anim.timelines)
+        if (AnimBoneKind(tl.type) >= 0) keyed.push_back({tl.target, AnimBoneKind(tl.type)});
+    std::sort(keyed.begin(), keyed.end());
+    if (std::adjacent_find(keyed.begin(), keyed.end()) != keyed.end()) return;
+    auto sameTimes = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const SkTimeline& tl = anim.timelines[i];
+        const int32_t kind = AnimBoneKind(tl.type);
+        const size_t n = tl.times.size(), stride = kind == 0 ? 1 : 2;
+        if (kind < 0 || size_t(tl.stride) != stride || n == 0 || tl.values.size() != n * stride ||
+            tl.curves.size() != n) {
+            anim.others.push_back(int32_t(i));
+            continue;
+        }
+        auto g = std::find_if(anim.groups.begin(), anim.groups.end(),
+                              [&](const SkKeyGroup& k) { return sameTimes(k.times, tl.times); });
+        if (g == anim.groups.end()) {
+            anim.groups.emplace_back();
+            g = anim.groups.end() - 1;
+            g->times = tl.times;
+        }
+        g->timelines.push_back(int32_t(i));
+    }
+    for (SkKeyGroup& g : anim.groups) {
+        std::stable_sort(g.timelines.begin(), g.timelines.end(), [&](int32_t a, int32_t b) {
+            return AnimBoneKind(anim.timelines[size_t(a)].type) < AnimBoneKind(anim.timelines[size_t(b)].type);
+        });
+        const size_t n = g.times.size();
+        int32_t width = 0;
+        for (size_t m = 0; m < g.timelines.size(); ++m) {
+            const SkTimeline& tl = anim.timelines[size_t(g.timelines[m])];
+            const int32_t kind = AnimBoneKind(tl.type);
+            for (int32_t k = kind; k < 4; ++k) g.ends[k] = int32_t(m) + 1;
+            g.bones.push_back(tl.target);
+            width += tl.stride;
+        }
+        g.width = width;
+        g.values.assign(n * size_t(width), 0.0f);
+        g.deltas.assign((n - 1) * size_t(width), 0.0f);
+        g.oneCurve.assign(n, 1);
+        size_t at = 0;
+        const SkTimeline& first = anim.timelines[size_t(g.timelines[0])];
+        for (const int32_t ti : g.timelines) {
+            const SkTimeline& tl = anim.timelines[size_t(ti)];
+            const size_t s = size_t(tl.stride);
+            for (size_t key = 0; key < n; ++key) {
+                if (!AnimSameCurve(tl.curves[key], first.curves[key])) g.oneCurve[key] = 0;
+                for (size_t k = 0; k < s; ++k) {
+                    const float v0 = tl.values[key * s + k];
+                    g.values[key * size_t(width) + at + k] = v0;
+                    if (key + 1 == n) continue;
+                    const float change = tl.values[(key + 1) * s + k] - v0;
+                    g.deltas[key * size_t(width) + at + k] =
+                        tl.type == SkTimelineType::Rotate ? AnimWrapDegrees(change) : change;
+                }
+            }
+            at += s;
+        }
+    }
+    anim.prepared = true;
+}
 
 float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {
     const float d = animation.duration;
@@ -172,15 +371,12 @@ float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop)
 }
 
 void SkAnimation_Apply(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha) {
-    const float t = SkAnimation_LocalTime(animation, time, loop);
-    for (const SkTimeline& tl : animation.timelines) AnimApplyTimeline(tl, skeleton, t, alpha, nullptr);
+    AnimApplyAt(animation, skeleton, SkAnimation_LocalTime(animation, time, loop), alpha, nullptr);
 }
 
 void SkAnimation_ApplyFrom(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha,
                            int32_t* keys) {
-    const float t = SkAnimation_LocalTime(animation, time, loop);
-    const size_t n = animation.timelines.size();
-    for (size_t i = 0; i < n; ++i) AnimApplyTimeline(animation.timelines[i], skeleton, t, alpha, &keys[i]);
+    AnimApplyAt(animation, skeleton, SkAnimation_LocalTime(animation, time, loop), alpha, keys);
 }
 
 void SkAnimationStateData::SetMix(const SkAnimation* from, const SkAnimation* to, float duration) {

@@ -125,11 +125,33 @@ struct SkTimeline {
     std::vector<SkEvent> events;
 };
 
+// Bone timelines of one animation whose keys fall at the same times, made by SkAnimation_Prepare. They are
+// applied together: one key search, one time fraction, and one curve value where all their curves at that
+// key are the same (editors key whole poses at once, mostly with one curve).
+struct SkKeyGroup {
+    std::vector<float> times;
+    std::vector<int32_t> timelines;  // members, rotations first, then translations, scales and shears
+    std::vector<int32_t> bones;      // each member's bone
+    int32_t ends[4] = {};            // where the members of each of those kinds end
+    int32_t width = 0;               // floats per key over all members: 1 for a rotation, 2 for the others
+    std::vector<float> values;       // per key, each member's values in member order
+    std::vector<float> deltas;       // per key but the last: to the next key's values (angles the short way)
+    std::vector<uint8_t> oneCurve;   // per key: every member moves along the same curve
+};
+
 struct SkAnimation {
     std::string name;
     float duration = 0;
     std::vector<SkTimeline> timelines;
+    // Made by SkAnimation_Prepare from the timelines: bone timelines in groups, and every other timeline's
+    // index in order. Animations not prepared are applied timeline by timeline, with the same values.
+    bool prepared = false;
+    std::vector<SkKeyGroup> groups;
+    std::vector<int32_t> others;
 };
+// Groups an animation's bone timelines by their key times (after its timelines are complete). An animation
+// with two timelines of one kind for one bone is left as it is: their order would matter.
+void SkAnimation_Prepare(SkAnimation& animation);
 
 struct SkSkeletonData {
     std::string version, hash;

@@ -28,6 +28,8 @@ bool Skeleton_YDown();
 // The cosine and sine of an angle in degrees, rounded to float: those of std::cos and std::sin of the angle
 // in radians (double), but for a rare last-bit difference where the double result lies on a rounding tie.
 void Skeleton_CosSinDegrees(float degrees, float* c, float* s);
+// The same for two angles at once, the same floats.
+void Skeleton_CosSinDegreesPair(const float degrees[2], float c[2], float s[2]);
 
 struct SkBone {
     const SkBoneData* data = nullptr;
@@ -103,4 +105,5 @@ private:
     std::vector<SkSlot> m_slots;
     std::vector<int32_t> m_drawOrder;
     const SkSkin* m_skin = nullptr;
+    std::vector<size_t> m_staleAngles;  // the world transforms' work list, kept for its memory
 };

@@ -210,6 +210,101 @@ TEST(SkAnimationKeys, KeptKeysGiveTheFreshSearchValues) {
     }
 }
 
+// Skeleton JSON of the shapes editors export: `bones` bones in a tree, two animations keying rotations,
+// moves, scales and shears. Some timelines share their key times and some do not; keys mix linear, stepped
+// and Bezier curves, one key's curve differing between bones; rotations cross 180 degrees both ways.
+std::string SkGroupingJson(int bones) {
+    std::string j = "{\"bones\": [{\"name\": \"b0\"}";
+    for (int i = 1; i < bones; ++i)
+        j += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string((i - 1) / 2) +
+             "\", \"x\": 10, \"rotation\": " + std::to_string(i * 37 % 360 - 180) + ", \"scaleX\": 1.5, \"shearY\": 3}";
+    j += "], \"animations\": {";
+    for (int a = 0; a < 2; ++a) {
+        j += std::string(a ? ", " : "") + "\"a" + std::to_string(a) + "\": {\"bones\": {";
+        for (int i = 0; i < bones; ++i) {
+            // Every fourth bone keys at its own times; bone 3's middle key runs on another curve.
+            const std::string late = i % 4 == 3 ? std::to_string(0.1 * (i % 5 + 1)) : "0";
+            const std::string mid = i == 3 ? "[0.1, 0.9, 0.3, 1]" : "[0.25, 0, 0.75, 1]";
+            j += std::string(i ? ", " : "") + "\"b" + std::to_string(i) + "\": {\"rotate\": [" +
+                 "{\"time\": " + late + ", \"angle\": 170, \"curve\": " + mid + "}, " +
+                 "{\"time\": 0.5, \"angle\": -170}, {\"time\": 1, \"angle\": " + std::to_string(i * 11 % 400 - 200) +
+                 ", \"curve\": \"stepped\"}, {\"time\": 1.5, \"angle\": 20}], " +
+                 "\"translate\": [{\"time\": 0, \"x\": 1, \"y\": 2, \"curve\": " + mid + "}, " +
+                 "{\"time\": 0.5, \"x\": -4, \"y\": 3}, {\"time\": 1.5, \"x\": 5, \"y\": -3}]";
+            if (i % 2 == a) j += ", \"scale\": [{\"time\": 0, \"x\": 1, \"y\": 0.5}, {\"time\": 1.5, \"x\": -2, \"y\": 3}]";
+            if (i % 3 == a) j += ", \"shear\": [{\"time\": 0.25, \"x\": 10, \"y\": -5, \"curve\": [0.5, 2, 0.5, -1]}, {\"time\": 1, \"x\": 0, \"y\": 0}]";
+            j += "}";
+        }
+        j += "}}";
+    }
+    return j + "}}";
+}
+
+// Bone timelines keyed at the same times are applied as a group: every value must be the one each timeline
+// gives alone, bit for bit, whatever the time, loop, mix alpha and earlier pose.
+TEST(SkAnimationKeys, GroupedTimelinesGiveEachTimelinesOwnValues) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    const std::string json = SkGroupingJson(24);
+    std::string error;
+    const auto grouping = SkSkeletonData_ReadJson(json.data(), json.size(), nullptr, &error);
+    ASSERT_TRUE(grouping) << error;
+    const float nan = std::nanf("");
+    const float times[] = {-1, 0, 0.05f, 0.2f, 0.25f, 0.3f, 0.5f, 0.75f, 1, 1.2f, 1.5f, 2, 3.1f, 7.9f, 1e6f, nan};
+    for (const SkSkeletonData* data : {chain.data.get(), grouping.get()}) {
+        for (const auto& anim : data->animations) {
+            ASSERT_TRUE(anim->prepared) << anim->name;
+            SkAnimation alone = *anim;
+            alone.prepared = false;
+            for (const bool loop : {false, true}) {
+                for (const float alpha : {1.0f, 0.3f}) {
+                    SkSkeleton grouped(data), single(data);
+                    std::vector<int32_t> keys(anim->timelines.size(), -1);
+                    for (const float t : times) {
+                        const std::string what = anim->name + (loop ? " looping" : "") + " alpha " +
+                                                 std::to_string(alpha) + " at " + std::to_string(t);
+                        // Twice, so that a mix starts from the pose of the time before.
+                        SkAnimation_ApplyFrom(*anim, grouped, t, loop, alpha, keys.data());
+                        SkAnimation_Apply(*anim, grouped, t, loop, alpha);
+                        SkAnimation_Apply(alone, single, t, loop, alpha);
+                        SkAnimation_Apply(alone, single, t, loop, alpha);
+                        ExpectSamePose(grouped, single, what);
+                    }
+                }
+            }
+        }
+    }
+    // 68 bone timelines in 9 groups: 6 of rotations (5 bones key late), one each of the others.
+    EXPECT_EQ(grouping->animations[0]->timelines.size(), 24u * 2 + 12 + 8);
+    EXPECT_EQ(grouping->animations[0]->groups.size(), 9u);
+}
+
+// An animation built in code with two rotations for one bone keeps them in their order: it is not grouped.
+TEST(SkAnimationKeys, TwoTimelinesForOneValueStayInOrder) {
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkAnimation anim;
+    for (const float angle : {30.0f, 50.0f}) {
+        SkTimeline tl;
+        tl.type = SkTimelineType::Rotate;
+        tl.target = 1;
+        tl.stride = 1;
+        tl.times = {0};
+        tl.values = {angle};
+        tl.curves.resize(1);
+        anim.timelines.push_back(tl);
+    }
+    SkAnimation_Prepare(anim);
+    EXPECT_FALSE(anim.prepared);
+    SkSkeleton sk(chain.data.get());
+    SkAnimation_Apply(anim, sk, 0, false, 1);
+    EXPECT_FLOAT_EQ(sk.Bones()[1].rotation, sk.Bones()[1].data->rotation + 50);
+    anim.timelines[1].target = 2;
+    SkAnimation_Prepare(anim);
+    EXPECT_TRUE(anim.prepared);
+    EXPECT_EQ(anim.groups.size(), 1u);
+}
+
 TEST(SkAnimationStateTest, LoopWrapsAndBackwardStepsWrapBack) {
     SkChain chain;
     ASSERT_TRUE(chain.data) << chain.error;

@@ -2,6 +2,7 @@
 // skeleton data the reader made of the fixture.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -75,11 +76,16 @@ TEST(SkPose, ChainAtSetupAndAfterARotateKey) {
 // Bones work out their axes' cosine and sine in degrees without the library's calls; the floats must be
 // those of the library's double cosine and sine of the angle in radians: on whole and half quarter turns,
 // near them, for large, negative, huge and non-finite angles, and over a sweep of everyday ones.
-TEST(SkPose, CosSinDegreesAreTheLibrarysRounded) {
+std::vector<float> PoseTestAngles() {
     std::vector<float> angles = {0.0f,  -0.0f, 30,     45,     90,   180,   270,   360,   -90,  -180, 720,
                                  -630,  44.999f, 45.001f, 89.99f, 135, 1e-30f, -1e-5f, 123456.79f, -987654.3f,
                                  9999999, 1e7f, -1e7f, 3e9f, 1e38f, INFINITY, -INFINITY, std::nanf("")};
     for (int i = -40000; i <= 40000; ++i) angles.push_back(float(i) * 0.0377f);
+    return angles;
+}
+
+TEST(SkPose, CosSinDegreesAreTheLibrarysRounded) {
+    const std::vector<float> angles = PoseTestAngles();
     for (const float a : angles) {
         float c = 0, s = 0;
         Skeleton_CosSinDegrees(a, &c, &s);
@@ -91,6 +97,24 @@ TEST(SkPose, CosSinDegreesAreTheLibrarysRounded) {
         }
         EXPECT_EQ(c, wc) << "cos " << a;
         EXPECT_EQ(s, ws) << "sin " << a;
+    }
+}
+
+// World transforms work out angles two at a time: each pair, an ordinary angle beside a special one
+// included, gives the floats of one at a time, bit for bit.
+TEST(SkPose, CosSinDegreesInPairsAreTheSame) {
+    const std::vector<float> angles = PoseTestAngles();
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (size_t i = 0; i + 1 < angles.size(); ++i) {
+        const float pair[2] = {angles[i], angles[i + 1]};
+        float c[2], s[2];
+        Skeleton_CosSinDegreesPair(pair, c, s);
+        for (int k = 0; k < 2; ++k) {
+            float wc, ws;
+            Skeleton_CosSinDegrees(pair[k], &wc, &ws);
+            EXPECT_EQ(bits(c[k]), bits(wc)) << "cos " << pair[k] << " beside " << pair[1 - k];
+            EXPECT_EQ(bits(s[k]), bits(ws)) << "sin " << pair[k] << " beside " << pair[1 - k];
+        }
     }
 }
 
