@@ -536,7 +536,13 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
         return;
     }
     size_t below = 0;
-    if (!VM_HeldItemsAt(b, start, f->currentOffset, &items, &below)) return;
+    if (!VM_HeldItemsAt(b, start, f->currentOffset, &items, &below)) {
+        // The instruction's inputs are not all there (a stack underflow, reported before it touched any):
+        // every item the code decides is still where it was.
+        if (point == VMHeldPoint::Failed && VM_HeldItemsAt(b, start, f->currentOffset, &items, nullptr))
+            ReleaseHeldItems(items, items.size(), base, sp, hi);
+        return;
+    }
     // An instruction that reported an error may have taken and released some of its inputs: what lies below
     // them is certain. So is what a call leaves where its inputs were, whether it threw or reported: value
     // cells it has not released (its arguments, the object, arguments it added, a result).

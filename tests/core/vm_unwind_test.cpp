@@ -210,6 +210,9 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
          "failed here"},
         {"a throw no try takes", "push.s \"a\"\ncall.i held argc=0\ncall.i scr_middle argc=0\npush.i 0\nret.i",
          "uncaught"},
+        // the instruction finds fewer items than it takes: it touches none of them, all are let go
+        {"a call of more arguments than there are", "push.s \"a\"\nconv.s.v\ncall.i held argc=0\ncall.i held argc=9\npush.i 0\nret.i",
+         "Stack underflow"},
     };
     for (bool fast : {true, false}) {
         VM_SetFastPaths(fast);
