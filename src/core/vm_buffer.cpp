@@ -19,6 +19,7 @@ VMBuffer::~VMBuffer() {
     QD_FREE(handlers);
     QD_FREE(wordMap);
     QD_FREE(stackNeeds);
+    QD_FREE(stackObjectScopes);
     if (slotsBlock) QD_FREE(slotsBlock);
     else QD_FREE(slots);
     if (loopPlans)
@@ -42,6 +43,10 @@ void VMBuffer::Predecode() {
     const std::vector<uint8_t*> armed = VM_LiftArmedBreakpoints(code, size);
     PredecodeWords();
     for (uint8_t* at : armed) std::memcpy(at, &VM_BREAK_ARMED_WORD, 4);
+}
+
+bool VM_StackObjectScopeAt(const VMBuffer* b, int32_t offset) {
+    return b && std::binary_search(b->stackObjectScopes, b->stackObjectScopes + b->stackObjectScopeCount, offset);
 }
 
 namespace {
@@ -151,8 +156,17 @@ void VMBuffer::PredecodeWords() {
         ++count;
     }
     runSize = offset;
-    clashAt = VM_FindStackTypeClash(code, runSize);
-    if (clashAt >= 0) count = runSize = 0;
+    std::vector<int32_t> scopes;
+    clashAt = VM_FindStackTypeClash(code, runSize, &scopes);
+    if (clashAt >= 0) {
+        count = runSize = 0;
+        scopes.clear();
+    }
+    if (!scopes.empty()) {
+        stackObjectScopes = static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * scopes.size(), "VMBuffer", __LINE__, true));
+        std::memcpy(stackObjectScopes, scopes.data(), sizeof(int32_t) * scopes.size());
+        stackObjectScopeCount = int32_t(scopes.size());
+    }
     this->count = count;
     handlers = static_cast<VMHandler*>(MemoryManager_Alloc(sizeof(VMHandler) * size_t(count + 1), "VMBuffer", __LINE__, true));
     const int32_t words = size / 4 + 1;
@@ -163,7 +177,6 @@ void VMBuffer::PredecodeWords() {
     offset = 0;
     usesLocals = false;
     changesSelf = false;
-    opensEnvironments = false;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t word = VM_ReadU32(code + offset);
         wordMap[offset >> 2] = i;
@@ -178,27 +191,23 @@ void VMBuffer::PredecodeWords() {
         if (general == (VMOP_PUSHENV & 0x1F) || general == (VMOP_POPENV & 0x1F) || general == (VMOP_BREAK & 0x1F) ||
             (general == (VMOP_CALL & 0x1F) && ((word >> 16) & 0xF) == VMT_VAR))
             changesSelf = true;
-        if (general == (VMOP_PUSHENV & 0x1F) || word == VM_BREAK_ARMED_WORD) opensEnvironments = true;
         offset += VM_InstructionSize(word);
     }
     // The end of the run is a valid branch target: it ends the code.
     wordMap[runSize >> 2] = count;
     slots[count] = VM_SLOT_END;
+    // A return that may leave items below its value (a with-environment not popped, a switch's value, what
+    // damaged code pushed) keeps the general handler, which lets them go. The fast returns drop the stack
+    // as it stands: they take only the others.
+    const std::vector<bool> clean = VM_LeavesNothingBelow(this);
     // Fast paths look at the instructions that follow and at branch targets: a second pass.
     offset = 0;
     std::vector<std::pair<int32_t, VMFusedRun>> runs;
-    // In code that opens with-environments, a return where one may still be open (code that returns from
-    // inside one without popping it first) keeps the general handler, which lets the environment go; the
-    // others keep their fast forms.
-    std::vector<bool> envOpen;
-    if (opensEnvironments && VM_State().fastPaths) envOpen = VM_EnvironmentOpenAt(this);
     for (int32_t i = 0; i < count; ++i) {
         VMFusedRun run;
         int slot = VM_SelectFastSlot(this, offset, &run);
-        if (!envOpen.empty()) {
-            if (slot == VM_SLOT_RET_VAR && envOpen[size_t(i)]) slot = -1;
-            else if (slot == VM_SLOT_RETURN_VAR && envOpen[size_t(i) + 1]) slot = VM_SLOT_PUSH_VAR;
-        }
+        if (slot == VM_SLOT_RET_VAR && !clean[size_t(i)]) slot = -1;
+        else if (slot == VM_SLOT_RETURN_VAR && !clean[size_t(i) + 1]) slot = VM_SLOT_PUSH_VAR;
         // (A form without a handler of its own keeps the general one.)
         const VMHandler h = slot >= VM_SLOT_FIRST_FAST ? g_VMFastHandlers[slot - VM_SLOT_FIRST_FAST] : nullptr;
         if ((slot >= VM_SLOT_K_COMPARE_BRANCH && slot <= VM_SLOT_K_STORE_LOOP) || slot == VM_SLOT_K_PUSH_VAR ||

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct VMExecFrame;
 class CCode;
@@ -23,6 +24,9 @@ public:
     // of it runs (pre-decoding leaves it no
     // instructions, and entering it is an error).
     int32_t clashAt = -1;
+    // The accesses whose scope from the stack may be a stack-object scope (VM_FindStackTypeClash), ascending.
+    int32_t* stackObjectScopes = nullptr;
+    int32_t stackObjectScopeCount = 0;
     uint8_t* code = nullptr;
     VMHandler* handlers = nullptr;  // one per instruction, then a null entry
     int32_t* wordMap = nullptr;     // per 4-byte word: index of the instruction starting there, -1 inside one
@@ -38,9 +42,6 @@ public:
     // Whether any instruction may leave self and other changed for the rest of the call (with-environments,
     // calls of values; an armed breakpoint counts too, as it hides the instruction it replaced).
     bool changesSelf = false;
-    // Whether the code opens with-environments (pushenv; an armed breakpoint may hide one). A return that may
-    // find one still open takes the general handler, which lets it go (VM_ReleaseLeft).
-    bool opensEnvironments = false;
     // The block the slots lie in when instructions keep a record beside their slot (VM_CallSiteAt,
     // VM_FusedRunAt), else null (the slots are a block of their own).
     uint8_t* slotsBlock = nullptr;
@@ -339,10 +340,16 @@ void* VM_MakeMethodRun(const VMBuffer* buffer, int32_t offset, int firstSlot);
 // operand tell (a scope or a record taken from the stack adds what its handler checks itself). Code may
 // not reach past the running call's record: the loop reports "Stack underflow" instead of running it.
 int32_t VM_StackNeed(uint32_t word, const uint8_t* operand);
-// The offset of the first instruction that takes an item as a value cell or string handle where its code
-// pushed another kind, or another kind where it pushed one; -1 when none is found. Items are followed
-// along straight runs only, so code it cannot follow is never refused.
-int32_t VM_FindStackTypeClash(const uint8_t* code, int32_t runSize);
+// The offset of the first instruction that takes an item as a value cell, string handle or
+// with-environment record where its code pushed another kind (or where paths that meet give it other
+// kinds or sizes), or a number where it pushed one of those; -1 when none is found. The items are
+// followed along every path from every entry (vm_stack_check.cpp). stackObjectScopes (may be null)
+// receives, ascending, the offsets of the variable accesses that take their scope from the stack where
+// every path pushed a stack-object scope (-9, -10) as a constant: the only accesses whose scope from the
+// stack may take an object from it.
+int32_t VM_FindStackTypeClash(const uint8_t* code, int32_t runSize, std::vector<int32_t>* stackObjectScopes = nullptr);
+// Whether the access at offset is one of those.
+bool VM_StackObjectScopeAt(const VMBuffer* buffer, int32_t offset);
 
 // A run of instructions around a numeric constant, in any form the constant takes (push.d, push.i, push.l,
 // push.e or pushi.e, each alone or converted to a variable), as the fused slots VM_SLOT_K_* run it: the

@@ -975,16 +975,33 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
 // An instruction that would take items the running call does not have.
 [[gnu::noinline, gnu::cold]] void StackUnderflow(VMExecFrame* f) { VM_Fail(f, "Stack underflow"); }
 
+// Whether the frame's result is the cell at sp (CopyResult takes it).
+bool TakesResult(const VMExecFrame* f, const uint8_t* sp, const RValue* result) {
+    if (!result || f->stopped || VM_State().exception.unwinding || sp + 16 > f->callRecord) return false;
+    const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
+    return f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET;
+}
+
 // Out of line, as the loop's other exits are: inlined at the loop's end, gcc gave the loop's registers out
 // worse.
 [[gnu::noinline]] void CopyResult(VMExecFrame* f, uint8_t* sp, RValue* result) {
-    if (result && !f->stopped && !VM_State().exception.unwinding && sp + 16 <= f->callRecord) {
-        const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
-        if (f->returned || kind <= VALUE_ITERATOR || kind == VALUE_UNSET) {
-            RValue_ReleaseToUndefined(result);
-            VMCell_LoadVar(result, sp);
-        }
+    if (TakesResult(f, sp, result)) {
+        RValue_ReleaseToUndefined(result);
+        VMCell_LoadVar(result, sp);
     }
+}
+
+// Code that ran off its end with items left on the stack: what the code decides they are is let go, but
+// for the cell the frame takes as its result (at the top of the frame, with `result`). A called script's
+// stack is then empty; the top keeps sp for its result. Not after a ret or exit at the top (its handler
+// dealt with what was left). Out of line: compiler-written code ends with nothing left.
+[[gnu::noinline, gnu::cold]] uint8_t* ReleaseLeftAtEnd(VMExecFrame* f, uint8_t* sp, RValue* result) {
+    if (f->ended || !f->ccode || !f->ccode->code) return sp;
+    const VMBuffer* b = f->ccode->code;
+    if (f->callDepth > 0 || !TakesResult(f, sp, result))
+        return VM_ReleaseLeft(b, f->ccode->startOffset, b->runSize, sp, f->callRecord) ? f->callRecord : sp;
+    VM_ReleaseLeft(b, f->ccode->startOffset, b->runSize, sp, f->callRecord, 16);
+    return sp;
 }
 
 // The interpreter frame as the debugger hooks see it.
@@ -1038,6 +1055,7 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
             }
         }
         if (f->callDepth > 0) {
+            if (sp < f->callRecord) sp = ReleaseLeftAtEnd(f, sp, nullptr);
             sp = VM_Return(sp, f);
             sp -= 16;
             VMCell_StoreReal(sp, 0.0);
@@ -2558,8 +2576,10 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
             CHECKED_DISPATCH(f->pc);
         }
     end_of_code:
-        // A script that runs off its end returns the real 0: as a ret.v of it, when the fast return may.
-        if (Fast && f->callDepth > 0 && !VM_State().callHooks && sp - 16 >= QD_LIMIT) {
+        // A script that runs off its end returns the real 0: as a ret.v of it, when the fast return may
+        // (with nothing left on its stack: items damaged code left there go to the general end, which lets
+        // them go).
+        if (Fast && f->callDepth > 0 && !VM_State().callHooks && sp == f->callRecord && sp - 16 >= QD_LIMIT) {
             sp -= 16;
             StoreRealCell(sp, 0.0);
             goto L_RET_PLAIN;
@@ -2570,6 +2590,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         VM_State().branchCount = bc;
         f->pc = int32_t(at - code);
         f->nextIndex = idx;
+        if (sp < f->callRecord) sp = ReleaseLeftAtEnd(f, sp, result);
         if (f->callDepth > 0) {
             // A script that ran off its end returns the real 0.
             sp = VM_Return(sp, f);

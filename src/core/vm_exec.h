@@ -75,6 +75,7 @@ struct VMExecFrame {
     bool blockFromPool = true;
     bool stopped = false;     // an error ended the run: the loop unwinds and stops
     bool returned = false;    // ret at top level left the result on the stack
+    bool ended = false;       // a ret or exit at top level ended the code (not a run off its end)
     int32_t pc = 0;
     int32_t nextIndex = 0;
     int32_t callDepth = 0;

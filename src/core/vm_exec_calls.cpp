@@ -28,13 +28,13 @@ CScript* VM_LookupScript(int32_t index) { return Script_Get(index); }
 
 namespace {
 // A ret or exit at offset that leaves its call with items still below its own inputs, down to sp from the
-// call's record at base: code that returns from inside with-environments without popping them first. What
-// they and the items above them hold is let go (a list's instance array among them). Only code that opens
-// environments can leave one (a return where one may be open comes to the handlers: the pre-decoder gives
-// it no fast slot); other code's leftovers stay as they were. True when everything down to sp was let go
-// (the caller may drop it). Out of line: a return with nothing left below its value never comes here.
+// call's record at base: code that returns from inside with-environments without popping them first, from
+// inside a switch or a repeat, or damaged code. What they hold is let go (a list's instance array, values,
+// strings). A return the pre-decoder cannot show to leave nothing below its value has no fast form, so it
+// comes here (VM_LeavesNothingBelow). True when everything down to sp was let go (the caller may drop
+// it). Out of line: a return with nothing left below its value never comes here.
 [[gnu::noinline, gnu::cold]] bool ReleaseLeft(CCode* code, int32_t offset, uint8_t* sp, uint8_t* base) {
-    return code->code->opensEnvironments && VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
+    return VM_ReleaseLeft(code->code, code->startOffset, offset, sp, base);
 }
 
 // Built-in handlers get their arguments as an array of values; when the cells lie 4 bytes off the values'
@@ -336,6 +336,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
         return sp;
     }
     f->pc = f->codeSize;
+    f->ended = true;
     if (has) {
         sp -= 16;
         VMCell_StoreVar(sp, &value);
@@ -355,5 +356,6 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
         return sp;
     }
     f->pc = f->codeSize;
+    f->ended = true;
     return sp;
 }

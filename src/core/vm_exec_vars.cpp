@@ -45,6 +45,7 @@ struct Access {
     int32_t id = -1;
     int32_t scope = 0;
     int32_t index = kWhole;
+    bool scopeFromStack = false;
 };
 
 const uint8_t* ReadAccess(Access& a, uint32_t word, const uint8_t* operand, const uint8_t* sp) {
@@ -65,6 +66,7 @@ const uint8_t* ReadAccess(Access& a, uint32_t word, const uint8_t* operand, cons
     } else {
         a.scope = VMCell_I32(sp);
         if (ref & VMREF_SCOPE_INSTANCE) a.scope += VM_FIRST_INSTANCE_ID;
+        a.scopeFromStack = true;
         sp += 4;
     }
     return sp;
@@ -111,7 +113,16 @@ QDObjectBase* LocalsChainFind(VMExecFrame* f, int32_t slot) {
 // slot of the variable's id, and no key is made.
 // A scope taken from the stack decides these items at run time: they are checked here against the running
 // call's record (an unset object and a stopped frame when they are not there).
+// A stack-object scope taken from the stack is the compiler's constant; one the code worked out at run time
+// would have these items taken from whatever lies there: damaged code (VM_StackObjectScopeAt).
 uint8_t* PopObjectAndKey(VMExecFrame* f, const Access& a, uint8_t* sp, RValue* obj, RValue* key) {
+    if (a.scopeFromStack && !VM_StackObjectScopeAt(f->buffer, f->currentOffset)) {
+        VM_Fail(f, "Damaged code: the instruction at %d takes a scope of %d from the stack that its code did not push "
+                   "as a constant", f->currentOffset, a.scope);
+        obj->kind = VALUE_UNSET;
+        key->kind = VALUE_UNDEFINED;
+        return sp;
+    }
     if (sp + (a.scope == VM_SCOPE_STACK_OBJECT_KEY ? 32 : 16) > f->callRecord) {
         VM_Fail(f, "Stack underflow");
         obj->kind = VALUE_UNSET;

@@ -375,7 +375,35 @@ public:
         const int32_t idx = b_->IndexAt(start);
         if (idx < 0) return false;
         Reach(start, HeldItems{});
-        std::vector<int32_t> offsets;
+        Drain();
+        return true;
+    }
+
+    // From every place a call may enter the code: its start, then each instruction no path reached so
+    // far (a function's body the code jumps over), each with nothing on the stack. An entry later in a
+    // path than those has fewer items than the path gives, never more (what it lacks is a stack underflow).
+    void RunFromEveryEntry() {
+        for (int32_t word = 0; word < (b_->runSize >> 2); ++word) {
+            const int32_t i = b_->wordMap[word];
+            if (i < 0 || i >= b_->count || state_[size_t(i)] != kUnseen) continue;
+            Reach(word << 2, HeldItems{});
+            Drain();
+        }
+    }
+
+    bool Known(int32_t index) const { return state_[size_t(index)] == kKnown; }
+    const HeldItems& ItemsOf(int32_t index) const { return items_[size_t(index)]; }
+    int32_t TryHook() const { return tryHook_; }
+
+    bool At(int32_t offset, HeldItems* out) const {
+        const int32_t i = b_->IndexAt(offset);
+        if (i < 0 || state_[size_t(i)] != kKnown) return false;
+        *out = items_[size_t(i)];
+        return true;
+    }
+
+private:
+    void Drain() {
         while (!work_.empty()) {
             const int32_t offset = work_.back();
             work_.pop_back();
@@ -412,17 +440,8 @@ public:
             if (step.next) Reach(next, s);
             for (HeldEdge& e : step.jumps) Reach(e.offset, e.items);
         }
-        return true;
     }
 
-    bool At(int32_t offset, HeldItems* out) const {
-        const int32_t i = b_->IndexAt(offset);
-        if (i < 0 || state_[size_t(i)] != kKnown) return false;
-        *out = items_[size_t(i)];
-        return true;
-    }
-
-private:
     enum : uint8_t { kUnseen, kKnown, kUndecided };
     void Reach(int32_t offset, const HeldItems& s) {
         const int32_t i = b_->IndexAt(offset);
@@ -517,7 +536,13 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
         return;
     }
     size_t below = 0;
-    if (!VM_HeldItemsAt(b, start, f->currentOffset, &items, &below)) return;
+    if (!VM_HeldItemsAt(b, start, f->currentOffset, &items, &below)) {
+        // The instruction's inputs are not all there (a stack underflow, reported before it touched any):
+        // every item the code decides is still where it was.
+        if (point == VMHeldPoint::Failed && VM_HeldItemsAt(b, start, f->currentOffset, &items, nullptr))
+            ReleaseHeldItems(items, items.size(), base, sp, hi);
+        return;
+    }
     // An instruction that reported an error may have taken and released some of its inputs: what lies below
     // them is certain. So is what a call leaves where its inputs were, whether it threw or reported: value
     // cells it has not released (its arguments, the object, arguments it added, a result).
@@ -528,25 +553,34 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
         for (uint8_t* cell = sp; cell < inputs && cell + 16 <= hi; cell += 16) VMCell_ReleaseVar(cell);
 }
 
-bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base) {
+bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base, int32_t kept) {
     HeldItems items;
     size_t below = 0;
     if (sp >= base || !VM_HeldItemsAt(b, start, offset, &items, &below)) return false;
-    ReleaseHeldItems(items, below, base, sp, base);
+    // The items the code decides must fill the stack down to sp exactly; if they do not, they are not what
+    // lies there, and nothing is let go.
+    ptrdiff_t size = 0;
+    for (size_t i = 0; i < below && i < items.size(); ++i) size += items[i].size;
+    if (size != base - sp) return false;
+    if (kept > 0 && (below == 0 || items[below - 1].kind != VMHeldKind::Var || items[below - 1].size != kept))
+        return false;
+    ReleaseHeldItems(items, below, base, sp + kept, base);
     return true;
 }
 
-std::vector<bool> VM_EnvironmentOpenAt(const VMBuffer* b) {
-    std::vector<bool> open(size_t(b->count) + 1, true);
+std::vector<bool> VM_LeavesNothingBelow(const VMBuffer* b) {
+    std::vector<bool> clean(size_t(b->count) + 1, false);
     HeldFlow flow(b);
-    if (!flow.Run(0)) return open;
-    HeldItems items;
-    for (int32_t word = 0; word <= b->runSize >> 2; ++word) {
-        const int32_t i = b->wordMap[word];
-        if (i < 0 || !flow.At(word << 2, &items)) continue;
-        bool env = false;
-        for (const VMHeldItem& item : items) env = env || item.kind == VMHeldKind::Env;
-        open[size_t(i)] = env;
+    flow.RunFromEveryEntry();
+    int32_t offset = 0;
+    for (int32_t i = 0; i < b->count; ++i) {
+        const uint32_t word = HeldWordAt(b, offset);
+        if (flow.Known(i)) {
+            HeldItems s = flow.ItemsOf(i);
+            HeldStep step;
+            clean[size_t(i)] = StepHeld(offset, word, b->code + offset + 4, flow.TryHook(), s, step) && step.below == 0;
+        }
+        offset += VM_InstructionSize(word);
     }
-    return open;
+    return clean;
 }

@@ -41,9 +41,14 @@ enum class VMHeldPoint : uint8_t {
 void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point);
 // What code entered at start leaves behind when the instruction at offset ends its call (a ret or exit, or
 // offset the end of the code), the items below that instruction's inputs, from base (the call's record)
-// down to sp: with-environments the code did not pop first (their instance lists), and what lies above
-// them. Each is released once. False when the code does not decide them (they stay).
-bool VM_ReleaseLeft(const VMBuffer* buffer, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base);
-// Per instruction index of code entered at its start (then one more, the end): whether a with-environment
-// may be open when the instruction starts (the code does not decide it, or a path reaches it with one).
-std::vector<bool> VM_EnvironmentOpenAt(const VMBuffer* buffer);
+// down to sp: with-environments the code did not pop first (their instance lists), values, strings and
+// whatever else lies there. Each is released once, except a value cell of `kept` bytes at sp (a result the
+// caller takes). False when the code does not decide them or they do not fill the stack down to sp (they
+// stay: a leak is better than a release of a cell that is no such item).
+bool VM_ReleaseLeft(const VMBuffer* buffer, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base,
+                    int32_t kept = 0);
+// Per instruction index (then one more, the end, never marked): whether the items below what the
+// instruction takes are none on every path from any entry of the code (its start, and each instruction no
+// path from an entry before it reaches, with nothing on the stack). A ret or exit marked so ends its call
+// with nothing left below its value: the pre-decoder gives only those the loop's fast returns.
+std::vector<bool> VM_LeavesNothingBelow(const VMBuffer* buffer);

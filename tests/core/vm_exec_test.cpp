@@ -821,7 +821,6 @@ TEST_F(VMExec, CodeCannotLeaveItsStack) {
         "push.i -10\npop.v.v $x$ scope=stack\npush.i 0\nret.i",
         ".locals 1\npop.v.v $x$ scope=local\npush.i 0\nret.i",
         ".locals 1\npush.v $a$ scope=local index\nret.v",
-        ".locals 1\npush.d 1\nconv.d.v\npop.v.v $a$ scope=local index\npush.i 0\nret.i",
         "ret.v",
         "popz.s\npush.i 0\nret.i",
     };
@@ -855,6 +854,21 @@ TEST_F(VMExec, CodeTakingItemsOfAnotherKindIsRefused) {
         probe + "push.i 0\nconv.i.v\nbt e\ne: push.i 0\nret.i",         // a branch on a value cell
         probe + "push.d 2\nret.v",                                       // a double returned as a value
         probe + "push.i 1\npush.i 2\nconv.i.v\ndup.v 1\npopz.v\npopz.v\npopz.v\npush.i 0\nret.i",
+        // a value cell taken as an element's index (where the stack then runs out)
+        probe + "push.d 1\nconv.d.v\npop.v.v $a$ scope=local index\npush.i 0\nret.i",
+        // the result of an arithmetic taken as an argument cell
+        probe + "push.d 1\npush.d 2\npush.d 3\nadd.d.d\ncall.i probe argc=1\nret.v",
+        // numbers taken as an argument cell where a branch lands
+        probe + "push.d 1\npush.d 2\nb j\nj: call.i probe argc=1\nret.v",
+        // paths that meet with a string handle and a number in one place, the place taken as a string
+        probe + "push.i 0\nbt a\npush.s \"x\"\nb j\na: push.i 5\nj: conv.s.v\npopz.v\npush.i 0\nret.i",
+        // paths that meet with items of other sizes, a value cell then taken from below them: on one path
+        // it would be read 4 bytes off
+        probe + "push.d 1\nconv.d.v\npush.i 0\nbt a\npush.i 1\nb j\na: push.d 2\nj: popz.i\ncall.i probe argc=1\nret.v",
+        // a with-environment's record taken as a number
+        probe + "push.i 3\npushenv d\nb: popz.i\nd: popenv b\npush.i 0\nret.i",
+        // a rotation that moves the stack pointer down over stale bytes, taken as a string handle
+        probe + "pop.e.v 0xff00\nconv.s.v\npopz.v\npush.i 0\nret.i",
     };
     for (bool fast : {true, false}) {
         VM_SetFastPaths(fast);
@@ -867,11 +881,26 @@ TEST_F(VMExec, CodeTakingItemsOfAnotherKindIsRefused) {
     VM_SetFastPaths(true);
     vm.Script("damaged", "push.d 1\nconv.d.v\npopz.i\npush.i 0\nconv.i.v\nret.v");
     EXPECT_NE(RunError("call.i damaged argc=0\nret.v").find("Damaged code"), std::string::npos);
+    // A stack-object scope worked out at run time (here read from a local) would take its object from
+    // whatever lies below: the two numbers. Only a scope the code pushed as a constant may.
+    for (bool fast : {true, false}) {
+        VM_SetFastPaths(fast);
+        EXPECT_NE(RunError(".locals 1\npush.i -9\nconv.i.v\npop.v.v $s$ scope=local\npush.d 1\npush.d 2\n"
+                           "push.v $s$ scope=local\nconv.v.i\npush.v $x$ scope=stack\nret.v")
+                      .find("Damaged code: the instruction at 56 takes a scope of -9"),
+                  std::string::npos);
+    }
+    VM_SetFastPaths(true);
     // Ints as conditions, mixed-width arithmetic, copies of what is on top: all still run.
     EXPECT_EQ(RunNumber("push.i 1\nbt t\npush.i 0\nret.i\nt: push.i 2\nret.i"), 2);
     EXPECT_EQ(RunNumber("push.d 1\npush.i 2\nadd.i.d\nret.d"), 3);
     EXPECT_EQ(RunNumber("push.i 3\ndup.i 0\nmul.i.i\nret.i"), 9);
     EXPECT_EQ(RunNumber("push.s \"ab\"\nconv.s.v\ndup.v 0\npopz.v\npopz.v\npush.i 4\nret.i"), 4);
+    // Paths that meet with numbers of other widths, then a value pushed and returned; two ints dropped as
+    // one double; typed strings added.
+    EXPECT_EQ(RunNumber("push.i 1\nbf o\npush.i 5\nb j\no: push.d 1\nj: push.d 2\nconv.d.v\nret.v"), 2);
+    EXPECT_EQ(RunNumber("push.i 1\npush.i 2\npopz.d\npush.i 3\nret.i"), 3);
+    EXPECT_EQ(RunNumber("push.s \"a\"\npush.s \"b\"\nadd.s.s\npopz.s\npush.i 5\nret.i"), 5);
 }
 
 // The fast paths and fused runs recognise a constant in every form a compiler writes it, and each form

@@ -210,6 +210,9 @@ TEST_F(VMUnwind, EverythingHeldIsReleasedOnce) {
          "failed here"},
         {"a throw no try takes", "push.s \"a\"\ncall.i held argc=0\ncall.i scr_middle argc=0\npush.i 0\nret.i",
          "uncaught"},
+        // the instruction finds fewer items than it takes: it touches none of them, all are let go
+        {"a call of more arguments than there are", "push.s \"a\"\nconv.s.v\ncall.i held argc=0\ncall.i held argc=9\npush.i 0\nret.i",
+         "Stack underflow"},
     };
     for (bool fast : {true, false}) {
         VM_SetFastPaths(fast);
@@ -268,7 +271,13 @@ TEST_F(VMUnwind, ReturnsWhereAnEnvironmentMayBeOpenTakeTheirHandler) {
          "push.i 3\npushenv done\nbody: popenv leave\npush.d 1\nconv.d.v\nret.v\ndone: popenv body\npush.d 0\nconv.d.v\nret.v",
          "ff"},
         {"paths that do not decide", "push.i 1\nbf other\npush.s \"a\"\nb join\nother: push.d 1\njoin: push.i 3\npushenv done\n"
-         "body: popenv leave\ndone: popenv body\npush.d 0\nconv.d.v\nret.v", "g"},
+         "body: popenv leave\nb out\ndone: popenv body\nout: push.d 0\nconv.d.v\nret.v", "g"},
+        // Items other than environments: a value left below (a return from inside a switch) keeps the
+        // handler too; a function's body the code jumps over is followed from its own entry.
+        {"a value left below", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nret.v", "g"},
+        {"a string handle left below a returned local",
+         ".locals 1\npush.d 1\nconv.d.v\npop.v.v $r$ scope=local\npush.s \"a\"\npush.v $r$ scope=local\nret.v", "g"},
+        {"a function's body jumped over", "b over\npush.d 2\nconv.d.v\nret.v\nover: push.d 1\nconv.d.v\nret.v", "ff"},
     };
     for (const auto& c : cases) EXPECT_EQ(rets(c.source), c.rets) << c.what;
 }
@@ -351,6 +360,60 @@ TEST_F(VMUnwind, LeavingWithEnvironmentsEarly) {
     Instance_SetWorld(nullptr);
 }
 
+
+TEST_F(VMUnwind, ItemsLeftWhenCodeEndsItsCallAreLetGo) {
+    // Code that ends its call with items still on the stack below what it returns: a ret or exit from inside
+    // a switch (its value stays), a string handle pushed and never taken, code that runs off its end. What the
+    // code decides they are is let go, in a called script and at the top, by the fast returns and the
+    // handlers alike; what the caller gets is unchanged. `held` makes a string value of the test's holder.
+    // return 1 from inside a switch on held()
+    vm.Script("scr_switch_ret", "call.i held argc=0\npush.d 1\nconv.d.v\nret.v");
+    // return r (a local, the fused push-and-return) from inside a switch on held()
+    vm.Script("scr_switch_local", ".locals 1\npush.d 3\nconv.d.v\npop.v.v $r$ scope=local\ncall.i held argc=0\n"
+                                  "push.v $r$ scope=local\nret.v");
+    // exit from inside a switch, over a string handle
+    vm.Script("scr_switch_exit", "push.s \"a\"\nconv.s.v\ncall.i held argc=0\npush.s \"b\"\nexit.i");
+    // runs off its end over a value and a string handle
+    vm.Script("scr_off_end", "call.i held argc=0\npush.s \"b\"");
+    // paths that meet with a 4-byte and an 8-byte item: the code does not decide them, nothing is let go
+    vm.Script("scr_undecided", "push.i 1\nbf other\npush.i 5\nb join\nother: push.d 1\njoin: push.d 2\nconv.d.v\nret.v");
+    const struct {
+        const char* what;
+        std::string source;
+        double result;  // -2: the holder's string
+    } cases[] = {
+        {"a return over a value", "call.i scr_switch_ret argc=0\nret.v", 1},
+        {"a local returned over a value", "call.i scr_switch_local argc=0\nret.v", 3},
+        {"an exit over values and a string", "call.i scr_switch_exit argc=0\nret.v", 0},
+        {"a script that runs off its end", "call.i scr_off_end argc=0\nret.v", 0},
+        {"items the code does not decide", "call.i scr_undecided argc=0\nret.v", 2},
+        {"a return at the top over a value", "call.i held argc=0\npush.s \"a\"\npush.d 2\nconv.d.v\nret.v", 2},
+        {"an exit at the top over a value", "push.s \"a\"\ncall.i held argc=0\nexit.i", 0},
+        {"the top running off its end: its last value is the result", "call.i held argc=0\ncall.i held argc=0", -2},
+    };
+    for (bool fast : {true, false}) {
+        VM_SetFastPaths(fast);
+        for (const auto& c : cases) {
+            CCode* code = vm.Code(c.source);
+            // The first run makes what stays (pre-decoded code, call sites); the second makes nothing.
+            for (int run = 0; run < 2; ++run) {
+                const int64_t heap = MemoryManager_HeapBytes();
+                RValue r;
+                EXPECT_EQ(vm.Run(code, &r), "") << c.what;
+                if (c.result == -2)
+                    EXPECT_TRUE(r.Kind() == VALUE_STRING && r.pRefString == g_held) << c.what;
+                else
+                    EXPECT_EQ(r.Kind() == VALUE_REAL ? r.val : -1.0, c.result) << c.what;
+                RValue_ReleaseToUndefined(&r);
+                EXPECT_EQ(g_held->refCount, 1) << c.what << (fast ? "" : " (general handlers)");
+                if (run == 1) {
+                    EXPECT_EQ(MemoryManager_HeapBytes(), heap) << c.what << (fast ? "" : " (general handlers)");
+                }
+            }
+        }
+    }
+    VM_SetFastPaths(true);
+}
 
 TEST_F(VMUnwind, TheCaughtValueIsLetGoWhenItsCatchEnds) {
     // Handlers at 4 (catch) and 8 (finally), through branches. The thrown value is a string value: once the
