@@ -33,6 +33,7 @@ VMBuffer::~VMBuffer() {
         fieldBodies = p->next;
         QD_FREE(p);
     }
+    VM_FreeLeftItems(leftItems);
     if (ownsCode) QD_FREE(code);
 }
 

@@ -12,6 +12,7 @@ struct VMCallSite;
 class CScript;
 struct VMPureBody;
 struct VMFieldBody;
+struct VMLeftItems;
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
 
 class VMBuffer {
@@ -53,6 +54,9 @@ public:
     // The entry points whose whole body is a straight run over self's variables (VM_FieldBodyAt), made when a
     // method's call site first needs one.
     VMFieldBody* fieldBodies = nullptr;
+    // What each ret, exit or end that may leave items below its value leaves there (VM_ReleaseLeft), worked
+    // out at its first run: such a return (inside a switch or a repeat) takes the general handler every time.
+    mutable VMLeftItems* leftItems = nullptr;
     int32_t count = 0;  // instructions
     bool ownsCode = false;
 

@@ -553,10 +553,40 @@ void VM_ReleaseHeld(VMExecFrame* f, uint8_t* sp, uint8_t* hi, VMHeldPoint point)
         for (uint8_t* cell = sp; cell < inputs && cell + 16 <= hi; cell += 16) VMCell_ReleaseVar(cell);
 }
 
-bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base, int32_t kept) {
+// One place's leftovers as the code decides them; a list per buffer, as a code entry has few such places.
+struct VMLeftItems {
+    VMLeftItems* next = nullptr;
+    int32_t start = 0;
+    int32_t offset = 0;
+    bool decided = false;
     HeldItems items;
     size_t below = 0;
-    if (sp >= base || !VM_HeldItemsAt(b, start, offset, &items, &below)) return false;
+};
+
+void VM_FreeLeftItems(VMLeftItems* list) {
+    while (VMLeftItems* p = list) {
+        list = p->next;
+        delete p;
+    }
+}
+
+bool VM_ReleaseLeft(const VMBuffer* b, int32_t start, int32_t offset, uint8_t* sp, uint8_t* base, int32_t kept) {
+    if (sp >= base || !b) return false;
+    // The code and its entries do not change while the buffer lives, so neither does what a place leaves.
+    const VMLeftItems* left = b->leftItems;
+    while (left && (left->start != start || left->offset != offset)) left = left->next;
+    if (!left) {
+        auto* made = new VMLeftItems;
+        made->start = start;
+        made->offset = offset;
+        made->decided = VM_HeldItemsAt(b, start, offset, &made->items, &made->below);
+        made->next = b->leftItems;
+        b->leftItems = made;
+        left = made;
+    }
+    if (!left->decided) return false;
+    const HeldItems& items = left->items;
+    const size_t below = left->below;
     // The items the code decides must fill the stack down to sp exactly; if they do not, they are not what
     // lies there, and nothing is let go.
     ptrdiff_t size = 0;

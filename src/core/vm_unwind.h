@@ -9,6 +9,7 @@
 
 struct VMExecFrame;
 class VMBuffer;
+struct VMLeftItems;
 
 enum class VMHeldKind : uint8_t {
     Raw,     // a number, boolean or scope: nothing to release
@@ -52,3 +53,5 @@ bool VM_ReleaseLeft(const VMBuffer* buffer, int32_t start, int32_t offset, uint8
 // path from an entry before it reaches, with nothing on the stack). A ret or exit marked so ends its call
 // with nothing left below its value: the pre-decoder gives only those the loop's fast returns.
 std::vector<bool> VM_LeavesNothingBelow(const VMBuffer* buffer);
+// Frees what VM_ReleaseLeft kept of a buffer (VMBuffer::leftItems).
+void VM_FreeLeftItems(VMLeftItems* list);
