@@ -153,6 +153,11 @@ bool Runner_StartUp() {
                                                    : Runner_GeneralHeader().infoFlags;
         Window_SetConfig(wc);
         Gamepad_MakeSlots();
+        // The window brings the graphics driver, whose set-up and first frame fill tens of megabytes of
+        // fresh heap: large pages fault that in a few hundred times fewer times. The reserve is more than
+        // a start-up and its first frames fill; address space, not memory.
+        constexpr size_t kWindowedHeapReserve = 64u * 1024 * 1024;
+        OS_BackHeapWithLargePages(kWindowedHeapReserve);
         if (Win32_CreateMainWindow(Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight)) {
             // A new window is titled with the game's name until the game sets a caption of its own.
             const char* name = Runner_GeneralHeader().displayName;

@@ -2,16 +2,11 @@
 
 #include "core/console.h"
 #include "core/fresh_state.h"
-#include "platform/os/os_heap.h"
 #include "platform/window/platform_window.h"
 #include "runner/message_pump.h"
 
 namespace {
 MainWindowState g_MainWindow;
-
-// The heap growth a windowed run reserves for large pages: more than a start-up and its first frames
-// fill; reserved address space, not memory.
-constexpr size_t kWindowedHeapReserve = 64u * 1024 * 1024;
 
 // The system cursor of a slot, loaded at its first use while the window exists; null for the empty
 // slot and out-of-range slots.
@@ -100,9 +95,6 @@ WindowFit Window_Fit(int w, int h, uint32_t flags, int sw, int sh, int caption, 
 
 bool Win32_CreateMainWindow(int w, int h) {
     MainWindowState& s = g_MainWindow;
-    // The window brings the graphics driver, whose set-up and first frame fill tens of megabytes of
-    // fresh heap: large pages fault that in a few hundred times fewer times.
-    OS_BackHeapWithLargePages(kWindowedHeapReserve);
     int sw, sh, caption, frame;
     PlatformWindow_GetScreenSize(&sw, &sh);
     PlatformWindow_GetFrameMetrics(&caption, &frame);
