@@ -44,11 +44,14 @@ bool OS_BackHeapWithLargePages(size_t bytes) {
     // Volatile: a block freed unused may otherwise be left unallocated altogether.
     void* volatile grow = std::malloc(top + pageSize);
     const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
-    std::free(grow);
     // A sanitizer's allocator maps its own memory and leaves the C library's heap where it was.
     const uintptr_t from = (before + pageSize - 1) & ~(pageSize - 1);
-    if (before == uintptr_t(-1) || after <= from) return false;
-    return madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE) == 0;
+    // Advised while the block holds the growth: its free may trim part of it, and advice over a range
+    // with a hole in it reports failure. The advice stays with the heap's mapping as it grows again.
+    const bool advised = before != uintptr_t(-1) && after > from &&
+                         madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE) == 0;
+    std::free(grow);
+    return advised;
 #else
     return false;
 #endif
