@@ -1520,6 +1520,31 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 else if (RealKind(kind)) index = IndexOfReal(VMCell_F64(c));
                 else goto general;
                 ClearReadErrors();
+                // a[i] read or written next (a a local): the element moves with no index on the stack and no
+                // dispatch between. When its fast case does not hold, the index is pushed and the access's
+                // own slot decides, as it would have.
+                if (const uint8_t access = slots[idx + 2];
+                    access == VM_SLOT_PUSH_LOCAL_INDEXED || access == VM_SLOT_POP_LOCAL_INDEXED) {
+                    RValue* const local = LocalAt(lslots, lcap, VM_ReadU32(at + 16));
+                    if (access == VM_SLOT_PUSH_LOCAL_INDEXED) {
+                        const RValue* const cell = sp - 16 < QD_LIMIT ? nullptr : ReadableElement(local, index);
+                        if (cell) {
+                            sp -= 16;
+                            std::memcpy(sp, static_cast<const void*>(cell), 16);
+                            at += 20;
+                            idx += 3;
+                            DISPATCH();
+                        }
+                    } else if (sp + 16 <= f->callRecord && PlainKind(VMCell_Kind(sp))) {
+                        if (RValue* const cell = WritableElement(local, index)) {
+                            std::memcpy(static_cast<void*>(cell), sp, 16);
+                            sp += 16;
+                            at += 20;
+                            idx += 3;
+                            DISPATCH();
+                        }
+                    }
+                }
                 sp -= 4;
                 VMCell_SetI32(sp, index);
                 at += 12;

@@ -556,6 +556,25 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
         fill + "push.i 4\npush.v $b$ scope=local index\nret.v",                       // not an array
         fill + "push.d 6\nconv.d.v\npush.i 40010\npop.v.v $a$ scope=local index\npush.i 40005\n"
                "push.v $a$ scope=local index\npush.i 40010\npush.v $a$ scope=local index\nadd.v.v\nret.v",  // a gap
+        // The element moved straight from an index in a local (a[i]), and each case that takes the general
+        // path instead: past the end, negative, a string stored or read, a shared array, no array.
+        fill + "push.d 40000\nconv.d.v\npop.v.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+               "push.v $a$ scope=local index\nret.v",
+        fill + "push.d -1\nconv.d.v\npop.v.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+               "push.v $a$ scope=local index\nret.v",
+        fill + "push.d -1\nconv.d.v\npop.v.v $i$ scope=local\npush.d 2\nconv.d.v\npush.v $i$ scope=local\nconv.v.i\n"
+               "pop.v.v $a$ scope=local index\npush.i 0\nret.i",
+        fill + "push.d 40003\nconv.d.v\npop.v.v $i$ scope=local\npush.d 2\nconv.d.v\npush.v $i$ scope=local\n"
+               "conv.v.i\npop.v.v $a$ scope=local index\npush.v $i$ scope=local\nconv.v.i\n"
+               "push.v $a$ scope=local index\npush.i 40001\npush.v $a$ scope=local index\nadd.v.v\nret.v",
+        fill + "push.d 8\nconv.d.v\npop.v.v $i$ scope=local\npush.s \"e\"\nconv.s.v\npush.v $i$ scope=local\n"
+               "conv.v.i\npop.v.v $a$ scope=local index\npush.v $i$ scope=local\nconv.v.i\n"
+               "push.v $a$ scope=local index\nret.v",
+        fill + "push.v $a$ scope=local\npop.v.v $b$ scope=local\npush.d 4\nconv.d.v\npop.v.v $i$ scope=local\n"
+               "push.d 9\nconv.d.v\npush.v $i$ scope=local\nconv.v.i\npop.v.v $a$ scope=local index\n"
+               "push.v $i$ scope=local\nconv.v.i\npush.v $b$ scope=local index\nret.v",
+        fill + "push.d 4\nconv.d.v\npush.v $i$ scope=local\nconv.v.i\npop.v.v $i$ scope=local index\n"
+               "push.i 40000\npush.v $i$ scope=local index\nret.v",
         "push.d 7\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.d 1\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.s \"x\"\nconv.s.v\ncall.i fast_arg argc=1\nret.v",                      // string argument: error
