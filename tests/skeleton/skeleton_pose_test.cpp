@@ -224,6 +224,15 @@ TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
         check(c.what);
         check(c.what);  // the same values again: every matrix kept
     }
+    // Several bones at once: their axes are worked out two at a time, with and without a shear among them.
+    b1.rotation = 12, b2.rotation = -33;
+    check("two bones turn");
+    b1.shearY = 5, b2.rotation = 7;
+    check("two bones, one sheared");
+    root.rotation = 1, b1.rotation = 2, b2.rotation = 3;
+    check("three bones turn");
+    root.rotation = 1e8f, b1.rotation = 4;
+    check("two bones, one turned too far for the series");
     sk.flipX = true;
     check("x flip");
     Skeleton_SetYDown(true);
