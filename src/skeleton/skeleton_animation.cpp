@@ -363,6 +363,17 @@ void SkAnimation_Prepare(SkAnimation& anim) {
 float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {
     const float d = animation.duration;
     if (loop && d > 0) {
+        // Forward time under 2^29 passes, the usual case, without the library's remainder: with k the
+        // whole passes, time - k * d is worked out exactly in doubles (k * d fits 53 bits, and the result
+        // is the remainder, a float), so it is fmod's value bit for bit. The quotient of two floats is at
+        // least 2^-24 of d away from the next whole number, so under 2^29 its rounding cannot reach it; were
+        // it to, the remainder below 0 plus d would still be exact.
+        const double td = time, dd = d;
+        if (td >= 0 && td < dd * 536870912.0) {
+            double r = td - double(int64_t(td / dd)) * dd;
+            if (r < 0) r += dd;
+            return float(r);
+        }
         float t = std::fmod(time, d);
         if (t < 0) t += d;
         return t;

@@ -1,7 +1,10 @@
 #include "skeleton/skeleton_pose.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "skeleton/skeleton_state.h"
 
@@ -71,18 +74,106 @@ void PoseLibraryCosSin(double deg, float* c, float* s) {
 
 [[gnu::always_inline]] inline void PoseCosSinPair(const float degrees[2], float c[2], float s[2]) {
     using Pair = double __attribute__((vector_size(16)));
+    using PairBits = uint64_t __attribute__((vector_size(16)));
+    using PairFloat = float __attribute__((vector_size(8)));
     const Pair deg = {degrees[0], degrees[1]};
-    const Pair q = (deg * (1.0 / 90.0) + kPoseRound) - kPoseRound;
+    const Pair turns = deg * (1.0 / 90.0) + kPoseRound;
+    const Pair q = turns - kPoseRound;
     const Pair r = (deg - q * 90.0) * kPoseDegRad;
-    if (PoseLibraryAngle(deg[0], q[0], r[0]) || PoseLibraryAngle(deg[1], q[1], r[1])) {
+    // PoseLibraryAngle for both lanes at once (a NaN fails the first test).
+    const Pair magnitude = (Pair)((PairBits)deg & ~(uint64_t(1) << 63));
+    const PairBits usual = (PairBits)(magnitude < 1e7) & ~(PairBits)((r == 0) & (q != 0));
+    if (!(usual[0] & usual[1])) {
         PoseCosSin(degrees[0], &c[0], &s[0]);
         PoseCosSin(degrees[1], &c[1], &s[1]);
         return;
     }
     Pair cr, sr;
     PoseSeries(r, &cr, &sr);
-    PoseQuarterTurns(q[0], cr[0], sr[0], &c[0], &s[0]);
-    PoseQuarterTurns(q[1], cr[1], sr[1], &c[1], &s[1]);
+    // PoseQuarterTurns in both lanes, by bits: the quarter turns k are the low bits of `turns` (a whole
+    // number below 2^53 whose last bits count units). An odd k swaps the cosine and sine; the cosine is
+    // negated for k = 1, 2 and the sine for k = 2, 3 (mod 4), as multiplying by -1 would.
+    const PairBits k = (PairBits)turns;
+    const PairBits swap = -(k & 1);
+    const PairBits crBits = (PairBits)cr, srBits = (PairBits)sr;
+    const PairBits cosBits = ((crBits & ~swap) | (srBits & swap)) ^ (((k ^ (k >> 1)) & 1) << 63);
+    const PairBits sinBits = ((srBits & ~swap) | (crBits & swap)) ^ ((k & 2) << 62);
+    const PairFloat cf = __builtin_convertvector((Pair)cosBits, PairFloat);
+    const PairFloat sf = __builtin_convertvector((Pair)sinBits, PairFloat);
+    c[0] = cf[0], c[1] = cf[1], s[0] = sf[0], s[1] = sf[1];
+}
+
+using PoseV4 = float __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline PoseV4 PoseLoad4(const float* from) {
+    PoseV4 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void PoseStore4(float* to, PoseV4 v) { std::memcpy(to, &v, sizeof v); }
+
+// The world transform reads and writes these runs of fields as one.
+static_assert(offsetof(SkBone, d) == offsetof(SkBone, a) + 3 * sizeof(float));
+static_assert(offsetof(SkBone, worldX) == offsetof(SkBone, a) + 4 * sizeof(float));
+static_assert(offsetof(SkBone, worldSignY) == offsetof(SkBone, worldX) + 3 * sizeof(float));
+static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, rotation) + 4 * sizeof(float));
+
+[[gnu::always_inline]] inline bool PoseSameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// A bone's local matrix, signs and their key from its rotation, scales and shears, once its axes' cosines
+// and sines are up to date.
+[[gnu::always_inline]] inline void PoseLocal(SkBone& bone) {
+    const float cx = bone.axisX.cos, sx = bone.axisX.sin;
+    const float la = cx * bone.scaleX, lc = sx * bone.scaleX;
+    float lb, ld;
+    // An equal shear turns the y axis a quarter from the x axis: no second cosine and sine.
+    if (bone.shearX == bone.shearY) lb = -sx * bone.scaleY, ld = cx * bone.scaleY;
+    else lb = bone.axisY.cos * bone.scaleY, ld = bone.axisY.sin * bone.scaleY;
+    bone.localAB[0] = la, bone.localAB[1] = lb, bone.localAB[2] = la, bone.localAB[3] = lb;
+    bone.localCD[0] = lc, bone.localCD[1] = ld, bone.localCD[2] = lc, bone.localCD[3] = ld;
+    bone.localSignX = bone.scaleX < 0 ? -1.0f : 1.0f;
+    bone.localSignY = bone.scaleY < 0 ? -1.0f : 1.0f;
+    std::memcpy(bone.localFrom, &bone.rotation, sizeof bone.localFrom);
+}
+
+[[gnu::always_inline]] inline bool PoseLocalIsCurrent(const SkBone& bone) {
+    return std::memcmp(bone.localFrom, &bone.rotation, sizeof bone.localFrom) == 0;
+}
+
+// A bone's axes' cosines and sines, for the angles that changed.
+[[gnu::always_inline]] inline void PoseAxes(SkBone& bone) {
+    const float angleX = bone.rotation + bone.shearX;
+    if (!PoseSameBits(angleX, bone.axisX.angle)) {
+        bone.axisX.angle = angleX;
+        PoseCosSin(angleX, &bone.axisX.cos, &bone.axisX.sin);
+    }
+    if (bone.shearX == bone.shearY) return;
+    const float angleY = bone.rotation + 90.0f + bone.shearY;
+    if (!PoseSameBits(angleY, bone.axisY.angle)) {
+        bone.axisY.angle = angleY;
+        PoseCosSin(angleY, &bone.axisY.cos, &bone.axisY.sin);
+    }
+}
+
+// New local matrices for two bones whose values changed. When both x axes alone turned, the common case,
+// their cosines and sines are worked out together.
+[[gnu::always_inline]] inline void PoseLocalPair(SkBone& first, SkBone& second) {
+    const float deg[2] = {first.rotation + first.shearX, second.rotation + second.shearX};
+    if (first.shearX == first.shearY && second.shearX == second.shearY && !PoseSameBits(deg[0], first.axisX.angle) &&
+        !PoseSameBits(deg[1], second.axisX.angle)) {
+        float c[2], s[2];
+        PoseCosSinPair(deg, c, s);
+        first.axisX = {deg[0], c[0], s[0]};
+        second.axisX = {deg[1], c[1], s[1]};
+    } else {
+        PoseAxes(first);
+        PoseAxes(second);
+    }
+    PoseLocal(first);
+    PoseLocal(second);
 }
 
 }  // namespace
@@ -126,70 +217,50 @@ SkSlot* SkSkeleton::FindSlot(const std::string& name) {
 }
 
 void SkSkeleton::UpdateWorldTransform() {
-    // Axis angles whose cosines and sines are out of date (bone index * 2, + 1 for the y axis), worked out
-    // two at a time before the matrices.
-    m_staleAngles.resize(m_bones.size() * 2);
-    size_t* list = m_staleAngles.data();
-    size_t stale = 0;
-    for (size_t i = 0; i < m_bones.size(); ++i) {
-        const SkBone& bone = m_bones[i];
-        list[stale] = i * 2;
-        stale += !(bone.rotation + bone.shearX == bone.trigAngleX);
-        // An equal shear turns the y axis a quarter from the x axis: no second sine and cosine.
-        list[stale] = i * 2 + 1;
-        stale += bone.shearX != bone.shearY && !(bone.rotation + 90.0f + bone.shearY == bone.trigAngleY);
-    }
-    auto angle = [&](size_t code) {
-        const SkBone& bone = m_bones[code >> 1];
-        return code & 1 ? bone.rotation + 90.0f + bone.shearY : bone.rotation + bone.shearX;
-    };
-    auto store = [&](size_t code, float deg, float c, float s) {
-        SkBone& bone = m_bones[code >> 1];
-        if (code & 1) bone.trigAngleY = deg, bone.cosY = c, bone.sinY = s;
-        else bone.trigAngleX = deg, bone.cosX = c, bone.sinX = s;
-    };
-    size_t k = 0;
-    for (; k + 1 < stale; k += 2) {
-        const size_t a = list[k], b = list[k + 1];
-        const float deg[2] = {angle(a), angle(b)};
-        float c[2], s[2];
-        PoseCosSinPair(deg, c, s);
-        store(a, deg[0], c[0], s[0]);
-        store(b, deg[1], c[1], s[1]);
-    }
-    if (k < stale) {
-        const float deg = angle(list[k]);
-        float c, s;
-        PoseCosSin(deg, &c, &s);
-        store(list[k], deg, c, s);
-    }
-
     const float fx = flipX ? -1.0f : 1.0f;
     const float fy = flipY != g_skeleton.yDown ? -1.0f : 1.0f;
     const float signX = flipX ? -1.0f : 1.0f, signY = flipY ? -1.0f : 1.0f;
-    for (SkBone& bone : m_bones) {
+    SkBone* bones = m_bones.data();
+    const size_t n = m_bones.size();
+    // Bones whose local values changed get new local matrices first, two at a time: they do not wait on
+    // one another, as the world matrices down the hierarchy do.
+    m_changed.resize(n);
+    uint32_t* changed = m_changed.data();
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        changed[count] = uint32_t(i);
+        count += !PoseLocalIsCurrent(bones[i]);
+    }
+    size_t k = 0;
+    for (; k + 1 < count; k += 2) PoseLocalPair(bones[changed[k]], bones[changed[k + 1]]);
+    if (k < count) {
+        PoseAxes(bones[changed[k]]);
+        PoseLocal(bones[changed[k]]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        SkBone& bone = bones[i];
         bone.appliedRotation = bone.rotation;
-        const float cx = bone.cosX, sx = bone.sinX;
-        float la = cx * bone.scaleX, lc = sx * bone.scaleX, lb, ld;
-        if (bone.shearX == bone.shearY) lb = -sx * bone.scaleY, ld = cx * bone.scaleY;
-        else lb = bone.cosY * bone.scaleY, ld = bone.sinY * bone.scaleY;
-        const float sgnX = bone.scaleX < 0 ? -1.0f : 1.0f, sgnY = bone.scaleY < 0 ? -1.0f : 1.0f;
+        const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
+        const float lx = bone.x, ly = bone.y;
         if (bone.parent < 0) {
-            bone.a = fx * la, bone.b = fx * lb;
-            bone.c = fy * lc, bone.d = fy * ld;
-            bone.worldX = x + fx * bone.x;
-            bone.worldY = y + fy * bone.y;
-            bone.worldSignX = signX * sgnX;
-            bone.worldSignY = signY * sgnY;
-        } else {
-            const SkBone& p = m_bones[size_t(bone.parent)];
-            bone.a = p.a * la + p.b * lc, bone.b = p.a * lb + p.b * ld;
-            bone.c = p.c * la + p.d * lc, bone.d = p.c * lb + p.d * ld;
-            bone.worldX = p.a * bone.x + p.b * bone.y + p.worldX;
-            bone.worldY = p.c * bone.x + p.d * bone.y + p.worldY;
-            bone.worldSignX = p.worldSignX * sgnX;
-            bone.worldSignY = p.worldSignY * sgnY;
+            bone.a = fx * ab[0], bone.b = fx * ab[1];
+            bone.c = fy * cd[0], bone.d = fy * cd[1];
+            bone.worldX = x + fx * lx;
+            bone.worldY = y + fy * ly;
+            bone.worldSignX = signX * bone.localSignX;
+            bone.worldSignY = signY * bone.localSignY;
+            continue;
         }
+        // The parent's matrix (a, b, c, d) and its position and signs, each in one load; the products go
+        // in the order of [a b; c d] [la lb; lc ld] written out by hand.
+        const SkBone& p = bones[size_t(bone.parent)];
+        const PoseV4 m = PoseLoad4(&p.a), q = PoseLoad4(&p.worldX);
+        const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
+        const PoseV4 w = mac * ab + mbd * cd;
+        const PoseV4 at = mac * lx + mbd * ly + __builtin_shufflevector(q, q, 0, 0, 1, 1);
+        const PoseV4 sign = q * PoseV4{0, 0, bone.localSignX, bone.localSignY};
+        PoseStore4(&bone.a, w);
+        PoseStore4(&bone.worldX, __builtin_shufflevector(at, sign, 0, 2, 6, 7));
     }
 }
 

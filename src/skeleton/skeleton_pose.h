@@ -38,10 +38,19 @@ struct SkBone {
     float appliedRotation = 0;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     float worldSignX = 1, worldSignY = 1;
-    // The last local axis angles (rotation plus shear, degrees) with their cosines and sines: a bone whose
-    // angles did not change since the last world transform needs no new ones. NaN: none worked out yet.
-    float trigAngleX = __builtin_nanf(""), trigAngleY = __builtin_nanf("");
-    float cosX = 1, sinX = 0, cosY = 0, sinY = 1;
+    // The local axis angles (rotation plus shear, degrees) as last worked out, with their cosines and
+    // sines: an angle the same bit for bit needs no new ones.
+    struct Axis {
+        float angle = 0, cos = 1, sin = 0;
+    };
+    Axis axisX, axisY;
+    // The local matrix [la lb; lc ld] the world transform worked out last, as it multiplies it, (la, lb, la,
+    // lb) and (lc, ld, lc, ld), with the signs of the scales, and the rotation, scales and shears it came
+    // from: while those five are the same bit for bit it is used again. The first values are those of a
+    // bone with no rotation, shear or scale.
+    float localFrom[5] = {0, 1, 1, 0, 0};
+    float localAB[4] = {1, -0.0f, 1, -0.0f}, localCD[4] = {0, 1, 0, 1};
+    float localSignX = 1, localSignY = 1;
 
     float WorldAngleX() const;
     float WorldAngleY() const;
@@ -105,5 +114,5 @@ private:
     std::vector<SkSlot> m_slots;
     std::vector<int32_t> m_drawOrder;
     const SkSkin* m_skin = nullptr;
-    std::vector<size_t> m_staleAngles;  // the world transforms' work list, kept for its memory
+    std::vector<uint32_t> m_changed;  // the world transform's list of bones to work on, kept for its memory
 };

@@ -305,6 +305,42 @@ TEST(SkAnimationKeys, TwoTimelinesForOneValueStayInOrder) {
     EXPECT_EQ(anim.groups.size(), 1u);
 }
 
+// A looping animation's local time is the floored remainder of the track time, worked out without the
+// library's remainder for forward times: bit for bit the library's, over durations and times of every
+// size, exact multiples, the ends of the forward range, and times where the quotient rounds up.
+TEST(SkAnimationStateTest, LoopTimeIsTheLibrarysRemainder) {
+    auto plain = [](float time, float d) {
+        float t = std::fmod(time, d);
+        if (t < 0) t += d;
+        return t;
+    };
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    SkAnimation anim;
+    const float durations[] = {2, 1.0f / 3, 0.7f, 1e-7f, 3.5e-38f, 1e-45f, 12345.679f, 1e30f};
+    SkMutator random{99};
+    int checked = 0;
+    for (const float d : durations) {
+        anim.duration = d;
+        std::vector<float> times = {0.0f, -0.0f, d, 2 * d, 3 * d, std::nextafter(d, 0.0f), std::nextafter(2 * d, 0.0f),
+                                    std::nextafter(d, INFINITY), 7 * d, 1e6f * d, 536870912.0f * d,
+                                    std::nextafter(536870912.0f * d, 0.0f), 1e38f, INFINITY, -INFINITY,
+                                    std::nanf(""), -d, -0.5f * d, 1e-45f};
+        for (int i = 0; i < 20000; ++i) {
+            const float whole = float(random.Below(1u << 20));
+            const float near = std::nextafter(whole * d, random.Below(2) ? INFINITY : 0.0f);
+            times.push_back(near);
+            times.push_back(float(random.Next()) * 1e-4f * d);
+        }
+        for (const float t : times) {
+            const float got = SkAnimation_LocalTime(anim, t, true), want = plain(t, d);
+            if (std::isnan(want)) EXPECT_TRUE(std::isnan(got)) << t << " in " << d;
+            else EXPECT_EQ(bits(got), bits(want)) << t << " in " << d << ": " << got << " want " << want;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300000);
+}
+
 TEST(SkAnimationStateTest, LoopWrapsAndBackwardStepsWrapBack) {
     SkChain chain;
     ASSERT_TRUE(chain.data) << chain.error;

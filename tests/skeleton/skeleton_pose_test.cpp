@@ -118,6 +118,131 @@ TEST(SkPose, CosSinDegreesInPairsAreTheSame) {
     }
 }
 
+// World transforms written out plainly from the model in the header, every cosine and sine fresh.
+struct PoseWorld {
+    float a, b, c, d, worldX, worldY, signX, signY;
+};
+
+std::vector<PoseWorld> PosePlainWorld(const SkSkeleton& sk) {
+    const float fx = sk.flipX ? -1.0f : 1.0f, fy = sk.flipY != Skeleton_YDown() ? -1.0f : 1.0f;
+    std::vector<PoseWorld> out;
+    for (const SkBone& bone : sk.Bones()) {
+        float cx, sx, cy, sy;
+        Skeleton_CosSinDegrees(bone.rotation + bone.shearX, &cx, &sx);
+        Skeleton_CosSinDegrees(bone.rotation + 90.0f + bone.shearY, &cy, &sy);
+        const float la = cx * bone.scaleX, lc = sx * bone.scaleX;
+        const bool sameShear = bone.shearX == bone.shearY;
+        const float lb = sameShear ? -sx * bone.scaleY : cy * bone.scaleY;
+        const float ld = sameShear ? cx * bone.scaleY : sy * bone.scaleY;
+        const float sgnX = bone.scaleX < 0 ? -1.0f : 1.0f, sgnY = bone.scaleY < 0 ? -1.0f : 1.0f;
+        PoseWorld w;
+        if (bone.parent < 0) {
+            w = {fx * la, fx * lb, fy * lc, fy * ld, sk.x + fx * bone.x, sk.y + fy * bone.y,
+                 (sk.flipX ? -1.0f : 1.0f) * sgnX, (sk.flipY ? -1.0f : 1.0f) * sgnY};
+        } else {
+            const PoseWorld& p = out[size_t(bone.parent)];
+            w = {p.a * la + p.b * lc, p.a * lb + p.b * ld, p.c * la + p.d * lc, p.c * lb + p.d * ld,
+                 p.a * bone.x + p.b * bone.y + p.worldX, p.c * bone.x + p.d * bone.y + p.worldY,
+                 p.signX * sgnX, p.signY * sgnY};
+        }
+        out.push_back(w);
+    }
+    return out;
+}
+
+// Bones keep their local matrices and axis cosines while their values stay the same bit for bit. Through
+// a run of changes, each to one value of one bone, some back to an earlier value, with signed zeros,
+// shears that part and meet, negative, zero, infinite and NaN values, flips and y down, every world value
+// must be the plain computation's, bit for bit (NaN where it is NaN). The root starts with no rotation,
+// shear or scale: the values a bone starts with stand for that.
+TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
+    SkYUpGuard guard;
+    SkChain chain;
+    ASSERT_TRUE(chain.data) << chain.error;
+    SkSkeleton sk(chain.data.get());
+    sk.x = 3.5f, sk.y = -7.25f;
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    auto same = [&](float a, float b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); };
+    int step = 0;
+    auto check = [&](const char* what) {
+        sk.UpdateWorldTransform();
+        const std::vector<PoseWorld> want = PosePlainWorld(sk);
+        for (size_t i = 0; i < want.size(); ++i) {
+            const SkBone& got = sk.Bones()[i];
+            const PoseWorld& w = want[i];
+            const float pairs[][2] = {{got.a, w.a},           {got.b, w.b},           {got.c, w.c},
+                                      {got.d, w.d},           {got.worldX, w.worldX}, {got.worldY, w.worldY},
+                                      {got.worldSignX, w.signX}, {got.worldSignY, w.signY}};
+            for (size_t k = 0; k < 8; ++k)
+                EXPECT_TRUE(same(pairs[k][0], pairs[k][1]))
+                    << "step " << step << " (" << what << ") bone " << i << " value " << k << ": " << pairs[k][0]
+                    << " want " << pairs[k][1];
+            EXPECT_TRUE(same(got.appliedRotation, got.rotation)) << "step " << step;
+        }
+        ++step;
+    };
+    check("set-up");
+    check("again, nothing changed");
+    SkBone& root = sk.Bones()[0];
+    SkBone& b1 = sk.Bones()[1];
+    SkBone& b2 = sk.Bones()[2];
+    struct Change {
+        float* value;
+        float to;
+        const char* what;
+    };
+    const float inf = INFINITY, nan = std::nanf("");
+    const Change changes[] = {
+        {&b1.rotation, 30, "b1 turns"},
+        {&b1.rotation, 90, "b1 back to its set-up angle"},
+        {&b2.scaleY, -1, "b2 mirrored in y"},
+        {&b2.scaleX, 0, "b2 flattened"},
+        {&b2.scaleX, -0.0f, "b2 with a negative zero scale"},
+        {&b2.scaleX, 2, "b2 back"},
+        {&root.rotation, -0.0f, "root turned by negative zero"},
+        {&root.rotation, 0, "root turned by zero again"},
+        {&b1.shearX, 20, "b1's shears part"},
+        {&b1.shearY, 20, "b1's shears meet"},
+        {&b1.shearY, -35, "b1's y axis sheared"},
+        {&b1.rotation, 45, "b1 turns with a shear"},
+        {&b1.shearX, -35, "b1's shears meet again"},
+        {&b1.shearX, 0, "b1's x shear gone"},
+        {&b1.shearY, 0, "b1's y shear gone"},
+        {&root.scaleY, 1e-30f, "root nearly flat"},
+        {&root.scaleY, 1, "root back"},
+        {&b2.rotation, 1e9f, "b2 turned a huge angle"},
+        {&b2.rotation, inf, "b2 turned an infinite angle"},
+        {&b2.rotation, nan, "b2 turned by NaN"},
+        {&b2.rotation, 0, "b2 straight"},
+        {&root.x, 12.5f, "root moved"},
+        {&b2.y, -3, "b2 moved"},
+        {&b1.scaleX, nan, "b1 scaled by NaN"},
+        {&b1.scaleX, 1, "b1 back"},
+    };
+    for (const Change& c : changes) {
+        *c.value = c.to;
+        check(c.what);
+        check(c.what);  // the same values again: every matrix kept
+    }
+    // Several bones at once: their axes are worked out two at a time, with and without a shear among them.
+    b1.rotation = 12, b2.rotation = -33;
+    check("two bones turn");
+    b1.shearY = 5, b2.rotation = 7;
+    check("two bones, one sheared");
+    root.rotation = 1, b1.rotation = 2, b2.rotation = 3;
+    check("three bones turn");
+    root.rotation = 1e8f, b1.rotation = 4;
+    check("two bones, one turned too far for the series");
+    sk.flipX = true;
+    check("x flip");
+    Skeleton_SetYDown(true);
+    check("y down");
+    sk.flipY = true;
+    check("y flip with y down");
+    sk.SetToSetupPose();
+    check("set-up again");
+}
+
 TEST(SkPose, FlipsAndYDown) {
     SkYUpGuard guard;
     SkChain chain;
