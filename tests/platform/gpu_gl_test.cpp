@@ -732,22 +732,31 @@ protected:
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(Folder() + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
     }
-    // A new run: a new device with its shaders made again, drawing a textured and an untextured quad.
-    std::vector<uint32_t> Run() {
+    // Ends the device (the store is written as it ends) and starts a new one with its shaders.
+    void Restart() {
+        End();
+        GLDeviceTest::SetUp();
+    }
+    void End() {
         GLDeviceTest::TearDown();
         dev = nullptr;
         window = nullptr;
         for (auto* p : {&mvp, &vsMat, &psMat, &vbuf}) *p = nullptr;
         for (int i = 0; i < 4; ++i) { vs[i] = nullptr; ps[i] = nullptr; layout[i] = nullptr; }
         target = nullptr; blend = nullptr; depthState = nullptr; raster = nullptr; sampler = nullptr;
-        GLDeviceTest::SetUp();
+    }
+    // A whole run: a new device draws a textured and an untextured quad, and ends.
+    std::vector<uint32_t> Run() {
+        Restart();
         if (!dev) return {};
         const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
         GpuTexture* image = Upload(2, 2, GpuFormat::R8G8B8A8_UNorm, texels);
         SetSampler(GpuFilter::Point, GpuFilter::Point, GpuAddress::Clamp);
         TexQuad(image, 1, 1);
         Quad(-0.5f, -0.5f, 0.25f, 0.75f, 0x80FFFF00u);
-        return Read(target);
+        std::vector<uint32_t> px = Read(target);
+        End();
+        return px;
     }
 
     std::string root, oldCache;
@@ -790,6 +799,8 @@ TEST_F(GLProgramStoreTest, EveryRunDrawsTheSamePictureWhateverTheFolderHolds) {
     }
 
     // A shader that does not compile is refused when it is made, as without the store.
+    Restart();
+    ASSERT_NE(dev, nullptr);
     const char broken[] = "#version 330 core\nvoid main() { gl_Position = undeclared; }\n";
     GpuVertexShader* v = nullptr;
     EXPECT_LT(dev->CreateVertexShader(broken, sizeof broken - 1, &v), 0);

@@ -517,6 +517,11 @@ private:
     GLuint m_currentProgram = 0;
 
     ProgramStore m_store;
+    // Programs linked from source this run, saved to the store when the first of their shaders is
+    // released or the device ends: the binary's read-back and the file's writing and flush would
+    // otherwise delay the frame that first draws with them (the first frame, at start-up).
+    struct Unsaved { GLuint program; std::string path; };
+    std::vector<Unsaved> m_unsaved;
 
     GLuint CompileShader(GLenum kind, const std::string& src);
     bool MakeShader(GLenum kind, const void* code, size_t size, GLShaderCode* out);
@@ -524,6 +529,7 @@ private:
     GLuint LinkProgram(GLuint vs, GLuint ps);
     GLuint LoadProgram(const std::string& path);
     void SaveProgram(GLuint program, const std::string& path);
+    void SaveLinkedPrograms();
     void BindInterfaces(GLuint program);
     Program* ProgramFor(GLVertexShader* vs, GLPixelShader* ps);
     void UpdateWindowBinding();
@@ -634,6 +640,7 @@ GLDevice::~GLDevice() {
     if (!m_context) return;
     SDL_GL_MakeCurrent(m_window, m_context);
     if (gl.glDeleteProgram) {
+        SaveLinkedPrograms();
         while (!m_live.empty()) Release(*m_live.begin());
         for (auto& p : m_programs) gl.glDeleteProgram(p.name);
         delete m_backBuffer;
@@ -934,6 +941,11 @@ void GLDevice::SaveProgram(GLuint program, const std::string& path) {
     m_store.Write(path, format, binary);
 }
 
+void GLDevice::SaveLinkedPrograms() {
+    for (const Unsaved& u : m_unsaved) SaveProgram(u.program, u.path);
+    m_unsaved.clear();
+}
+
 GLDevice::Program* GLDevice::ProgramFor(GLVertexShader* vs, GLPixelShader* ps) {
     for (auto& p : m_programs)
         if (p.vs == vs && p.ps == ps) return &p;
@@ -945,7 +957,7 @@ GLDevice::Program* GLDevice::ProgramFor(GLVertexShader* vs, GLPixelShader* ps) {
     }
     if (!name && EnsureCompiled(GL_VERTEX_SHADER, vs) && (!ps || EnsureCompiled(GL_FRAGMENT_SHADER, ps))) {
         name = LinkProgram(vs->shader, ps ? ps->shader : 0);
-        if (name && !path.empty()) SaveProgram(name, path);
+        if (name && !path.empty()) m_unsaved.push_back({name, path});
     }
     GLint flipLoc = -1;
     if (name) {
@@ -1053,10 +1065,12 @@ void GLDevice::Release(GpuResource* o) {
             if (f) gl.glDeleteSync(f);
         gl.glDeleteBuffers(1, &b->name);  // also ends a persistent mapping
     } else if (auto* v = dynamic_cast<GLVertexShader*>(o)) {
+        SaveLinkedPrograms();
         for (auto it = m_programs.begin(); it != m_programs.end();)
             if (it->vs == v) { if (it->name) gl.glDeleteProgram(it->name); it = m_programs.erase(it); } else ++it;
         gl.glDeleteShader(v->shader);
     } else if (auto* p = dynamic_cast<GLPixelShader*>(o)) {
+        SaveLinkedPrograms();
         for (auto it = m_programs.begin(); it != m_programs.end();)
             if (it->ps == p) { if (it->name) gl.glDeleteProgram(it->name); it = m_programs.erase(it); } else ++it;
         gl.glDeleteShader(p->shader);
