@@ -196,8 +196,13 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     std::vector<double> bareS, bareKb, loveS, loveKb, oursS, oursKb, offS, offKb;
     for (auto _ : state) {
         const ChildRun b = RunChild(kBare, {}, kFirstFrameMarker);
-        const ChildRun o = RunChild(kRunner, kRunnerFirstFrameEnv, kFirstFrameMarker);
-        const ChildRun n = RunChild(kRunner, kRunnerNoStoreEnv, kFirstFrameMarker);
+        // The two starts of the runner take turns at following the bare program: the start right
+        // after it is slower (the display is still ending the bare program's window).
+        const bool storeFirst = bareS.size() % 2 == 0;
+        ChildRun o, n;
+        if (storeFirst) o = RunChild(kRunner, kRunnerFirstFrameEnv, kFirstFrameMarker);
+        n = RunChild(kRunner, kRunnerNoStoreEnv, kFirstFrameMarker);
+        if (!storeFirst) o = RunChild(kRunner, kRunnerFirstFrameEnv, kFirstFrameMarker);
         if (b.status != 0 || b.firstFrame == 0 || o.status != 0 || o.firstFrame == 0 || n.status != 0 ||
             n.firstFrame == 0) {
             state.SkipWithError(b.firstFrame == 0 ? "the bare program showed no first frame"
@@ -237,7 +242,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         state.counters["memory_ratio_love"] = Median(oursKb) / Median(loveKb);
     }
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // The built-in game headless to the end of its first step: its peak resident size (goal: 25 MiB).
 void BM_Runner_HeadlessPeakMemory(benchmark::State& state) {
