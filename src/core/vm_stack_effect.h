@@ -134,7 +134,7 @@ VMFit VM_StepStack(int32_t offset, uint32_t word, const uint8_t* operand, int32_
         } else if ((t1 == VMT_INT || t1 == VMT_BOOL) && operand) {
             s.Push(Known<Stack>(t1, VM_ReadI32(operand)));
         } else if (t1 == VMT_DOUBLE && operand) {
-            // (compilers may push a try's offsets as whole reals)
+            // (a whole real may name a try's handler)
             const double d = VM_ReadF64(operand);
             const bool whole = d >= -1e9 && d <= 1e9 && d == double(int32_t(d));
             s.Push(Stack::Make(VM_ItemShapeOf(t1), whole, whole ? int32_t(d) : 0));
