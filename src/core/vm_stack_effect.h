@@ -45,6 +45,9 @@ template <class Stack>
 struct VMStackEdge {
     int32_t offset;
     Stack stack;
+    // a try's handler: the interpreter goes to the code's end when it starts no instruction (a branch
+    // there reports instead)
+    bool catches = false;
 };
 template <class Stack>
 struct VMStackStep {
@@ -362,7 +365,7 @@ VMFit VM_StepStack(int32_t offset, uint32_t word, const uint8_t* operand, int32_
             } else if (const int32_t handler = args[0].value != -1 ? args[0].value : args[1].value; handler != -1) {
                 Stack at = s;
                 at.Push(Of<Stack>(VMT_VAR));
-                out.jumps.push_back({handler, std::move(at)});
+                out.jumps.push_back({handler, std::move(at), true});
             }
         }
         s.Push(Of<Stack>(VMT_VAR));

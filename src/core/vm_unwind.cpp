@@ -169,19 +169,24 @@ private:
                 HeldStack s{items_[size_t(i)]};
                 HeldStep step;
                 if (StepHeld(offset, word, b_->code + offset + 4, tryHook_, s, step))
-                    for (const VMStackEdge<HeldStack>& e : step.jumps) Undecide(e.offset);
+                    for (const VMStackEdge<HeldStack>& e : step.jumps) Undecide(Target(e));
                 continue;
             }
             HeldStack s{items_[size_t(i)]};
             HeldStep step;
             if (!StepHeld(offset, word, b_->code + offset + 4, tryHook_, s, step)) {
                 Undecide(next);
-                for (const VMStackEdge<HeldStack>& e : step.jumps) Undecide(e.offset);
+                for (const VMStackEdge<HeldStack>& e : step.jumps) Undecide(Target(e));
                 continue;
             }
             if (step.next) Reach(next, s.items);
-            for (const VMStackEdge<HeldStack>& e : step.jumps) Reach(e.offset, e.stack.items);
+            for (const VMStackEdge<HeldStack>& e : step.jumps) Reach(Target(e), e.stack.items);
         }
+    }
+
+    // Where an edge lands: a try's handler that starts no instruction sends the thrown value to the end.
+    int32_t Target(const VMStackEdge<HeldStack>& e) const {
+        return e.catches && b_->IndexAt(e.offset) < 0 ? b_->runSize : e.offset;
     }
 
     enum : uint8_t { kUnseen, kKnown, kUndecided };

@@ -475,4 +475,27 @@ TEST_F(VMUnwind, TheCaughtValueIsLetGoWhenItsCatchEnds) {
     VM_SetFastPaths(true);
 }
 
+TEST_F(VMUnwind, ACatchThatStartsNoInstructionEndsTheCallWithTheValueLetGo) {
+    // The catch named lies past the code's end or inside an instruction: the throw goes to the end with the
+    // thrown value on the stack, and the call lets it go as it lets go of any item left at its end.
+    for (const char* at : {"1024", "4"}) {
+        vm.Script(std::string("scr_lost_") + at, std::string("push.i -1\nconv.i.v\npush.i ") + at +
+                      "\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\ncall.i held argc=0\ncall.i @@throw@@ argc=1\n"
+                      "popz.v\npush.d 0\nconv.d.v\nret.v");
+    }
+    for (bool fast : {true, false}) {
+        VM_SetFastPaths(fast);
+        for (const char* at : {"1024", "4"}) {
+            RValue r;
+            EXPECT_EQ(vm.Run(std::string("call.i scr_lost_") + at + " argc=0\npopz.v\npush.d 1\nconv.d.v\nret.v", &r), "")
+                << at;
+            EXPECT_EQ(r.Kind() == VALUE_REAL ? r.val : -1.0, 1.0) << at;
+            // (no catch finished the value: it stays pending until the host's clean start)
+            VM_ClearException();
+            EXPECT_EQ(g_held->refCount, 1) << at << (fast ? "" : " (general handlers)");
+        }
+    }
+    VM_SetFastPaths(true);
+}
+
 }  // namespace
