@@ -125,6 +125,15 @@ TEST_F(VMUnwind, ItemsTheCodeDecidesAtAPoint) {
          "?"},
         {"a string taken as a number", "push.s \"a\"\npush.i 1\nadd.i.i\nbreak 7", "?"},
         {"code no path reaches", "exit.i\nbreak 7", "?"},
+        // Instructions that report go no further: a typed float or string arithmetic and a negated string
+        // push nothing the next instruction could find.
+        {"past a float arithmetic", "push.i 1\nbt over\npush.f 0.5\npush.f 0.5\nadd.f.f\nover: break 7", ""},
+        {"past a string subtraction", "push.i 1\nbt over\npush.s \"a\"\npush.s \"b\"\nsub.s.s\nover: break 7", ""},
+        {"past a negated string", "push.i 1\nbt over\npush.s \"a\"\nneg.s.s\nover: break 7", ""},
+        // A branch takes 4 bytes: of a double, half stays, which no item the code pushed is.
+        {"a branch on a double", "push.d 1\nbt over\nover: break 7", "?"},
+        // A copy from below takes bytes as they lie: two ints copied as one double are two ints again.
+        {"a double's bytes copied from two ints", "push.i 1\npush.i 2\npush.d 3\ndup.d 0x8001\nbreak 7", "4 4 8 4 4"},
     };
     for (const ShapeCase& c : cases) EXPECT_EQ(ShapeAtMark(c.source), c.shape) << c.what;
     // What stays below an instruction's inputs: a call's arguments, a store's value and index.
@@ -437,6 +446,9 @@ TEST_F(VMUnwind, TheCaughtValueIsLetGoWhenItsCatchEnds) {
          throwHeld + "fin: popz.v\ncall.i @@try_unhook@@ argc=0\npopz.v\ncall.i @@finish_finally@@ argc=0\npopz.v\n"
          "push.i 0\nret.i\ncatch: pop.v.v $e$ scope=local\n" + finish + "push.v $e$ scope=local\nret.v",
          true},
+        {"offsets the code pushed as reals", handlers + "start: push.d -1\nconv.d.v\npush.d 4\nconv.d.v\n"
+         "call.i @@try_hook@@ argc=2\npopz.v\n" + throwHeld + "catch: " + finish + "popz.v\npush.d 1\nconv.d.v\nret.v\n"
+         "fin: exit.i", false},
         {"a finally after the catch",
          handlers + "start: " + "push.i 8\nconv.i.v\npush.i 4\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\n" + throwHeld +
          "catch: popz.v\n" + finish + "call.i @@finish_finally@@ argc=0\npopz.v\npush.d 1\nconv.d.v\nret.v\nfin: exit.i",
@@ -458,6 +470,29 @@ TEST_F(VMUnwind, TheCaughtValueIsLetGoWhenItsCatchEnds) {
             RValue_ReleaseToUndefined(&r);
             EXPECT_FALSE((VM_PendingException() != nullptr)) << c.what;
             EXPECT_EQ(g_held->refCount, 1) << c.what << (fast ? "" : " (general handlers)");
+        }
+    }
+    VM_SetFastPaths(true);
+}
+
+TEST_F(VMUnwind, ACatchThatStartsNoInstructionEndsTheCallWithTheValueLetGo) {
+    // The catch named lies past the code's end or inside an instruction: the throw goes to the end with the
+    // thrown value on the stack, and the call lets it go as it lets go of any item left at its end.
+    for (const char* at : {"1024", "4"}) {
+        vm.Script(std::string("scr_lost_") + at, std::string("push.i -1\nconv.i.v\npush.i ") + at +
+                      "\nconv.i.v\ncall.i @@try_hook@@ argc=2\npopz.v\ncall.i held argc=0\ncall.i @@throw@@ argc=1\n"
+                      "popz.v\npush.d 0\nconv.d.v\nret.v");
+    }
+    for (bool fast : {true, false}) {
+        VM_SetFastPaths(fast);
+        for (const char* at : {"1024", "4"}) {
+            RValue r;
+            EXPECT_EQ(vm.Run(std::string("call.i scr_lost_") + at + " argc=0\npopz.v\npush.d 1\nconv.d.v\nret.v", &r), "")
+                << at;
+            EXPECT_EQ(r.Kind() == VALUE_REAL ? r.val : -1.0, 1.0) << at;
+            // (no catch finished the value: it stays pending until the host's clean start)
+            VM_ClearException();
+            EXPECT_EQ(g_held->refCount, 1) << at << (fast ? "" : " (general handlers)");
         }
     }
     VM_SetFastPaths(true);
