@@ -154,7 +154,7 @@ void BM_BytecodeStepOwnVariables(benchmark::State& state) {
     }
     // The game's own instance variables (px, hp, t), as its variable chunk declares them.
     const int32_t declared = Variable_InstanceCount();
-    Variable_SetInstanceCount(3);
+    Variable_InitTables(Variable_GlobalCount(), 3);
     const int32_t obj = SetUpWorld(0);
     bytecode::SymbolTables tables;
     auto assembled = std::make_unique<bytecode::AssembledCode>();
@@ -167,7 +167,7 @@ void BM_BytecodeStepOwnVariables(benchmark::State& state) {
     if (!bytecode::Assemble(step, tables, *assembled, &error)) {
         state.SkipWithError(error.c_str());
         TearDownWorld();
-        Variable_SetInstanceCount(declared);
+        Variable_InitTables(Variable_GlobalCount(), declared);
         return;
     }
     CEvent* const event = Object_Get(obj)->events[3].Slot(0);
@@ -185,7 +185,7 @@ void BM_BytecodeStepOwnVariables(benchmark::State& state) {
     if (!bytecode::Assemble(init, tables, *initCode, &error)) {
         state.SkipWithError(error.c_str());
         TearDownWorld();
-        Variable_SetInstanceCount(declared);
+        Variable_InitTables(Variable_GlobalCount(), declared);
         return;
     }
     CEvent*& create = Object_Get(obj)->events[0].Slot(0);
@@ -221,7 +221,7 @@ void BM_BytecodeStepOwnVariables(benchmark::State& state) {
         state.counters["ratio_to_luajit_joff"] = per / jit;
     }
     TearDownWorld();
-    Variable_SetInstanceCount(declared);
+    Variable_InitTables(Variable_GlobalCount(), declared);
 }
 BENCHMARK(BM_BytecodeStepOwnVariables)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
