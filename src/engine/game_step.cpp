@@ -133,10 +133,14 @@ bool HandleInstanceMovement(bool anyOnPath) {
     const uint64_t v = EventPass_Take();
     for (CInstance* inst = room->activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
-        inst->ApplyFrictionGravity();
+        // Most instances have no friction, gravity or speed: the calls would change nothing there, and
+        // the walk over thousands of instances stays a read of their fields. A NaN position or a skeleton
+        // still takes the call, which marks the instance as moved.
+        if (inst->friction != 0.0f || inst->gravity != 0.0f) inst->ApplyFrictionGravity();
         if (inst->path_index >= 0 && Instance_AdvancePath(inst) && inst->passStamp <= v)
             Event_Perform(inst, inst, 7, 8);
-        inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
+        if (inst->hspeed != 0.0f || inst->vspeed != 0.0f || inst->skeleton || inst->x != inst->x || inst->y != inst->y)
+            inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
         inst = next;
     }
     return false;

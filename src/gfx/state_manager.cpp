@@ -61,19 +61,41 @@ void ReleaseObject(T*& p) {
     p = nullptr;
 }
 
-// Creates a constant buffer on first use, uploads the whole contents and binds it to its slot.
-void UploadConstants(GpuBuffer*& buffer, const uint8_t* data, uint32_t size, bool pixelStage, uint32_t slot) {
+// Creates a constant buffer on first use, uploads the whole contents unless the buffer already holds them
+// (`last`: what was last uploaded to it), and binds it to its slot.
+template <size_t N>
+void UploadConstants(GpuBuffer*& buffer, const uint8_t (&data)[N], uint8_t (&last)[N], bool pixelStage, uint32_t slot) {
     GpuDevice* dev = GR_D3D_Device();
+    bool fresh = false;
     if (!buffer) {
         GpuBufferDesc d;
-        d.byteWidth = size;
+        d.byteWidth = uint32_t(N);
         d.usage = GpuUsage::Default;
         d.bindFlags = GPU_BIND_CONSTANT_BUFFER;
         GR_D3D_CheckHResult(dev->CreateBuffer(d, nullptr, &buffer), "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        fresh = true;
     }
-    if (buffer) dev->UpdateSubresource(buffer, 0, nullptr, data, 0);
+    if (buffer && (fresh || memcmp(data, last, N) != 0)) {
+        dev->UpdateSubresource(buffer, 0, nullptr, data, 0);
+        memcpy(last, data, N);
+    }
     if (pixelStage) dev->PSSetConstantBuffers(slot, 1, &buffer);
     else dev->VSSetConstantBuffers(slot, 1, &buffer);
+}
+
+// Whether an object made from `key` can stay: it exists and `now` is what it was made from. Otherwise
+// `key` takes `now` and the caller makes the object again.
+template <typename T, size_t N>
+bool Keeps(const T* object, int32_t (&key)[N], const int32_t (&now)[N]) {
+    if (object && memcmp(key, now, sizeof key) == 0) return true;
+    memcpy(key, now, sizeof key);
+    return false;
+}
+
+int32_t StateBits(float v) {
+    int32_t i;
+    memcpy(&i, &v, 4);
+    return i;
 }
 }  // namespace
 
@@ -275,26 +297,28 @@ void StateManager::Apply(bool builtInShaders) {
         if (dirty & SM_DIRTY_MVP) {
             uint8_t data[192];
             StateManager_BuildMVP(data);
-            UploadConstants(mvpBuffer, data, sizeof data, false, 0);
+            UploadConstants(mvpBuffer, data, mvpBytes, false, 0);
         }
         if (dirty & SM_DIRTY_VS_MATERIAL) {
             uint8_t data[16];
             StateManager_BuildVSMaterial(data);
-            UploadConstants(vsMaterialBuffer, data, sizeof data, false, 1);
+            UploadConstants(vsMaterialBuffer, data, vsMaterialBytes, false, 1);
         }
         if (dirty & SM_DIRTY_LIGHTING) {
             uint8_t data[528];
             StateManager_BuildLighting(data);
-            UploadConstants(lightingBuffer, data, sizeof data, false, 2);
+            UploadConstants(lightingBuffer, data, lightingBytes, false, 2);
         }
         if (dirty & SM_DIRTY_PS_MATERIAL) {
             uint8_t data[32];
             StateManager_BuildPSMaterial(data);
-            UploadConstants(psMaterialBuffer, data, sizeof data, true, 0);
+            UploadConstants(psMaterialBuffer, data, psMaterialBytes, true, 0);
         }
     }
 
-    if (dirty & SM_DIRTY_BLEND) {
+    const int32_t blendNow[6] = {b.blendenable, b.srcblend, b.destblend, b.srcblendalpha, b.destblendalpha,
+                                 b.colorwriteenable};
+    if ((dirty & SM_DIRTY_BLEND) && !Keeps(blendState, blendKey, blendNow)) {
         ReleaseObject(blendState);
         GpuBlendDesc d;
         d.alphaToCoverage = false;
@@ -315,7 +339,10 @@ void StateManager::Apply(bool builtInShaders) {
         dev->OMSetBlendState(blendState, factor, 0xFFFFFFFFu);
     }
 
-    if (dirty & SM_DIRTY_DEPTHSTENCIL) {
+    const int32_t depthStencilNow[11] = {b.ztestenable,      b.zwriteenable,     b.zfunc,       b.stencilenable,
+                                         b.stencilreadmask,  b.stencilwritemask, b.stencilfail, b.stencilzfail,
+                                         b.stencilpass,      b.stencilfunc,      b.stencilref};
+    if ((dirty & SM_DIRTY_DEPTHSTENCIL) && !Keeps(depthStencilState, depthStencilKey, depthStencilNow)) {
         ReleaseObject(depthStencilState);
         GpuDepthStencilDesc d;
         d.depthEnable = b.ztestenable != 0;
@@ -334,7 +361,8 @@ void StateManager::Apply(bool builtInShaders) {
         dev->OMSetDepthStencilState(depthStencilState, uint32_t(b.stencilref));
     }
 
-    if (dirty & SM_DIRTY_RASTERIZER) {
+    const int32_t rasterizerNow[2] = {b.fillmode, b.cullmode};
+    if ((dirty & SM_DIRTY_RASTERIZER) && !Keeps(rasterizerState, rasterizerKey, rasterizerNow)) {
         ReleaseObject(rasterizerState);
         GpuRasterizerDesc d;
         d.fill = StateManager_Fill(b.fillmode);
@@ -357,6 +385,12 @@ void StateManager::Apply(bool builtInShaders) {
         for (int s = 0; s < 8; ++s) {
             uint32_t bit = SM_DIRTY_SAMPLER0 << s;
             if (!(dirty & bit)) continue;
+            dirty &= ~bit;
+            const int32_t samplerNow[10] = {b.mipfilter[s],          b.minfilter[s],          b.magfilter[s],
+                                            b.addressu[s],           b.addressv[s],           StateBits(b.mipbias[s]),
+                                            b.maxaniso[s],           StateBits(b.minmip[s]),  StateBits(b.maxmip[s]),
+                                            int32_t(dev->FeatureLevel())};
+            if (Keeps(samplers[s], samplerKey[s], samplerNow)) continue;
             ReleaseObject(samplers[s]);
             GpuSamplerDesc d;
             if (b.mipfilter[s] == 2) {
@@ -376,10 +410,9 @@ void StateManager::Apply(bool builtInShaders) {
             d.minLod = b.minmip[s];
             d.maxLod = dev->FeatureLevel() <= 0x9300 ? kLargestFloat : b.maxmip[s];
             GR_D3D_CheckHResult(dev->CreateSamplerState(d, &samplers[s]), "", "", 0);
-            dirty &= ~bit;
             n = s + 1;
         }
-        dev->PSSetSamplers(0, uint32_t(n), samplers);
+        if (n > 0) dev->PSSetSamplers(0, uint32_t(n), samplers);
     }
 
     dirty &= builtInShaders ? uint32_t(SM_DIRTY_SAMPLERS) : uint32_t(SM_DIRTY_CONSTANT_BUFFERS);

@@ -82,6 +82,17 @@ public:
     GpuBuffer* vsMaterialBuffer = nullptr;
     GpuBuffer* psMaterialBuffer = nullptr;
     GpuBuffer* lightingBuffer = nullptr;
+    // The states each object above was made from, and the constant buffers' contents as last uploaded: a
+    // state marked dirty that comes out the same (a block restored after the frame's clear or present, a
+    // texture bound to its stage again) keeps its object and its upload, and the device re-derives nothing.
+    int32_t blendKey[6] = {};
+    int32_t depthStencilKey[11] = {};
+    int32_t rasterizerKey[2] = {};
+    int32_t samplerKey[8][10] = {};
+    uint8_t mvpBytes[192] = {};
+    uint8_t vsMaterialBytes[16] = {};
+    uint8_t psMaterialBytes[32] = {};
+    uint8_t lightingBytes[528] = {};
 };
 
 // The program's state manager is file-local to state_manager.cpp: read it through GR_StateManager, change it

@@ -251,6 +251,54 @@ TEST_F(RenderStateTest, ApplyWithNothingDirtyTouchesNoDevice) {
     EXPECT_EQ(device->CallCount(), calls);
 }
 
+// A restored block or a texture bound to its stage again marks states dirty that come out the same: their
+// objects and the constant buffers' contents stay (no new object, no upload); a real change still makes
+// and binds a new object, and objects forgotten with their device are made again whatever they held.
+TEST_F(RenderStateTest, DirtyStatesThatComeOutTheSameKeepTheirObjects) {
+    const auto before = device->bound;
+    const uint32_t live = device->liveObjects;
+    uint8_t* psMaterial = static_cast<GpuNullBuffer*>(before.psCB[0])->bytes.data();
+    psMaterial[31] = 0xAB;  // a mark a new upload of the same contents would overwrite
+    StateManager_SaveBlock();
+    StateManager_RestoreBlock();
+    for (int stage = 0; stage < 8; ++stage) StateManager_NoteStageTexture(stage, false);
+    for (int stage = 0; stage < 8; ++stage) StateManager_NoteStageTexture(stage, true);
+    StateManager_MarkDirty(SM_DIRTY_MVP);
+    ASSERT_NE(GR_StateManager().dirty & SM_DIRTY_STATE_OBJECTS, 0u);
+    StateManager_Apply(true);
+    EXPECT_EQ(device->liveObjects, live);
+    EXPECT_EQ(device->bound.blend, before.blend);
+    EXPECT_EQ(device->bound.depthStencil, before.depthStencil);
+    EXPECT_EQ(device->bound.rasterizer, before.rasterizer);
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(device->bound.samplers[s], before.samplers[s]) << s;
+    EXPECT_EQ(psMaterial[31], 0xAB);
+    EXPECT_EQ(GR_StateManager().dirty, 0u);
+
+    // Changed, then changed back: each time the object bound is made from the state in force.
+    const int32_t clamp = GR_StateManager().block.addressu[4];
+    const GpuAddress was = Desc<GpuSamplerState>(before.samplers[4]).addressU;
+    GR_D3D_SetSamplerState(4, SS_ADDRESSU, !clamp);
+    GR_D3D_SetRenderState(RS_ALPHATESTENABLE, 1);
+    StateManager_Apply(true);
+    EXPECT_EQ(Desc<GpuSamplerState>(device->bound.samplers[4]).addressU, clamp ? GpuAddress::Wrap : GpuAddress::Clamp);
+    EXPECT_EQ(I(CB(device->bound.psCB[0]), 16), 1);
+    GR_D3D_SetSamplerState(4, SS_ADDRESSU, clamp);
+    GR_D3D_SetRenderState(RS_ALPHATESTENABLE, 0);
+    StateManager_Apply(true);
+    EXPECT_EQ(Desc<GpuSamplerState>(device->bound.samplers[4]).addressU, was);
+    EXPECT_EQ(I(CB(device->bound.psCB[0]), 16), 0);
+    EXPECT_EQ(device->liveObjects, live);
+
+    // A new device's objects: everything is made and uploaded again.
+    StateManager_ReleaseAll();
+    StateManager_MarkDirty(0xFFFFFFFFu);
+    StateManager_Apply(true);
+    EXPECT_EQ(device->liveObjects, live);
+    ASSERT_NE(device->bound.blend, nullptr);
+    ASSERT_NE(device->bound.psCB[0], nullptr);
+    EXPECT_EQ(CB(device->bound.psCB[0])[31], 0);
+}
+
 TEST_F(RenderStateTest, ApplyBuildsStateObjects) {
     GR_D3D_SetRenderState(RS_SRCBLEND, 9);
     GR_D3D_SetRenderState(RS_DESTBLEND, 12);
@@ -360,7 +408,8 @@ TEST_F(RenderStateTest, ConstantBufferContents) {
 
 TEST_F(RenderStateTest, UserShaderLeavesConstantBuffersDirty) {
     StateManager_ClearDirty();
-    StateManager_MarkDirty(SM_DIRTY_CONSTANT_BUFFERS | SM_DIRTY_BLEND);
+    StateManager_MarkDirty(SM_DIRTY_CONSTANT_BUFFERS);
+    GR_D3D_SetRenderState(RS_SRCBLEND, GR_StateManager().block.srcblend == 2 ? 5 : 2);  // a blend that changes
     uint64_t before = device->CallCount();
     StateManager_Apply(false);
     EXPECT_EQ(GR_StateManager().dirty, uint32_t(SM_DIRTY_CONSTANT_BUFFERS));
