@@ -58,7 +58,7 @@ const std::string& GameFile() {
             c.varRefs = {{0, var}};
             c.funcRefs = {{8, "show_debug_message"}};
             const int code = w.AddCode(c);
-            w.AddScript("s" + std::to_string(i), code);
+            w.AddScript(std::string("s").append(std::to_string(i)), code);
         }
         for (int i = 0; i < 500; ++i) w.AddTexturePageItem({});
         const std::string p = "/tmp/qd_startup_bench_" + std::to_string(getpid()) + ".win";
@@ -171,8 +171,12 @@ const std::vector<std::string> kRunner = {QD_BINARY_DIR "/runner"};
 const std::vector<std::string> kRunnerEnv = {"QD_TEST_CLOCK=0.000001"};
 constexpr const char* kRunnerMarker = "test clock:";
 
-// In a window: the run ends right after its first frame has been shown, which it announces.
+// In a window: the run ends right after its first frame has been shown, which it announces. The
+// runner keeps its linked GL programs in the user's cache folder: every round after the first finds
+// them there. The same start with that store switched off is timed beside it (as a start whose store
+// holds nothing, without the cost of filling it).
 const std::vector<std::string> kRunnerFirstFrameEnv = {"QD_END_AFTER_FIRST_FRAME=1"};
+const std::vector<std::string> kRunnerNoStoreEnv = {"QD_END_AFTER_FIRST_FRAME=1", "QD_NO_PROGRAM_CACHE=1"};
 constexpr const char* kFirstFrameMarker = "first frame shown";
 // The built-in game's window size (src/game/assets/game.txt): the floor opens the same.
 const std::vector<std::string> kBare = {QD_BINARY_DIR "/bench/peers/bare_gl", "first-frame", "960", "540"};
@@ -189,15 +193,24 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     }
     const bool withLove = std::system("command -v love >/dev/null 2>&1") == 0;
     const std::vector<std::string> love = {"love", QD_SOURCE_DIR "/bench/peers/bunnymark", "1000", "26", "37", "0"};
-    std::vector<double> bareS, bareKb, loveS, loveKb, oursS, oursKb;
+    std::vector<double> bareS, bareKb, loveS, loveKb, oursS, oursKb, offS, offKb;
     for (auto _ : state) {
         const ChildRun b = RunChild(kBare, {}, kFirstFrameMarker);
-        const ChildRun o = RunChild(kRunner, kRunnerFirstFrameEnv, kFirstFrameMarker);
-        if (b.status != 0 || b.firstFrame == 0 || o.status != 0 || o.firstFrame == 0) {
+        // The two starts of the runner take turns at following the bare program: the start right
+        // after it is slower (the display is still ending the bare program's window).
+        const bool storeFirst = bareS.size() % 2 == 0;
+        ChildRun o, n;
+        if (storeFirst) o = RunChild(kRunner, kRunnerFirstFrameEnv, kFirstFrameMarker);
+        n = RunChild(kRunner, kRunnerNoStoreEnv, kFirstFrameMarker);
+        if (!storeFirst) o = RunChild(kRunner, kRunnerFirstFrameEnv, kFirstFrameMarker);
+        if (b.status != 0 || b.firstFrame == 0 || o.status != 0 || o.firstFrame == 0 || n.status != 0 ||
+            n.firstFrame == 0) {
             state.SkipWithError(b.firstFrame == 0 ? "the bare program showed no first frame"
                                                   : "the runner showed no first frame");
             return;
         }
+        offS.push_back(n.firstFrame);
+        offKb.push_back(double(n.peakKb));
         bareS.push_back(b.firstFrame);
         bareKb.push_back(double(b.peakKb));
         oursS.push_back(o.firstFrame);
@@ -219,6 +232,9 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.counters["ours_peak_mib"] = Median(oursKb) / 1024;
     state.counters["bare_peak_mib"] = Median(bareKb) / 1024;
     state.counters["peak_over_bare_mib"] = (Median(oursKb) - Median(bareKb)) / 1024;
+    state.counters["no_store_first_frame_ms"] = Median(offS) * 1e3;
+    state.counters["no_store_time_ratio_bare"] = Median(offS) / Median(bareS);
+    state.counters["no_store_peak_over_bare_mib"] = (Median(offKb) - Median(bareKb)) / 1024;
     if (withLove) {
         state.counters["love_first_frame_ms"] = Median(loveS) * 1e3;
         state.counters["time_ratio_love"] = Median(oursS) / Median(loveS);
@@ -226,7 +242,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         state.counters["memory_ratio_love"] = Median(oursKb) / Median(loveKb);
     }
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // The built-in game headless to the end of its first step: its peak resident size (goal: 25 MiB).
 void BM_Runner_HeadlessPeakMemory(benchmark::State& state) {

@@ -5,8 +5,16 @@
 #include "gfx/state_manager.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 // System libraries (SDL's display connection, D-Bus, the GL driver) keep allocations for the process.
@@ -675,5 +683,146 @@ TEST_F(GLDeviceTest, CopiesPresentAndRefusedCode) {
     GpuInputElement onlyPos[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0}};
     GpuInputLayout* l = nullptr;
     EXPECT_LT(dev->CreateInputLayout(onlyPos, 1, vs[SHADER_TEXTURED], &l), 0);
+}
+
+// Linked programs are kept in the user's cache folder between runs (here a folder of the test's own).
+// Every run draws the same picture whatever the folder holds, and the files that cannot serve are
+// written again, whole.
+class GLProgramStoreTest : public GLDeviceTest {
+protected:
+    void SetUp() override {
+        const char* old = getenv("XDG_CACHE_HOME");
+        hadCache = old != nullptr;
+        if (old) oldCache = old;
+        root = ::testing::TempDir() + "qd_program_store_" + std::to_string(getpid());
+        mkdir(root.c_str(), 0700);
+        Clear();
+        setenv("XDG_CACHE_HOME", root.c_str(), 1);
+        GLDeviceTest::SetUp();
+    }
+    void TearDown() override {
+        GLDeviceTest::TearDown();
+        Clear();
+        rmdir((root + "/quendar_runner").c_str());
+        rmdir(root.c_str());
+        if (hadCache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+        else unsetenv("XDG_CACHE_HOME");
+        unsetenv("QD_NO_PROGRAM_CACHE");
+    }
+    std::string Folder() const { return root + "/quendar_runner/gl_programs"; }
+    void Clear() {
+        for (const auto& f : Files()) unlink((Folder() + "/" + f.first).c_str());
+        rmdir(Folder().c_str());
+    }
+    // The store's files by name, with their contents.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> out;
+        DIR* d = opendir(Folder().c_str());
+        if (!d) return out;
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(Folder() + "/" + e->d_name, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            out[e->d_name] = text.str();
+        }
+        closedir(d);
+        return out;
+    }
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(Folder() + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // Ends the device (the store is written as it ends) and starts a new one with its shaders.
+    void Restart() {
+        End();
+        GLDeviceTest::SetUp();
+    }
+    void End() {
+        GLDeviceTest::TearDown();
+        dev = nullptr;
+        window = nullptr;
+        for (auto* p : {&mvp, &vsMat, &psMat, &vbuf}) *p = nullptr;
+        for (int i = 0; i < 4; ++i) { vs[i] = nullptr; ps[i] = nullptr; layout[i] = nullptr; }
+        target = nullptr; blend = nullptr; depthState = nullptr; raster = nullptr; sampler = nullptr;
+    }
+    // A whole run: a new device draws a textured and an untextured quad, and ends.
+    std::vector<uint32_t> Run() {
+        Restart();
+        if (!dev) return {};
+        const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+        GpuTexture* image = Upload(2, 2, GpuFormat::R8G8B8A8_UNorm, texels);
+        SetSampler(GpuFilter::Point, GpuFilter::Point, GpuAddress::Clamp);
+        TexQuad(image, 1, 1);
+        Quad(-0.5f, -0.5f, 0.25f, 0.75f, 0x80FFFF00u);
+        std::vector<uint32_t> px = Read(target);
+        End();
+        return px;
+    }
+
+    std::string root, oldCache;
+    bool hadCache = false;
+};
+
+TEST_F(GLProgramStoreTest, EveryRunDrawsTheSamePictureWhateverTheFolderHolds) {
+    unsetenv("QD_NO_PROGRAM_CACHE");
+    const std::vector<uint32_t> want = Run();
+    ASSERT_EQ(want.size(), size_t(kSize * kSize));
+    EXPECT_EQ(want[0], 0xFF0000FFu);                          // a texel of the textured quad
+    EXPECT_EQ(want[(kSize / 2) * kSize + kSize / 2], 0x80FFFF00u);  // the untextured quad over it
+    const auto saved = Files();
+    if (saved.empty()) GTEST_SKIP() << "the driver offers no binary form of its programs";
+    EXPECT_EQ(saved.size(), 2u);  // one per pair of shaders drawn with
+    for (const auto& f : saved) EXPECT_GT(f.second.size(), 24u) << f.first;
+
+    // A run that finds them draws the same and leaves them as they are.
+    EXPECT_EQ(Run(), want);
+    EXPECT_EQ(Files(), saved);
+
+    // Files that cannot serve: each run draws the same and puts a whole file back in their place.
+    struct Case { const char* what; std::string (*spoil)(std::string); };
+    const Case cases[] = {
+        {"empty", [](std::string) { return std::string(); }},
+        {"short", [](std::string b) { return b.substr(0, 10); }},
+        {"cut in the binary", [](std::string b) { return b.substr(0, b.size() - 7); }},
+        {"binary changed", [](std::string b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x5A); return b; }},
+        {"longer", [](std::string b) { return b + "tail"; }},
+        {"format the driver refuses", [](std::string b) { b[8] = char(b[8] ^ 0x77); return b; }},
+        {"not ours", [](std::string b) { b[0] = 'X'; return b; }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& f : saved) Write(f.first, c.spoil(f.second));
+        EXPECT_EQ(Run(), want) << c.what;
+        const auto now = Files();
+        EXPECT_EQ(now.size(), saved.size()) << c.what;
+        for (const auto& f : saved) EXPECT_EQ(now.count(f.first) ? now.at(f.first).size() : 0u, f.second.size()) << c.what;
+        EXPECT_EQ(Run(), want) << c.what << ", again";
+    }
+
+    // A shader that does not compile is refused when it is made, as without the store.
+    Restart();
+    ASSERT_NE(dev, nullptr);
+    const char broken[] = "#version 330 core\nvoid main() { gl_Position = undeclared; }\n";
+    GpuVertexShader* v = nullptr;
+    EXPECT_LT(dev->CreateVertexShader(broken, sizeof broken - 1, &v), 0);
+    EXPECT_EQ(v, nullptr);
+}
+
+TEST_F(GLProgramStoreTest, NoFolderOrSwitchedOffDrawsTheSameAndSavesNothing) {
+    unsetenv("QD_NO_PROGRAM_CACHE");
+    const std::vector<uint32_t> want = Run();
+    ASSERT_EQ(want.size(), size_t(kSize * kSize));
+    Clear();
+    setenv("QD_NO_PROGRAM_CACHE", "1", 1);
+    EXPECT_EQ(Run(), want);
+    EXPECT_TRUE(Files().empty());
+    unsetenv("QD_NO_PROGRAM_CACHE");
+    // The cache folder's parent is a file: no folder can be made there.
+    const std::string file = root + "/a_file";
+    std::ofstream(file) << "x";
+    setenv("XDG_CACHE_HOME", file.c_str(), 1);
+    EXPECT_EQ(Run(), want);
+    struct stat st;
+    EXPECT_NE(stat((file + "/quendar_runner").c_str(), &st), 0);
+    unlink(file.c_str());
 }
 }  // namespace

@@ -22,6 +22,9 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_pixels.h"
+#include "platform/os/os_env.h"
+#include "platform/os/os_file_write.h"
+#include "platform/os/os_files.h"
 #include "platform/os/os_log.h"
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -65,6 +68,10 @@ struct GLApi {
 #undef QD_DECL
     // OpenGL 4.4 / ARB_buffer_storage, used where the driver has it.
     decltype(&::glBufferStorage) glBufferStorage = nullptr;
+    // OpenGL 4.1 / ARB_get_program_binary, used where the driver has it.
+    decltype(&::glProgramBinary) glProgramBinary = nullptr;
+    decltype(&::glGetProgramBinary) glGetProgramBinary = nullptr;
+    decltype(&::glProgramParameteri) glProgramParameteri = nullptr;
     bool Load() {
         bool ok = true;
 #define QD_LOAD(name) name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress(#name)); ok = ok && name;
@@ -193,8 +200,138 @@ struct GLBuffer : GpuBuffer {
     GLsync fence[kRegions] = {};
     uint32_t Base() const { return persistent ? region * desc.byteWidth : 0; }
 };
-struct GLVertexShader : GpuVertexShader {
+// 128 bits of FNV-1a over texts, two bases: names programs in the program store.
+struct Key128 {
+    uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
+    void Add(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            a = (a ^ p[i]) * 0x100000001b3ull;
+            b = (b ^ p[i]) * 0x100000001b3ull;
+            b ^= b >> 29;
+        }
+    }
+    void Add(const std::string& s) { Add(s.data(), s.size() + 1); }  // with the terminator, so "ab"+"c" != "a"+"bc"
+};
+
+// Linked programs kept between runs. The driver's first shader compile costs tens of milliseconds
+// before the first frame (its compiler starts up), even when the driver's own shader cache knows the
+// shader; a program loaded in the driver's binary form needs no compile at all. One file per program
+// in the user's cache folder (never the game's), named "<vertex key>-<pixel key>.prog", each key a
+// hash of the shader's final source, the driver's vendor, renderer and version strings and this
+// program's build identity: a new driver or a new build finds no old files. A shader that appears in
+// a file's name compiled on this driver before, so its compile waits until a program needs it and
+// has no file the driver takes. A file is written whole or not at all; one that is short, damaged or
+// that the driver refuses is ignored, and the program is linked from its sources and saved again. The
+// store is off when the driver offers no binary form, when the folder cannot be made, when the program
+// has no build identity, and when QD_NO_PROGRAM_CACHE is set (not "0").
+class ProgramStore {
+public:
+    bool On() const { return !m_folder.empty(); }
+    void Open(const char* vendor, const char* renderer, const char* version) {
+        m_folder.clear();
+        m_known.clear();
+        const char* off = OS_GetEnv("QD_NO_PROGRAM_CACHE");
+        if (off && *off && strcmp(off, "0") != 0) return;
+        const std::string& build = OS_ProgramBuildId();
+        std::string folder = OS_UserCacheFolder();
+        if (build.empty() || folder.empty()) return;
+        folder += "/quendar_runner";
+        if (!OS_MakeFolder(folder.c_str())) return;
+        folder += "/gl_programs";
+        if (!OS_MakeFolder(folder.c_str())) return;
+        m_folder = folder;
+        m_driver = Key128{};
+        m_driver.Add(vendor ? vendor : "");
+        m_driver.Add(renderer ? renderer : "");
+        m_driver.Add(version ? version : "");
+        m_driver.Add(build);
+        m_driver.Add(std::to_string(kFormatVersion));
+        // Files of other builds and drivers are never read again: past a bound the folder starts over.
+        const std::vector<std::string> files = OS_ListWritableFiles(m_folder.c_str(), '-');
+        for (const std::string& f : files) {
+            const bool ours = f.size() == 2 * kKeyChars + 1 + 5 && f[kKeyChars] == '-' &&
+                              f.compare(f.size() - 5, 5, ".prog") == 0;
+            if (!ours) continue;
+            if (files.size() > kMaxFiles) {
+                OS_RemoveFile((m_folder + "/" + f).c_str());
+            } else {
+                m_known.insert(f.substr(0, kKeyChars));
+                m_known.insert(f.substr(kKeyChars + 1, kKeyChars));
+            }
+        }
+    }
+    // The key of a shader's final source on this driver and build.
+    std::string ShaderKey(const std::string& source) const {
+        Key128 k = m_driver;
+        k.Add(source);
+        char name[kKeyChars + 1];
+        snprintf(name, sizeof name, "%016llx%016llx", static_cast<unsigned long long>(k.a),
+                 static_cast<unsigned long long>(k.b));
+        return name;
+    }
+    // True when a saved program holds the shader.
+    bool Known(const std::string& key) const { return m_known.count(key) != 0; }
+    // A program without a pixel shader has an empty pixel key.
+    std::string PathOf(const std::string& vs, const std::string& ps) const {
+        return m_folder + "/" + vs + "-" + (ps.empty() ? std::string(kKeyChars, '0') : ps) + ".prog";
+    }
+    // The saved binary at path, false when there is none or it is not whole.
+    static bool Read(const std::string& path, GLenum* format, std::string* binary) {
+        std::string data;
+        if (!OS_ReadWholeFile(path.c_str(), &data) || data.size() < sizeof(Header)) return false;
+        Header h;
+        memcpy(&h, data.data(), sizeof h);
+        if (memcmp(h.magic, kMagic, sizeof h.magic) != 0 || h.version != kFormatVersion ||
+            h.length != data.size() - sizeof h || h.length == 0)
+            return false;
+        binary->assign(data, sizeof h, std::string::npos);
+        if (Check(*binary) != h.check) return false;
+        *format = h.format;
+        return true;
+    }
+    void Write(const std::string& path, GLenum format, const std::string& binary) {
+        Header h;
+        memcpy(h.magic, kMagic, sizeof h.magic);
+        h.version = kFormatVersion;
+        h.format = format;
+        h.length = uint32_t(binary.size());
+        h.check = Check(binary);
+        OSWriteFile f;
+        std::string made;
+        if (!OS_CreateFileBeside(path.c_str(), &f, &made, nullptr)) return;
+        bool ok = OS_WriteAll(f, &h, sizeof h, nullptr) && OS_WriteAll(f, binary.data(), binary.size(), nullptr);
+        ok = OS_CloseFile(&f, nullptr) && ok;
+        if (!ok || !OS_ReplaceFile(made.c_str(), path.c_str(), nullptr)) OS_RemoveFile(made.c_str());
+    }
+
+private:
+    static constexpr size_t kKeyChars = 32;
+    static constexpr size_t kMaxFiles = 256;
+    static constexpr char kMagic[4] = {'Q', 'D', 'P', 'B'};
+    static constexpr uint32_t kFormatVersion = 1;
+    struct Header {
+        char magic[4];
+        uint32_t version, format, length;
+        uint64_t check;
+    };
+    static uint64_t Check(const std::string& s) {
+        Key128 k;
+        k.Add(s.data(), s.size());
+        return k.a;
+    }
+    std::string m_folder;  // empty: off
+    Key128 m_driver;
+    std::unordered_set<std::string> m_known;  // shader keys in the saved programs' names
+};
+
+// A shader's GL object, or until its compile is needed (see ProgramStore) its final source.
+struct GLShaderCode {
     GLuint shader = 0;
+    std::string key;      // in the program store; empty when the store is off
+    std::string pending;  // final source not compiled yet
+};
+struct GLVertexShader : GpuVertexShader, GLShaderCode {
     uint32_t inputs = 0;  // attribute locations the shader declares (bit per location)
     bool unknownInput = false;
 };
@@ -250,9 +387,7 @@ void ScanInputs(const std::string& src, GLVertexShader* vs) {
         ++i;
     }
 }
-struct GLPixelShader : GpuPixelShader {
-    GLuint shader = 0;
-};
+struct GLPixelShader : GpuPixelShader, GLShaderCode {};
 struct GLInputLayout : GpuInputLayout {
     struct Attr { int location; GLint size; GLenum type; GLboolean normalised; bool integer; uint32_t offset; };
     std::vector<Attr> attrs;
@@ -381,8 +516,20 @@ private:
     std::vector<Program> m_programs;
     GLuint m_currentProgram = 0;
 
-    GLuint CompileShader(GLenum kind, const char* code, size_t size);
+    ProgramStore m_store;
+    // Programs linked from source this run, saved to the store when the first of their shaders is
+    // released or the device ends: the binary's read-back and the file's writing and flush would
+    // otherwise delay the frame that first draws with them (the first frame, at start-up).
+    struct Unsaved { GLuint program; std::string path; };
+    std::vector<Unsaved> m_unsaved;
+
+    GLuint CompileShader(GLenum kind, const std::string& src);
+    bool MakeShader(GLenum kind, const void* code, size_t size, GLShaderCode* out);
+    bool EnsureCompiled(GLenum kind, GLShaderCode* code);
     GLuint LinkProgram(GLuint vs, GLuint ps);
+    GLuint LoadProgram(const std::string& path);
+    void SaveProgram(GLuint program, const std::string& path);
+    void SaveLinkedPrograms();
     void BindInterfaces(GLuint program);
     Program* ProgramFor(GLVertexShader* vs, GLPixelShader* ps);
     void UpdateWindowBinding();
@@ -449,8 +596,25 @@ bool GLDevice::Init(SDL_Window* window, uint32_t width, uint32_t height) {
     }
     if (bufferStorage)
         gl.glBufferStorage = reinterpret_cast<decltype(gl.glBufferStorage)>(SDL_GL_GetProcAddress("glBufferStorage"));
-    OS_Log(OS_LOG_MAIN, "OpenGL: %s, %s\n", reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)),
-                        reinterpret_cast<const char*>(gl.glGetString(GL_VERSION)));
+    const char* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
+    const char* version = reinterpret_cast<const char*>(gl.glGetString(GL_VERSION));
+    OS_Log(OS_LOG_MAIN, "OpenGL: %s, %s\n", renderer, version);
+    bool programBinary = major * 10 + minor >= 41;
+    for (GLint i = 0; i < ext && !programBinary; ++i) {
+        const char* e = reinterpret_cast<const char*>(gl.glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        programBinary = e && strcmp(e, "GL_ARB_get_program_binary") == 0;
+    }
+    GLint binaryFormats = 0;
+    if (programBinary) gl.glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
+    if (binaryFormats > 0) {
+        gl.glProgramBinary = reinterpret_cast<decltype(gl.glProgramBinary)>(SDL_GL_GetProcAddress("glProgramBinary"));
+        gl.glGetProgramBinary =
+            reinterpret_cast<decltype(gl.glGetProgramBinary)>(SDL_GL_GetProcAddress("glGetProgramBinary"));
+        gl.glProgramParameteri =
+            reinterpret_cast<decltype(gl.glProgramParameteri)>(SDL_GL_GetProcAddress("glProgramParameteri"));
+        if (gl.glProgramBinary && gl.glGetProgramBinary && gl.glProgramParameteri)
+            m_store.Open(reinterpret_cast<const char*>(gl.glGetString(GL_VENDOR)), renderer, version);
+    }
     gl.glGenVertexArrays(1, &m_vao);
     gl.glBindVertexArray(m_vao);
     GLuint fbos[3];
@@ -476,6 +640,7 @@ GLDevice::~GLDevice() {
     if (!m_context) return;
     SDL_GL_MakeCurrent(m_window, m_context);
     if (gl.glDeleteProgram) {
+        SaveLinkedPrograms();
         while (!m_live.empty()) Release(*m_live.begin());
         for (auto& p : m_programs) gl.glDeleteProgram(p.name);
         delete m_backBuffer;
@@ -609,14 +774,7 @@ int32_t GLDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuB
     return Track(GPU_OK, b);
 }
 
-GLuint GLDevice::CompileShader(GLenum kind, const char* code, size_t size) {
-    std::string src(code, size);
-    while (!src.empty() && src.back() == '\0') src.pop_back();
-    if (src.rfind("#version", 0) != 0) return 0;  // byte code of another kind
-    if (kind == GL_VERTEX_SHADER) {
-        size_t eol = src.find('\n');
-        src.insert(eol == std::string::npos ? src.size() : eol + 1, kVertexPrelude);
-    }
+GLuint GLDevice::CompileShader(GLenum kind, const std::string& src) {
     GLuint s = gl.glCreateShader(kind);
     const char* p = src.c_str();
     GLint len = GLint(src.size());
@@ -634,14 +792,44 @@ GLuint GLDevice::CompileShader(GLenum kind, const char* code, size_t size) {
     return s;
 }
 
+// The final source (vertex shaders gain the device's prelude), compiled now unless a saved program
+// shows it compiles on this driver; false for code that is not GLSL or does not compile.
+bool GLDevice::MakeShader(GLenum kind, const void* code, size_t size, GLShaderCode* out) {
+    std::string src(static_cast<const char*>(code), size);
+    while (!src.empty() && src.back() == '\0') src.pop_back();
+    if (src.rfind("#version", 0) != 0) return false;  // byte code of another kind
+    if (kind == GL_VERTEX_SHADER) {
+        size_t eol = src.find('\n');
+        src.insert(eol == std::string::npos ? src.size() : eol + 1, kVertexPrelude);
+    }
+    if (m_store.On()) {
+        out->key = m_store.ShaderKey(src);
+        if (m_store.Known(out->key)) {
+            out->pending = std::move(src);
+            return true;
+        }
+    }
+    out->shader = CompileShader(kind, src);
+    return out->shader != 0;
+}
+
+bool GLDevice::EnsureCompiled(GLenum kind, GLShaderCode* code) {
+    if (!code->shader && !code->pending.empty()) {
+        code->shader = CompileShader(kind, code->pending);
+        code->pending = std::string();
+    }
+    return code->shader != 0;
+}
+
 int32_t GLDevice::CreateVertexShader(const void* code, size_t size, GpuVertexShader** out) {
     ++m_calls;
     *out = nullptr;
     if (!code || !size) return GPU_E_INVALIDARG;
-    GLuint s = CompileShader(GL_VERTEX_SHADER, static_cast<const char*>(code), size);
-    if (!s) return GPU_E_INVALIDARG;
     auto* v = new GLVertexShader;
-    v->shader = s;
+    if (!MakeShader(GL_VERTEX_SHADER, code, size, v)) {
+        delete v;
+        return GPU_E_INVALIDARG;
+    }
     ScanInputs(std::string(static_cast<const char*>(code), size), v);
     *out = v;
     return Track(GPU_OK, v);
@@ -651,10 +839,11 @@ int32_t GLDevice::CreatePixelShader(const void* code, size_t size, GpuPixelShade
     ++m_calls;
     *out = nullptr;
     if (!code || !size) return GPU_E_INVALIDARG;
-    GLuint s = CompileShader(GL_FRAGMENT_SHADER, static_cast<const char*>(code), size);
-    if (!s) return GPU_E_INVALIDARG;
     auto* p = new GLPixelShader;
-    p->shader = s;
+    if (!MakeShader(GL_FRAGMENT_SHADER, code, size, p)) {
+        delete p;
+        return GPU_E_INVALIDARG;
+    }
     *out = p;
     return Track(GPU_OK, p);
 }
@@ -669,6 +858,7 @@ GLuint GLDevice::LinkProgram(GLuint vs, GLuint ps) {
             snprintf(name, sizeof name, "in_%s%d", s.name, i);
             gl.glBindAttribLocation(p, GLuint(s.base + i), name);
         }
+    if (m_store.On()) gl.glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     gl.glLinkProgram(p);
     GLint ok = 0;
     gl.glGetProgramiv(p, GL_LINK_STATUS, &ok);
@@ -720,10 +910,55 @@ void GLDevice::BindInterfaces(GLuint p) {
     gl.glUseProgram(m_currentProgram);
 }
 
+// A program from its saved binary form, 0 when there is none the driver takes.
+GLuint GLDevice::LoadProgram(const std::string& path) {
+    GLenum format = 0;
+    std::string binary;
+    if (!ProgramStore::Read(path, &format, &binary)) return 0;
+    GLuint p = gl.glCreateProgram();
+    gl.glProgramBinary(p, format, binary.data(), GLsizei(binary.size()));
+    GLint ok = 0;
+    gl.glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    gl.glGetError();  // a format the driver no longer knows is an error, not a failure of ours
+    if (!ok) {
+        gl.glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void GLDevice::SaveProgram(GLuint program, const std::string& path) {
+    GLint length = 0;
+    gl.glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::string binary(size_t(length), '\0');
+    GLsizei got = 0;
+    GLenum format = 0;
+    gl.glGetProgramBinary(program, length, &got, &format, binary.data());
+    gl.glGetError();
+    if (got <= 0 || got > length) return;
+    binary.resize(size_t(got));
+    m_store.Write(path, format, binary);
+}
+
+void GLDevice::SaveLinkedPrograms() {
+    for (const Unsaved& u : m_unsaved) SaveProgram(u.program, u.path);
+    m_unsaved.clear();
+}
+
 GLDevice::Program* GLDevice::ProgramFor(GLVertexShader* vs, GLPixelShader* ps) {
     for (auto& p : m_programs)
         if (p.vs == vs && p.ps == ps) return &p;
-    GLuint name = LinkProgram(vs->shader, ps ? ps->shader : 0);
+    GLuint name = 0;
+    std::string path;
+    if (m_store.On()) {
+        path = m_store.PathOf(vs->key, ps ? ps->key : std::string());
+        name = LoadProgram(path);
+    }
+    if (!name && EnsureCompiled(GL_VERTEX_SHADER, vs) && (!ps || EnsureCompiled(GL_FRAGMENT_SHADER, ps))) {
+        name = LinkProgram(vs->shader, ps ? ps->shader : 0);
+        if (name && !path.empty()) m_unsaved.push_back({name, path});
+    }
     GLint flipLoc = -1;
     if (name) {
         BindInterfaces(name);
@@ -830,10 +1065,12 @@ void GLDevice::Release(GpuResource* o) {
             if (f) gl.glDeleteSync(f);
         gl.glDeleteBuffers(1, &b->name);  // also ends a persistent mapping
     } else if (auto* v = dynamic_cast<GLVertexShader*>(o)) {
+        SaveLinkedPrograms();
         for (auto it = m_programs.begin(); it != m_programs.end();)
             if (it->vs == v) { if (it->name) gl.glDeleteProgram(it->name); it = m_programs.erase(it); } else ++it;
         gl.glDeleteShader(v->shader);
     } else if (auto* p = dynamic_cast<GLPixelShader*>(o)) {
+        SaveLinkedPrograms();
         for (auto it = m_programs.begin(); it != m_programs.end();)
             if (it->ps == p) { if (it->name) gl.glDeleteProgram(it->name); it = m_programs.erase(it); } else ++it;
         gl.glDeleteShader(p->shader);

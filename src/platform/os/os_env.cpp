@@ -17,6 +17,14 @@ std::string OS_UserDataFolder(bool roaming) {
     return std::string(home) + (roaming ? "/.config" : "/.local/share");
 }
 
+std::string OS_UserCacheFolder() {
+    const char* xdg = OS_GetEnv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return xdg;
+    const char* home = OS_GetEnv("HOME");
+    if (!home || !*home) return {};
+    return std::string(home) + "/.cache";
+}
+
 const char* OS_KernelRelease() {
     static utsname info;
     static bool done = false;

@@ -8,6 +8,8 @@ const char* OS_GetEnv(const char* name);
 // roaming data $XDG_CONFIG_HOME (default ~/.config). A variable that is not an absolute path is
 // ignored; empty when no home folder is known either.
 std::string OS_UserDataFolder(bool roaming);
+// The per-user cache folder without a trailing '/': $XDG_CACHE_HOME (default ~/.cache), by the same rules.
+std::string OS_UserCacheFolder();
 // The kernel's release text ("6.1.0-18-amd64"), null when the system does not tell.
 const char* OS_KernelRelease();
 // True when an interface other than the loopback one is up and has an address.

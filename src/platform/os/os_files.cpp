@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,67 @@ const std::string& OS_ProgramPath() {
         return n > 0 ? std::string(buf, size_t(n)) : std::string();
     }();
     return path;
+}
+
+namespace {
+// The GNU build-id note among the main program's loaded segments (the first object listed).
+int FindBuildId(dl_phdr_info* info, size_t, void* data) {
+    auto* out = static_cast<std::string*>(data);
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_NOTE) continue;
+        const char* p = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+        const char* end = p + ph.p_memsz;
+        while (p + sizeof(ElfW(Nhdr)) <= end) {
+            const auto* n = reinterpret_cast<const ElfW(Nhdr)*>(p);
+            const char* name = p + sizeof(ElfW(Nhdr));
+            const char* desc = name + ((n->n_namesz + 3) & ~3u);
+            const char* next = desc + ((n->n_descsz + 3) & ~3u);
+            if (next > end) break;
+            if (n->n_type == NT_GNU_BUILD_ID && n->n_namesz == 4 && memcmp(name, "GNU", 4) == 0) {
+                static const char hex[] = "0123456789abcdef";
+                for (ElfW(Word) k = 0; k < n->n_descsz; ++k) {
+                    const auto b = static_cast<unsigned char>(desc[k]);
+                    out->push_back(hex[b >> 4]);
+                    out->push_back(hex[b & 15]);
+                }
+                return 1;
+            }
+            p = next;
+        }
+    }
+    return 1;  // only the main program is looked at
+}
+}  // namespace
+
+const std::string& OS_ProgramBuildId() {
+    static const std::string id = [] {
+        std::string s;
+        dl_iterate_phdr(FindBuildId, &s);
+        return s;
+    }();
+    return id;
+}
+
+bool OS_ReadWholeFile(const char* path, std::string* out) {
+    out->clear();
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        out->resize(size_t(st.st_size));
+        size_t got = 0;
+        while (ok && got < out->size()) {
+            const ssize_t n = read(fd, &(*out)[got], out->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else got += size_t(n);
+        }
+    }
+    close(fd);
+    if (!ok) out->clear();
+    return ok;
 }
 
 std::vector<std::string> OS_ListWritableFiles(const char* folder, char mark) {

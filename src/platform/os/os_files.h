@@ -10,6 +10,11 @@ bool OS_IsRegularFile(const char* path);
 bool OS_MakeFolder(const char* path);
 // Absolute path of the running program, empty when the system does not tell.
 const std::string& OS_ProgramPath();
+// The linker's build identity of the running program in hex (changes with every build that changes
+// the program), empty when the program carries none.
+const std::string& OS_ProgramBuildId();
+// The whole contents of a regular file; false when it cannot be read whole.
+bool OS_ReadWholeFile(const char* path, std::string* out);
 // Names of the regular files directly inside folder (links not followed) that the process may write,
 // hidden names left out, that contain the character mark. Empty when the folder cannot be opened.
 std::vector<std::string> OS_ListWritableFiles(const char* folder, char mark);
