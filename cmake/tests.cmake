@@ -23,11 +23,11 @@ set(QD_OWN_PROGRAM_TESTS game/game_enemies_test.cpp engine/program_state_test.cp
 
 # Windowed runs would try the machine's sound system (ALSA, loaded and unloaded by SDL at run time, which
 # the leak checker's thread walk at exit does not survive every time); tests that need a sound driver name
-# their own. The linked GL programs the tests save go to a folder of the build tree, not the user's cache:
-# a run starts from what this build's earlier runs left. Once programs come from saved binaries, the leak
-# checker's walk of the GL driver's threads' thread-local blocks at exit crashes its tracer, so it leaves
-# those blocks out (objects held only there would then show as leaks: nothing is hidden).
-set(QD_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=use_tls=0;UBSAN_OPTIONS=print_stacktrace=1;SDL_AUDIODRIVER=dummy;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache")
+# their own. The tests keep the linked GL program store off (its own tests switch it on, each with a
+# folder of its own): once a windowed run's programs come from saved binaries, the leak checker's walk of
+# the threads' thread-local blocks at exit crashes its tracer, and leaving those blocks out of the walk
+# reports what the system libraries hold there as leaks.
+set(QD_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;SDL_AUDIODRIVER=dummy;QD_NO_PROGRAM_CACHE=1;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache")
 set(QD_TEST_DEFS QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_TESTDATA_DIR="${QD_TESTDATA_DIR}"
     QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
 

@@ -698,6 +698,9 @@ protected:
         mkdir(root.c_str(), 0700);
         Clear();
         setenv("XDG_CACHE_HOME", root.c_str(), 1);
+        // (the test environment switches the store off for every other test)
+        if (const char* off = getenv("QD_NO_PROGRAM_CACHE")) hadOff = true, oldOff = off;
+        unsetenv("QD_NO_PROGRAM_CACHE");
         GLDeviceTest::SetUp();
     }
     void TearDown() override {
@@ -707,7 +710,8 @@ protected:
         rmdir(root.c_str());
         if (hadCache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
         else unsetenv("XDG_CACHE_HOME");
-        unsetenv("QD_NO_PROGRAM_CACHE");
+        if (hadOff) setenv("QD_NO_PROGRAM_CACHE", oldOff.c_str(), 1);
+        else unsetenv("QD_NO_PROGRAM_CACHE");
     }
     std::string Folder() const { return root + "/quendar_runner/gl_programs"; }
     void Clear() {
@@ -759,8 +763,8 @@ protected:
         return px;
     }
 
-    std::string root, oldCache;
-    bool hadCache = false;
+    std::string root, oldCache, oldOff;
+    bool hadCache = false, hadOff = false;
 };
 
 TEST_F(GLProgramStoreTest, EveryRunDrawsTheSamePictureWhateverTheFolderHolds) {
