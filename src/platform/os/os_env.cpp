@@ -9,21 +9,21 @@
 
 const char* OS_GetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
 
-std::string OS_UserDataFolder(bool roaming) {
-    const char* xdg = OS_GetEnv(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+// A per-user folder by the XDG rule: the variable when it holds an absolute path, else below the home
+// folder; empty when neither is known.
+static std::string XdgFolder(const char* variable, const char* underHome) {
+    const char* xdg = OS_GetEnv(variable);
     if (xdg && *xdg == '/') return xdg;
     const char* home = OS_GetEnv("HOME");
     if (!home || !*home) return {};
-    return std::string(home) + (roaming ? "/.config" : "/.local/share");
+    return std::string(home) + underHome;
 }
 
-std::string OS_UserCacheFolder() {
-    const char* xdg = OS_GetEnv("XDG_CACHE_HOME");
-    if (xdg && *xdg == '/') return xdg;
-    const char* home = OS_GetEnv("HOME");
-    if (!home || !*home) return {};
-    return std::string(home) + "/.cache";
+std::string OS_UserDataFolder(bool roaming) {
+    return roaming ? XdgFolder("XDG_CONFIG_HOME", "/.config") : XdgFolder("XDG_DATA_HOME", "/.local/share");
 }
+
+std::string OS_UserCacheFolder() { return XdgFolder("XDG_CACHE_HOME", "/.cache"); }
 
 const char* OS_KernelRelease() {
     static utsname info;
