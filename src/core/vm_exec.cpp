@@ -1183,6 +1183,8 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         table[VM_SLOT_FIELD_K_COMPARE] = &&L_FIELD_K_COMPARE;
         table[VM_SLOT_FIELD_UPDATE] = &&L_FIELD_UPDATE;
         table[VM_SLOT_FIELD_V_COMPARE] = &&L_FIELD_V_COMPARE;
+        table[VM_SLOT_ELEMENT_ARITH] = &&L_ELEMENT_ARITH;
+        table[VM_SLOT_ELEMENT_STORE] = &&L_ELEMENT_STORE;
     }
     if (__builtin_expect(!tableMade, 0)) {
         // Any other slot: a step goes on at its own entry.
@@ -1742,6 +1744,66 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 if (slots[idx] == VM_SLOT_RET_VAR) goto L_RET_PLAIN;  // (a real)
                 DISPATCH();
             }
+            // x op a[i] and a[i] = x, with a a local and x, i whole locals or arguments: the element is read or
+            // written at the cost of a whole local (in a loop's body, straight on into the loop's step).
+#define QD_ELEMENT_INDEX(REF_WORD_AT, OUT)                                                                  \
+    int32_t OUT;                                                                                            \
+    {                                                                                                       \
+        const uint8_t* const ic = VarCellAt(lslots, lcap, args, VM_ReadU32(REF_WORD_AT), VM_ReadU32((REF_WORD_AT) + 4)); \
+        if (!ic) goto general;                                                                              \
+        const uint32_t ik = VMCell_Kind(ic);                                                                \
+        if (__builtin_expect(ik == VALUE_INT32, 0)) OUT = VMCell_I32(ic);                                   \
+        else if (RealKind(ik)) OUT = IndexOfReal(VMCell_F64(ic));                                           \
+        else goto general;                                                                                  \
+    }
+#define QD_ON_TO_STEP()                                                                                     \
+    do {                                                                                                    \
+        if (slots[idx] == VM_SLOT_FUSED_STORE_LOOP) goto L_VM_SLOT_FUSED_STORE_LOOP;                        \
+        if (slots[idx] == VM_SLOT_K_STORE_LOOP) goto L_K_STORE_LOOP;                                        \
+        DISPATCH();                                                                                         \
+    } while (0)
+            L_ELEMENT_ARITH: {
+                // push.v X; push.v I; conv.v.i; push.v A index; add|sub|mul.v.v, X and the element reals (a
+                // bool reads as a real); the result stored at once when a pop.v.v to a whole local follows.
+                word = VM_ReadU32(at);
+                double x;
+                if (sp - 16 < QD_LIMIT || !ReadRealAt(lslots, lcap, args, word, VM_ReadU32(at + 4), &x)) goto general;
+                QD_ELEMENT_INDEX(at + 8, index)
+                const RValue* const cell = ReadableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 24)), index);
+                if (!cell || !RealKind(cell->kind)) goto general;
+                ClearReadErrors();
+                const double r = LoopOp(at[31], x, cell->val);
+                at += 32;
+                idx += 5;
+                if (slots[idx] == VM_SLOT_POP_LOCAL_WHOLE) {
+                    RValue* const y = LocalAt(lslots, lcap, VM_ReadU32(at + 4));
+                    if (y && PlainKind(y->kind)) {
+                        StoreRealCell(reinterpret_cast<uint8_t*>(y), r);
+                        at += 8;
+                        ++idx;
+                        QD_ON_TO_STEP();
+                    }
+                }
+                sp -= 16;
+                StoreRealCell(sp, r);
+                DISPATCH();
+            }
+            L_ELEMENT_STORE: {
+                // push.v X; push.v I; conv.v.i; pop.v.v A index, X a plain value
+                word = VM_ReadU32(at);
+                const uint8_t* const x = VarCellAt(lslots, lcap, args, word, VM_ReadU32(at + 4));
+                if (!x || !PlainKind(VMCell_Kind(x))) goto general;
+                QD_ELEMENT_INDEX(at + 8, index)
+                RValue* const cell = WritableElement(LocalAt(lslots, lcap, VM_ReadU32(at + 24)), index);
+                if (!cell) goto general;
+                ClearReadErrors();
+                std::memcpy(static_cast<void*>(cell), x, 16);
+                at += 28;
+                idx += 4;
+                QD_ON_TO_STEP();
+            }
+#undef QD_ON_TO_STEP
+#undef QD_ELEMENT_INDEX
             // ---- single instructions of the other constant forms ----
             L_PUSH_INT: {
                 if (sp - 4 < QD_LIMIT) goto general;

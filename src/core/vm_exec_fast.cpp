@@ -1148,6 +1148,20 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
         }
         if (IsConvVarInt(c)) return VM_SLOT_FUSED_PUSH_INDEX;
         if (k >= 0) return k;
+        // push.v X; push.v I; conv.v.i; then A[I] read into an operation with X, or written with X
+        if (IsPushVar(c)) {
+            const Insn d = At(b, Next(c));
+            if (IsConvVarInt(d)) {
+                const Insn e = At(b, Next(d));
+                if (IsPopLocal(e, true)) return VM_SLOT_ELEMENT_STORE;
+                if (IsPushLocalIndexed(e)) {
+                    const Insn g = At(b, Next(e));
+                    const uint8_t op = uint8_t(g.word >> 24);
+                    if (g.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && (g.word & 0xFF0F00u) == 0x550000u)
+                        return VM_SLOT_ELEMENT_ARITH;
+                }
+            }
+        }
         // push.v X; push.v Y; add|sub|mul.v.v (both variables plain reals at run time)
         if (IsPushVar(c)) {
             const Insn d = At(b, Next(c));
@@ -1282,5 +1296,7 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr,               // VM_SLOT_FIELD_UPDATE (the push's own handler)
     nullptr, nullptr, nullptr,  // VM_SLOT_KV_ARITH_PUSH, _SUB, _MUL (as VM_SLOT_K_ARITH_PUSH)
     nullptr,               // VM_SLOT_FIELD_V_COMPARE (the push's own handler)
+    PushVarFast,           // VM_SLOT_ELEMENT_ARITH (its first push)
+    PushVarFast,           // VM_SLOT_ELEMENT_STORE (its first push)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

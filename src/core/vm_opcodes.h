@@ -308,9 +308,12 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_KV_ARITH_PUSH_SUB = 117,
     VM_SLOT_KV_ARITH_PUSH_MUL = 118,
     VM_SLOT_FIELD_V_COMPARE = 119,       // push.v F; push.v G (whole variable, local or argument); set; bt|bf
-    VM_SLOT_COUNT = 120,
+    // Runs over an element of a local's array at an index held in a whole local or argument I:
+    VM_SLOT_ELEMENT_ARITH = 120,         // push.v X; push.v I; conv.v.i; push.v A index; add|sub|mul.v.v
+    VM_SLOT_ELEMENT_STORE = 121,         // push.v X; push.v I; conv.v.i; pop.v.v A index
+    VM_SLOT_COUNT = 122,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 120,
+    VM_SLOT_END = 122,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

@@ -575,6 +575,41 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
                "push.v $i$ scope=local\nconv.v.i\npush.v $b$ scope=local index\nret.v",
         fill + "push.d 4\nconv.d.v\npush.v $i$ scope=local\nconv.v.i\npop.v.v $i$ scope=local index\n"
                "push.i 40000\npush.v $i$ scope=local index\nret.v",
+        // x op a[i] and a[i] = x in one step (x, i whole locals), and each case that takes the general path
+        // instead: x or the element not a real, the target not a plain value, an index past the end, a
+        // string or an unset x stored, a shared array.
+        fill + "push.d 0\nconv.d.v\npop.v.v $s$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+               "t2: push.v $i$ scope=local\npush.d 40000\nset.d.v lt\nbf e2\npush.v $s$ scope=local\n"
+               "push.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\nadd.v.v\npop.v.v $s$ scope=local\n"
+               "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb t2\ne2: push.v $s$ scope=local\nret.v",
+        fill + "push.d 7\nconv.d.v\npop.v.v $i$ scope=local\npush.d 2.5\nconv.d.v\npop.v.v $s$ scope=local\n"
+               "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\nsub.v.v\n"
+               "pop.v.v $s$ scope=local\npush.v $s$ scope=local\nret.v",
+        fill + "push.d 7\nconv.d.v\npop.v.v $i$ scope=local\npush.i 1\nconv.i.b\nconv.b.v\npop.v.v $s$ scope=local\n"
+               "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\nmul.v.v\nret.v",
+        fill + "push.d 7\nconv.d.v\npop.v.v $i$ scope=local\npush.s \"p\"\nconv.s.v\npop.v.v $s$ scope=local\n"
+               "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\nadd.v.v\nret.v",
+        fill + "push.d 7\nconv.d.v\npop.v.v $i$ scope=local\npush.s \"p\"\nconv.s.v\npop.v.v $s$ scope=local\n"
+               "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\nadd.v.v\n"
+               "pop.v.v $s$ scope=local\npush.v $s$ scope=local\nret.v",
+        fill + "push.i 9\nconv.i.v\npush.i 3\npop.v.v $a$ scope=local index\npush.d 3\nconv.d.v\npop.v.v $i$ scope=local\n"
+               "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\nadd.v.v\nret.v",
+        fill + "push.s \"e\"\nconv.s.v\npush.i 3\npop.v.v $a$ scope=local index\npush.d 3\nconv.d.v\n"
+               "pop.v.v $i$ scope=local\npush.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+               "push.v $a$ scope=local index\nadd.v.v\nret.v",
+        fill + "push.d 40000\nconv.d.v\npop.v.v $i$ scope=local\npush.v $i$ scope=local\npush.v $i$ scope=local\n"
+               "conv.v.i\npush.v $a$ scope=local index\nadd.v.v\nret.v",
+        fill + "push.s \"e\"\nconv.s.v\npop.v.v $s$ scope=local\npush.d 5\nconv.d.v\npop.v.v $i$ scope=local\n"
+               "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npop.v.v $a$ scope=local index\n"
+               "push.i 5\npush.v $a$ scope=local index\nret.v",
+        fill + "push.d 5\nconv.d.v\npop.v.v $i$ scope=local\npush.v $u$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+               "pop.v.v $a$ scope=local index\npush.i 5\npush.v $a$ scope=local index\nret.v",
+        fill + "push.v $a$ scope=local\npop.v.v $b$ scope=local\npush.d 6\nconv.d.v\npop.v.v $i$ scope=local\n"
+               "push.d 0.5\nconv.d.v\npop.v.v $s$ scope=local\npush.v $s$ scope=local\npush.v $i$ scope=local\n"
+               "conv.v.i\npop.v.v $a$ scope=local index\npush.i 6\npush.v $a$ scope=local index\npush.i 6\n"
+               "push.v $b$ scope=local index\nadd.v.v\nret.v",
+        fill + "push.d 45000\nconv.d.v\npop.v.v $i$ scope=local\npush.v $i$ scope=local\npush.v $i$ scope=local\n"
+               "conv.v.i\npop.v.v $a$ scope=local index\npush.i 44999\npush.v $a$ scope=local index\nret.v",
         "push.d 7\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.d 1\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.s \"x\"\nconv.s.v\ncall.i fast_arg argc=1\nret.v",                      // string argument: error
@@ -737,13 +772,20 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     code->code->Predecode();
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
-        VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_PUSH_VAR,
+        VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_ELEMENT_STORE,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_K_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_RETURN_VAR, VM_SLOT_RET_VAR};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(slots[i], expected[i]) << "instruction " << i;
     // The end of the code has its own slot after the last instruction.
     EXPECT_EQ(slots[expected.size()], VM_SLOT_END);
+    // s = s + a[i] in a loop's body: one step from the first push.
+    CCode* sums = vm.Code(fill + "push.d 0\nconv.d.v\npop.v.v $s$ scope=local\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+                                 "t2: push.v $i$ scope=local\npush.d 9\nset.d.v lt\nbf e2\npush.v $s$ scope=local\n"
+                                 "push.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\nadd.v.v\n"
+                                 "pop.v.v $s$ scope=local\nb t2\ne2: push.v $s$ scope=local\nret.v");
+    sums->code->Predecode();
+    EXPECT_EQ(sums->code->slots[26], VM_SLOT_ELEMENT_ARITH);
     // Each operation of an arithmetic pushed gets a slot of its own, and so do add.v.v and ret.v (ret.i
     // keeps the general one).
     CCode* pushes = vm.Code("push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npush.v $a$ scope=-13 id=0\npush.d 2\n"
