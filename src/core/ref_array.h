@@ -16,6 +16,12 @@ inline void Array_ClearRangeErrorFlag() { VM_InlineContext().rangeError.flag = 0
 
 // Row and column of a combined index (truncating division: -1 is [0][-1], -32000 is [-1][0]).
 inline void Array_SplitIndex(int32_t index, int32_t* row, int32_t* column) {
+    // (a one-dimensional array's index, the common case, needs no division)
+    if (__builtin_expect(uint32_t(index) < uint32_t(ARRAY_INDEX_STRIDE), 1)) {
+        *row = 0;
+        *column = index;
+        return;
+    }
     *row = index / ARRAY_INDEX_STRIDE;
     *column = index % ARRAY_INDEX_STRIDE;
 }

@@ -1065,6 +1065,145 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
     }
 }
 
+// Passes of a loop plan with element runs among its stores, whose operands were checked as for the others
+// (an index a real, an element store's value plain, an element operation's value a real): the element
+// is looked up on every pass, the array being the script's to change. 0: the test left the loop; 1: the
+// message pump is due before the test; 2: before the branch back; 3 + k: store k's element is not one its
+// run takes as it stands (no array, out of reach, shared, not a real), and that run goes on from there.
+template <int Cmp>
+int RunElementPasses(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
+                     RValue* const* ys, RValue* lslots, uint32_t& counter) {
+    using namespace vm_fast;
+    uint32_t bc = counter;
+    const int32_t count = plan->count;
+    const double n = plan->n;
+    const bool exitWhen = plan->exitWhen;
+    const double e = VM_State().compareEpsilon;
+    int out = 0;
+    for (;;) {
+        if (((bc + 1) & 4095u) == 0) {
+            out = 1;
+            break;
+        }
+        ++bc;
+        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) break;
+        for (int32_t k = 0; k < count; ++k) {
+            const VMLoopStore& st = plan->stores[k];
+            if (st.element == 1) {
+                RValue* const cell = WritableElement(&lslots[st.a], IndexOfReal(VMCell_F64(ws[k])));
+                if (!cell) {
+                    counter = bc;
+                    return 3 + k;
+                }
+                std::memcpy(static_cast<void*>(cell), xs[k], 16);
+                continue;
+            }
+            double r;
+            if (st.element == 2) {
+                const RValue* const cell = ReadableElement(&lslots[st.a], IndexOfReal(VMCell_F64(ws[k])));
+                if (!cell || !RealKind(cell->kind)) {
+                    counter = bc;
+                    return 3 + k;
+                }
+                r = LoopOp(st.op, VMCell_F64(xs[k]), cell->val);
+            } else {
+                // (w read before x, as the run pushes them)
+                const double w = st.sum ? VMCell_F64(ws[k]) : 0.0;
+                r = LoopOp(st.op, VMCell_F64(xs[k]), st.c);
+                if (st.sum) r = w + r;
+            }
+            RValue* const y = ys[k];
+            y->val = r;
+            y->flags = 0;
+            y->kind = VALUE_REAL;
+        }
+        if (((bc + 1) & 4095u) == 0) {
+            out = 2;
+            break;
+        }
+        ++bc;
+    }
+    counter = bc;
+    return out;
+}
+// The same for the commonest shape: an element run at the index the loop counts with, then the step of that
+// local (a[i] = x or y = x op a[i]; i = i op c), the counter kept in a register and written through.
+template <int Cmp, int Element>
+int RunElementStepPasses(const vm_fast::VMLoopPlan* plan, RValue* iy, const uint8_t* x0, RValue* y0, RValue* s,
+                         uint32_t& counter) {
+    using namespace vm_fast;
+    uint32_t bc = counter;
+    const double n = plan->n;
+    const bool exitWhen = plan->exitWhen;
+    const double e = VM_State().compareEpsilon;
+    const uint8_t op0 = plan->stores[0].op, op1 = plan->stores[1].op;
+    const double c1 = plan->stores[1].c;
+    double v = iy->val;
+    int out = 0;
+    for (;;) {
+        if (((bc + 1) & 4095u) == 0) {
+            out = 1;
+            break;
+        }
+        ++bc;
+        if (TestDiff(Cmp, v - n, e) == exitWhen) break;
+        const int32_t index = IndexOfReal(v);
+        if (Element == 1) {
+            RValue* const cell = WritableElement(s, index);
+            if (!cell) {
+                out = 3;
+                break;
+            }
+            std::memcpy(static_cast<void*>(cell), x0, 16);
+        } else {
+            const RValue* const cell = ReadableElement(s, index);
+            if (!cell || !RealKind(cell->kind)) {
+                out = 3;
+                break;
+            }
+            y0->val = LoopOp(op0, VMCell_F64(x0), cell->val);
+            y0->flags = 0;
+            y0->kind = VALUE_REAL;
+        }
+        v = LoopOp(op1, v, c1);
+        iy->val = v;
+        iy->flags = 0;
+        iy->kind = VALUE_REAL;
+        if (((bc + 1) & 4095u) == 0) {
+            out = 2;
+            break;
+        }
+        ++bc;
+    }
+    counter = bc;
+    return out;
+}
+template <int Cmp>
+int RunElementPassesOf(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
+                       RValue* const* ys, RValue* lslots, uint32_t& bc) {
+    const vm_fast::VMLoopStore& s0 = plan->stores[0];
+    const vm_fast::VMLoopStore& s1 = plan->stores[1];
+    const int32_t i = plan->i;
+    if (plan->count == 2 && i >= 0 && s0.element && s0.i == i && !s1.element && !s1.sum && s1.x == i &&
+        int32_t(s1.y) == i && (s0.element == 1 || int32_t(s0.y) != i)) {
+        return s0.element == 1 ? RunElementStepPasses<Cmp, 1>(plan, ys[1], xs[0], nullptr, &lslots[s0.a], bc)
+                               : RunElementStepPasses<Cmp, 2>(plan, ys[1], xs[0], ys[0], &lslots[s0.a], bc);
+    }
+    return RunElementPasses<Cmp>(plan, iv, xs, ws, ys, lslots, bc);
+}
+int RunElementLoop(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
+                   RValue* const* ys, RValue* lslots, uint32_t& bc) {
+    switch (plan->cmp) {
+    case VMCMP_LT: return RunElementPassesOf<VMCMP_LT>(plan, iv, xs, ws, ys, lslots, bc);
+    case VMCMP_LE: return RunElementPassesOf<VMCMP_LE>(plan, iv, xs, ws, ys, lslots, bc);
+    case VMCMP_EQ: return RunElementPassesOf<VMCMP_EQ>(plan, iv, xs, ws, ys, lslots, bc);
+    case VMCMP_NE: return RunElementPassesOf<VMCMP_NE>(plan, iv, xs, ws, ys, lslots, bc);
+    case VMCMP_GE: return RunElementPassesOf<VMCMP_GE>(plan, iv, xs, ws, ys, lslots, bc);
+    case VMCMP_GT: return RunElementPassesOf<VMCMP_GT>(plan, iv, xs, ws, ys, lslots, bc);
+    default: return RunElementPassesOf<0>(plan, iv, xs, ws, ys, lslots, bc);
+    }
+}
+
 // Whether script calls and returns go to their handlers for the trace or the profiler: only handlers
 // switch them, so the loop works this out when it starts and after each handler, and its fast calls and
 // returns test one flag.
@@ -1414,12 +1553,39 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 for (int32_t k = 0; k < count; ++k) {
                     const VMLoopStore& st = plan->stores[k];
                     xs[k] = LoopSlot(lslots, lcap, args, st.x);
+                    if (st.element) {
+                        // (the index's cell in ws; an element store has no y)
+                        ws[k] = LoopSlot(lslots, lcap, args, st.i);
+                        ys[k] = st.element == 2 && st.y < lcap ? &lslots[st.y] : nullptr;
+                        if (!xs[k] || !ws[k] || !RealKind(VMCell_Kind(ws[k])) || uint32_t(st.a) >= lcap ||
+                            (st.element == 1 ? !PlainKind(VMCell_Kind(xs[k]))
+                                             : !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)))
+                            goto general;
+                        continue;
+                    }
                     ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
                     if (!xs[k] || !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
                     ws[k] = st.sum ? LoopSlot(lslots, lcap, args, st.w) : xs[k];
                     if (!ws[k] || !RealKind(VMCell_Kind(ws[k]))) goto general;
                 }
                 ClearReadErrors();
+                if (plan->elements) {
+                    uint32_t passes = bc;
+                    const int r = RunElementLoop(plan, iv, xs, ws, ys, lslots, passes);
+                    bc = passes;
+                    if (r == 1) goto general;
+                    if (r == 0) {
+                        at = code + plan->exitPc;
+                        idx = plan->exitIdx;
+                    } else if (r == 2) {
+                        at = code + plan->backPc;
+                        idx = plan->backIdx;
+                    } else {
+                        at = code + plan->stores[r - 3].pc;
+                        idx = plan->stores[r - 3].idx;
+                    }
+                    DISPATCH();
+                }
                 bool atBack = false;
                 // A copy whose address the loop may take: the counter itself stays in a register.
                 uint32_t passes = bc;

@@ -460,6 +460,40 @@ bool IsSumStoreRun(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
     return true;
 }
 
+// An element run (VMLoopStore::element) at an offset.
+bool IsElementRun(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
+    const Insn x = At(b, offset);
+    const Insn i = At(b, Next(x));
+    if (!IsPushVar(x) || !IsPushVar(i) || !LoopOperand(x, &out->x) || !LoopOperand(i, &out->i)) return false;
+    const Insn conv = At(b, Next(i));
+    if (!IsConvVarInt(conv)) return false;
+    const Insn e = At(b, Next(conv));
+    out->a = int32_t(e.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    Insn last = e;
+    if (IsPopLocal(e, true)) {
+        out->element = 1;
+    } else if (IsPushLocalIndexed(e)) {
+        const Insn g = At(b, Next(e));
+        const uint8_t op = uint8_t(g.word >> 24);
+        if (!g.valid || (op != VMOP_ADD && op != VMOP_SUB && op != VMOP_MUL) || (g.word & 0xFF0F00u) != 0x550000u)
+            return false;
+        last = At(b, Next(g));
+        if (!IsPopLocal(last, false)) return false;
+        const int32_t y = int32_t(last.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+        if (y < 0) return false;
+        out->y = uint32_t(y);
+        out->op = op;
+        out->element = 2;
+    } else {
+        return false;
+    }
+    if (out->a < 0) return false;
+    out->pc = offset;
+    out->idx = b->wordMap[offset >> 2];
+    out->len = Next(last) - offset;
+    return true;
+}
+
 // The same over a constant in any form, and sum stores.
 bool IsArithStoreRunK(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
     if (IsArithStoreRun(b, offset, out)) return true;
@@ -504,9 +538,15 @@ void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
     if (!LoopOperand(test, &plan.i)) return nullptr;
     plan.exitIdx = b->wordMap[plan.exitPc >> 2];
     for (;;) {
-        if (plan.count == kLoopStoresMax || !IsArithStoreRunK(b, at, &plan.stores[plan.count])) return nullptr;
-        at += plan.stores[plan.count].len;
-        plan.sums |= plan.stores[plan.count].sum;
+        if (plan.count == kLoopStoresMax) return nullptr;
+        VMLoopStore& st = plan.stores[plan.count];
+        if (!IsArithStoreRunK(b, at, &st)) {
+            st = {};
+            if (!IsElementRun(b, at, &st)) return nullptr;
+        }
+        at += st.len;
+        plan.sums |= st.sum;
+        plan.elements |= st.element != 0;
         ++plan.count;
         const Insn back = At(b, at);
         if (back.valid && (back.word >> 24) == VMOP_B) {

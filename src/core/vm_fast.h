@@ -332,6 +332,9 @@ inline bool TestValues(int kind, double x, double c) {
 //   T: push.v I; push.d N; set.d.v; bt|bf E        (the test; the branch leaves the loop)
 //      push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y   (zero or more body stores)
 //   S: push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b T   (the step and the branch back)
+// A body store may also be an element run over a local's array A at an index held in a whole local or
+// argument I: push.v X; push.v I; conv.v.i; pop.v.v A index (a[i] = x), or push.v X; push.v I; conv.v.i;
+// push.v A index; add|sub|mul.v.v; pop.v.v Y (y = x op a[i]).
 // Each store keeps the offset and index of its run: when a value is not a plain real there, the loop
 // hands over to that run's own path.
 struct VMLoopStore {
@@ -344,6 +347,9 @@ struct VMLoopStore {
     // A sum store: push.v W; push.v X; constant; op; add.v.v; pop.v.v Y, that is y = w + (x op c).
     bool sum;
     int32_t w;    // as x
+    uint8_t element;  // 0: none; 1: a[i] = x; 2: y = x op a[i]
+    int32_t a;        // the local slot of the array
+    int32_t i;        // the index's operand, as x
 };
 constexpr int kLoopStoresMax = 8;
 struct VMLoopPlan {
@@ -355,6 +361,7 @@ struct VMLoopPlan {
     int32_t backPc, backIdx;  // the b back to the test
     int32_t count;            // stores, the step last
     bool sums;                // some store is a sum store
+    bool elements;            // some store is an element run
     VMLoopStore stores[kLoopStoresMax];
 };
 

@@ -503,6 +503,12 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     vm.Script("fast_arg", "push.v $a$ scope=-13 id=0\npush.d 2\nset.d.v lt\nbf r\npush.d 1\nconv.d.v\nret.v\n"
                           "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\nret.v");
     vm.Script("fast_str", "push.s \"r\"\nconv.s.v\nret.v");
+    // arr[i] = argument0 for i < 5, then arr[3]
+    vm.Script("fast_elem_arg", ".locals 2\npush.d 0\nconv.d.v\npop.v.v $i$ scope=local\n"
+                               "t: push.v $i$ scope=local\npush.d 5\nset.d.v lt\nbf e\npush.v $a$ scope=-13 id=0\n"
+                               "push.v $i$ scope=local\nconv.v.i\npop.v.v $arr$ scope=local index\n"
+                               "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb t\n"
+                               "e: push.i 3\npush.v $arr$ scope=local index\nret.v");
     // fast_sum(n) = n <= 0 ? 0 : n + fast_sum(n - 1), through a local.
     vm.Script("fast_sum", ".locals 1\npush.v $a$ scope=-13 id=0\npush.d 0\nset.d.v le\nbf r\npush.d 0\nconv.d.v\nret.v\n"
                           "r: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npop.v.v $m$ scope=local\n"
@@ -520,6 +526,16 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     vm.Script("fast_pass", "push.v $a$ scope=-13 id=0\nret.v");
     vm.Script("fast_next", "push.v $a$ scope=-13 id=0\npush.d 1\nadd.d.v\ncall.i fast_pass argc=1\n"
                            "push.v $a$ scope=-13 id=0\nadd.v.v\nret.v");
+    // A counted loop, i from START while i CMP N, around a body; a body summing a[i] into s; s set to 0.
+    const auto countedLoop = [](const char* start, const char* cmp, const char* n, const std::string& body,
+                            const char* step = "push.d 1\nadd.d.v\n") {
+        return std::string("push.d ") + start + "\nconv.d.v\npop.v.v $i$ scope=local\nt3: push.v $i$ scope=local\npush.d " +
+               n + "\nset.d.v " + cmp + "\nbf e3\n" + body + "push.v $i$ scope=local\n" + step +
+               "pop.v.v $i$ scope=local\nb t3\ne3: ";
+    };
+    const std::string sumA = "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\n"
+                             "add.v.v\npop.v.v $s$ scope=local\n";
+    const std::string s0 = "push.d 0\nconv.d.v\npop.v.v $s$ scope=local\n";
     std::vector<std::string> programs = {
         "push.d 12\nconv.d.v\ncall.i fast_fib argc=1\nret.v",
         "push.s \"q\"\nconv.s.v\ncall.i fast_pass argc=1\nret.v",                     // a string argument returned
@@ -610,6 +626,29 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
                "push.v $b$ scope=local index\nadd.v.v\nret.v",
         fill + "push.d 45000\nconv.d.v\npop.v.v $i$ scope=local\npush.v $i$ scope=local\npush.v $i$ scope=local\n"
                "conv.v.i\npop.v.v $a$ scope=local index\npush.i 44999\npush.v $a$ scope=local index\nret.v",
+        // Whole loops with element runs: an element that is no real (the run takes over: an error, a mixed
+        // sum), a shared array (copied by the run, then the loop goes on), an index other than the counter,
+        // a read past the end, a count down, an argument stored, the counter changed by the element's sum.
+        fill + "push.s \"e\"\nconv.s.v\npush.i 5\npop.v.v $a$ scope=local index\n" + s0 + countedLoop("0", "lt", "10", sumA) +
+            "push.v $s$ scope=local\nret.v",
+        fill + "push.i 9\nconv.i.v\npush.i 5\npop.v.v $a$ scope=local index\n" + s0 + countedLoop("0", "lt", "10", sumA) +
+            "push.v $s$ scope=local\nret.v",
+        fill + "push.v $a$ scope=local\npop.v.v $b$ scope=local\npush.d 7\nconv.d.v\npop.v.v $s$ scope=local\n" +
+            countedLoop("0", "lt", "10", "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npop.v.v $a$ scope=local index\n") +
+            "push.i 3\npush.v $a$ scope=local index\npush.i 3\npush.v $b$ scope=local index\nadd.v.v\nret.v",
+        fill + countedLoop("0", "lt", "10", "push.v $i$ scope=local\npush.d 2\nmul.d.v\npop.v.v $j$ scope=local\n"
+                                        "push.v $i$ scope=local\npush.v $j$ scope=local\nconv.v.i\npop.v.v $a$ scope=local index\n") +
+            "push.i 18\npush.v $a$ scope=local index\npush.i 7\npush.v $a$ scope=local index\nadd.v.v\nret.v",
+        fill + s0 + countedLoop("0", "lt", "40005", sumA) + "push.v $s$ scope=local\nret.v",
+        fill + s0 +
+            countedLoop("9", "ge", "0", "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\n"
+                                    "sub.v.v\npop.v.v $s$ scope=local\n", "push.d 1\nsub.d.v\n") +
+            "push.v $s$ scope=local\nret.v",
+        "push.d 2.5\nconv.d.v\ncall.i fast_elem_arg argc=1\nret.v",
+        "push.s \"w\"\nconv.s.v\ncall.i fast_elem_arg argc=1\nret.v",
+        fill + countedLoop("0", "lt", "100", "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+                                         "push.v $a$ scope=local index\nadd.v.v\npop.v.v $i$ scope=local\n") +
+            "push.v $i$ scope=local\nret.v",
         "push.d 7\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.d 1\nconv.d.v\ncall.i fast_arg argc=1\nret.v",
         "push.s \"x\"\nconv.s.v\ncall.i fast_arg argc=1\nret.v",                      // string argument: error
@@ -772,7 +811,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     code->code->Predecode();
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
-        VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_CompareBranchSlot(VMCMP_LT, false), 0, VM_SLOT_SET_DV, 24, VM_SLOT_ELEMENT_STORE,
+        VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_FUSED_LOOP, 0, VM_SLOT_SET_DV, 24, VM_SLOT_ELEMENT_STORE,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_K_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_RETURN_VAR, VM_SLOT_RET_VAR};
