@@ -1204,6 +1204,40 @@ int RunElementLoop(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t* 
     }
 }
 
+// A loop plan with element runs: its operands checked as the other plans' are (an index a real, an element
+// store's value plain, an element operation's value a real), then its passes (RunElementLoop's results),
+// or -1 with nothing done when the runs must take the loop.
+__attribute__((noinline)) int RunElementPlan(const vm_fast::VMLoopPlan* plan, RValue* lslots, uint32_t lcap, vm_fast::VMArgs args,
+                                             uint32_t& bc) {
+    using namespace vm_fast;
+    uint8_t* xs[kLoopStoresMax];
+    uint8_t* ws[kLoopStoresMax];
+    RValue* ys[kLoopStoresMax];
+    const uint8_t* iv = LoopSlot(lslots, lcap, args, plan->i);
+    if (!iv || !RealKind(VMCell_Kind(iv))) return -1;
+    for (int32_t k = 0; k < plan->count; ++k) {
+        const VMLoopStore& st = plan->stores[k];
+        xs[k] = LoopSlot(lslots, lcap, args, st.x);
+        if (!xs[k]) return -1;
+        if (st.element) {
+            // (the index's cell in ws; an element store has no y)
+            ws[k] = LoopSlot(lslots, lcap, args, st.i);
+            ys[k] = st.element == 2 && st.y < lcap ? &lslots[st.y] : nullptr;
+            if (!ws[k] || !RealKind(VMCell_Kind(ws[k])) || uint32_t(st.a) >= lcap) return -1;
+            if (st.element == 1 ? !PlainKind(VMCell_Kind(xs[k]))
+                                : !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind))
+                return -1;
+            continue;
+        }
+        ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
+        if (!RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)) return -1;
+        ws[k] = st.sum ? LoopSlot(lslots, lcap, args, st.w) : xs[k];
+        if (!ws[k] || !RealKind(VMCell_Kind(ws[k]))) return -1;
+    }
+    ClearReadErrors();
+    return RunElementLoop(plan, iv, xs, ws, ys, lslots, bc);
+}
+
 // Whether script calls and returns go to their handlers for the trace or the profiler: only handlers
 // switch them, so the loop works this out when it starts and after each handler, and its fast calls and
 // returns test one flag.
@@ -1544,6 +1578,17 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // so, and the reads' error marks, cleared here, stay clear. Otherwise, and when the
                 // message pump is due, the runs take over.
                 const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(cur->code->loopPlans[idx]);
+                if (plan->elements) {
+                    // (out of the loop's own code: a loop of element runs, checked and run)
+                    uint32_t passes = bc;
+                    const int r = RunElementPlan(plan, lslots, lcap, args, passes);
+                    bc = passes;
+                    if (r < 0 || r == 1) goto general;
+                    const int32_t pc = r == 0 ? plan->exitPc : r == 2 ? plan->backPc : plan->stores[r - 3].pc;
+                    idx = r == 0 ? plan->exitIdx : r == 2 ? plan->backIdx : plan->stores[r - 3].idx;
+                    at = code + pc;
+                    DISPATCH();
+                }
                 uint8_t* xs[kLoopStoresMax];
                 uint8_t* ws[kLoopStoresMax];
                 RValue* ys[kLoopStoresMax];
@@ -1553,39 +1598,12 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 for (int32_t k = 0; k < count; ++k) {
                     const VMLoopStore& st = plan->stores[k];
                     xs[k] = LoopSlot(lslots, lcap, args, st.x);
-                    if (st.element) {
-                        // (the index's cell in ws; an element store has no y)
-                        ws[k] = LoopSlot(lslots, lcap, args, st.i);
-                        ys[k] = st.element == 2 && st.y < lcap ? &lslots[st.y] : nullptr;
-                        if (!xs[k] || !ws[k] || !RealKind(VMCell_Kind(ws[k])) || uint32_t(st.a) >= lcap ||
-                            (st.element == 1 ? !PlainKind(VMCell_Kind(xs[k]))
-                                             : !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)))
-                            goto general;
-                        continue;
-                    }
                     ys[k] = st.y < lcap ? &lslots[st.y] : nullptr;
                     if (!xs[k] || !RealKind(VMCell_Kind(xs[k])) || !ys[k] || !PlainKind(ys[k]->kind)) goto general;
                     ws[k] = st.sum ? LoopSlot(lslots, lcap, args, st.w) : xs[k];
                     if (!ws[k] || !RealKind(VMCell_Kind(ws[k]))) goto general;
                 }
                 ClearReadErrors();
-                if (plan->elements) {
-                    uint32_t passes = bc;
-                    const int r = RunElementLoop(plan, iv, xs, ws, ys, lslots, passes);
-                    bc = passes;
-                    if (r == 1) goto general;
-                    if (r == 0) {
-                        at = code + plan->exitPc;
-                        idx = plan->exitIdx;
-                    } else if (r == 2) {
-                        at = code + plan->backPc;
-                        idx = plan->backIdx;
-                    } else {
-                        at = code + plan->stores[r - 3].pc;
-                        idx = plan->stores[r - 3].idx;
-                    }
-                    DISPATCH();
-                }
                 bool atBack = false;
                 // A copy whose address the loop may take: the counter itself stays in a register.
                 uint32_t passes = bc;
