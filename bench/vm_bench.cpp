@@ -4,8 +4,9 @@
 // 3 million of obj.addv2(i) (total += v; count += 1; return total), 3 million of obj.addhalf(i) (if v > 0, a
 // local t = v * 0.5 and total += t), a string built from 20,000 pieces and a 5-million-element array; and at
 // several sizes, s = s + string(i) N times then string_length(s) (10,000, 20,000 and 50,000), and a new array
-// of N elements filled by index then summed in a loop (10,000 up to 5 million). A sized program also prints
-// its growth from the size before it (vm_growth, time over the smaller size's time) beside the peers'.
+// of N elements filled by index then summed in a loop (10,000 up to 5 million), and the same at 10,000 with
+// the loops' bound read from a local (array_fill_n: a loop whose test is no constant). A sized program also
+// prints its growth from the size before it (vm_growth, time over the smaller size's time) beside the peers'.
 //
 // The number programs are written in each form a compiler gives their constants, so that no form is the
 // only fast one: "d" the double constants (push.d, operators .d.v), "i" integer constants (pushi.e or
@@ -104,6 +105,12 @@ std::string Loop(char form, double n, const std::string& body, const std::string
     return V(form, 0) + "pop.v.v $i$ scope=local\ntop" + label + ": push.v $i$ scope=local\n" + K(form, n) +
            Op(form, "set") + " lt\nbf end" + label + "\n" + body + "push.v $i$ scope=local\n" + K(form, 1) +
            Op(form, "add") + "\npop.v.v $i$ scope=local\nb top" + label + "\nend" + label + ":\n";
+}
+// The same while i < the local n.
+std::string LoopToN(char form, const std::string& body, const std::string& label) {
+    return V(form, 0) + "pop.v.v $i$ scope=local\ntop" + label + ": push.v $i$ scope=local\npush.v $n$ scope=local\n" +
+           "set.v.v lt\nbf end" + label + "\n" + body + "push.v $i$ scope=local\n" + K(form, 1) + Op(form, "add") +
+           "\npop.v.v $i$ scope=local\nb top" + label + "\nend" + label + ":\n";
 }
 
 // The method-style calls' object: a struct whose slot 0 is `total`, slot 1 the method `addv`, slot 2
@@ -250,6 +257,17 @@ std::map<std::string, Program>& Programs() {
                       std::to_string(z.n), smaller};
             smaller = key;
         }
+        {
+            const std::string fill = "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\npop.v.v $a$ scope=local index\n";
+            const std::string sum = "push.v $sum$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
+                                    "push.v $a$ scope=local index\nadd.v.v\npop.v.v $sum$ scope=local\n";
+            p["array_fill_n/" + f + "/10000"] = {
+                "array_fill.lua",
+                Assemble("main_array_n" + f, ".locals 4\n" + V(form, 10000) + "pop.v.v $n$ scope=local\n" + V(form, 0) +
+                                                 "pop.v.v $sum$ scope=local\n" + LoopToN(form, fill, "") +
+                                                 LoopToN(form, sum, "2") + "push.v $sum$ scope=local\nret.v"),
+                "10000"};
+        }
     }
     const char form = 'd';
     p["concat"] = {"concat.lua",
@@ -380,3 +398,4 @@ QD_VM_SIZED(array_fill, "array_fill", 10000, 300);
 QD_VM_SIZED(array_fill, "array_fill", 100000, 30);
 QD_VM_SIZED(array_fill, "array_fill", 1000000, 3);
 QD_VM_SIZED(array_fill, "array_fill", 5000000, 3);
+QD_VM_SIZED(array_fill_n, "array_fill_n", 10000, 300);

@@ -218,7 +218,8 @@ void VMBuffer::PredecodeWords() {
             slot == VM_SLOT_FIELD_V_COMPARE) {
             runs.emplace_back(i, run);
         }
-        if (VM_IsCompareBranchSlot(slot) || VM_IsKCompareBranchSlot(slot)) {
+        // (a test against a variable starts as a plain push)
+        if (VM_IsCompareBranchSlot(slot) || VM_IsKCompareBranchSlot(slot) || slot == VM_SLOT_PUSH_VAR) {
             if (void* plan = VM_MakeLoopPlan(this, offset)) {
                 if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
                 loopPlans[i] = plan;

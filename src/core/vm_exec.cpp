@@ -1071,8 +1071,8 @@ uint8_t* DebugLoopBody(VMExecFrame* f, uint8_t* sp) {
 // message pump is due before the test; 2: before the branch back; 3 + k: store k's element is not one its
 // run takes as it stands (no array, out of reach, shared, not a real), and that run goes on from there.
 template <int Cmp>
-int RunElementPasses(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
-                     RValue* const* ys, RValue* lslots, uint32_t& counter) {
+int RunElementPasses(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, const uint8_t* nv, uint8_t* const* xs,
+                     uint8_t* const* ws, RValue* const* ys, RValue* lslots, uint32_t& counter) {
     using namespace vm_fast;
     uint32_t bc = counter;
     const int32_t count = plan->count;
@@ -1086,7 +1086,7 @@ int RunElementPasses(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t
             break;
         }
         ++bc;
-        if (TestDiff(Cmp, VMCell_F64(iv) - n, e) == exitWhen) break;
+        if (TestDiff(Cmp, VMCell_F64(iv) - (nv ? VMCell_F64(nv) : n), e) == exitWhen) break;
         for (int32_t k = 0; k < count; ++k) {
             const VMLoopStore& st = plan->stores[k];
             if (st.element == 1) {
@@ -1129,8 +1129,8 @@ int RunElementPasses(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t
 // The same for the commonest shape: an element run at the index the loop counts with, then the step of that
 // local (a[i] = x or y = x op a[i]; i = i op c), the counter kept in a register and written through.
 template <int Cmp, int Element>
-int RunElementStepPasses(const vm_fast::VMLoopPlan* plan, RValue* iy, const uint8_t* x0, RValue* y0, RValue* s,
-                         uint32_t& counter) {
+int RunElementStepPasses(const vm_fast::VMLoopPlan* plan, const uint8_t* nv, RValue* iy, const uint8_t* x0, RValue* y0,
+                         RValue* s, uint32_t& counter) {
     using namespace vm_fast;
     uint32_t bc = counter;
     const double n = plan->n;
@@ -1146,7 +1146,7 @@ int RunElementStepPasses(const vm_fast::VMLoopPlan* plan, RValue* iy, const uint
             break;
         }
         ++bc;
-        if (TestDiff(Cmp, v - n, e) == exitWhen) break;
+        if (TestDiff(Cmp, v - (nv ? VMCell_F64(nv) : n), e) == exitWhen) break;
         const int32_t index = IndexOfReal(v);
         if (Element == 1) {
             RValue* const cell = WritableElement(s, index);
@@ -1179,28 +1179,28 @@ int RunElementStepPasses(const vm_fast::VMLoopPlan* plan, RValue* iy, const uint
     return out;
 }
 template <int Cmp>
-int RunElementPassesOf(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
-                       RValue* const* ys, RValue* lslots, uint32_t& bc) {
+int RunElementPassesOf(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, const uint8_t* nv, uint8_t* const* xs,
+                       uint8_t* const* ws, RValue* const* ys, RValue* lslots, uint32_t& bc) {
     const vm_fast::VMLoopStore& s0 = plan->stores[0];
     const vm_fast::VMLoopStore& s1 = plan->stores[1];
     const int32_t i = plan->i;
     if (plan->count == 2 && i >= 0 && s0.element && s0.i == i && !s1.element && !s1.sum && s1.x == i &&
         int32_t(s1.y) == i && (s0.element == 1 || int32_t(s0.y) != i)) {
-        return s0.element == 1 ? RunElementStepPasses<Cmp, 1>(plan, ys[1], xs[0], nullptr, &lslots[s0.a], bc)
-                               : RunElementStepPasses<Cmp, 2>(plan, ys[1], xs[0], ys[0], &lslots[s0.a], bc);
+        return s0.element == 1 ? RunElementStepPasses<Cmp, 1>(plan, nv, ys[1], xs[0], nullptr, &lslots[s0.a], bc)
+                               : RunElementStepPasses<Cmp, 2>(plan, nv, ys[1], xs[0], ys[0], &lslots[s0.a], bc);
     }
-    return RunElementPasses<Cmp>(plan, iv, xs, ws, ys, lslots, bc);
+    return RunElementPasses<Cmp>(plan, iv, nv, xs, ws, ys, lslots, bc);
 }
-int RunElementLoop(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, uint8_t* const* xs, uint8_t* const* ws,
-                   RValue* const* ys, RValue* lslots, uint32_t& bc) {
+int RunElementLoop(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, const uint8_t* nv, uint8_t* const* xs,
+                   uint8_t* const* ws, RValue* const* ys, RValue* lslots, uint32_t& bc) {
     switch (plan->cmp) {
-    case VMCMP_LT: return RunElementPassesOf<VMCMP_LT>(plan, iv, xs, ws, ys, lslots, bc);
-    case VMCMP_LE: return RunElementPassesOf<VMCMP_LE>(plan, iv, xs, ws, ys, lslots, bc);
-    case VMCMP_EQ: return RunElementPassesOf<VMCMP_EQ>(plan, iv, xs, ws, ys, lslots, bc);
-    case VMCMP_NE: return RunElementPassesOf<VMCMP_NE>(plan, iv, xs, ws, ys, lslots, bc);
-    case VMCMP_GE: return RunElementPassesOf<VMCMP_GE>(plan, iv, xs, ws, ys, lslots, bc);
-    case VMCMP_GT: return RunElementPassesOf<VMCMP_GT>(plan, iv, xs, ws, ys, lslots, bc);
-    default: return RunElementPassesOf<0>(plan, iv, xs, ws, ys, lslots, bc);
+    case VMCMP_LT: return RunElementPassesOf<VMCMP_LT>(plan, iv, nv, xs, ws, ys, lslots, bc);
+    case VMCMP_LE: return RunElementPassesOf<VMCMP_LE>(plan, iv, nv, xs, ws, ys, lslots, bc);
+    case VMCMP_EQ: return RunElementPassesOf<VMCMP_EQ>(plan, iv, nv, xs, ws, ys, lslots, bc);
+    case VMCMP_NE: return RunElementPassesOf<VMCMP_NE>(plan, iv, nv, xs, ws, ys, lslots, bc);
+    case VMCMP_GE: return RunElementPassesOf<VMCMP_GE>(plan, iv, nv, xs, ws, ys, lslots, bc);
+    case VMCMP_GT: return RunElementPassesOf<VMCMP_GT>(plan, iv, nv, xs, ws, ys, lslots, bc);
+    default: return RunElementPassesOf<0>(plan, iv, nv, xs, ws, ys, lslots, bc);
     }
 }
 
@@ -1215,6 +1215,8 @@ __attribute__((noinline)) int RunElementPlan(const vm_fast::VMLoopPlan* plan, RV
     RValue* ys[kLoopStoresMax];
     const uint8_t* iv = LoopSlot(lslots, lcap, args, plan->i);
     if (!iv || !RealKind(VMCell_Kind(iv))) return -1;
+    const uint8_t* nv = plan->nRead ? LoopSlot(lslots, lcap, args, plan->nAt) : nullptr;
+    if (plan->nRead && (!nv || !RealKind(VMCell_Kind(nv)))) return -1;
     for (int32_t k = 0; k < plan->count; ++k) {
         const VMLoopStore& st = plan->stores[k];
         xs[k] = LoopSlot(lslots, lcap, args, st.x);
@@ -1235,7 +1237,7 @@ __attribute__((noinline)) int RunElementPlan(const vm_fast::VMLoopPlan* plan, RV
         if (!ws[k] || !RealKind(VMCell_Kind(ws[k]))) return -1;
     }
     ClearReadErrors();
-    return RunElementLoop(plan, iv, xs, ws, ys, lslots, bc);
+    return RunElementLoop(plan, iv, nv, xs, ws, ys, lslots, bc);
 }
 
 // Whether script calls and returns go to their handlers for the trace or the profiler: only handlers
@@ -1578,8 +1580,8 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // so, and the reads' error marks, cleared here, stay clear. Otherwise, and when the
                 // message pump is due, the runs take over.
                 const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(cur->code->loopPlans[idx]);
-                if (plan->elements) {
-                    // (out of the loop's own code: a loop of element runs, checked and run)
+                if (plan->elements || plan->nRead) {
+                    // (out of the loop's own code: a loop of element runs or with a bound in a variable)
                     uint32_t passes = bc;
                     const int r = RunElementPlan(plan, lslots, lcap, args, passes);
                     bc = passes;

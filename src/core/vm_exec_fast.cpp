@@ -526,6 +526,15 @@ void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
         plan.exitWhen = (branch.word >> 24) == VMOP_BT;
         plan.exitPc = branch.offset + 4 * VMOpcode{branch.word}.BranchOffset();
         at = Next(branch);
+    } else if (const Insn bound = At(b, Next(test)); IsPushVar(test) && IsPushVar(bound)) {
+        const Insn set = At(b, Next(bound));
+        const Insn branch = At(b, Next(set));
+        if (!IsSetK(set, VMT_VAR) || !IsCondBranch(b, branch) || !LoopOperand(bound, &plan.nAt)) return nullptr;
+        plan.nRead = true;
+        plan.cmp = int((set.word >> 8) & 0xF);
+        plan.exitWhen = (branch.word >> 24) == VMOP_BT;
+        plan.exitPc = branch.offset + 4 * VMOpcode{branch.word}.BranchOffset();
+        at = Next(branch);
     } else {
         VMFusedRun run;
         if (!MatchCompareBranchK(b, offset, &run)) return nullptr;

@@ -329,7 +329,8 @@ inline bool TestValues(int kind, double x, double c) {
 }
 
 // A loop run as one fused step (VM_SLOT_FUSED_LOOP):
-//   T: push.v I; push.d N; set.d.v; bt|bf E        (the test; the branch leaves the loop)
+//   T: push.v I; push.d N; set.d.v; bt|bf E        (the test; the branch leaves the loop; N also a constant
+//                                                     in another form, or a whole local or argument)
 //      push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y   (zero or more body stores)
 //   S: push.v X; push.d C; add|sub|mul.d.v; pop.v.v Y; b T   (the step and the branch back)
 // A body store may also be an element run over a local's array A at an index held in a whole local or
@@ -362,6 +363,10 @@ struct VMLoopPlan {
     int32_t count;            // stores, the step last
     bool sums;                // some store is a sum store
     bool elements;            // some store is an element run
+    // A test against a whole local or argument (push.v I; push.v N; set.v.v; bt|bf): the bound read on
+    // every pass, from nAt (as i).
+    bool nRead;
+    int32_t nAt;
     VMLoopStore stores[kLoopStoresMax];
 };
 

@@ -536,6 +536,12 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     const std::string sumA = "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\n"
                              "add.v.v\npop.v.v $s$ scope=local\n";
     const std::string s0 = "push.d 0\nconv.d.v\npop.v.v $s$ scope=local\n";
+    // The same from 0 while i CMP the local n.
+    const auto nLoop = [](const char* cmp, const std::string& body) {
+        return std::string("push.d 0\nconv.d.v\npop.v.v $i$ scope=local\nt4: push.v $i$ scope=local\npush.v $n$ scope=local\n") +
+               "set.v.v " + cmp + "\nbf e4\n" + body + "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\n" +
+               "b t4\ne4: ";
+    };
     std::vector<std::string> programs = {
         "push.d 12\nconv.d.v\ncall.i fast_fib argc=1\nret.v",
         "push.s \"q\"\nconv.s.v\ncall.i fast_pass argc=1\nret.v",                     // a string argument returned
@@ -644,6 +650,17 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
             countedLoop("9", "ge", "0", "push.v $s$ scope=local\npush.v $i$ scope=local\nconv.v.i\npush.v $a$ scope=local index\n"
                                     "sub.v.v\npop.v.v $s$ scope=local\n", "push.d 1\nsub.d.v\n") +
             "push.v $s$ scope=local\nret.v",
+        // Whole loops whose bound is a local: an element sum, the bound lowered by the body (read on every
+        // pass), a body of arithmetic alone, a bound that is a string (the runs take the loop) or an int64.
+        fill + s0 + "push.d 12\nconv.d.v\npop.v.v $n$ scope=local\n" + nLoop("lt", sumA) + "push.v $s$ scope=local\nret.v",
+        fill + s0 + "push.d 30\nconv.d.v\npop.v.v $n$ scope=local\n" +
+            nLoop("lt", sumA + "push.v $n$ scope=local\npush.d 2\nsub.d.v\npop.v.v $n$ scope=local\n") +
+            "push.v $s$ scope=local\npush.v $n$ scope=local\nadd.v.v\nret.v",
+        s0 + "push.d 7\nconv.d.v\npop.v.v $n$ scope=local\n" +
+            nLoop("le", "push.v $s$ scope=local\npush.d 1.5\nadd.d.v\npop.v.v $s$ scope=local\n") +
+            "push.v $s$ scope=local\nret.v",
+        fill + s0 + "push.s \"9\"\nconv.s.v\npop.v.v $n$ scope=local\n" + nLoop("lt", sumA) + "push.v $s$ scope=local\nret.v",
+        fill + s0 + "push.l 6\nconv.l.v\npop.v.v $n$ scope=local\n" + nLoop("lt", sumA) + "push.v $s$ scope=local\nret.v",
         "push.d 2.5\nconv.d.v\ncall.i fast_elem_arg argc=1\nret.v",
         "push.s \"w\"\nconv.s.v\ncall.i fast_elem_arg argc=1\nret.v",
         fill + countedLoop("0", "lt", "100", "push.v $i$ scope=local\npush.v $i$ scope=local\nconv.v.i\n"
@@ -825,6 +842,11 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
                                  "pop.v.v $s$ scope=local\nb t2\ne2: push.v $s$ scope=local\nret.v");
     sums->code->Predecode();
     EXPECT_EQ(sums->code->slots[26], VM_SLOT_ELEMENT_ARITH);
+    EXPECT_EQ(sums->code->slots[22], VM_SLOT_FUSED_LOOP);
+    CCode* bounded = vm.Code(fill + s0 + "push.d 12\nconv.d.v\npop.v.v $n$ scope=local\n" + nLoop("lt", sumA) +
+                             "push.v $s$ scope=local\nret.v");
+    bounded->code->Predecode();
+    EXPECT_EQ(bounded->code->slots[25], VM_SLOT_FUSED_LOOP);
     // Each operation of an arithmetic pushed gets a slot of its own, and so do add.v.v and ret.v (ret.i
     // keeps the general one).
     CCode* pushes = vm.Code("push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npush.v $a$ scope=-13 id=0\npush.d 2\n"
