@@ -223,7 +223,7 @@ void VMBuffer::PredecodeWords() {
             if (void* plan = VM_MakeLoopPlan(this, offset)) {
                 if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
                 loopPlans[i] = plan;
-                slot = VM_SLOT_FUSED_LOOP;
+                slot = VM_LoopPlanSlot(plan);
             }
         }
         if (slot >= VM_SLOT_FIRST_FAST) {
@@ -231,7 +231,7 @@ void VMBuffer::PredecodeWords() {
             if (h) handlers[i] = h;
         }
         // A call's argument pushes: the call run keeps the first push's slot to go on at.
-        if (slots[i] != VM_SLOT_FUSED_LOOP) {
+        if (slots[i] != VM_SLOT_FUSED_LOOP && slots[i] != VM_SLOT_ELEMENT_LOOP) {
             if (void* run = VM_MakeCallRun(this, offset, slots[i])) {
                 if (!loopPlans) loopPlans = static_cast<void**>(MemoryManager_Alloc(sizeof(void*) * size_t(count + 1), "VMBuffer", __LINE__, true));
                 loopPlans[i] = run;

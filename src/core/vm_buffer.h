@@ -390,6 +390,8 @@ int VM_SelectFastSlot(const VMBuffer* buffer, int32_t offset, VMFusedRun* run = 
 // The plan of the loop headed by the compare-and-branch run at an offset (memory-manager block the buffer
 // frees), or null when the loop's body is not made of arithmetic stores alone.
 void* VM_MakeLoopPlan(const VMBuffer* buffer, int32_t offset);
+// The slot a plan made there runs from: VM_SLOT_FUSED_LOOP or VM_SLOT_ELEMENT_LOOP.
+int VM_LoopPlanSlot(const void* plan);
 
 // The record an instruction keeps beside its slot: a fused run's operands (the VM_SLOT_K_* slots), what a
 // call.i of a script resolved to (VM_SLOT_CALL_SCRIPT) or a call.v's last callee (VM_SLOT_CALL_VALUE); an instruction has one of them or none. Buffers

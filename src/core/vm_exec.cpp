@@ -1360,6 +1360,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         table[VM_SLOT_FIELD_V_COMPARE] = &&L_FIELD_V_COMPARE;
         table[VM_SLOT_ELEMENT_ARITH] = &&L_ELEMENT_ARITH;
         table[VM_SLOT_ELEMENT_STORE] = &&L_ELEMENT_STORE;
+        table[VM_SLOT_ELEMENT_LOOP] = &&L_ELEMENT_LOOP;
     }
     if (__builtin_expect(!tableMade, 0)) {
         // Any other slot: a step goes on at its own entry.
@@ -1580,17 +1581,6 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // so, and the reads' error marks, cleared here, stay clear. Otherwise, and when the
                 // message pump is due, the runs take over.
                 const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(cur->code->loopPlans[idx]);
-                if (plan->elements || plan->nRead) {
-                    // (out of the loop's own code: a loop of element runs or with a bound in a variable)
-                    uint32_t passes = bc;
-                    const int r = RunElementPlan(plan, lslots, lcap, args, passes);
-                    bc = passes;
-                    if (r < 0 || r == 1) goto general;
-                    const int32_t pc = r == 0 ? plan->exitPc : r == 2 ? plan->backPc : plan->stores[r - 3].pc;
-                    idx = r == 0 ? plan->exitIdx : r == 2 ? plan->backIdx : plan->stores[r - 3].idx;
-                    at = code + pc;
-                    DISPATCH();
-                }
                 uint8_t* xs[kLoopStoresMax];
                 uint8_t* ws[kLoopStoresMax];
                 RValue* ys[kLoopStoresMax];
@@ -1620,6 +1610,19 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 } else {
                     goto general;
                 }
+                DISPATCH();
+            }
+            L_ELEMENT_LOOP: {
+                // The same for a loop of element runs or with its bound in a variable (checked and run out of
+                // the loop's own code).
+                const VMLoopPlan* plan = static_cast<const VMLoopPlan*>(cur->code->loopPlans[idx]);
+                uint32_t passes = bc;
+                const int r = RunElementPlan(plan, lslots, lcap, args, passes);
+                bc = passes;
+                if (r < 0 || r == 1) goto general;
+                const int32_t pc = r == 0 ? plan->exitPc : r == 2 ? plan->backPc : plan->stores[r - 3].pc;
+                idx = r == 0 ? plan->exitIdx : r == 2 ? plan->backIdx : plan->stores[r - 3].idx;
+                at = code + pc;
                 DISPATCH();
             }
             L_VM_SLOT_FUSED_ARITH_STORE: {

@@ -512,6 +512,11 @@ bool IsArithStoreRunK(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
 }
 }  // namespace
 
+int VM_LoopPlanSlot(const void* plan) {
+    const VMLoopPlan* p = static_cast<const VMLoopPlan*>(plan);
+    return p->elements || p->nRead ? VM_SLOT_ELEMENT_LOOP : VM_SLOT_FUSED_LOOP;
+}
+
 void* VM_MakeLoopPlan(const VMBuffer* b, int32_t offset) {
     if (!VM_State().fastPaths) return nullptr;
     VMLoopPlan plan{};
@@ -1347,5 +1352,6 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     nullptr,               // VM_SLOT_FIELD_V_COMPARE (the push's own handler)
     PushVarFast,           // VM_SLOT_ELEMENT_ARITH (its first push)
     PushVarFast,           // VM_SLOT_ELEMENT_STORE (its first push)
+    nullptr,               // VM_SLOT_ELEMENT_LOOP (as VM_SLOT_FUSED_LOOP: its test keeps the handler it had)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

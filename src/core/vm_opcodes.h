@@ -311,9 +311,10 @@ enum VMHandlerSlot : uint8_t {
     // Runs over an element of a local's array at an index held in a whole local or argument I:
     VM_SLOT_ELEMENT_ARITH = 120,         // push.v X; push.v I; conv.v.i; push.v A index; add|sub|mul.v.v
     VM_SLOT_ELEMENT_STORE = 121,         // push.v X; push.v I; conv.v.i; pop.v.v A index
-    VM_SLOT_COUNT = 122,
+    VM_SLOT_ELEMENT_LOOP = 122,          // VM_SLOT_FUSED_LOOP with element runs or its bound in a variable
+    VM_SLOT_COUNT = 123,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 122,
+    VM_SLOT_END = 123,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

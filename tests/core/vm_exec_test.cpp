@@ -828,7 +828,7 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
     code->code->Predecode();
     const uint8_t* slots = code->code->slots;
     const std::vector<int> expected = {
-        VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_FUSED_LOOP, 0, VM_SLOT_SET_DV, 24, VM_SLOT_ELEMENT_STORE,
+        VM_SLOT_K_PUSH_VAR, VM_SLOT_CONV_DOUBLE_VAR, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_ELEMENT_LOOP, 0, VM_SLOT_SET_DV, 24, VM_SLOT_ELEMENT_STORE,
         VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT, VM_SLOT_POP_LOCAL_INDEXED, VM_SLOT_K_STORE_LOOP, 0,
         VM_SLOT_ADD_DV, VM_SLOT_POP_LOCAL_WHOLE, 22, VM_SLOT_FUSED_PUSH_INDEX, VM_SLOT_CONV_VAR_INT,
         VM_SLOT_PUSH_LOCAL_INDEXED, 0, VM_SLOT_MUL_DV, VM_SLOT_POP_LOCAL_WHOLE, VM_SLOT_RETURN_VAR, VM_SLOT_RET_VAR};
@@ -842,11 +842,11 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlers) {
                                  "pop.v.v $s$ scope=local\nb t2\ne2: push.v $s$ scope=local\nret.v");
     sums->code->Predecode();
     EXPECT_EQ(sums->code->slots[26], VM_SLOT_ELEMENT_ARITH);
-    EXPECT_EQ(sums->code->slots[22], VM_SLOT_FUSED_LOOP);
+    EXPECT_EQ(sums->code->slots[22], VM_SLOT_ELEMENT_LOOP);
     CCode* bounded = vm.Code(fill + s0 + "push.d 12\nconv.d.v\npop.v.v $n$ scope=local\n" + nLoop("lt", sumA) +
                              "push.v $s$ scope=local\nret.v");
     bounded->code->Predecode();
-    EXPECT_EQ(bounded->code->slots[25], VM_SLOT_FUSED_LOOP);
+    EXPECT_EQ(bounded->code->slots[25], VM_SLOT_ELEMENT_LOOP);
     // Each operation of an arithmetic pushed gets a slot of its own, and so do add.v.v and ret.v (ret.i
     // keeps the general one).
     CCode* pushes = vm.Code("push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\npush.v $a$ scope=-13 id=0\npush.d 2\n"
