@@ -3,10 +3,22 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace {
+// The early start (AudioPlayback_StartEarly): the worker, and whether its start succeeded and is not yet
+// taken by an open. Read only once the worker is joined.
+std::thread g_earlyWorker;
+bool g_earlyStartHeld = false;
+
 // SDL counts its subsystem starts: each open stream holds one.
 bool StartAudio(std::string* error) {
+    AudioPlayback_FinishEarlyStart();
+    if (g_earlyStartHeld) {
+        g_earlyStartHeld = false;
+        return true;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     if (error) *error = SDL_GetError();
     return false;
@@ -32,6 +44,19 @@ void StopAudioAfterFailure() {
 
 void SDLCALL PlaybackEntry(void* user, Uint8* out, int bytes);
 }  // namespace
+
+void AudioPlayback_StartEarly() {
+    if (g_earlyWorker.joinable() || g_earlyStartHeld) return;
+    try {
+        g_earlyWorker = std::thread([] { g_earlyStartHeld = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    } catch (const std::system_error&) {
+        // No thread: the first open starts the subsystem itself.
+    }
+}
+
+void AudioPlayback_FinishEarlyStart() {
+    if (g_earlyWorker.joinable()) g_earlyWorker.join();
+}
 
 struct AudioPlayback {
     SDL_AudioDeviceID id = 0;
