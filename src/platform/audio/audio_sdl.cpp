@@ -3,13 +3,12 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <system_error>
-#include <thread>
 
 namespace {
 // The early start (AudioPlayback_StartEarly): the worker, and whether its start succeeded and is not yet
-// taken by an open. Read only once the worker is joined.
-std::thread g_earlyWorker;
+// taken by an open. Read only once the worker is joined. The worker is SDL's own thread, so that SDL
+// frees what it keeps per thread (its error text) when the thread ends.
+SDL_Thread* g_earlyWorker = nullptr;
 bool g_earlyStartHeld = false;
 
 // SDL counts its subsystem starts: each open stream holds one.
@@ -46,16 +45,20 @@ void SDLCALL PlaybackEntry(void* user, Uint8* out, int bytes);
 }  // namespace
 
 void AudioPlayback_StartEarly() {
-    if (g_earlyWorker.joinable() || g_earlyStartHeld) return;
-    try {
-        g_earlyWorker = std::thread([] { g_earlyStartHeld = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
-    } catch (const std::system_error&) {
-        // No thread: the first open starts the subsystem itself.
-    }
+    if (g_earlyWorker || g_earlyStartHeld) return;
+    // No thread to be had: the first open starts the subsystem itself.
+    g_earlyWorker = SDL_CreateThread(
+        [](void*) -> int {
+            g_earlyStartHeld = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            return 0;
+        },
+        "audio start", nullptr);
 }
 
 void AudioPlayback_FinishEarlyStart() {
-    if (g_earlyWorker.joinable()) g_earlyWorker.join();
+    if (!g_earlyWorker) return;
+    SDL_WaitThread(g_earlyWorker, nullptr);
+    g_earlyWorker = nullptr;
 }
 
 struct AudioPlayback {
