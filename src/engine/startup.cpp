@@ -17,6 +17,7 @@
 #include "core/value.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
+#include "platform/audio/audio_sdl.h"
 #include "platform/os/os_heap.h"
 #include "platform/os/os_files.h"
 #include "platform/window/platform_window.h"
@@ -158,7 +159,13 @@ bool Runner_StartUp() {
         // a start-up and its first frames fill; address space, not memory.
         constexpr size_t kWindowedHeapReserve = 64u * 1024 * 1024;
         OS_BackHeapWithLargePages(kWindowedHeapReserve);
-        if (Win32_CreateMainWindow(Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight)) {
+        // The sound output a windowed run opens later starts probing its driver now, beside the window's
+        // making (tens of milliseconds on the way to the first frame otherwise). The gamepads above started
+        // their subsystems already; the wait comes before anything else starts one.
+        AudioPlayback_StartEarly();
+        const bool made = Win32_CreateMainWindow(Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight);
+        AudioPlayback_FinishEarlyStart();
+        if (made) {
             // A new window is titled with the game's name until the game sets a caption of its own.
             const char* name = Runner_GeneralHeader().displayName;
             GR_Window_SetCaption(name && *name ? name : Runner_GeneralHeader().gameName);

@@ -16,6 +16,7 @@
 
 #include "audio/al_devices.h"
 #include "audio/al_library.h"
+#include "platform/audio/audio_sdl.h"
 #include "platform/os/os_clock.h"
 #include "support/console_capture.h"
 
@@ -132,6 +133,34 @@ TEST_F(AudioOutputDevices, ToneThroughTheDiskDriverLandsInItsFile) {
         ASSERT_NEAR(out[start + 2 * i + 1], want, 1e-5f) << "frame " << i;
     }
 }
+// A windowed start begins the audio subsystem on a worker: the first open takes that start as its own,
+// so closing the output leaves the subsystem stopped (no start left over, none missing), whether the
+// early start ran once, was asked for twice, never ran, or found no driver.
+TEST_F(AudioOutputDevices, AnEarlyStartIsTakenByTheFirstOpenAndEndsWithItsClose) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("qd_disk3_" + std::to_string(getpid()) + ".raw")).string();
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    AudioLibrary_SetOutputMode(AudioOutputMode::kSystem);
+    const struct {
+        const char* driver;
+        int earlyStarts;
+        bool system;
+    } cases[] = {{"disk", 1, true}, {"disk", 2, true}, {"disk", 0, true}, {"no-such-driver", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " x" + std::to_string(c.earlyStarts));
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        for (int i = 0; i < c.earlyStarts; ++i) AudioPlayback_StartEarly();
+        AudioPlayback_FinishEarlyStart();
+        EXPECT_STREQ(AudioPlayback_DriverName(), c.earlyStarts > 0 && c.system ? "disk" : "");
+        ASSERT_TRUE(AudioLibrary_Open("", &zero_));
+        EXPECT_EQ(dynamic_cast<ALCdevice_sdl*>(AudioLibrary_Device()) != nullptr, c.system);
+        EXPECT_TRUE(AudioLibrary_Close());
+        EXPECT_STREQ(AudioPlayback_DriverName(), "");
+        AudioPlayback_FinishEarlyStart();  // nothing under way: returns at once
+    }
+    std::filesystem::remove(path);
+}
+
 // Last in this file: a failed open leaves the disk driver started for the process.
 TEST_F(AudioOutputDevices, AFailedDeviceOpenFallsBackAndTheNextOpensStillReachTheDevice) {
     const std::string good =

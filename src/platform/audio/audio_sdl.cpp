@@ -5,8 +5,19 @@
 #include <atomic>
 
 namespace {
+// The early start (AudioPlayback_StartEarly): the worker, and whether its start succeeded and is not yet
+// taken by an open. Read only once the worker is joined. The worker is SDL's own thread, so that SDL
+// frees what it keeps per thread (its error text) when the thread ends.
+SDL_Thread* g_earlyWorker = nullptr;
+bool g_earlyStartHeld = false;
+
 // SDL counts its subsystem starts: each open stream holds one.
 bool StartAudio(std::string* error) {
+    AudioPlayback_FinishEarlyStart();
+    if (g_earlyStartHeld) {
+        g_earlyStartHeld = false;
+        return true;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     if (error) *error = SDL_GetError();
     return false;
@@ -32,6 +43,23 @@ void StopAudioAfterFailure() {
 
 void SDLCALL PlaybackEntry(void* user, Uint8* out, int bytes);
 }  // namespace
+
+void AudioPlayback_StartEarly() {
+    if (g_earlyWorker || g_earlyStartHeld) return;
+    // No thread to be had: the first open starts the subsystem itself.
+    g_earlyWorker = SDL_CreateThread(
+        [](void*) -> int {
+            g_earlyStartHeld = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            return 0;
+        },
+        "audio start", nullptr);
+}
+
+void AudioPlayback_FinishEarlyStart() {
+    if (!g_earlyWorker) return;
+    SDL_WaitThread(g_earlyWorker, nullptr);
+    g_earlyWorker = nullptr;
+}
 
 struct AudioPlayback {
     SDL_AudioDeviceID id = 0;

@@ -18,6 +18,14 @@ struct AudioStreamFormat {
 // Fills `bytes` bytes of `out` (whole frames of the stream's format); runs on SDL's audio thread.
 using AudioPlaybackCallback = void (*)(void* user, uint8_t* out, int bytes);
 
+// Starts SDL's audio subsystem on a worker thread: its driver probing (a sound server's connection, the
+// devices' listing, on a machine without sound the driver's whole configuration) then runs beside the
+// window's making instead of before the first frame. The first open takes that start as its own;
+// AudioPlayback_FinishEarlyStart waits for the worker and must run before any other SDL subsystem starts
+// or stops (SDL counts its starts unguarded). Does nothing when a start is already under way or held.
+void AudioPlayback_StartEarly();
+void AudioPlayback_FinishEarlyStart();
+
 struct AudioPlayback;
 // Opens the default output for 32-bit float (signed 16-bit when the hardware refuses float) at the
 // wanted rate and channels, paused; null with `error` set when there is no output. `got` receives the
