@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -197,11 +198,13 @@ bool AnimSameCurve(const SkCurve& a, const SkCurve& b) {
 enum class AnimGroupMode { Last, OneCurve, EachCurve };
 
 // A group's members from the key's values `v` and changes `d`, fully (alpha 1) or mixed: each value is the
-// one its timeline would give alone, the key's value plus the same change times the same fraction.
-template <AnimGroupMode kMode, bool kFull>
+// one its timeline would give alone, the set-up value with the key's value plus the same change times the
+// same fraction. The set-up values come from `setup`, the group's copies, when given, else from each
+// bone's data.
+template <AnimGroupMode kMode, bool kFull, bool kCopies>
 [[gnu::always_inline]] inline void AnimApplyMembers(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk,
                                                     const float* v, const float* d, size_t key, float x, float f,
-                                                    float alpha) {
+                                                    float alpha, const float* setup) {
     // Members on their own curves: one value per run of the same curve.
     const SkCurve* seen = nullptr;
     float seenF = 0;
@@ -219,32 +222,40 @@ template <AnimGroupMode kMode, bool kFull>
         if constexpr (kFull) to = target;
         else to += (target - to) * alpha;
     };
+    auto turn = [&](float& to, float goal) {
+        if constexpr (kFull) to = goal;
+        else to += AnimWrapDegrees(goal - to) * alpha;
+    };
     SkBone* bones = sk.Bones().data();
     const int32_t* target = g.bones.data();
+    const size_t ends[4] = {size_t(g.ends[0]), size_t(g.ends[1]), size_t(g.ends[2]), size_t(g.ends[3])};
+    // The set-up values from the member's place in the group's copies, or from the bone's data.
+    auto base = [&](const SkBone& bone, size_t at, float SkBoneData::*field) {
+        if constexpr (kCopies) return setup[at];
+        return bone.data->*field;
+    };
     size_t m = 0, at = 0;
-    for (const size_t end = size_t(g.ends[0]); m < end; ++m, ++at) {
+    for (; m < ends[0]; ++m, ++at) {
         SkBone& bone = bones[target[m]];
-        const float goal = bone.data->rotation + value(at, fraction(m));
-        if constexpr (kFull) bone.rotation = goal;
-        else bone.rotation += AnimWrapDegrees(goal - bone.rotation) * alpha;
+        turn(bone.rotation, base(bone, at, &SkBoneData::rotation) + value(at, fraction(m)));
     }
-    for (const size_t end = size_t(g.ends[1]); m < end; ++m, at += 2) {
+    for (; m < ends[1]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        mix(bone.x, bone.data->x + value(at, fm));
-        mix(bone.y, bone.data->y + value(at + 1, fm));
+        mix(bone.x, base(bone, at, &SkBoneData::x) + value(at, fm));
+        mix(bone.y, base(bone, at + 1, &SkBoneData::y) + value(at + 1, fm));
     }
-    for (const size_t end = size_t(g.ends[2]); m < end; ++m, at += 2) {
+    for (; m < ends[2]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        mix(bone.scaleX, bone.data->scaleX * value(at, fm));
-        mix(bone.scaleY, bone.data->scaleY * value(at + 1, fm));
+        mix(bone.scaleX, base(bone, at, &SkBoneData::scaleX) * value(at, fm));
+        mix(bone.scaleY, base(bone, at + 1, &SkBoneData::scaleY) * value(at + 1, fm));
     }
-    for (const size_t end = size_t(g.ends[3]); m < end; ++m, at += 2) {
+    for (; m < ends[3]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        mix(bone.shearX, bone.data->shearX + value(at, fm));
-        mix(bone.shearY, bone.data->shearY + value(at + 1, fm));
+        mix(bone.shearX, base(bone, at, &SkBoneData::shearX) + value(at, fm));
+        mix(bone.shearY, base(bone, at + 1, &SkBoneData::shearY) + value(at + 1, fm));
     }
 }
 
@@ -252,8 +263,15 @@ template <AnimGroupMode kMode>
 [[gnu::always_inline]] inline void AnimApplyMembers(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk,
                                                     const float* v, const float* d, size_t key, float x, float f,
                                                     float alpha) {
-    if (alpha >= 1) AnimApplyMembers<kMode, true>(anim, g, sk, v, d, key, x, f, alpha);
-    else AnimApplyMembers<kMode, false>(anim, g, sk, v, d, key, x, f, alpha);
+    if (anim.setupFor != sk.Data()) {
+        // A skeleton of other data: the slower path.
+        if (alpha >= 1) AnimApplyMembers<kMode, true, false>(anim, g, sk, v, d, key, x, f, alpha, nullptr);
+        else AnimApplyMembers<kMode, false, false>(anim, g, sk, v, d, key, x, f, alpha, nullptr);
+        return;
+    }
+    const float* setup = g.setup.data();
+    if (alpha >= 1) AnimApplyMembers<kMode, true, true>(anim, g, sk, v, d, key, x, f, alpha, setup);
+    else AnimApplyMembers<kMode, false, true>(anim, g, sk, v, d, key, x, f, alpha, setup);
 }
 
 // One group's bone timelines at t.
@@ -289,8 +307,9 @@ void AnimApplyAt(const SkAnimation& anim, SkSkeleton& sk, float t, float alpha, 
 
 }  // namespace
 
-void SkAnimation_Prepare(SkAnimation& anim) {
+void SkAnimation_Prepare(SkAnimation& anim, const SkSkeletonData* data) {
     anim.prepared = false;
+    anim.setupFor = nullptr;
     anim.groups.clear();
     anim.others.clear();
     const size_t count = anim.timelines.size();
@@ -358,6 +377,22 @@ void SkAnimation_Prepare(SkAnimation& anim) {
         }
     }
     anim.prepared = true;
+    if (!data) return;
+    for (SkKeyGroup& g : anim.groups) {
+        g.setup.clear();
+        for (const int32_t ti : g.timelines) {
+            const SkTimeline& tl = anim.timelines[size_t(ti)];
+            if (tl.target < 0 || size_t(tl.target) >= data->bones.size()) return;
+            const SkBoneData& b = data->bones[size_t(tl.target)];
+            switch (tl.type) {
+            case SkTimelineType::Rotate: g.setup.push_back(b.rotation); break;
+            case SkTimelineType::Translate: g.setup.insert(g.setup.end(), {b.x, b.y}); break;
+            case SkTimelineType::Scale: g.setup.insert(g.setup.end(), {b.scaleX, b.scaleY}); break;
+            default: g.setup.insert(g.setup.end(), {b.shearX, b.shearY}); break;
+            }
+        }
+    }
+    anim.setupFor = data;
 }
 
 float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {

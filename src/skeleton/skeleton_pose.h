@@ -25,11 +25,13 @@
 void Skeleton_SetYDown(bool yDown);
 bool Skeleton_YDown();
 
-// The cosine and sine of an angle in degrees, rounded to float: those of std::cos and std::sin of the angle
-// in radians (double), but for a rare last-bit difference where the double result lies on a rounding tie.
+// The cosine and sine of an angle in degrees, rounded to float: the true values of the angle taken exactly
+// (huge ones by their exact remainder of a turn) rounded to the nearest float, or at worst the float next
+// to it (within one unit in the last place). Whole quarter turns give exact 0 and +-1; a zero takes the
+// angle's sign. Infinite and NaN angles give NaN.
 void Skeleton_CosSinDegrees(float degrees, float* c, float* s);
-// The same for two angles at once, the same floats.
-void Skeleton_CosSinDegreesPair(const float degrees[2], float c[2], float s[2]);
+// The same for four angles at once, the same floats.
+void Skeleton_CosSinDegrees4(const float degrees[4], float c[4], float s[4]);
 
 struct SkBone {
     const SkBoneData* data = nullptr;
@@ -114,5 +116,9 @@ private:
     std::vector<SkSlot> m_slots;
     std::vector<int32_t> m_drawOrder;
     const SkSkin* m_skin = nullptr;
-    std::vector<uint32_t> m_changed;  // the world transform's list of bones to work on, kept for its memory
+    // The world transform's lists, kept for their memory: the bones to work on, and the axis angles whose
+    // cosines and sines it works out with where they go.
+    std::vector<uint32_t> m_changed;
+    std::vector<double> m_angles;
+    std::vector<SkBone::Axis*> m_angleAt;
 };
