@@ -1,6 +1,5 @@
 #include "skeleton/skeleton_pose.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -97,23 +96,16 @@ static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, rotation) + 4 * sizeo
 static_assert(offsetof(SkBone, y) == offsetof(SkBone, x) + sizeof(float));
 static_assert(offsetof(SkBone, localSignY) == offsetof(SkBone, localSignX) + sizeof(float));
 static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(float));
-static_assert(offsetof(SkBone::Axis, sin) == offsetof(SkBone::Axis, cos) + sizeof(float));
 
-[[gnu::always_inline]] inline bool PoseSameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-
-// A bone's local matrix, signs and their key from its rotation, scales and shears, once its axes' cosines
-// and sines are up to date.
-[[gnu::always_inline]] inline void PoseLocal(SkBone& bone) {
-    // (cos x, cos y, sin x, sin y) times (scaleX, scaleY, scaleX, scaleY) is (la, lb, lc, ld).
-    const PoseV4 axisX = PoseLoad2(&bone.axisX.cos);
-    PoseV4 axisY;
+// A bone's local matrix, signs and their key from its rotation, scales and shears, given the cosine and
+// sine of its x axis (rotation + shearX) and, when its shears differ, of its y axis (rotation + 90 +
+// shearY).
+[[gnu::always_inline]] inline void PoseLocal(SkBone& bone, float cx, float sx, float cy, float sy) {
     // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
-    if (bone.shearX == bone.shearY) axisY = (PoseV4)((PoseV4i)__builtin_shufflevector(axisX, axisX, 1, 0, 2, 3) ^ PoseV4i{0x80000000u, 0, 0, 0});
-    else axisY = PoseLoad2(&bone.axisY.cos);
+    if (bone.shearX == bone.shearY) cy = -sx, sy = cx;
+    // (cos x, cos y, sin x, sin y) times (scaleX, scaleY, scaleX, scaleY) is (la, lb, lc, ld).
     const PoseV4 scales = PoseLoad2(&bone.scaleX);
-    const PoseV4 l = __builtin_shufflevector(axisX, axisY, 0, 4, 1, 5) * __builtin_shufflevector(scales, scales, 0, 1, 0, 1);
+    const PoseV4 l = PoseV4{cx, cy, sx, sy} * __builtin_shufflevector(scales, scales, 0, 1, 0, 1);
     PoseStore4(bone.localAB, __builtin_shufflevector(l, l, 0, 1, 0, 1));
     PoseStore4(bone.localCD, __builtin_shufflevector(l, l, 2, 3, 2, 3));
     // The signs of the scales: 1 with the sign bit of the negative ones (not of -0 or NaN).
@@ -122,6 +114,38 @@ static_assert(offsetof(SkBone::Axis, sin) == offsetof(SkBone::Axis, cos) + sizeo
     std::memcpy(&bone.localSignX, &signs, 2 * sizeof(float));
     std::memcpy(bone.localFrom, &bone.rotation, sizeof bone.localFrom);
     bone.appliedRotation = bone.rotation;
+}
+
+// The angles the series works on for four angles (PoseAngleArg of each).
+[[gnu::always_inline]] inline void PoseAngleArgs(PoseV4f degrees, PoseV4d* args) {
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    PoseV4d& deg = *args;
+    deg = __builtin_convertvector(degrees, PoseV4d);
+    const PoseV4f magnitude = (PoseV4f)((PoseV4i)degrees & 0x7fffffffu);
+    const Halves usual = (Halves)(magnitude < float(kPoseReduceFrom));  // false for NaN
+    if ((usual[0] & usual[1]) != ~uint64_t(0))
+        for (int j = 0; j < 4; ++j) deg[j] = PoseAngleArg(degrees[j]);
+}
+
+// New local matrices for four bones whose values changed, their axes' cosines and sines worked out
+// together: the y axes' only when one of them has shears that differ.
+[[gnu::always_inline]] inline void PoseLocal4(SkBone& b0, SkBone& b1, SkBone& b2, SkBone& b3) {
+    const PoseV4f degX = {b0.rotation + b0.shearX, b1.rotation + b1.shearX, b2.rotation + b2.shearX,
+                          b3.rotation + b3.shearX};
+    PoseV4f cx, sx, cy = {}, sy = {};
+    PoseV4d args;
+    PoseAngleArgs(degX, &args);
+    PoseCosSin4(args, &cx, &sx);
+    if (b0.shearX != b0.shearY || b1.shearX != b1.shearY || b2.shearX != b2.shearY || b3.shearX != b3.shearY) {
+        const PoseV4f degY = {b0.rotation + 90.0f + b0.shearY, b1.rotation + 90.0f + b1.shearY,
+                              b2.rotation + 90.0f + b2.shearY, b3.rotation + 90.0f + b3.shearY};
+        PoseAngleArgs(degY, &args);
+        PoseCosSin4(args, &cy, &sy);
+    }
+    PoseLocal(b0, cx[0], sx[0], cy[0], sy[0]);
+    PoseLocal(b1, cx[1], sx[1], cy[1], sy[1]);
+    PoseLocal(b2, cx[2], sx[2], cy[2], sy[2]);
+    PoseLocal(b3, cx[3], sx[3], cy[3], sy[3]);
 }
 
 [[gnu::always_inline]] inline bool PoseLocalIsCurrent(const SkBone& bone) {
@@ -181,46 +205,19 @@ void SkSkeleton::UpdateWorldTransform() {
     const float signX = flipX ? -1.0f : 1.0f, signY = flipY ? -1.0f : 1.0f;
     SkBone* bones = m_bones.data();
     const size_t n = m_bones.size();
-    // Bones whose local values changed get new local matrices first: the axis angles that changed are
-    // gathered and their cosines and sines worked out four at a time, as they do not wait on one another
-    // (the world matrices down the hierarchy do).
-    m_changed.resize(n);
-    m_angles.resize(2 * n + 4);
-    m_angleAt.resize(2 * n + 4);
-    uint32_t* changed = m_changed.data();
-    double* angles = m_angles.data();
-    SkBone::Axis** angleAt = m_angleAt.data();
-    size_t count = 0, angleCount = 0;
-    for (size_t i = 0; i < n; ++i) {
-        SkBone& bone = bones[i];
-        if (PoseLocalIsCurrent(bone)) continue;
-        changed[count++] = uint32_t(i);
-        const float angleX = bone.rotation + bone.shearX;
-        if (!PoseSameBits(angleX, bone.axisX.angle)) {
-            bone.axisX.angle = angleX;
-            angles[angleCount] = PoseAngleArg(angleX);
-            angleAt[angleCount++] = &bone.axisX;
-        }
-        // An equal shear turns the y axis a quarter from the x axis: no second cosine and sine.
-        if (bone.shearX == bone.shearY) continue;
-        const float angleY = bone.rotation + 90.0f + bone.shearY;
-        if (!PoseSameBits(angleY, bone.axisY.angle)) {
-            bone.axisY.angle = angleY;
-            angles[angleCount] = PoseAngleArg(angleY);
-            angleAt[angleCount++] = &bone.axisY;
-        }
+    // Bones whose local values changed get new local matrices first, four at a time: they do not wait
+    // on one another, as the world matrices down the hierarchy do.
+    m_changed.resize(n + 3);
+    SkBone** changed = m_changed.data();
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
+    if (count) {
+        // The last four are filled up with a spare bone.
+        SkBone spare;
+        for (size_t k = count; k % 4; ++k) changed[k] = &spare;
+        for (size_t k = 0; k < count; k += 4) PoseLocal4(*changed[k], *changed[k + 1], *changed[k + 2], *changed[k + 3]);
     }
-    // The last four are filled up with angles whose values go nowhere.
-    SkBone::Axis spare;
-    for (size_t k = angleCount; k % 4; ++k) angles[k] = 0, angleAt[k] = &spare;
-    for (size_t k = 0; k < angleCount; k += 4) {
-        PoseV4d deg;
-        std::memcpy(&deg, angles + k, sizeof deg);
-        PoseV4f c, s;
-        PoseCosSin4(deg, &c, &s);
-        for (size_t j = 0; j < 4; ++j) angleAt[k + j]->cos = c[j], angleAt[k + j]->sin = s[j];
-    }
-    for (size_t k = 0; k < count; ++k) PoseLocal(bones[changed[k]]);
     for (size_t i = 0; i < n; ++i) {
         SkBone& bone = bones[i];
         const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);

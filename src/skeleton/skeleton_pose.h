@@ -40,12 +40,6 @@ struct SkBone {
     float appliedRotation = 0;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     float worldSignX = 1, worldSignY = 1;
-    // The local axis angles (rotation plus shear, degrees) as last worked out, with their cosines and
-    // sines: an angle the same bit for bit needs no new ones.
-    struct Axis {
-        float angle = 0, cos = 1, sin = 0;
-    };
-    Axis axisX, axisY;
     // The local matrix [la lb; lc ld] the world transform worked out last, as it multiplies it, (la, lb, la,
     // lb) and (lc, ld, lc, ld), with the signs of the scales, and the rotation, scales and shears it came
     // from: while those five are the same bit for bit it is used again. The first values are those of a
@@ -116,9 +110,5 @@ private:
     std::vector<SkSlot> m_slots;
     std::vector<int32_t> m_drawOrder;
     const SkSkin* m_skin = nullptr;
-    // The world transform's lists, kept for their memory: the bones to work on, and the axis angles whose
-    // cosines and sines it works out with where they go.
-    std::vector<uint32_t> m_changed;
-    std::vector<double> m_angles;
-    std::vector<SkBone::Axis*> m_angleAt;
+    std::vector<SkBone*> m_changed;  // the world transform's list of bones to work on, kept for its memory
 };
