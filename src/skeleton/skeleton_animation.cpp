@@ -395,18 +395,21 @@ void SkAnimation_Prepare(SkAnimation& anim, const SkSkeletonData* data) {
     anim.setupFor = data;
 }
 
-float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {
-    const float d = animation.duration;
+namespace {
+
+// The local time of track time `time` in an animation of duration d, given `inverse`, 1 / d as a double.
+float AnimLocalTime(float time, float d, double inverse, bool loop) {
     if (loop && d > 0) {
-        // Forward time under 2^29 passes, the usual case, without the library's remainder: with k the
-        // whole passes, time - k * d is worked out exactly in doubles (k * d fits 53 bits, and the result
-        // is the remainder, a float), so it is fmod's value bit for bit. The quotient of two floats is at
-        // least 2^-24 of d away from the next whole number, so under 2^29 its rounding cannot reach it; were
-        // it to, the remainder below 0 plus d would still be exact.
+        // Forward time under 2^29 passes, the usual case, without the library's remainder or a division:
+        // k = the whole part of time * inverse is within one of the whole passes (the product's relative
+        // error, a few 2^-53, is far below 1 / 2^29), and time - k * d is exact in doubles (k * d fits 53
+        // bits, and the difference is a multiple of the smaller of the two floats' last places below 2d).
+        // One d added or taken away then gives the remainder, a float, so it is fmod's value bit for bit.
         const double td = time, dd = d;
         if (td >= 0 && td < dd * 536870912.0) {
-            double r = td - double(int64_t(td / dd)) * dd;
+            double r = td - double(int64_t(td * inverse)) * dd;
             if (r < 0) r += dd;
+            else if (r >= dd) r -= dd;
             return float(r);
         }
         float t = std::fmod(time, d);
@@ -414,6 +417,13 @@ float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop)
         return t;
     }
     return time > 0 ? time : 0.0f;  // NaN gives 0, as fmax would
+}
+
+}  // namespace
+
+float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {
+    const float d = animation.duration;
+    return AnimLocalTime(time, d, d > 0 ? 1.0 / double(d) : 0.0, loop);
 }
 
 void SkAnimation_Apply(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha) {
@@ -533,7 +543,10 @@ void SkAnimationState::ApplyEntry(SkTrackEntry& e, SkSkeleton& skeleton, float a
         for (const SkTimeline& tl : anim.timelines)
             if (tl.type == SkTimelineType::Event) e.events = &tl;
     }
-    SkAnimation_ApplyFrom(anim, skeleton, e.time, e.loop, alpha, e.keys.data());
+    // The division for the local time is done once per duration: it would hold up every key search.
+    const float d = anim.duration;
+    if (!(e.inverseOf == d)) e.inverseOf = d, e.inverse = d > 0 ? 1.0 / double(d) : 0.0;
+    AnimApplyAt(anim, skeleton, AnimLocalTime(e.time, d, e.inverse, e.loop), alpha, e.keys.data());
 }
 
 void SkAnimationState::Apply(SkSkeleton& skeleton) {

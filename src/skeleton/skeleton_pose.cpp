@@ -97,12 +97,9 @@ static_assert(offsetof(SkBone, y) == offsetof(SkBone, x) + sizeof(float));
 static_assert(offsetof(SkBone, localSignY) == offsetof(SkBone, localSignX) + sizeof(float));
 static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(float));
 
-// A bone's local matrix, signs and their key from its rotation, scales and shears, given the cosine and
-// sine of its x axis (rotation + shearX) and, when its shears differ, of its y axis (rotation + 90 +
-// shearY).
+// A bone's local matrix, signs and their key from its rotation, scales and shears, given the cosines and
+// sines of its x axis (rotation + shearX) and y axis (rotation + 90 + shearY).
 [[gnu::always_inline]] inline void PoseLocal(SkBone& bone, float cx, float sx, float cy, float sy) {
-    // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
-    if (bone.shearX == bone.shearY) cy = -sx, sy = cx;
     // (cos x, cos y, sin x, sin y) times (scaleX, scaleY, scaleX, scaleY) is (la, lb, lc, ld).
     const PoseV4 scales = PoseLoad2(&bone.scaleX);
     const PoseV4 l = PoseV4{cx, cy, sx, sy} * __builtin_shufflevector(scales, scales, 0, 1, 0, 1);
@@ -132,15 +129,26 @@ static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(floa
 [[gnu::always_inline]] inline void PoseLocal4(SkBone& b0, SkBone& b1, SkBone& b2, SkBone& b3) {
     const PoseV4f degX = {b0.rotation + b0.shearX, b1.rotation + b1.shearX, b2.rotation + b2.shearX,
                           b3.rotation + b3.shearX};
-    PoseV4f cx, sx, cy = {}, sy = {};
+    const PoseV4f shearX = {b0.shearX, b1.shearX, b2.shearX, b3.shearX};
+    const PoseV4f shearY = {b0.shearY, b1.shearY, b2.shearY, b3.shearY};
+    // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
+    const PoseV4i same = (PoseV4i)(shearX == shearY);
+    PoseV4f cx, sx;
     PoseV4d args;
     PoseAngleArgs(degX, &args);
     PoseCosSin4(args, &cx, &sx);
-    if (b0.shearX != b0.shearY || b1.shearX != b1.shearY || b2.shearX != b2.shearY || b3.shearX != b3.shearY) {
+    const PoseV4f turnedCos = -sx, turnedSin = cx;
+    PoseV4f cy = turnedCos, sy = turnedSin;
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    const Halves sameHalves = (Halves)same;
+    if ((sameHalves[0] & sameHalves[1]) != ~uint64_t(0)) {
         const PoseV4f degY = {b0.rotation + 90.0f + b0.shearY, b1.rotation + 90.0f + b1.shearY,
                               b2.rotation + 90.0f + b2.shearY, b3.rotation + 90.0f + b3.shearY};
+        PoseV4f ownCos, ownSin;
         PoseAngleArgs(degY, &args);
-        PoseCosSin4(args, &cy, &sy);
+        PoseCosSin4(args, &ownCos, &ownSin);
+        cy = (PoseV4f)(((PoseV4i)turnedCos & same) | ((PoseV4i)ownCos & ~same));
+        sy = (PoseV4f)(((PoseV4i)turnedSin & same) | ((PoseV4i)ownSin & ~same));
     }
     PoseLocal(b0, cx[0], sx[0], cy[0], sy[0]);
     PoseLocal(b1, cx[1], sx[1], cy[1], sy[1]);
