@@ -94,10 +94,10 @@ static_assert(offsetof(SkBone, worldX) == offsetof(SkBone, a) + 4 * sizeof(float
 static_assert(offsetof(SkBone, worldSignY) == offsetof(SkBone, worldX) + 3 * sizeof(float));
 static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, rotation) + 4 * sizeof(float));
 static_assert(offsetof(SkBone, y) == offsetof(SkBone, x) + sizeof(float));
-static_assert(offsetof(SkBone, localSignY) == offsetof(SkBone, localSignX) + sizeof(float));
 static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(float));
+static_assert(sizeof(void*) != 8 || sizeof(SkBone) == 128, "a bone's place is its index shifted");
 
-// A bone's local matrix, signs and their key from its rotation, scales and shears, given the cosines and
+// A bone's local matrix and its key from its rotation, scales and shears, given the cosines and
 // sines of its x axis (rotation + shearX) and y axis (rotation + 90 + shearY).
 [[gnu::always_inline]] inline void PoseLocal(SkBone& bone, float cx, float sx, float cy, float sy) {
     // (cos x, cos y, sin x, sin y) times (scaleX, scaleY, scaleX, scaleY) is (la, lb, lc, ld).
@@ -105,10 +105,6 @@ static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(floa
     const PoseV4 l = PoseV4{cx, cy, sx, sy} * __builtin_shufflevector(scales, scales, 0, 1, 0, 1);
     PoseStore4(bone.localAB, __builtin_shufflevector(l, l, 0, 1, 0, 1));
     PoseStore4(bone.localCD, __builtin_shufflevector(l, l, 2, 3, 2, 3));
-    // The signs of the scales: 1 with the sign bit of the negative ones (not of -0 or NaN).
-    const PoseV4i negative = (PoseV4i)(scales < 0);
-    const PoseV4 signs = (PoseV4)((PoseV4i)PoseV4{1, 1, 1, 1} | (negative & 0x80000000u));
-    std::memcpy(&bone.localSignX, &signs, 2 * sizeof(float));
     std::memcpy(bone.localFrom, &bone.rotation, sizeof bone.localFrom);
     bone.appliedRotation = bone.rotation;
 }
@@ -154,6 +150,12 @@ static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(floa
     PoseLocal(b1, cx[1], sx[1], cy[1], sy[1]);
     PoseLocal(b2, cx[2], sx[2], cy[2], sy[2]);
     PoseLocal(b3, cx[3], sx[3], cy[3], sy[3]);
+}
+
+// The sign bits of the scales the local matrix came from, in the two low lanes: set for the negative ones
+// (not for -0 or NaN), whose world signs flip.
+[[gnu::always_inline]] inline PoseV4 PoseScaleSignBits(const SkBone& bone) {
+    return (PoseV4)((PoseV4i)(PoseLoad2(&bone.localFrom[1]) < 0) & PoseV4i{0x80000000u, 0x80000000u, 0, 0});
 }
 
 [[gnu::always_inline]] inline bool PoseLocalIsCurrent(const SkBone& bone) {
@@ -235,22 +237,23 @@ void SkSkeleton::UpdateWorldTransform() {
             bone.c = fy * cd[0], bone.d = fy * cd[1];
             bone.worldX = x + fx * lx;
             bone.worldY = y + fy * ly;
-            bone.worldSignX = signX * bone.localSignX;
-            bone.worldSignY = signY * bone.localSignY;
+            bone.worldSignX = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
+            bone.worldSignY = signY * (bone.localFrom[2] < 0 ? -1.0f : 1.0f);
             continue;
         }
         // The parent's matrix (a, b, c, d) and its position and signs, each in one load; the products go
         // in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x, y) + (worldX, worldY) written out
-        // by hand, and the signs are the parent's times the bone's.
+        // by hand, and the signs are the parent's, flipped for the bone's negative scales.
         const SkBone& p = bones[size_t(bone.parent)];
         const PoseV4 m = PoseLoad4(&p.a), q = PoseLoad4(&p.worldX);
         const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
         PoseStore4(&bone.a, mac * ab + mbd * cd);
-        const PoseV4 xy = PoseLoad2(&bone.x), signs = PoseLoad2(&bone.localSignX);
+        const PoseV4 xy = PoseLoad2(&bone.x), flips = PoseScaleSignBits(bone);
         const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
         const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
-        const PoseV4 u = __builtin_shufflevector(sum, signs, 0, 1, 4, 5);
-        PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, u * q, 0, 1, 6, 7));
+        const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
+        const PoseV4 flipped = (PoseV4)((PoseV4i)q ^ (PoseV4i)u);
+        PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, flipped, 0, 1, 6, 7));
     }
 }
 

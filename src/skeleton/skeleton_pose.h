@@ -41,12 +41,11 @@ struct SkBone {
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     float worldSignX = 1, worldSignY = 1;
     // The local matrix [la lb; lc ld] the world transform worked out last, as it multiplies it, (la, lb, la,
-    // lb) and (lc, ld, lc, ld), with the signs of the scales, and the rotation, scales and shears it came
-    // from: while those five are the same bit for bit it is used again. The first values are those of a
-    // bone with no rotation, shear or scale.
+    // lb) and (lc, ld, lc, ld), and the rotation, scales and shears it came from: while those five are the
+    // same bit for bit it is used again. The first values are those of a bone with no rotation, shear or
+    // scale. (128 bytes in all: bones are found by a shift.)
     float localFrom[5] = {0, 1, 1, 0, 0};
     float localAB[4] = {1, -0.0f, 1, -0.0f}, localCD[4] = {0, 1, 0, 1};
-    float localSignX = 1, localSignY = 1;
 
     float WorldAngleX() const;
     float WorldAngleY() const;
