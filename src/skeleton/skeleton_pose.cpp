@@ -40,8 +40,8 @@ using PoseV4s = int32_t __attribute__((vector_size(16)));
 // Four cosines and sines of angles in degrees (below kPoseReduceFrom in size, or NaN), rounded to float.
 // The nearest whole quarter turn q comes off exactly in doubles, leaving r within 45 degrees (and a hair),
 // in radians, rounded to float. The Taylor series of sin r to r^9 and cos r to r^10 in floats are within
-// one unit in the last place of the true values there (checked over every float angle below 512 and a
-// sampling of the larger ones). A quarter turn more swaps the cosine and sine and negates the new cosine;
+// one unit in the last place of the true values there (checked against long double over every third float
+// angle below 512 in size and every fourth above). A quarter turn more swaps the cosine and sine and negates the new cosine;
 // an exact quarter turn has r = 0 and gives exact 0 and +-1. A zero result takes the angle's sign (sin -0
 // = -0, sin -180 = -0), as the library's nearly-zero values of the rounded radians do at odd half turns.
 [[gnu::always_inline]] inline void PoseCosSin4(const PoseV4d& deg, PoseV4f* c, PoseV4f* s) {
