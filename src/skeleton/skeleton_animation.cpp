@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -197,11 +198,13 @@ bool AnimSameCurve(const SkCurve& a, const SkCurve& b) {
 enum class AnimGroupMode { Last, OneCurve, EachCurve };
 
 // A group's members from the key's values `v` and changes `d`, fully (alpha 1) or mixed: each value is the
-// one its timeline would give alone, the key's value plus the same change times the same fraction.
-template <AnimGroupMode kMode, bool kFull>
+// one its timeline would give alone, the set-up value with the key's value plus the same change times the
+// same fraction. The set-up values come from `setup`, the group's copies, when given, else from each
+// bone's data.
+template <AnimGroupMode kMode, bool kFull, bool kCopies>
 [[gnu::always_inline]] inline void AnimApplyMembers(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk,
                                                     const float* v, const float* d, size_t key, float x, float f,
-                                                    float alpha) {
+                                                    float alpha, const float* setup) {
     // Members on their own curves: one value per run of the same curve.
     const SkCurve* seen = nullptr;
     float seenF = 0;
@@ -219,32 +222,40 @@ template <AnimGroupMode kMode, bool kFull>
         if constexpr (kFull) to = target;
         else to += (target - to) * alpha;
     };
+    auto turn = [&](float& to, float goal) {
+        if constexpr (kFull) to = goal;
+        else to += AnimWrapDegrees(goal - to) * alpha;
+    };
     SkBone* bones = sk.Bones().data();
     const int32_t* target = g.bones.data();
+    const size_t ends[4] = {size_t(g.ends[0]), size_t(g.ends[1]), size_t(g.ends[2]), size_t(g.ends[3])};
+    // The set-up values from the member's place in the group's copies, or from the bone's data.
+    auto base = [&](const SkBone& bone, size_t at, float SkBoneData::*field) {
+        if constexpr (kCopies) return setup[at];
+        return bone.data->*field;
+    };
     size_t m = 0, at = 0;
-    for (const size_t end = size_t(g.ends[0]); m < end; ++m, ++at) {
+    for (; m < ends[0]; ++m, ++at) {
         SkBone& bone = bones[target[m]];
-        const float goal = bone.data->rotation + value(at, fraction(m));
-        if constexpr (kFull) bone.rotation = goal;
-        else bone.rotation += AnimWrapDegrees(goal - bone.rotation) * alpha;
+        turn(bone.rotation, base(bone, at, &SkBoneData::rotation) + value(at, fraction(m)));
     }
-    for (const size_t end = size_t(g.ends[1]); m < end; ++m, at += 2) {
+    for (; m < ends[1]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        mix(bone.x, bone.data->x + value(at, fm));
-        mix(bone.y, bone.data->y + value(at + 1, fm));
+        mix(bone.x, base(bone, at, &SkBoneData::x) + value(at, fm));
+        mix(bone.y, base(bone, at + 1, &SkBoneData::y) + value(at + 1, fm));
     }
-    for (const size_t end = size_t(g.ends[2]); m < end; ++m, at += 2) {
+    for (; m < ends[2]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        mix(bone.scaleX, bone.data->scaleX * value(at, fm));
-        mix(bone.scaleY, bone.data->scaleY * value(at + 1, fm));
+        mix(bone.scaleX, base(bone, at, &SkBoneData::scaleX) * value(at, fm));
+        mix(bone.scaleY, base(bone, at + 1, &SkBoneData::scaleY) * value(at + 1, fm));
     }
-    for (const size_t end = size_t(g.ends[3]); m < end; ++m, at += 2) {
+    for (; m < ends[3]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
-        mix(bone.shearX, bone.data->shearX + value(at, fm));
-        mix(bone.shearY, bone.data->shearY + value(at + 1, fm));
+        mix(bone.shearX, base(bone, at, &SkBoneData::shearX) + value(at, fm));
+        mix(bone.shearY, base(bone, at + 1, &SkBoneData::shearY) + value(at + 1, fm));
     }
 }
 
@@ -252,8 +263,15 @@ template <AnimGroupMode kMode>
 [[gnu::always_inline]] inline void AnimApplyMembers(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk,
                                                     const float* v, const float* d, size_t key, float x, float f,
                                                     float alpha) {
-    if (alpha >= 1) AnimApplyMembers<kMode, true>(anim, g, sk, v, d, key, x, f, alpha);
-    else AnimApplyMembers<kMode, false>(anim, g, sk, v, d, key, x, f, alpha);
+    if (anim.setupFor != sk.Data()) {
+        // A skeleton of other data: the slower path.
+        if (alpha >= 1) AnimApplyMembers<kMode, true, false>(anim, g, sk, v, d, key, x, f, alpha, nullptr);
+        else AnimApplyMembers<kMode, false, false>(anim, g, sk, v, d, key, x, f, alpha, nullptr);
+        return;
+    }
+    const float* setup = g.setup.data();
+    if (alpha >= 1) AnimApplyMembers<kMode, true, true>(anim, g, sk, v, d, key, x, f, alpha, setup);
+    else AnimApplyMembers<kMode, false, true>(anim, g, sk, v, d, key, x, f, alpha, setup);
 }
 
 // One group's bone timelines at t.
@@ -289,8 +307,9 @@ void AnimApplyAt(const SkAnimation& anim, SkSkeleton& sk, float t, float alpha, 
 
 }  // namespace
 
-void SkAnimation_Prepare(SkAnimation& anim) {
+void SkAnimation_Prepare(SkAnimation& anim, const SkSkeletonData* data) {
     anim.prepared = false;
+    anim.setupFor = nullptr;
     anim.groups.clear();
     anim.others.clear();
     const size_t count = anim.timelines.size();
@@ -358,20 +377,39 @@ void SkAnimation_Prepare(SkAnimation& anim) {
         }
     }
     anim.prepared = true;
+    if (!data) return;
+    for (SkKeyGroup& g : anim.groups) {
+        g.setup.clear();
+        for (const int32_t ti : g.timelines) {
+            const SkTimeline& tl = anim.timelines[size_t(ti)];
+            if (tl.target < 0 || size_t(tl.target) >= data->bones.size()) return;
+            const SkBoneData& b = data->bones[size_t(tl.target)];
+            switch (tl.type) {
+            case SkTimelineType::Rotate: g.setup.push_back(b.rotation); break;
+            case SkTimelineType::Translate: g.setup.insert(g.setup.end(), {b.x, b.y}); break;
+            case SkTimelineType::Scale: g.setup.insert(g.setup.end(), {b.scaleX, b.scaleY}); break;
+            default: g.setup.insert(g.setup.end(), {b.shearX, b.shearY}); break;
+            }
+        }
+    }
+    anim.setupFor = data;
 }
 
-float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {
-    const float d = animation.duration;
+namespace {
+
+// The local time of track time `time` in an animation of duration d, given `inverse`, 1 / d as a double.
+float AnimLocalTime(float time, float d, double inverse, bool loop) {
     if (loop && d > 0) {
-        // Forward time under 2^29 passes, the usual case, without the library's remainder: with k the
-        // whole passes, time - k * d is worked out exactly in doubles (k * d fits 53 bits, and the result
-        // is the remainder, a float), so it is fmod's value bit for bit. The quotient of two floats is at
-        // least 2^-24 of d away from the next whole number, so under 2^29 its rounding cannot reach it; were
-        // it to, the remainder below 0 plus d would still be exact.
+        // Forward time under 2^29 passes, the usual case, without the library's remainder or a division:
+        // k = the whole part of time * inverse is within one of the whole passes (the product's relative
+        // error, a few 2^-53, is far below 1 / 2^29), and time - k * d is exact in doubles (k * d fits 53
+        // bits, and the difference is a multiple of the smaller of the two floats' last places below 2d).
+        // One d added or taken away then gives the remainder, a float, so it is fmod's value bit for bit.
         const double td = time, dd = d;
         if (td >= 0 && td < dd * 536870912.0) {
-            double r = td - double(int64_t(td / dd)) * dd;
+            double r = td - double(int64_t(td * inverse)) * dd;
             if (r < 0) r += dd;
+            else if (r >= dd) r -= dd;
             return float(r);
         }
         float t = std::fmod(time, d);
@@ -379,6 +417,13 @@ float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop)
         return t;
     }
     return time > 0 ? time : 0.0f;  // NaN gives 0, as fmax would
+}
+
+}  // namespace
+
+float SkAnimation_LocalTime(const SkAnimation& animation, float time, bool loop) {
+    const float d = animation.duration;
+    return AnimLocalTime(time, d, d > 0 ? 1.0 / double(d) : 0.0, loop);
 }
 
 void SkAnimation_Apply(const SkAnimation& animation, SkSkeleton& skeleton, float time, bool loop, float alpha) {
@@ -498,7 +543,10 @@ void SkAnimationState::ApplyEntry(SkTrackEntry& e, SkSkeleton& skeleton, float a
         for (const SkTimeline& tl : anim.timelines)
             if (tl.type == SkTimelineType::Event) e.events = &tl;
     }
-    SkAnimation_ApplyFrom(anim, skeleton, e.time, e.loop, alpha, e.keys.data());
+    // The division for the local time is done once per duration: it would hold up every key search.
+    const float d = anim.duration;
+    if (!(e.inverseOf == d)) e.inverseOf = d, e.inverse = d > 0 ? 1.0 / double(d) : 0.0;
+    AnimApplyAt(anim, skeleton, AnimLocalTime(e.time, d, e.inverse, e.loop), alpha, e.keys.data());
 }
 
 void SkAnimationState::Apply(SkSkeleton& skeleton) {

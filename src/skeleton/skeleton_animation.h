@@ -57,6 +57,8 @@ struct SkTrackEntry {
     const SkAnimation* keysFor = nullptr;
     std::vector<int32_t> keys;
     const SkTimeline* events = nullptr;
+    float inverseOf = 0;  // the duration whose inverse (1 / duration) is kept
+    double inverse = 0;
 };
 
 struct SkMix {

@@ -20,6 +20,7 @@
 #include <vector>
 
 class SkAtlas;
+struct SkSkeletonData;
 struct SkAtlasRegion;
 
 struct SkBoneData {
@@ -137,6 +138,9 @@ struct SkKeyGroup {
     std::vector<float> values;       // per key, each member's values in member order
     std::vector<float> deltas;       // per key but the last: to the next key's values (angles the short way)
     std::vector<uint8_t> oneCurve;   // per key: every member moves along the same curve
+    // The set-up value each of a key's values starts from (rotation, x and y, scales, shears of the
+    // member's bone), copied from the data the animation was prepared for.
+    std::vector<float> setup;
 };
 
 struct SkAnimation {
@@ -148,10 +152,14 @@ struct SkAnimation {
     bool prepared = false;
     std::vector<SkKeyGroup> groups;
     std::vector<int32_t> others;
+    // The skeleton data whose set-up values the groups hold; skeletons of other data (or none) have theirs
+    // looked up.
+    const SkSkeletonData* setupFor = nullptr;
 };
-// Groups an animation's bone timelines by their key times (after its timelines are complete). An animation
-// with two timelines of one kind for one bone is left as it is: their order would matter.
-void SkAnimation_Prepare(SkAnimation& animation);
+// Groups an animation's bone timelines by their key times (after its timelines are complete), with copies
+// of `data`'s set-up values when given (prepare again should those change). An animation with two
+// timelines of one kind for one bone is left as it is: their order would matter.
+void SkAnimation_Prepare(SkAnimation& animation, const SkSkeletonData* data = nullptr);
 
 struct SkSkeletonData {
     std::string version, hash;

@@ -619,7 +619,7 @@ bool JsonReader::Animation(json_object* obj, const std::string& name, SkSkeleton
     if (!Child(obj, "events", json_type_array, &part)) return false;
     if (part && !EventTimeline(part, data, *anim)) return false;
     for (const SkTimeline& tl : anim->timelines) anim->duration = std::fmax(anim->duration, tl.times.back());
-    SkAnimation_Prepare(*anim);
+    SkAnimation_Prepare(*anim, &data);
     data.animations.push_back(std::move(anim));
     return true;
 }

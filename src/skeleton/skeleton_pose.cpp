@@ -1,6 +1,5 @@
 #include "skeleton/skeleton_pose.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +14,6 @@ struct SkeletonGlobals {
 };
 SkeletonGlobals g_skeleton;
 
-constexpr double kPoseDegRad = M_PI / 180.0;
 constexpr double kPoseRadDeg = 180.0 / M_PI;
 
 }  // namespace
@@ -24,83 +22,52 @@ namespace {
 
 // Adding and taking away 1.5 * 2^52 rounds a double to the nearest whole number without a call.
 constexpr double kPoseRound = 6755399441055744.0;
+// Angles at least this large (and infinities and NaN) are first brought below 360 degrees by the exact
+// remainder; below it, taking whole quarter turns off in doubles is exact.
+constexpr double kPoseReduceFrom = 4194304.0;
 
-// The Taylor series of the cosine and sine of r (|r| at most 45 degrees and a hair) to r^16 and r^15, which
-// reach double precision there, summed in pairs so the multiplications overlap. For doubles and for vectors
-// of them alike: each lane's operations are a double's.
-template <typename T>
-[[gnu::always_inline]] inline void PoseSeries(T r, T* cr, T* sr) {
-    const T z = r * r, z2 = z * z, z4 = z2 * z2;
-    const T sp = (-1.0 / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040 + z * (1.0 / 362880)) +
-                 z4 * ((-1.0 / 39916800 + z * (1.0 / 6227020800)) + z2 * (-1.0 / 1307674368000));
-    const T cp = (-0.5 + z * (1.0 / 24)) + z2 * (-1.0 / 720 + z * (1.0 / 40320)) +
-                 z4 * ((-1.0 / 3628800 + z * (1.0 / 479001600)) +
-                       z2 * (-1.0 / 87178291200 + z * (1.0 / 20922789888000)));
-    *cr = 1 + z * cp;
-    *sr = r + r * z * sp;
+using PoseV4d = double __attribute__((vector_size(32)));
+using PoseV4f = float __attribute__((vector_size(16)));
+using PoseV4i = uint32_t __attribute__((vector_size(16)));
+using PoseV4s = int32_t __attribute__((vector_size(16)));
+
+// The angle the series works on: the angle itself, or its exact remainder by a whole turn.
+[[gnu::always_inline]] inline double PoseAngleArg(float degrees) {
+    const double deg = degrees;
+    return std::fabs(deg) < kPoseReduceFrom ? deg : std::fmod(deg, 360.0);
 }
 
-// Huge, infinite or NaN angles, and whole quarter turns, where the library's rounded radians give a tiny
-// value instead of 0, take the library's own answer.
-[[gnu::always_inline]] inline bool PoseLibraryAngle(double deg, double q, double r) {
-    return !(std::fabs(deg) < 1e7) || (r == 0 && q != 0);
-}
-
-void PoseLibraryCosSin(double deg, float* c, float* s) {
-    const double rad = deg * kPoseDegRad;
-    *c = float(std::cos(rad)), *s = float(std::sin(rad));
-}
-
-// The cosine and sine of the angle from those of its remainder r after q quarter turns: a quarter turn more
-// swaps them and negates the new cosine; signs by table, not by branch.
-[[gnu::always_inline]] inline void PoseQuarterTurns(double q, double cr, double sr, float* c, float* s) {
-    static constexpr double kCosSign[4] = {1, -1, -1, 1}, kSinSign[4] = {1, 1, -1, -1};
-    const double v[2] = {cr, sr};
-    const int64_t k = int64_t(q);
-    *c = float(v[k & 1] * kCosSign[k & 3]);
-    *s = float(v[(k + 1) & 1] * kSinSign[k & 3]);
+// Four cosines and sines of angles in degrees (below kPoseReduceFrom in size, or NaN), rounded to float.
+// The nearest whole quarter turn q comes off exactly in doubles, leaving r within 45 degrees (and a hair),
+// in radians, rounded to float. The Taylor series of sin r to r^9 and cos r to r^10 in floats are within
+// one unit in the last place of the true values there (checked against long double over every third float
+// angle below 512 in size and every fourth above). A quarter turn more swaps the cosine and sine and negates the new cosine;
+// an exact quarter turn has r = 0 and gives exact 0 and +-1. A zero result takes the angle's sign (sin -0
+// = -0, sin -180 = -0), as the library's nearly-zero values of the rounded radians do at odd half turns.
+[[gnu::always_inline]] inline void PoseCosSin4(const PoseV4d& deg, PoseV4f* c, PoseV4f* s) {
+    constexpr double kDegRad = M_PI / 180.0;
+    const PoseV4d q = (deg * (1.0 / 90.0) + kPoseRound) - kPoseRound;
+    const PoseV4f r = __builtin_convertvector((deg - q * 90.0) * kDegRad, PoseV4f);
+    const PoseV4f z = r * r;
+    const PoseV4f sp = -1.0f / 6 + z * (1.0f / 120 + z * (-1.0f / 5040 + z * (1.0f / 362880)));
+    const PoseV4f cp = -0.5f + z * (1.0f / 24 + z * (-1.0f / 720 + z * (1.0f / 40320 + z * (-1.0f / 3628800))));
+    const PoseV4i cr = (PoseV4i)(1 + z * cp), sr = (PoseV4i)(r + r * z * sp);
+    // An odd k swaps the cosine and sine; the cosine is negated for k = 1, 2 and the sine for k = 2, 3
+    // (mod 4), in two's complement for negative k too.
+    const PoseV4i k = (PoseV4i)__builtin_convertvector(q, PoseV4s);
+    const PoseV4i swap = -(k & 1);
+    const PoseV4i cf = ((cr & ~swap) | (sr & swap)) ^ (((k ^ (k >> 1)) & 1) << 31);
+    const PoseV4i sf = ((sr & ~swap) | (cr & swap)) ^ ((k & 2) << 30);
+    const PoseV4i sign = (PoseV4i)__builtin_convertvector(deg, PoseV4f) & 0x80000000u;
+    const PoseV4i cosZero = (PoseV4i)((cf << 1) == 0), sinZero = (PoseV4i)((sf << 1) == 0);
+    *c = (PoseV4f)((cf & ~cosZero) | (sign & cosZero));
+    *s = (PoseV4f)((sf & ~sinZero) | (sign & sinZero));
 }
 
 [[gnu::always_inline]] inline void PoseCosSin(float degrees, float* c, float* s) {
-    const double deg = degrees;
-    // The nearest quarter turn comes off exactly (a float below 1e7 minus a multiple of 90 fits a double).
-    const double q = (deg * (1.0 / 90.0) + kPoseRound) - kPoseRound;
-    const double r = (deg - q * 90.0) * kPoseDegRad;
-    if (PoseLibraryAngle(deg, q, r)) return PoseLibraryCosSin(deg, c, s);
-    double cr, sr;
-    PoseSeries(r, &cr, &sr);
-    PoseQuarterTurns(q, cr, sr, c, s);
-}
-
-[[gnu::always_inline]] inline void PoseCosSinPair(const float degrees[2], float c[2], float s[2]) {
-    using Pair = double __attribute__((vector_size(16)));
-    using PairBits = uint64_t __attribute__((vector_size(16)));
-    using PairFloat = float __attribute__((vector_size(8)));
-    const Pair deg = {degrees[0], degrees[1]};
-    const Pair turns = deg * (1.0 / 90.0) + kPoseRound;
-    const Pair q = turns - kPoseRound;
-    const Pair r = (deg - q * 90.0) * kPoseDegRad;
-    // PoseLibraryAngle for both lanes at once (a NaN fails the first test).
-    const Pair magnitude = (Pair)((PairBits)deg & ~(uint64_t(1) << 63));
-    const PairBits usual = (PairBits)(magnitude < 1e7) & ~(PairBits)((r == 0) & (q != 0));
-    if (!(usual[0] & usual[1])) {
-        PoseCosSin(degrees[0], &c[0], &s[0]);
-        PoseCosSin(degrees[1], &c[1], &s[1]);
-        return;
-    }
-    Pair cr, sr;
-    PoseSeries(r, &cr, &sr);
-    // PoseQuarterTurns in both lanes, by bits: the quarter turns k are the low bits of `turns` (a whole
-    // number below 2^53 whose last bits count units). An odd k swaps the cosine and sine; the cosine is
-    // negated for k = 1, 2 and the sine for k = 2, 3 (mod 4), as multiplying by -1 would.
-    const PairBits k = (PairBits)turns;
-    const PairBits swap = -(k & 1);
-    const PairBits crBits = (PairBits)cr, srBits = (PairBits)sr;
-    const PairBits cosBits = ((crBits & ~swap) | (srBits & swap)) ^ (((k ^ (k >> 1)) & 1) << 63);
-    const PairBits sinBits = ((srBits & ~swap) | (crBits & swap)) ^ ((k & 2) << 62);
-    const PairFloat cf = __builtin_convertvector((Pair)cosBits, PairFloat);
-    const PairFloat sf = __builtin_convertvector((Pair)sinBits, PairFloat);
-    c[0] = cf[0], c[1] = cf[1], s[0] = sf[0], s[1] = sf[1];
+    PoseV4f cv, sv;
+    PoseCosSin4(PoseV4d{PoseAngleArg(degrees), 0, 0, 0}, &cv, &sv);
+    *c = cv[0], *s = sv[0];
 }
 
 using PoseV4 = float __attribute__((vector_size(16)));
@@ -111,6 +78,14 @@ using PoseV4 = float __attribute__((vector_size(16)));
     return v;
 }
 
+// Two floats into the low half, zeros above.
+[[gnu::always_inline]] inline PoseV4 PoseLoad2(const float* from) {
+    using Bits = uint64_t __attribute__((vector_size(16)));
+    uint64_t low;
+    std::memcpy(&low, from, sizeof low);
+    return (PoseV4)(Bits){low, 0};
+}
+
 [[gnu::always_inline]] inline void PoseStore4(float* to, PoseV4 v) { std::memcpy(to, &v, sizeof v); }
 
 // The world transform reads and writes these runs of fields as one.
@@ -118,68 +93,86 @@ static_assert(offsetof(SkBone, d) == offsetof(SkBone, a) + 3 * sizeof(float));
 static_assert(offsetof(SkBone, worldX) == offsetof(SkBone, a) + 4 * sizeof(float));
 static_assert(offsetof(SkBone, worldSignY) == offsetof(SkBone, worldX) + 3 * sizeof(float));
 static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, rotation) + 4 * sizeof(float));
+static_assert(offsetof(SkBone, y) == offsetof(SkBone, x) + sizeof(float));
+static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(float));
+static_assert(sizeof(void*) != 8 || sizeof(SkBone) == 128, "a bone's place is its index shifted");
 
-[[gnu::always_inline]] inline bool PoseSameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+// A bone's local matrix and its key from its rotation, scales and shears, given the cosines and
+// sines of its x axis (rotation + shearX) and y axis (rotation + 90 + shearY).
+[[gnu::always_inline]] inline void PoseLocal(SkBone& bone, float cx, float sx, float cy, float sy) {
+    // (cos x, cos y, sin x, sin y) times (scaleX, scaleY, scaleX, scaleY) is (la, lb, lc, ld).
+    const PoseV4 scales = PoseLoad2(&bone.scaleX);
+    const PoseV4 l = PoseV4{cx, cy, sx, sy} * __builtin_shufflevector(scales, scales, 0, 1, 0, 1);
+    PoseStore4(bone.localAB, __builtin_shufflevector(l, l, 0, 1, 0, 1));
+    PoseStore4(bone.localCD, __builtin_shufflevector(l, l, 2, 3, 2, 3));
+    std::memcpy(bone.localFrom, &bone.rotation, sizeof bone.localFrom);
+    bone.appliedRotation = bone.rotation;
 }
 
-// A bone's local matrix, signs and their key from its rotation, scales and shears, once its axes' cosines
-// and sines are up to date.
-[[gnu::always_inline]] inline void PoseLocal(SkBone& bone) {
-    const float cx = bone.axisX.cos, sx = bone.axisX.sin;
-    const float la = cx * bone.scaleX, lc = sx * bone.scaleX;
-    float lb, ld;
-    // An equal shear turns the y axis a quarter from the x axis: no second cosine and sine.
-    if (bone.shearX == bone.shearY) lb = -sx * bone.scaleY, ld = cx * bone.scaleY;
-    else lb = bone.axisY.cos * bone.scaleY, ld = bone.axisY.sin * bone.scaleY;
-    bone.localAB[0] = la, bone.localAB[1] = lb, bone.localAB[2] = la, bone.localAB[3] = lb;
-    bone.localCD[0] = lc, bone.localCD[1] = ld, bone.localCD[2] = lc, bone.localCD[3] = ld;
-    bone.localSignX = bone.scaleX < 0 ? -1.0f : 1.0f;
-    bone.localSignY = bone.scaleY < 0 ? -1.0f : 1.0f;
-    std::memcpy(bone.localFrom, &bone.rotation, sizeof bone.localFrom);
+// The angles the series works on for four angles (PoseAngleArg of each).
+[[gnu::always_inline]] inline void PoseAngleArgs(PoseV4f degrees, PoseV4d* args) {
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    PoseV4d& deg = *args;
+    deg = __builtin_convertvector(degrees, PoseV4d);
+    const PoseV4f magnitude = (PoseV4f)((PoseV4i)degrees & 0x7fffffffu);
+    const Halves usual = (Halves)(magnitude < float(kPoseReduceFrom));  // false for NaN
+    if ((usual[0] & usual[1]) != ~uint64_t(0))
+        for (int j = 0; j < 4; ++j) deg[j] = PoseAngleArg(degrees[j]);
+}
+
+// New local matrices for four bones whose values changed, their axes' cosines and sines worked out
+// together: the y axes' only when one of them has shears that differ.
+[[gnu::always_inline]] inline void PoseLocal4(SkBone& b0, SkBone& b1, SkBone& b2, SkBone& b3) {
+    const PoseV4f degX = {b0.rotation + b0.shearX, b1.rotation + b1.shearX, b2.rotation + b2.shearX,
+                          b3.rotation + b3.shearX};
+    const PoseV4f shearX = {b0.shearX, b1.shearX, b2.shearX, b3.shearX};
+    const PoseV4f shearY = {b0.shearY, b1.shearY, b2.shearY, b3.shearY};
+    // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
+    const PoseV4i same = (PoseV4i)(shearX == shearY);
+    PoseV4f cx, sx;
+    PoseV4d args;
+    PoseAngleArgs(degX, &args);
+    PoseCosSin4(args, &cx, &sx);
+    const PoseV4f turnedCos = -sx, turnedSin = cx;
+    PoseV4f cy = turnedCos, sy = turnedSin;
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    const Halves sameHalves = (Halves)same;
+    if ((sameHalves[0] & sameHalves[1]) != ~uint64_t(0)) {
+        const PoseV4f degY = {b0.rotation + 90.0f + b0.shearY, b1.rotation + 90.0f + b1.shearY,
+                              b2.rotation + 90.0f + b2.shearY, b3.rotation + 90.0f + b3.shearY};
+        PoseV4f ownCos, ownSin;
+        PoseAngleArgs(degY, &args);
+        PoseCosSin4(args, &ownCos, &ownSin);
+        cy = (PoseV4f)(((PoseV4i)turnedCos & same) | ((PoseV4i)ownCos & ~same));
+        sy = (PoseV4f)(((PoseV4i)turnedSin & same) | ((PoseV4i)ownSin & ~same));
+    }
+    PoseLocal(b0, cx[0], sx[0], cy[0], sy[0]);
+    PoseLocal(b1, cx[1], sx[1], cy[1], sy[1]);
+    PoseLocal(b2, cx[2], sx[2], cy[2], sy[2]);
+    PoseLocal(b3, cx[3], sx[3], cy[3], sy[3]);
+}
+
+// The sign bits of the scales the local matrix came from, in the two low lanes: set for the negative ones
+// (not for -0 or NaN), whose world signs flip.
+[[gnu::always_inline]] inline PoseV4 PoseScaleSignBits(const SkBone& bone) {
+    return (PoseV4)((PoseV4i)(PoseLoad2(&bone.localFrom[1]) < 0) & PoseV4i{0x80000000u, 0x80000000u, 0, 0});
 }
 
 [[gnu::always_inline]] inline bool PoseLocalIsCurrent(const SkBone& bone) {
     return std::memcmp(bone.localFrom, &bone.rotation, sizeof bone.localFrom) == 0;
 }
 
-// A bone's axes' cosines and sines, for the angles that changed.
-[[gnu::always_inline]] inline void PoseAxes(SkBone& bone) {
-    const float angleX = bone.rotation + bone.shearX;
-    if (!PoseSameBits(angleX, bone.axisX.angle)) {
-        bone.axisX.angle = angleX;
-        PoseCosSin(angleX, &bone.axisX.cos, &bone.axisX.sin);
-    }
-    if (bone.shearX == bone.shearY) return;
-    const float angleY = bone.rotation + 90.0f + bone.shearY;
-    if (!PoseSameBits(angleY, bone.axisY.angle)) {
-        bone.axisY.angle = angleY;
-        PoseCosSin(angleY, &bone.axisY.cos, &bone.axisY.sin);
-    }
-}
-
-// New local matrices for two bones whose values changed. When both x axes alone turned, the common case,
-// their cosines and sines are worked out together.
-[[gnu::always_inline]] inline void PoseLocalPair(SkBone& first, SkBone& second) {
-    const float deg[2] = {first.rotation + first.shearX, second.rotation + second.shearX};
-    if (first.shearX == first.shearY && second.shearX == second.shearY && !PoseSameBits(deg[0], first.axisX.angle) &&
-        !PoseSameBits(deg[1], second.axisX.angle)) {
-        float c[2], s[2];
-        PoseCosSinPair(deg, c, s);
-        first.axisX = {deg[0], c[0], s[0]};
-        second.axisX = {deg[1], c[1], s[1]};
-    } else {
-        PoseAxes(first);
-        PoseAxes(second);
-    }
-    PoseLocal(first);
-    PoseLocal(second);
-}
-
 }  // namespace
 
 void Skeleton_CosSinDegrees(float degrees, float* c, float* s) { PoseCosSin(degrees, c, s); }
-void Skeleton_CosSinDegreesPair(const float degrees[2], float c[2], float s[2]) { PoseCosSinPair(degrees, c, s); }
+void Skeleton_CosSinDegrees4(const float degrees[4], float c[4], float s[4]) {
+    PoseV4f cv, sv;
+    PoseCosSin4(PoseV4d{PoseAngleArg(degrees[0]), PoseAngleArg(degrees[1]), PoseAngleArg(degrees[2]),
+                        PoseAngleArg(degrees[3])},
+                &cv, &sv);
+    std::memcpy(c, &cv, sizeof cv);
+    std::memcpy(s, &sv, sizeof sv);
+}
 
 void Skeleton_ResetState() { g_skeleton = SkeletonGlobals{}; }
 void Skeleton_SetYDown(bool yDown) { g_skeleton.yDown = yDown; }
@@ -222,45 +215,45 @@ void SkSkeleton::UpdateWorldTransform() {
     const float signX = flipX ? -1.0f : 1.0f, signY = flipY ? -1.0f : 1.0f;
     SkBone* bones = m_bones.data();
     const size_t n = m_bones.size();
-    // Bones whose local values changed get new local matrices first, two at a time: they do not wait on
-    // one another, as the world matrices down the hierarchy do.
-    m_changed.resize(n);
-    uint32_t* changed = m_changed.data();
+    // Bones whose local values changed get new local matrices first, four at a time: they do not wait
+    // on one another, as the world matrices down the hierarchy do.
+    m_changed.resize(n + 3);
+    SkBone** changed = m_changed.data();
     size_t count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        changed[count] = uint32_t(i);
-        count += !PoseLocalIsCurrent(bones[i]);
-    }
-    size_t k = 0;
-    for (; k + 1 < count; k += 2) PoseLocalPair(bones[changed[k]], bones[changed[k + 1]]);
-    if (k < count) {
-        PoseAxes(bones[changed[k]]);
-        PoseLocal(bones[changed[k]]);
+    for (size_t i = 0; i < n; ++i)
+        if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
+    if (count) {
+        // The last four are filled up with a spare bone.
+        SkBone spare;
+        for (size_t k = count; k % 4; ++k) changed[k] = &spare;
+        for (size_t k = 0; k < count; k += 4) PoseLocal4(*changed[k], *changed[k + 1], *changed[k + 2], *changed[k + 3]);
     }
     for (size_t i = 0; i < n; ++i) {
         SkBone& bone = bones[i];
-        bone.appliedRotation = bone.rotation;
         const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
-        const float lx = bone.x, ly = bone.y;
         if (bone.parent < 0) {
+            const float lx = bone.x, ly = bone.y;
             bone.a = fx * ab[0], bone.b = fx * ab[1];
             bone.c = fy * cd[0], bone.d = fy * cd[1];
             bone.worldX = x + fx * lx;
             bone.worldY = y + fy * ly;
-            bone.worldSignX = signX * bone.localSignX;
-            bone.worldSignY = signY * bone.localSignY;
+            bone.worldSignX = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
+            bone.worldSignY = signY * (bone.localFrom[2] < 0 ? -1.0f : 1.0f);
             continue;
         }
         // The parent's matrix (a, b, c, d) and its position and signs, each in one load; the products go
-        // in the order of [a b; c d] [la lb; lc ld] written out by hand.
+        // in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x, y) + (worldX, worldY) written out
+        // by hand, and the signs are the parent's, flipped for the bone's negative scales.
         const SkBone& p = bones[size_t(bone.parent)];
         const PoseV4 m = PoseLoad4(&p.a), q = PoseLoad4(&p.worldX);
         const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
-        const PoseV4 w = mac * ab + mbd * cd;
-        const PoseV4 at = mac * lx + mbd * ly + __builtin_shufflevector(q, q, 0, 0, 1, 1);
-        const PoseV4 sign = q * PoseV4{0, 0, bone.localSignX, bone.localSignY};
-        PoseStore4(&bone.a, w);
-        PoseStore4(&bone.worldX, __builtin_shufflevector(at, sign, 0, 2, 6, 7));
+        PoseStore4(&bone.a, mac * ab + mbd * cd);
+        const PoseV4 xy = PoseLoad2(&bone.x), flips = PoseScaleSignBits(bone);
+        const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
+        const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
+        const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
+        const PoseV4 flipped = (PoseV4)((PoseV4i)q ^ (PoseV4i)u);
+        PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, flipped, 0, 1, 6, 7));
     }
 }
 

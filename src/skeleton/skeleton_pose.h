@@ -25,11 +25,13 @@
 void Skeleton_SetYDown(bool yDown);
 bool Skeleton_YDown();
 
-// The cosine and sine of an angle in degrees, rounded to float: those of std::cos and std::sin of the angle
-// in radians (double), but for a rare last-bit difference where the double result lies on a rounding tie.
+// The cosine and sine of an angle in degrees, rounded to float: the true values of the angle taken exactly
+// (huge ones by their exact remainder of a turn) rounded to the nearest float, or at worst the float next
+// to it (within one unit in the last place). Whole quarter turns give exact 0 and +-1; a zero takes the
+// angle's sign. Infinite and NaN angles give NaN.
 void Skeleton_CosSinDegrees(float degrees, float* c, float* s);
-// The same for two angles at once, the same floats.
-void Skeleton_CosSinDegreesPair(const float degrees[2], float c[2], float s[2]);
+// The same for four angles at once, the same floats.
+void Skeleton_CosSinDegrees4(const float degrees[4], float c[4], float s[4]);
 
 struct SkBone {
     const SkBoneData* data = nullptr;
@@ -38,19 +40,12 @@ struct SkBone {
     float appliedRotation = 0;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     float worldSignX = 1, worldSignY = 1;
-    // The local axis angles (rotation plus shear, degrees) as last worked out, with their cosines and
-    // sines: an angle the same bit for bit needs no new ones.
-    struct Axis {
-        float angle = 0, cos = 1, sin = 0;
-    };
-    Axis axisX, axisY;
     // The local matrix [la lb; lc ld] the world transform worked out last, as it multiplies it, (la, lb, la,
-    // lb) and (lc, ld, lc, ld), with the signs of the scales, and the rotation, scales and shears it came
-    // from: while those five are the same bit for bit it is used again. The first values are those of a
-    // bone with no rotation, shear or scale.
+    // lb) and (lc, ld, lc, ld), and the rotation, scales and shears it came from: while those five are the
+    // same bit for bit it is used again. The first values are those of a bone with no rotation, shear or
+    // scale. (128 bytes in all: bones are found by a shift.)
     float localFrom[5] = {0, 1, 1, 0, 0};
     float localAB[4] = {1, -0.0f, 1, -0.0f}, localCD[4] = {0, 1, 0, 1};
-    float localSignX = 1, localSignY = 1;
 
     float WorldAngleX() const;
     float WorldAngleY() const;
@@ -114,5 +109,5 @@ private:
     std::vector<SkSlot> m_slots;
     std::vector<int32_t> m_drawOrder;
     const SkSkin* m_skin = nullptr;
-    std::vector<uint32_t> m_changed;  // the world transform's list of bones to work on, kept for its memory
+    std::vector<SkBone*> m_changed;  // the world transform's list of bones to work on, kept for its memory
 };

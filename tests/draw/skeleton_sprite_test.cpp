@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/skeleton_sprite.h"
@@ -627,7 +628,13 @@ TEST_F(SkeletonSpriteTest, BoneStateMapsReadAndWriteTheLocalValuesAndShowTheWorl
     ASSERT_EQ(SkCall(F_SkeletonBoneStateSet, inst, {SkStr("body"), SkReal(set)}).val, 1);
     st->Skeleton()->UpdateWorldTransform();
     ASSERT_EQ(SkCall(F_SkeletonBoneStateGet, inst, {SkStr("body"), SkReal(map)}).val, 1);
-    for (const auto& r : rows) EXPECT_NEAR(SkMapNumber(map, r.key), r.after, 1e-4) << r.key;
+    for (const auto& r : rows) {
+        double got = SkMapNumber(map, r.key);
+        // World angles are directions: 180 and -180 are one (a right angle's exact zero cosine or sine
+        // picks the side by the sign of the zero).
+        if (std::string_view(r.key).starts_with("worldAngle")) got = r.after + std::remainder(got - r.after, 360.0);
+        EXPECT_NEAR(got, r.after, 1e-4) << r.key;
+    }
     // A map without a key leaves that value; the world ones stay as worked out.
     const int32_t onlyX = DsMap_CreateFromPairs(1, std::vector<DsMapPair>{{"x", -4, nullptr}}.data());
     SkCall(F_SkeletonBoneStateSet, inst, {SkStr("body"), SkReal(onlyX)});

@@ -279,6 +279,36 @@ TEST(SkAnimationKeys, GroupedTimelinesGiveEachTimelinesOwnValues) {
     EXPECT_EQ(grouping->animations[0]->groups.size(), 9u);
 }
 
+// Groups hold copies of the set-up values of the data they were read with. Applied to a skeleton of other
+// data, here the same file with every bone's set-up values changed, the values come from that skeleton's
+// own set-up values, as each timeline alone gives them.
+TEST(SkAnimationKeys, GroupsOnASkeletonOfOtherDataUseItsSetupValues) {
+    const std::string json = SkGroupingJson(12);
+    std::string error;
+    const auto read = SkSkeletonData_ReadJson(json.data(), json.size(), nullptr, &error);
+    auto other = SkSkeletonData_ReadJson(json.data(), json.size(), nullptr, &error);
+    ASSERT_TRUE(read && other) << error;
+    for (SkBoneData& b : other->bones) {
+        b.x += 3, b.y -= 2, b.rotation += 33, b.scaleX *= 1.5f, b.scaleY *= -0.5f, b.shearX += 4, b.shearY -= 6;
+    }
+    for (const auto& anim : read->animations) {
+        ASSERT_EQ(anim->setupFor, read.get());
+        SkAnimation alone = *anim;
+        alone.prepared = false;
+        for (const float alpha : {1.0f, 0.4f}) {
+            SkSkeleton grouped(other.get()), single(other.get()), own(read.get());
+            for (const float t : {0.0f, 0.3f, 0.7f, 1.2f, 2.0f}) {
+                SkAnimation_Apply(*anim, grouped, t, false, alpha);
+                SkAnimation_Apply(alone, single, t, false, alpha);
+                SkAnimation_Apply(*anim, own, t, false, alpha);
+                ExpectSamePose(grouped, single, anim->name + " at " + std::to_string(t));
+            }
+            // The data's own skeleton differs: the changed set-up values were used.
+            EXPECT_NE(own.Bones()[1].rotation, grouped.Bones()[1].rotation);
+        }
+    }
+}
+
 // An animation built in code with two rotations for one bone keeps them in their order: it is not grouped.
 TEST(SkAnimationKeys, TwoTimelinesForOneValueStayInOrder) {
     SkChain chain;

@@ -2,8 +2,10 @@
 // skeleton data the reader made of the fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "skeleton/skeleton_animation.h"
@@ -73,47 +75,110 @@ TEST(SkPose, ChainAtSetupAndAfterARotateKey) {
     EXPECT_NEAR(sk.FindBone("b2")->worldY, 50 + h, kPoseTol);
 }
 
-// Bones work out their axes' cosine and sine in degrees without the library's calls; the floats must be
-// those of the library's double cosine and sine of the angle in radians: on whole and half quarter turns,
-// near them, for large, negative, huge and non-finite angles, and over a sweep of everyday ones.
+// Bones work out their axes' cosine and sine in degrees without the library's calls. Against the true
+// values (long double, the angle reduced exactly by whole turns), each float is within one unit in the last
+// place, on whole and half quarter turns, near them, for tiny, large, negative, huge and non-finite
+// angles, and over a sweep of everyday ones.
 std::vector<float> PoseTestAngles() {
     std::vector<float> angles = {0.0f,  -0.0f, 30,     45,     90,   180,   270,   360,   -90,  -180, 720,
                                  -630,  44.999f, 45.001f, 89.99f, 135, 1e-30f, -1e-5f, 123456.79f, -987654.3f,
-                                 9999999, 1e7f, -1e7f, 3e9f, 1e38f, INFINITY, -INFINITY, std::nanf("")};
+                                 9999999, 1e7f, -1e7f, 3e9f, 1e38f, INFINITY, -INFINITY, std::nanf(""),
+                                 4194303.5f, 4194304, -4194305, 1e-45f, -3e-39f, 359.99997f, -45, 225, 315.5f};
     for (int i = -40000; i <= 40000; ++i) angles.push_back(float(i) * 0.0377f);
+    // Every float just around each quarter turn of the first few turns.
+    for (int q = -8; q <= 8; ++q) {
+        float a = float(q * 90);
+        for (int k = 0; k < 8; ++k) a = std::nextafter(a, -INFINITY);
+        for (int k = 0; k < 17; ++k, a = std::nextafter(a, INFINITY)) angles.push_back(a);
+    }
     return angles;
 }
 
-TEST(SkPose, CosSinDegreesAreTheLibrarysRounded) {
-    const std::vector<float> angles = PoseTestAngles();
-    for (const float a : angles) {
+// How many floats lie between got and want (0: the same float; signed zeros count as one).
+int64_t PoseUlps(float got, float want) {
+    auto ordered = [](float v) {
+        const int32_t i = std::bit_cast<int32_t>(v);
+        return i < 0 ? -int64_t(i & 0x7fffffff) : int64_t(i);
+    };
+    return std::llabs(ordered(got) - ordered(want));
+}
+
+// The true cosine and sine of an angle in degrees, rounded to float: whole turns and quarter turns come
+// off exactly, and long double works out the rest.
+void PoseTrueCosSin(float degrees, float* c, float* s) {
+    const long double pi = 3.141592653589793238462643383279502884L;
+    const long double turn = std::fmod((long double)degrees, 360.0L);
+    const long double q = std::nearbyint(turn / 90);
+    const long double r = (turn - q * 90) * (pi / 180);
+    const long double cr = std::cos(r), sr = std::sin(r);
+    const long double cq[4] = {cr, -sr, -cr, sr}, sq[4] = {sr, cr, -sr, -cr};
+    const int k = int(((long long)q % 4 + 4) % 4);
+    *c = float(cq[k]), *s = float(sq[k]);
+}
+
+TEST(SkPose, CosSinDegreesAreWithinAUnitOfTheTrueValues) {
+    int64_t worst = 0;
+    for (const float a : PoseTestAngles()) {
         float c = 0, s = 0;
         Skeleton_CosSinDegrees(a, &c, &s);
-        const double r = double(a) * (M_PI / 180.0);
-        const float wc = float(std::cos(r)), ws = float(std::sin(r));
-        if (std::isnan(wc)) {
+        if (!std::isfinite(a)) {
             EXPECT_TRUE(std::isnan(c) && std::isnan(s)) << a;
             continue;
         }
-        EXPECT_EQ(c, wc) << "cos " << a;
-        EXPECT_EQ(s, ws) << "sin " << a;
+        float wc, ws;
+        PoseTrueCosSin(a, &wc, &ws);
+        worst = std::max({worst, PoseUlps(c, wc), PoseUlps(s, ws)});
+        EXPECT_LE(PoseUlps(c, wc), 1) << "cos " << a << ": " << c << " want " << wc;
+        EXPECT_LE(PoseUlps(s, ws), 1) << "sin " << a << ": " << s << " want " << ws;
     }
+    EXPECT_LE(worst, 1);
 }
 
-// World transforms work out angles two at a time: each pair, an ordinary angle beside a special one
-// included, gives the floats of one at a time, bit for bit.
-TEST(SkPose, CosSinDegreesInPairsAreTheSame) {
+// Games rely on right angles being exact: whole quarter turns, however many, give exact 0 and +-1, a zero
+// taking the angle's sign (so that a half turn back reads as -180 degrees, as with the library's values).
+TEST(SkPose, CosSinDegreesOfQuarterTurnsAreExact) {
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const struct {
+        float angle, cos, sin;
+    } rows[] = {
+        {0, 1, 0},        {-0.0f, 1, -0.0f}, {90, 0, 1},          {-90, -0.0f, -1},     {180, -1, 0},
+        {-180, -1, -0.0f}, {270, 0, -1},      {-270, -0.0f, 1},   {360, 1, 0},          {-360, 1, -0.0f},
+        {450, 0, 1},      {-540, -1, -0.0f},  {3600090, 0, 1},    {-3600180, -1, -0.0f}, {1509949440, 1, 0},
+        {-1509949440, 1, -0.0f}, {4194270, 0, -1}, {16777170, 0, 1}, {std::ldexp(45.0f, 103), 1, 0},
+        {std::ldexp(-45.0f, 103), 1, -0.0f},
+    };
+    for (const auto& row : rows) {
+        float c = 2, s = 2;
+        Skeleton_CosSinDegrees(row.angle, &c, &s);
+        EXPECT_EQ(bits(c), bits(row.cos)) << "cos " << row.angle << " gave " << c;
+        EXPECT_EQ(bits(s), bits(row.sin)) << "sin " << row.angle << " gave " << s;
+    }
+    // The same bones turned 180 and -180 degrees point the same way, told apart by their world angle.
+    float c = 0, s = 0;
+    Skeleton_CosSinDegrees(-180, &c, &s);
+    EXPECT_EQ(std::atan2(s, c) * 180 / float(M_PI), -180.0f);
+    Skeleton_CosSinDegrees(180, &c, &s);
+    EXPECT_EQ(std::atan2(s, c) * 180 / float(M_PI), 180.0f);
+}
+
+// World transforms work out angles four at a time: each four, ordinary angles beside special ones
+// included, give the floats of one at a time, bit for bit.
+TEST(SkPose, CosSinDegreesInFoursAreTheSame) {
     const std::vector<float> angles = PoseTestAngles();
     auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
-    for (size_t i = 0; i + 1 < angles.size(); ++i) {
-        const float pair[2] = {angles[i], angles[i + 1]};
-        float c[2], s[2];
-        Skeleton_CosSinDegreesPair(pair, c, s);
-        for (int k = 0; k < 2; ++k) {
+    for (size_t i = 0; i + 3 < angles.size(); ++i) {
+        const float four[4] = {angles[i], angles[i + 1], angles[i + 2], angles[i + 3]};
+        float c[4], s[4];
+        Skeleton_CosSinDegrees4(four, c, s);
+        for (int k = 0; k < 4; ++k) {
             float wc, ws;
-            Skeleton_CosSinDegrees(pair[k], &wc, &ws);
-            EXPECT_EQ(bits(c[k]), bits(wc)) << "cos " << pair[k] << " beside " << pair[1 - k];
-            EXPECT_EQ(bits(s[k]), bits(ws)) << "sin " << pair[k] << " beside " << pair[1 - k];
+            Skeleton_CosSinDegrees(four[k], &wc, &ws);
+            if (std::isnan(wc)) {
+                EXPECT_TRUE(std::isnan(c[k]) && std::isnan(s[k])) << four[k];
+                continue;
+            }
+            EXPECT_EQ(bits(c[k]), bits(wc)) << "cos " << four[k] << " at " << i + size_t(k);
+            EXPECT_EQ(bits(s[k]), bits(ws)) << "sin " << four[k] << " at " << i + size_t(k);
         }
     }
 }
