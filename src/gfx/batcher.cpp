@@ -23,6 +23,10 @@ namespace {
 constexpr uint32_t kRingCapacity[4] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36};
 // The first ring starts small and grows up to its capacity above when a frame streams more than it holds.
 constexpr uint32_t kRingStart = 64 * 1024;
+// A batch of at least this many vertices is handed to the device's queue as soon as it is drawn: a
+// software rasteriser then works on it while the rest of the frame is made, instead of starting on the
+// whole frame at its end. Smaller batches wait, as each hand-over wakes the rasteriser's threads.
+constexpr uint32_t kHandOverVertices = kBatchMaxVerts / 2;
 
 // The batch being filled, the vertex rings it is written into, the built-in shaders of this device and
 // the draw observer.
@@ -331,6 +335,7 @@ void GR_Batch_Flush() {
             GR_D3D_SetTexture(b.textureStage, b.texture);
             DrawBatch(kind, v, b.ringOffset, b.layout, buf, white);
             b.ringFresh = false;
+            if (v >= kHandOverVertices) dev->Flush();
         }
     } else if (dev && v > 0 && g_Batch.ring[g_Batch.ringIndex]) {
         g_Batch.ringOffset = (g_Batch.ringOffset + stride - 1) / stride * stride;
@@ -380,6 +385,7 @@ void GR_Batch_Flush() {
             const bool white = g_Batch.whiteShaders && g_Batch.layout == sizeof(SVertexTCP) &&
                                (g_Batch.whiteCount >= g_Batch.count || AllWhite(g_Batch.memory, g_Batch.count));
             DrawBatch(kind, v, g_Batch.ringOffset, g_Batch.layout, buf, white);
+            if (v >= kHandOverVertices) dev->Flush();
         }
     } else if (!dev && g_Batch.observer && v > 0 && !fan) {
         g_Batch.observer(BatchDraw{kind, v, stride, g_Batch.texture, g_Batch.memory});

@@ -155,6 +155,24 @@ TEST_F(PipelineTest, SteadyFramesDiscardTheVertexRingOnlyBetweenFrames) {
     }
 }
 
+// Large batches are handed to the device's queue as soon as they are drawn, so that the rasteriser starts
+// on them while the frame is still being made; frames of small batches hand nothing over before their end.
+TEST_F(PipelineTest, LargeBatchesAreHandedOverAsSoonAsDrawn) {
+    auto* dev = static_cast<GpuNullDevice*>(GR_D3D_Device());
+    STexturePageItem it = Item();
+    struct Case { int quads; uint64_t handOvers; };
+    // 6 vertices a quad, 0x4000 a batch: 2000 quads are one batch of 12000 vertices; 7000 quads are two
+    // full batches and one of 9232.
+    for (const Case c : {Case{300, 0}, Case{1000, 0}, Case{2000, 1}, Case{7000, 3}}) {
+        End_Frame(false);
+        Start_Frame();
+        const uint64_t before = dev->flushes;
+        for (int q = 0; q < c.quads; ++q) GR_Texture_DrawItemSimple(&it, float(q % 50), float(q % 40));
+        GR_Batch_Flush();
+        EXPECT_EQ(dev->flushes - before, c.handOvers) << c.quads << " quads";
+    }
+}
+
 // Batches are written straight into the vertex ring while it has room, and continue in the batch memory
 // when they reach its end: either way the device draws exactly the vertices written (read here from the
 // buffer and offset it was given), in one draw, frame after frame (the ring grows after the first
