@@ -23,9 +23,9 @@ namespace {
 constexpr uint32_t kRingCapacity[4] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36};
 // The first ring starts small and grows up to its capacity above when a frame streams more than it holds.
 constexpr uint32_t kRingStart = 64 * 1024;
-// A batch of at least this many vertices is handed to the device's queue as soon as it is drawn: a
-// software rasteriser then works on it while the rest of the frame is made, instead of starting on the
-// whole frame at its end. Smaller batches wait, as each hand-over wakes the rasteriser's threads.
+// Once the draws since the last hand-over reach this many vertices, the device's queue is handed over
+// (flushed): a software rasteriser then draws them while the rest of the frame is made, instead of
+// starting on the whole frame at its end. Fewer wait for more, as each hand-over wakes its threads.
 constexpr uint32_t kHandOverVertices = kBatchMaxVerts / 2;
 
 // The batch being filled, the vertex rings it is written into, the built-in shaders of this device and
@@ -54,6 +54,7 @@ struct BatchState {
     // The ring's current region holds nothing the device still reads (just made, or just moved on to
     // between frames): its first map needs no discard.
     bool ringFresh = false;
+    uint32_t sinceHandOver = 0;  // vertices drawn since the device's queue was last handed over
 
     GpuVertexShader* vs[SHADER_PAIRS] = {};
     GpuPixelShader* ps[SHADER_PAIRS][PS_VARIANTS] = {};
@@ -92,6 +93,7 @@ struct BatchState {
         ringOffset = 0;
         ringFrameBytes = 0;
         ringFresh = false;
+        sinceHandOver = 0;
         for (int p = 0; p < SHADER_PAIRS; ++p) {
             vs[p] = nullptr;
             layouts[p] = nullptr;
@@ -287,6 +289,7 @@ void GR_Batch_Reset() {
         }
     }
     g_Batch.ringFrameBytes = 0;
+    g_Batch.sinceHandOver = 0;  // the frame's end hands everything over
     g_Batch.kind = -1;
     g_Batch.count = 0;
     g_Batch.whiteCount = 0;
@@ -335,7 +338,6 @@ void GR_Batch_Flush() {
             GR_D3D_SetTexture(b.textureStage, b.texture);
             DrawBatch(kind, v, b.ringOffset, b.layout, buf, white);
             b.ringFresh = false;
-            if (v >= kHandOverVertices) dev->Flush();
         }
     } else if (dev && v > 0 && g_Batch.ring[g_Batch.ringIndex]) {
         g_Batch.ringOffset = (g_Batch.ringOffset + stride - 1) / stride * stride;
@@ -385,7 +387,6 @@ void GR_Batch_Flush() {
             const bool white = g_Batch.whiteShaders && g_Batch.layout == sizeof(SVertexTCP) &&
                                (g_Batch.whiteCount >= g_Batch.count || AllWhite(g_Batch.memory, g_Batch.count));
             DrawBatch(kind, v, g_Batch.ringOffset, g_Batch.layout, buf, white);
-            if (v >= kHandOverVertices) dev->Flush();
         }
     } else if (!dev && g_Batch.observer && v > 0 && !fan) {
         g_Batch.observer(BatchDraw{kind, v, stride, g_Batch.texture, g_Batch.memory});
@@ -443,6 +444,13 @@ GpuPixelShader* EnsurePixelShader(GpuDevice* dev, int p, int k) {
     return g_Batch.ps[p][k];
 }
 
+void HandOver(GpuDevice* dev, uint32_t count) {
+    g_Batch.sinceHandOver += count;
+    if (g_Batch.sinceHandOver < kHandOverVertices) return;
+    g_Batch.sinceHandOver = 0;
+    dev->Flush();
+}
+
 void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white) {
     GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
@@ -465,6 +473,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
         StateManager_Apply(false);
         ShaderProgram_Bind(program);
         dev->Draw(count, 0);
+        HandOver(dev, count);
         return;
     }
     int pair = -1;
@@ -497,6 +506,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     if (b.ztestenable || b.stencilenable) GR_D3D_EnsureTargetDepth();
     StateManager_Apply(true);
     dev->Draw(count, 0);
+    HandOver(dev, count);
 }
 }  // namespace
 
