@@ -23,6 +23,10 @@ namespace {
 constexpr uint32_t kRingCapacity[4] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36};
 // The first ring starts small and grows up to its capacity above when a frame streams more than it holds.
 constexpr uint32_t kRingStart = 64 * 1024;
+// Once the draws since the last hand-over reach this many vertices, the device's queue is handed over
+// (flushed): a software rasteriser then draws them while the rest of the frame is made, instead of
+// starting on the whole frame at its end. Fewer wait for more, as each hand-over wakes its threads.
+constexpr uint32_t kHandOverVertices = kBatchMaxVerts / 2;
 
 // The batch being filled, the vertex rings it is written into, the built-in shaders of this device and
 // the draw observer.
@@ -50,6 +54,7 @@ struct BatchState {
     // The ring's current region holds nothing the device still reads (just made, or just moved on to
     // between frames): its first map needs no discard.
     bool ringFresh = false;
+    uint32_t sinceHandOver = 0;  // vertices drawn since the device's queue was last handed over
 
     GpuVertexShader* vs[SHADER_PAIRS] = {};
     GpuPixelShader* ps[SHADER_PAIRS][PS_VARIANTS] = {};
@@ -88,6 +93,7 @@ struct BatchState {
         ringOffset = 0;
         ringFrameBytes = 0;
         ringFresh = false;
+        sinceHandOver = 0;
         for (int p = 0; p < SHADER_PAIRS; ++p) {
             vs[p] = nullptr;
             layouts[p] = nullptr;
@@ -283,6 +289,7 @@ void GR_Batch_Reset() {
         }
     }
     g_Batch.ringFrameBytes = 0;
+    g_Batch.sinceHandOver = 0;  // the frame's end hands everything over
     g_Batch.kind = -1;
     g_Batch.count = 0;
     g_Batch.whiteCount = 0;
@@ -437,6 +444,13 @@ GpuPixelShader* EnsurePixelShader(GpuDevice* dev, int p, int k) {
     return g_Batch.ps[p][k];
 }
 
+void HandOver(GpuDevice* dev, uint32_t count) {
+    g_Batch.sinceHandOver += count;
+    if (g_Batch.sinceHandOver < kHandOverVertices) return;
+    g_Batch.sinceHandOver = 0;
+    dev->Flush();
+}
+
 void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBuffer* buffer, bool white) {
     GpuDevice* dev = GR_D3D_Device();
     if (!dev) return;
@@ -459,6 +473,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
         StateManager_Apply(false);
         ShaderProgram_Bind(program);
         dev->Draw(count, 0);
+        HandOver(dev, count);
         return;
     }
     int pair = -1;
@@ -491,6 +506,7 @@ void DrawBatch(int kind, uint32_t count, uint32_t offset, uint32_t layout, GpuBu
     if (b.ztestenable || b.stencilenable) GR_D3D_EnsureTargetDepth();
     StateManager_Apply(true);
     dev->Draw(count, 0);
+    HandOver(dev, count);
 }
 }  // namespace
 

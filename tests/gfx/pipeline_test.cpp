@@ -155,6 +155,28 @@ TEST_F(PipelineTest, SteadyFramesDiscardTheVertexRingOnlyBetweenFrames) {
     }
 }
 
+// The draws are handed to the device's queue whenever those since the last hand-over reach half the
+// batch limit, so that the rasteriser starts on them while the frame is still being made; a frame of fewer
+// vertices hands nothing over before its end. Small batches count together: 3000 quads that alternate
+// between two pages are 3000 draws of 6 vertices.
+TEST_F(PipelineTest, DrawsAreHandedOverEveryHalfBatchOfVertices) {
+    auto* dev = static_cast<GpuNullDevice*>(GR_D3D_Device());
+    const int other = GR_Texture_CreateFromPixels(4, 4, Pixels(4, 4).data(), 64);
+    STexturePageItem items[2] = {Item(), Item()};
+    items[1].page = int16_t(other);
+    struct Case { int quads; int pages; uint64_t handOvers; };
+    // 6 vertices a quad, 0x4000 a batch: 2000 quads are one batch of 12000 vertices; 7000 quads are two
+    // full batches and one of 9232.
+    for (const Case c : {Case{300, 1, 0}, Case{1000, 1, 0}, Case{2000, 1, 1}, Case{7000, 1, 3}, Case{3000, 2, 2}}) {
+        End_Frame(false);
+        Start_Frame();
+        const uint64_t before = dev->flushes;
+        for (int q = 0; q < c.quads; ++q) GR_Texture_DrawItemSimple(&items[q % c.pages], float(q % 50), float(q % 40));
+        GR_Batch_Flush();
+        EXPECT_EQ(dev->flushes - before, c.handOvers) << c.quads << " quads on " << c.pages << " pages";
+    }
+}
+
 // Batches are written straight into the vertex ring while it has room, and continue in the batch memory
 // when they reach its end: either way the device draws exactly the vertices written (read here from the
 // buffer and offset it was given), in one draw, frame after frame (the ring grows after the first

@@ -355,7 +355,7 @@ void GpuNullDevice::ResolveSubresource(GpuTexture* dst, GpuTexture* src) {
         td->Overwrite(0) = ts->Level(0);
 }
 
-void GpuNullDevice::Flush() { ++m_calls; }
+void GpuNullDevice::Flush() { ++m_calls; ++flushes; }
 
 int32_t GpuNullDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     ++m_calls;

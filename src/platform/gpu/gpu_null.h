@@ -130,6 +130,7 @@ public:
     // Counters.
     uint64_t draws = 0, verticesDrawn = 0, presents = 0, created = 0, released = 0;
     uint64_t discardMaps = 0;  // buffer maps that discarded the contents the device may still read
+    uint64_t flushes = 0;      // hand-overs of the commands queued so far
     uint32_t liveObjects = 0;
 
 private:
