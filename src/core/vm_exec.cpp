@@ -1112,10 +1112,7 @@ int RunElementPasses(const vm_fast::VMLoopPlan* plan, const uint8_t* iv, const u
                 r = LoopOp(st.op, VMCell_F64(xs[k]), st.c);
                 if (st.sum) r = w + r;
             }
-            RValue* const y = ys[k];
-            y->val = r;
-            y->flags = 0;
-            y->kind = VALUE_REAL;
+            StoreRealCell(reinterpret_cast<uint8_t*>(ys[k]), r);
         }
         if (((bc + 1) & 4095u) == 0) {
             out = 2;
@@ -1161,14 +1158,10 @@ int RunElementStepPasses(const vm_fast::VMLoopPlan* plan, const uint8_t* nv, RVa
                 out = 3;
                 break;
             }
-            y0->val = LoopOp(op0, VMCell_F64(x0), cell->val);
-            y0->flags = 0;
-            y0->kind = VALUE_REAL;
+            StoreRealCell(reinterpret_cast<uint8_t*>(y0), LoopOp(op0, VMCell_F64(x0), cell->val));
         }
         v = LoopOp(op1, v, c1);
-        iy->val = v;
-        iy->flags = 0;
-        iy->kind = VALUE_REAL;
+        StoreRealCell(reinterpret_cast<uint8_t*>(iy), v);
         if (((bc + 1) & 4095u) == 0) {
             out = 2;
             break;
