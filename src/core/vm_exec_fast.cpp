@@ -460,8 +460,9 @@ bool IsSumStoreRun(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
     return true;
 }
 
-// An element run (VMLoopStore::element) at an offset.
-bool IsElementRun(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
+// An element run (VMLoopStore::element) at an offset; without `stored`, an operation's run may also end
+// at the operation (its value left pushed, y unset).
+bool IsElementRun(const VMBuffer* b, int32_t offset, VMLoopStore* out, bool stored = true) {
     const Insn x = At(b, offset);
     const Insn i = At(b, Next(x));
     if (!IsPushVar(x) || !IsPushVar(i) || !LoopOperand(x, &out->x) || !LoopOperand(i, &out->i)) return false;
@@ -477,13 +478,16 @@ bool IsElementRun(const VMBuffer* b, int32_t offset, VMLoopStore* out) {
         const uint8_t op = uint8_t(g.word >> 24);
         if (!g.valid || (op != VMOP_ADD && op != VMOP_SUB && op != VMOP_MUL) || (g.word & 0xFF0F00u) != 0x550000u)
             return false;
-        last = At(b, Next(g));
-        if (!IsPopLocal(last, false)) return false;
-        const int32_t y = int32_t(last.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
-        if (y < 0) return false;
-        out->y = uint32_t(y);
         out->op = op;
         out->element = 2;
+        last = g;
+        if (stored) {
+            last = At(b, Next(g));
+            if (!IsPopLocal(last, false)) return false;
+            const int32_t y = int32_t(last.ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+            if (y < 0) return false;
+            out->y = uint32_t(y);
+        }
     } else {
         return false;
     }
@@ -1203,19 +1207,8 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
         if (IsConvVarInt(c)) return VM_SLOT_FUSED_PUSH_INDEX;
         if (k >= 0) return k;
         // push.v X; push.v I; conv.v.i; then A[I] read into an operation with X, or written with X
-        if (IsPushVar(c)) {
-            const Insn d = At(b, Next(c));
-            if (IsConvVarInt(d)) {
-                const Insn e = At(b, Next(d));
-                if (IsPopLocal(e, true)) return VM_SLOT_ELEMENT_STORE;
-                if (IsPushLocalIndexed(e)) {
-                    const Insn g = At(b, Next(e));
-                    const uint8_t op = uint8_t(g.word >> 24);
-                    if (g.valid && (op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && (g.word & 0xFF0F00u) == 0x550000u)
-                        return VM_SLOT_ELEMENT_ARITH;
-                }
-            }
-        }
+        if (VMLoopStore element{}; IsElementRun(b, offset, &element, false))
+            return element.element == 1 ? VM_SLOT_ELEMENT_STORE : VM_SLOT_ELEMENT_ARITH;
         // push.v X; push.v Y; add|sub|mul.v.v (both variables plain reals at run time)
         if (IsPushVar(c)) {
             const Insn d = At(b, Next(c));
