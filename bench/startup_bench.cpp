@@ -5,7 +5,8 @@
 // And the whole program: the runner started with no game argument (the built-in game), timed from its
 // launch to its first frame shown, with its peak resident size, beside the floor of a windowed program
 // on this driver (peers/bare_gl.c: SDL2 opens a window of the game's size with an OpenGL 3.3 core
-// context, clears it and swaps once) and, when installed, LOVE 11.4 starting its bunnymark
+// context, clears it and swaps once), the same program drawing one sprite (the floor of a program that
+// draws) and, when installed, LOVE 11.4 starting its bunnymark
 // (bench/peers/bunnymark/). Every clock stops at the same finish line: the line each child prints once
 // its first frame has been handed to the window (the runner prints it under QD_END_AFTER_FIRST_FRAME=1,
 // right after its first presenting swap). And the built-in game's peak resident size headless. They need
@@ -180,12 +181,16 @@ const std::vector<std::string> kRunnerNoStoreEnv = {"QD_END_AFTER_FIRST_FRAME=1"
 constexpr const char* kFirstFrameMarker = "first frame shown";
 // The built-in game's window size (src/game/assets/game.txt): the floor opens the same.
 const std::vector<std::string> kBare = {QD_BINARY_DIR "/bench/peers/bare_gl", "first-frame", "960", "540"};
+// The floor of a program that draws: the same with one textured, blended quad after the clear. On the
+// software rasteriser the first draw alone costs tens of milliseconds and over 20 MiB (shader compiles,
+// the binning threads' memory), which the clear-only floor never pays.
+const std::vector<std::string> kSprite = {QD_BINARY_DIR "/bench/peers/bare_gl", "first-sprite", "960", "540"};
 
 // Launch to first frame shown and peak resident size of the built-in game in a window, beside the bare
-// SDL2 + OpenGL 3.3 program and LOVE 11.4 starting its bunnymark (peers/bunnymark, 1,000 bunnies, which
-// prints "first frame" after presenting its first frame and quits), in turn in each round. Goals: at most
-// 1.15x the bare program's time, at most the bare program's peak plus 25 MiB. Figures are the rounds'
-// medians.
+// SDL2 + OpenGL 3.3 program, the same program drawing one sprite, and LOVE 11.4 starting its bunnymark
+// (peers/bunnymark, 1,000 bunnies, which prints "first frame" after presenting its first frame and quits),
+// in turn in each round. Goals: at most 1.15x the bare program's time, at most the bare program's peak
+// plus 25 MiB. Figures are the rounds' medians.
 void BM_StartToFirstFrame(benchmark::State& state) {
     if (!getenv("DISPLAY")) {
         state.SkipWithError("needs a display: run under xvfb-run (scripts/run_benches.sh)");
@@ -193,7 +198,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     }
     const bool withLove = std::system("command -v love >/dev/null 2>&1") == 0;
     const std::vector<std::string> love = {"love", QD_SOURCE_DIR "/bench/peers/bunnymark", "1000", "26", "37", "0"};
-    std::vector<double> bareS, bareKb, loveS, loveKb, oursS, oursKb, offS, offKb;
+    std::vector<double> bareS, bareKb, spriteS, spriteKb, loveS, loveKb, oursS, oursKb, offS, offKb;
     for (auto _ : state) {
         const ChildRun b = RunChild(kBare, {}, kFirstFrameMarker);
         // The two starts of the runner take turns at following the bare program: the start right
@@ -209,6 +214,13 @@ void BM_StartToFirstFrame(benchmark::State& state) {
                                                   : "the runner showed no first frame");
             return;
         }
+        const ChildRun sp = RunChild(kSprite, {}, kFirstFrameMarker);
+        if (sp.status != 0 || sp.firstFrame == 0) {
+            state.SkipWithError("the bare program drawing a sprite showed no first frame");
+            return;
+        }
+        spriteS.push_back(sp.firstFrame);
+        spriteKb.push_back(double(sp.peakKb));
         offS.push_back(n.firstFrame);
         offKb.push_back(double(n.peakKb));
         bareS.push_back(b.firstFrame);
@@ -232,6 +244,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.counters["ours_peak_mib"] = Median(oursKb) / 1024;
     state.counters["bare_peak_mib"] = Median(bareKb) / 1024;
     state.counters["peak_over_bare_mib"] = (Median(oursKb) - Median(bareKb)) / 1024;
+    state.counters["sprite_first_frame_ms"] = Median(spriteS) * 1e3;
+    state.counters["time_ratio_sprite"] = Median(oursS) / Median(spriteS);
+    state.counters["sprite_peak_mib"] = Median(spriteKb) / 1024;
+    state.counters["peak_over_sprite_mib"] = (Median(oursKb) - Median(spriteKb)) / 1024;
     state.counters["no_store_first_frame_ms"] = Median(offS) * 1e3;
     state.counters["no_store_time_ratio_bare"] = Median(offS) / Median(bareS);
     state.counters["no_store_peak_over_bare_mib"] = (Median(offKb) - Median(bareKb)) / 1024;
