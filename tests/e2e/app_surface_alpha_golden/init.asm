@@ -1,0 +1,4 @@
+; global.f = 0
+push.i 0
+conv.i.v
+pop.v.v $f$ scope=global
