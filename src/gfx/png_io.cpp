@@ -181,16 +181,26 @@ PngDecodeState* TakePrefetch(const void* data) {
 void PNG_Prefetch(const void* data, size_t size) {
     PNG_DropPrefetch();
     if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) return;
+    // The pixels' block is taken here, from the main thread's heap, and the worker decodes into it: a
+    // block the worker took would come from the worker's own heap, which keeps it resident after its
+    // free to the end of the run, where the main thread's heap gives it back or reuses it.
+    PngDecodeState* s = NewState(data, size);
+    s->quiet = 1;
+    if (!ReadPNG(s, true)) {
+        FreeState(s);  // the decode that needs the image reports the failure
+        return;
+    }
+    DestroyPng(s);
+    s->rows = static_cast<uint8_t*>(QD_ALLOC(size_t(s->width) * 4 * size_t(s->height ? s->height : 1), false));
     try {
-        g_Prefetch.worker = std::thread([data, size] {
-            PngDecodeState* s = NewState(data, size);
-            s->quiet = 1;
+        g_Prefetch.worker = std::thread([s] {
             ReadPNG(s, false);
             g_Prefetch.result = s;
         });
         g_Prefetch.data = data;
     } catch (const std::system_error&) {
         // No thread to spare: the image is decoded when it is needed, as without the prefetch.
+        FreeState(s);
     }
 }
 
