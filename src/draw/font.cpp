@@ -276,8 +276,8 @@ bool Font_Load(const ChunkContext& c) {
     return true;
 }
 
+// FreeType starts with the first font made from a font file: most games never make one.
 void Font_Reset() {
-    FreeType_Init();
     FreeTable();
 }
 

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -59,10 +60,15 @@ void DestroyPng(PngDecodeState* s) {
     s->info = s->endInfo = nullptr;
 }
 
+// The pixels are the C library's own block, not the memory manager's: the manager keeps a freed block
+// of this size for a later one of the same size, and an image is seldom followed by one of its exact
+// size, so its pixels would stay resident after their free for nothing. Null when there is no memory.
+uint8_t* NewRows(size_t bytes) { return static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1)); }
+
 void FreeState(PngDecodeState* s) {
     if (!s) return;
     DestroyPng(s);
-    QD_FREE(s->rows);
+    std::free(s->rows);
     QD_FREE(s->rowPointers);
     QD_FREE(s);
 }
@@ -132,7 +138,8 @@ bool ReadPNG(PngDecodeState* s, bool headerOnly) {
     const size_t rowBytes = png_get_rowbytes(s->png, s->info);
     if (rowBytes != size_t(s->width) * 4) png_error(s->png, "unexpected row size");
     const size_t total = rowBytes * size_t(s->height);
-    if (!s->rows) s->rows = static_cast<uint8_t*>(QD_ALLOC(total ? total : 1, false));
+    if (!s->rows) s->rows = NewRows(total);
+    if (!s->rows) png_error(s->png, "out of memory for the pixels");
     s->rowPointers = static_cast<png_bytep*>(QD_ALLOC(sizeof(png_bytep) * (s->height ? s->height : 1), false));
     for (int i = 0; i < s->height; ++i) s->rowPointers[i] = s->rows + size_t(i) * rowBytes;
     png_read_image(s->png, s->rowPointers);
@@ -181,16 +188,30 @@ PngDecodeState* TakePrefetch(const void* data) {
 void PNG_Prefetch(const void* data, size_t size) {
     PNG_DropPrefetch();
     if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) return;
+    // The pixels' block is taken here, from the main thread's heap, and the worker decodes into it: a
+    // block the worker took would come from the worker's own heap, which keeps it resident after its
+    // free to the end of the run, where the main thread's heap gives it back or reuses it.
+    PngDecodeState* s = NewState(data, size);
+    s->quiet = 1;
+    if (!ReadPNG(s, true)) {
+        FreeState(s);  // the decode that needs the image reports the failure
+        return;
+    }
+    DestroyPng(s);
+    s->rows = NewRows(size_t(s->width) * 4 * size_t(s->height));
+    if (!s->rows) {
+        FreeState(s);
+        return;
+    }
     try {
-        g_Prefetch.worker = std::thread([data, size] {
-            PngDecodeState* s = NewState(data, size);
-            s->quiet = 1;
+        g_Prefetch.worker = std::thread([s] {
             ReadPNG(s, false);
             g_Prefetch.result = s;
         });
         g_Prefetch.data = data;
     } catch (const std::system_error&) {
         // No thread to spare: the image is decoded when it is needed, as without the prefetch.
+        FreeState(s);
     }
 }
 

@@ -22,6 +22,7 @@ struct ConstantTable {
     char** names = nullptr;
     RValue* values = nullptr;
     int32_t count = 0;
+    int32_t capacity = 0;  // entries the two arrays hold
 };
 ConstantTable g_Table;
 
@@ -141,9 +142,14 @@ void DefineKeys() {
 }  // namespace
 
 void Code_Constant_Add(const char* name, const RValue* value) {
-    const size_t n = size_t(g_Table.count) + 1;
-    g_Table.names = static_cast<char**>(QD_REALLOC(g_Table.names, n * sizeof(char*)));
-    g_Table.values = static_cast<RValue*>(QD_REALLOC(g_Table.values, n * sizeof(RValue)));
+    // The arrays double: growing them by one entry copied the whole table for each of the start's
+    // constants, which number in the thousands.
+    if (g_Table.count == g_Table.capacity) {
+        const size_t n = g_Table.capacity ? size_t(g_Table.capacity) * 2 : 256;
+        g_Table.names = static_cast<char**>(QD_REALLOC(g_Table.names, n * sizeof(char*)));
+        g_Table.values = static_cast<RValue*>(QD_REALLOC(g_Table.values, n * sizeof(RValue)));
+        g_Table.capacity = int32_t(n);
+    }
     g_Table.names[g_Table.count] = String_Duplicate(name ? name : "");
     new (&g_Table.values[g_Table.count]) RValue(*value);  // a value copy: strings and arrays gain a reference
     ++g_Table.count;
@@ -370,6 +376,7 @@ void Code_Constant_Free() {
     g_Table.names = nullptr;
     g_Table.values = nullptr;
     g_Table.count = 0;
+    g_Table.capacity = 0;
 }
 
 int32_t Code_Constant_Count() { return g_Table.count; }

@@ -3,6 +3,7 @@
 // record defines. The file is built from src/game/assets with the project's tool, as the build embeds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "game/game_link.h"
 #include "game/game_names.h"
 #include "gameasset/lib/game_asset.h"
+#include "gfx/png_io.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"
@@ -271,6 +273,49 @@ TEST_F(GameAssetTable, ObjectsSpritesScriptsAndTheFont) {
     EXPECT_GT(infinity->width, 1);
     // Monospace: every printable glyph advances the same.
     for (uint32_t c : {'0', 'W', 'i', '.'}) EXPECT_EQ(font->GetAdvance(c), font->GetAdvance('M')) << char(c);
+}
+
+// The page holds every item, no two items touch (one clear pixel between them, so that filtering never
+// blends a neighbour in), and the page is not much larger than its items: it costs its whole area in
+// memory wherever it is loaded.
+TEST_F(GameAssetTable, TheTexturePageHoldsEveryItemApartOnAPageNotMuchLargerThanThem) {
+    // The game's one page image.
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto png = std::search(file_.begin(), file_.end(), std::begin(signature), std::end(signature));
+    ASSERT_NE(png, file_.end());
+    int pageW = 0, pageH = 0;
+    ASSERT_TRUE(PNG_GetSize(&*png, size_t(file_.end() - png), &pageW, &pageH, false));
+    struct Box {
+        int x, y, w, h;
+    };
+    static std::vector<Box> items;
+    items.clear();
+    ASSERT_TRUE(ReadChunk(file_, "TPAG", [](const ChunkContext& c) {
+        uint32_t count;
+        std::memcpy(&count, c.body, 4);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t at;
+            std::memcpy(&at, c.body + 4 + 4 * i, 4);
+            int16_t f[11];
+            std::memcpy(f, c.file + at, sizeof f);
+            if (f[10] != 0) return false;  // one page
+            items.push_back({f[0], f[1], f[2], f[3]});
+        }
+        return true;
+    }));
+    ASSERT_GT(items.size(), 37u);  // every sprite frame and the font
+    long area = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Box& a = items[i];
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.w > 0 && a.h > 0 && a.x + a.w <= pageW && a.y + a.h <= pageH) << i;
+        for (size_t j = i + 1; j < items.size(); ++j) {
+            const Box& b = items[j];
+            const bool apart = a.x + a.w < b.x || b.x + b.w < a.x || a.y + a.h < b.y || b.y + b.h < a.y;
+            EXPECT_TRUE(apart) << i << " and " << j;
+        }
+        area += long(a.w + 1) * (a.h + 1);
+    }
+    EXPECT_LE(long(pageW) * pageH, area * 6 / 5) << pageW << " x " << pageH;
 }
 
 TEST_F(GameAssetTable, RoomsAndTheirFixedInstances) {

@@ -175,6 +175,16 @@ TEST_F(PngTest, ImageDecodedAheadIsTakenByTheDecodeOfTheSameData) {
     PNG_Prefetch(a.data(), a.size());
     PNG_DropPrefetch();
     EXPECT_FALSE(PNG_PrefetchHeld());
+
+    // A header cut short starts nothing either, silently: the decode that needs the image reports it once.
+    const std::vector<uint8_t> cut(a.begin(), a.begin() + 20);
+    console.text.clear();
+    PNG_Prefetch(cut.data(), cut.size());
+    EXPECT_FALSE(PNG_PrefetchHeld());
+    EXPECT_EQ(console.text, "");
+    int w = 0, h = 0;
+    EXPECT_EQ(PNG_DecodeFromMemory(cut.data(), cut.size(), &w, &h, true), nullptr);
+    EXPECT_EQ(console.text, "ReadPNG :: a PNG error occured\n");
 }
 
 // Write then read back, and the downscale: halving stops once a side is below 2, while the size query

@@ -87,7 +87,7 @@ struct Placed {
     int x = 0, y = 0;
 };
 
-// Shelf packing, tallest first, one pixel apart; returns the page height (a power of two).
+// Shelf packing, tallest first, one pixel apart; returns the page height (a multiple of 4 rows).
 int Pack(std::vector<Placed*>& images, int pageWidth) {
     std::vector<Placed*> order = images;
     std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) { return a->height > b->height; });
@@ -103,12 +103,26 @@ int Pack(std::vector<Placed*>& images, int pageWidth) {
         x += p->width + 1;
         shelf = std::max(shelf, p->height);
     }
-    int height = 1;
-    while (height < y + shelf) height *= 2;
-    return height;
+    return std::max(4, (y + shelf + 3) / 4 * 4);
 }
 
-// The baked font: one image with every glyph in a row and the glyph table in its coordinates.
+// The page width (a multiple of 32) of least area that holds every image; the images are left placed
+// on it. The page costs its whole area in memory wherever it is loaded, used or not.
+int PackTightest(std::vector<Placed*>& images, int* pageHeight) {
+    int widest = 1;
+    for (const Placed* p : images) widest = std::max(widest, p->width);
+    int bestWidth = 0;
+    long bestArea = 0;
+    for (int w = 64; w <= 4096; w += 32) {
+        if (w < widest) continue;
+        const long area = long(w) * Pack(images, w);
+        if (bestWidth == 0 || area < bestArea) bestWidth = w, bestArea = area;
+    }
+    *pageHeight = Pack(images, bestWidth);
+    return bestWidth;
+}
+
+// The baked font: one image with every glyph in rows and the glyph table in its coordinates.
 struct BakedFont {
     ArtFrame image;
     std::vector<std::string> glyphLines;
@@ -175,23 +189,36 @@ bool BakeFont(const std::string& folder, const std::vector<std::string>& args, B
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 
-    int width = 0;
-    for (const Cell& c : cells) width += c.width + 1;
-    out->image.width = std::max(1, width);
-    out->image.height = lineHeight;
-    out->image.rgba.assign(size_t(out->image.width) * lineHeight * 4, 0);
-    int x = 0;
+    // The glyphs in rows of at most kRowWidth pixels, one pixel apart: one long row would make the
+    // texture page as wide as the whole set.
+    constexpr int kRowWidth = 256;
+    std::vector<std::pair<int, int>> at;  // each cell's place
+    int x = 0, y = 0, width = 1;
     for (const Cell& c : cells) {
-        for (int y = 0; y < lineHeight; ++y)
+        if (x > 0 && x + c.width > kRowWidth) {
+            x = 0;
+            y += lineHeight + 1;
+        }
+        at.push_back({x, y});
+        width = std::max(width, x + c.width);
+        x += c.width + 1;
+    }
+    out->image.width = width;
+    out->image.height = y + lineHeight;
+    out->image.rgba.assign(size_t(out->image.width) * out->image.height * 4, 0);
+    for (size_t n = 0; n < cells.size(); ++n) {
+        const Cell& c = cells[n];
+        const auto [cx, cy] = at[n];
+        for (int row = 0; row < lineHeight; ++row)
             for (int i = 0; i < c.width; ++i) {
-                uint8_t* p = &out->image.rgba[(size_t(y) * out->image.width + x + i) * 4];
+                uint8_t* p = &out->image.rgba[(size_t(cy + row) * out->image.width + cx + i) * 4];
                 p[0] = p[1] = p[2] = 255;
-                p[3] = c.alpha[size_t(y) * c.width + i];
+                p[3] = c.alpha[size_t(row) * c.width + i];
             }
         char line[96];
-        snprintf(line, sizeof line, "glyph = %u %d 0 %d %d %d %d", c.code, x, c.width, lineHeight, c.advance, c.left);
+        snprintf(line, sizeof line, "glyph = %u %d %d %d %d %d %d", c.code, cx, cy, c.width, lineHeight, c.advance,
+                 c.left);
         out->glyphLines.push_back(line);
-        x += c.width + 1;
     }
     return true;
 }
@@ -327,8 +354,7 @@ bool BuildGameAsset(const std::string& folder, std::vector<uint8_t>* file, std::
     std::vector<Placed*> refs;
     for (Placed& p : placed) refs.push_back(&p);
     ArtFrame page;
-    page.width = 1024;
-    page.height = Pack(refs, page.width);
+    page.width = PackTightest(refs, &page.height);
     page.rgba.assign(size_t(page.width) * page.height * 4, 0);
     for (const Placed& p : placed)
         for (int y = 0; y < p.height; ++y)
