@@ -130,35 +130,34 @@ static_assert(offsetof(SkBone, worldSignY) == offsetof(SkBone, worldX) + 3 * siz
 static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, rotation) + 4 * sizeof(float));
 static_assert(offsetof(SkBone, y) == offsetof(SkBone, x) + sizeof(float));
 static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(float));
+static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, scaleX) + 3 * sizeof(float));
 static_assert(sizeof(void*) != 8 || sizeof(SkBone) == 128, "a bone's place is its index shifted");
 
-// A bone's local matrix and its key from its rotation, scales and shears, given the cosines and
-// sines of its x axis (rotation + shearX) and y axis (rotation + 90 + shearY).
-[[gnu::always_inline]] inline void PoseLocal(SkBone& bone, float cx, float sx, float cy, float sy) {
-    // (cos x, cos y, sin x, sin y) times (scaleX, scaleY, scaleX, scaleY) is (la, lb, lc, ld).
-    const PoseV4 scales = PoseLoad2(&bone.scaleX);
-    const PoseV4 l = PoseV4{cx, cy, sx, sy} * __builtin_shufflevector(scales, scales, 0, 1, 0, 1);
-    PoseStore4(bone.localAB, __builtin_shufflevector(l, l, 0, 1, 0, 1));
-    PoseStore4(bone.localCD, __builtin_shufflevector(l, l, 2, 3, 2, 3));
-    std::memcpy(bone.localFrom, &bone.rotation, sizeof bone.localFrom);
-    bone.appliedRotation = bone.rotation;
-}
-
 // New local matrices for 4N bones whose values changed, their axes' cosines and sines worked out together:
-// the y axes' only when one of them has shears that differ.
+// the y axes' only when one of them has shears that differ. Each four's scales and shears are read a bone
+// at a time and turned into one vector of each value over the four; the matrices go back the same way.
 template <int kN>
 [[gnu::always_inline]] inline void PoseLocals(SkBone* const* b) {
-    PoseV4f degX[kN], cx[kN], sx[kN], cy[kN], sy[kN];
+    PoseV4f degX[kN], scaleX[kN], scaleY[kN], cx[kN], sx[kN], cy[kN], sy[kN];
     PoseV4i same[kN];
     bool allSame = true;
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
-        const SkBone &b0 = *b[4 * j], &b1 = *b[4 * j + 1], &b2 = *b[4 * j + 2], &b3 = *b[4 * j + 3];
-        degX[j] = PoseAngleArgs(PoseV4f{b0.rotation + b0.shearX, b1.rotation + b1.shearX, b2.rotation + b2.shearX,
-                                        b3.rotation + b3.shearX});
+        SkBone* const* q = b + 4 * j;
+        // (scaleX, scaleY, shearX, shearY) of each bone.
+        const PoseV4 v0 = PoseLoad4(&q[0]->scaleX), v1 = PoseLoad4(&q[1]->scaleX);
+        const PoseV4 v2 = PoseLoad4(&q[2]->scaleX), v3 = PoseLoad4(&q[3]->scaleX);
+        const PoseV4 low01 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5);
+        const PoseV4 low23 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5);
+        const PoseV4 high01 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
+        const PoseV4 high23 = __builtin_shufflevector(v2, v3, 2, 6, 3, 7);
+        scaleX[j] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+        scaleY[j] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+        const PoseV4f shearX = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+        const PoseV4f shearY = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+        degX[j] = PoseAngleArgs(PoseV4f{q[0]->rotation, q[1]->rotation, q[2]->rotation, q[3]->rotation} + shearX);
         // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
-        same[j] = (PoseV4i)(PoseV4f{b0.shearX, b1.shearX, b2.shearX, b3.shearX} ==
-                            PoseV4f{b0.shearY, b1.shearY, b2.shearY, b3.shearY});
+        same[j] = (PoseV4i)(shearX == shearY);
         allSame = allSame && PoseAll(same[j]);
     }
     PoseCosSin<kN>(degX, cx, sx);
@@ -175,10 +174,28 @@ template <int kN>
             sy[j] = (PoseV4f)(((PoseV4i)sy[j] & same[j]) | ((PoseV4i)ownSin & ~same[j]));
         }
     }
-#pragma GCC unroll 16
-    for (int k = 0; k < 4 * kN; ++k) {
-        const int j = k / 4, lane = k % 4;
-        PoseLocal(*b[k], cx[j][lane], sx[j][lane], cy[j][lane], sy[j][lane]);
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) {
+        // la = cos x scaleX, lb = cos y scaleY, lc = sin x scaleX, ld = sin y scaleY, over the four; each
+        // bone keeps (la, lb, la, lb) and (lc, ld, lc, ld).
+        const PoseV4 la = cx[j] * scaleX[j], lb = cy[j] * scaleY[j], lc = sx[j] * scaleX[j], ld = sy[j] * scaleY[j];
+        const PoseV4 ab01 = __builtin_shufflevector(la, lb, 0, 4, 1, 5);
+        const PoseV4 ab23 = __builtin_shufflevector(la, lb, 2, 6, 3, 7);
+        const PoseV4 cd01 = __builtin_shufflevector(lc, ld, 0, 4, 1, 5);
+        const PoseV4 cd23 = __builtin_shufflevector(lc, ld, 2, 6, 3, 7);
+        SkBone* const* q = b + 4 * j;
+        PoseStore4(q[0]->localAB, __builtin_shufflevector(ab01, ab01, 0, 1, 0, 1));
+        PoseStore4(q[0]->localCD, __builtin_shufflevector(cd01, cd01, 0, 1, 0, 1));
+        PoseStore4(q[1]->localAB, __builtin_shufflevector(ab01, ab01, 2, 3, 2, 3));
+        PoseStore4(q[1]->localCD, __builtin_shufflevector(cd01, cd01, 2, 3, 2, 3));
+        PoseStore4(q[2]->localAB, __builtin_shufflevector(ab23, ab23, 0, 1, 0, 1));
+        PoseStore4(q[2]->localCD, __builtin_shufflevector(cd23, cd23, 0, 1, 0, 1));
+        PoseStore4(q[3]->localAB, __builtin_shufflevector(ab23, ab23, 2, 3, 2, 3));
+        PoseStore4(q[3]->localCD, __builtin_shufflevector(cd23, cd23, 2, 3, 2, 3));
+        for (int k = 0; k < 4; ++k) {
+            std::memcpy(q[k]->localFrom, &q[k]->rotation, sizeof q[k]->localFrom);
+            q[k]->appliedRotation = q[k]->rotation;
+        }
     }
 }
 
