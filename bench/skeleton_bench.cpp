@@ -58,12 +58,18 @@ struct BenchSkeleton {
     }
 };
 
+// Each side's frame is a function of its own, placed on a cache line, so that where the loop falls in the
+// binary moves neither side's figure.
+[[gnu::noinline, gnu::aligned(64)]] void SkeletonFrame(BenchSkeleton& b) {
+    b.state->Update(1.0f / 60);
+    b.state->Apply(*b.skeleton);
+    b.skeleton->UpdateWorldTransform();
+}
+
 void BM_SkeletonUpdateApplyWorld(benchmark::State& st) {
     BenchSkeleton b;
     for (auto _ : st) {
-        b.state->Update(1.0f / 60);
-        b.state->Apply(*b.skeleton);
-        b.skeleton->UpdateWorldTransform();
+        SkeletonFrame(b);
         benchmark::DoNotOptimize(b.skeleton->Bones().back().worldX);
     }
 }
@@ -80,19 +86,19 @@ void BM_SkeletonOwnKeyTimesAndMixing(benchmark::State& st) {
     int frame = 0;
     for (auto _ : st) {
         if (++frame % 30 == 0) b.state->SetAnimation(0, anims[frame / 30 % 2], true);
-        b.state->Update(1.0f / 60);
-        b.state->Apply(*b.skeleton);
-        b.skeleton->UpdateWorldTransform();
+        SkeletonFrame(b);
         benchmark::DoNotOptimize(b.skeleton->Bones().back().worldX);
     }
 }
 BENCHMARK(BM_SkeletonOwnKeyTimesAndMixing);
 
 // The world transforms alone, for the share of the frame they take.
+[[gnu::noinline, gnu::aligned(64)]] void SkeletonWorld(SkSkeleton& skeleton) { skeleton.UpdateWorldTransform(); }
+
 void BM_SkeletonWorldOnly(benchmark::State& st) {
     BenchSkeleton b;
     for (auto _ : st) {
-        b.skeleton->UpdateWorldTransform();
+        SkeletonWorld(*b.skeleton);
         benchmark::DoNotOptimize(b.skeleton->Bones().back().worldX);
     }
 }
@@ -102,6 +108,16 @@ struct NaiveMatrix {
     float a, b, c, d, x, y;
 };
 
+[[gnu::noinline, gnu::aligned(64)]] void NaiveWorld(const NaiveMatrix* local, NaiveMatrix* world) {
+    world[0] = local[0];
+    for (int i = 1; i < kBones; ++i) {
+        const NaiveMatrix& p = world[size_t((i - 1) / 2)];
+        const NaiveMatrix& l = local[size_t(i)];
+        world[size_t(i)] = {p.a * l.a + p.b * l.c, p.a * l.b + p.b * l.d, p.c * l.a + p.d * l.c,
+                            p.c * l.b + p.d * l.d, p.a * l.x + p.b * l.y + p.x, p.c * l.x + p.d * l.y + p.y};
+    }
+}
+
 void BM_NaivePrecomputedMatrices(benchmark::State& st) {
     std::vector<NaiveMatrix> local(kBones), world(kBones);
     for (int i = 0; i < kBones; ++i) {
@@ -110,13 +126,7 @@ void BM_NaivePrecomputedMatrices(benchmark::State& st) {
                             i ? 12.0f : 0.0f, 0.0f};
     }
     for (auto _ : st) {
-        world[0] = local[0];
-        for (int i = 1; i < kBones; ++i) {
-            const NaiveMatrix& p = world[size_t((i - 1) / 2)];
-            const NaiveMatrix& l = local[size_t(i)];
-            world[size_t(i)] = {p.a * l.a + p.b * l.c, p.a * l.b + p.b * l.d, p.c * l.a + p.d * l.c,
-                                p.c * l.b + p.d * l.d, p.a * l.x + p.b * l.y + p.x, p.c * l.x + p.d * l.y + p.y};
-        }
+        NaiveWorld(local.data(), world.data());
         benchmark::DoNotOptimize(world.back().x);
         benchmark::ClobberMemory();
     }

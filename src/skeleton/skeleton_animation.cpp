@@ -193,6 +193,11 @@ bool AnimSameCurve(const SkCurve& a, const SkCurve& b) {
            same(a.cy2, b.cy2);
 }
 
+// Pairs of a bone's values are written as one.
+static_assert(offsetof(SkBone, y) == offsetof(SkBone, x) + sizeof(float));
+static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(float));
+static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, shearX) + sizeof(float));
+
 // How a group's values are worked out at a key: the key's own (the last key), along one curve for all, or
 // along each member's curve.
 enum class AnimGroupMode { Last, OneCurve, EachCurve };
@@ -234,23 +239,60 @@ template <AnimGroupMode kMode, bool kFull, bool kCopies>
         if constexpr (kCopies) return setup[at];
         return bone.data->*field;
     };
+    // Replaced outright from the group's copies along one curve: four values at a time, each lane the sum
+    // or product the member by member loops work out, in the same order.
+    constexpr bool kVector = kFull && kCopies && kMode != AnimGroupMode::EachCurve;
+    using V4 = float __attribute__((vector_size(16)));
+    auto load = [](const float* p) {
+        V4 r;
+        std::memcpy(&r, p, sizeof r);
+        return r;
+    };
+    auto values = [&](size_t a) {
+        if constexpr (kMode == AnimGroupMode::Last) return load(v + a);
+        return load(v + a) + load(d + a) * f;
+    };
+    // Members of two values side by side in the bone (x and y, or the like), two members at a time.
+    auto pairs = [&]<bool kProduct>(size_t& m, size_t& at, size_t end, float SkBone::*field) {
+        for (; m + 2 <= end; m += 2, at += 4) {
+            V4 r;
+            if constexpr (kProduct) r = load(setup + at) * values(at);
+            else r = load(setup + at) + values(at);
+            const V4 high = __builtin_shufflevector(r, r, 2, 3, 2, 3);
+            std::memcpy(&(bones[target[m]].*field), &r, 2 * sizeof(float));
+            std::memcpy(&(bones[target[m + 1]].*field), &high, 2 * sizeof(float));
+        }
+    };
     size_t m = 0, at = 0;
+    // A group of one member (bones keyed one by one) goes straight to the loops below.
+    const bool vector = kVector && ends[3] > 1;
+    if (vector)
+        for (; m + 4 <= ends[0]; m += 4, at += 4) {
+            const V4 r = load(setup + at) + values(at);
+            bones[target[m]].rotation = r[0];
+            bones[target[m + 1]].rotation = r[1];
+            bones[target[m + 2]].rotation = r[2];
+            bones[target[m + 3]].rotation = r[3];
+        }
     for (; m < ends[0]; ++m, ++at) {
         SkBone& bone = bones[target[m]];
         turn(bone.rotation, base(bone, at, &SkBoneData::rotation) + value(at, fraction(m)));
     }
+    if (vector) pairs.template operator()<false>(m, at, ends[1], &SkBone::x);
     for (; m < ends[1]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
         mix(bone.x, base(bone, at, &SkBoneData::x) + value(at, fm));
         mix(bone.y, base(bone, at + 1, &SkBoneData::y) + value(at + 1, fm));
     }
+    if (vector) pairs.template operator()<true>(m, at, ends[2], &SkBone::scaleX);
     for (; m < ends[2]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);
         mix(bone.scaleX, base(bone, at, &SkBoneData::scaleX) * value(at, fm));
         mix(bone.scaleY, base(bone, at + 1, &SkBoneData::scaleY) * value(at + 1, fm));
     }
+    if (vector) pairs.template operator()<false>(m, at, ends[3], &SkBone::shearX);
     for (; m < ends[3]; ++m, at += 2) {
         SkBone& bone = bones[target[m]];
         const float fm = fraction(m);

@@ -20,53 +20,88 @@ constexpr double kPoseRadDeg = 180.0 / M_PI;
 
 namespace {
 
-// Adding and taking away 1.5 * 2^52 rounds a double to the nearest whole number without a call.
-constexpr double kPoseRound = 6755399441055744.0;
+// Adding and taking away 1.5 * 2^23 rounds a float below 2^22 in size to the nearest whole number.
+constexpr float kPoseRound = 12582912.0f;
 // Angles at least this large (and infinities and NaN) are first brought below 360 degrees by the exact
-// remainder; below it, taking whole quarter turns off in doubles is exact.
-constexpr double kPoseReduceFrom = 4194304.0;
+// remainder; below it, taking whole quarter turns off in floats is exact.
+constexpr float kPoseReduceFrom = 4194304.0f;
 
 using PoseV4d = double __attribute__((vector_size(32)));
 using PoseV4f = float __attribute__((vector_size(16)));
 using PoseV4i = uint32_t __attribute__((vector_size(16)));
 using PoseV4s = int32_t __attribute__((vector_size(16)));
+using PoseHalves = uint64_t __attribute__((vector_size(16)));
 
-// The angle the series works on: the angle itself, or its exact remainder by a whole turn.
-[[gnu::always_inline]] inline double PoseAngleArg(float degrees) {
-    const double deg = degrees;
-    return std::fabs(deg) < kPoseReduceFrom ? deg : std::fmod(deg, 360.0);
+// Whether every lane of a compare is true.
+[[gnu::always_inline]] inline bool PoseAll(PoseV4i mask) {
+    const PoseHalves h = (PoseHalves)mask;
+    return (h[0] & h[1]) == ~uint64_t(0);
+}
+
+// The angle the series works on: the angle itself, or its exact remainder by a whole turn (a float: a
+// float of 2^22 or more is a multiple of a half, and so is its remainder below 360).
+[[gnu::always_inline]] inline float PoseAngleArg(float degrees) {
+    return std::fabs(degrees) < kPoseReduceFrom ? degrees : float(std::fmod(double(degrees), 360.0));
+}
+
+// The angles the series works on for four angles (PoseAngleArg of each).
+[[gnu::always_inline]] inline PoseV4f PoseAngleArgs(PoseV4f degrees) {
+    const PoseV4f magnitude = (PoseV4f)((PoseV4i)degrees & 0x7fffffffu);
+    if (PoseAll((PoseV4i)(magnitude < kPoseReduceFrom))) return degrees;  // false for NaN
+    for (int j = 0; j < 4; ++j) degrees[j] = PoseAngleArg(degrees[j]);
+    return degrees;
 }
 
 // Four cosines and sines of angles in degrees (below kPoseReduceFrom in size, or NaN), rounded to float.
-// The nearest whole quarter turn q comes off exactly in doubles, leaving r within 45 degrees (and a hair),
-// in radians, rounded to float. The Taylor series of sin r to r^9 and cos r to r^10 in floats are within
-// one unit in the last place of the true values there (checked against long double over every third float
-// angle below 512 in size and every fourth above). A quarter turn more swaps the cosine and sine and negates the new cosine;
-// an exact quarter turn has r = 0 and gives exact 0 and +-1. A zero result takes the angle's sign (sin -0
-// = -0, sin -180 = -0), as the library's nearly-zero values of the rounded radians do at odd half turns.
-[[gnu::always_inline]] inline void PoseCosSin4(const PoseV4d& deg, PoseV4f* c, PoseV4f* s) {
+// A whole quarter turn q, the nearest or at the halfway points either, comes off exactly in floats (q * 90
+// is exact, and the difference is a multiple of the smaller last place of the two, below 2^24 of them),
+// leaving r within 45 degrees and a hair, taken to radians in doubles and rounded to float. The Taylor
+// series of sin r to r^9 and cos r to r^10 in floats are within one unit in the last place of the true
+// values there (checked against long double over every third float angle below 512 in size and every
+// fourth above). A quarter turn more swaps the cosine and sine and negates the new cosine; an exact
+// quarter turn has r = 0 and gives exact 0 and +-1. A zero result takes the angle's sign (sin -0 = -0, sin
+// -180 = -0), as the library's nearly-zero values of the rounded radians do at odd half turns.
+//
+// N fours at once, step by step: their chains of dependent steps are independent, and run side by side.
+template <int kN>
+[[gnu::always_inline]] inline void PoseCosSin(const PoseV4f* deg, PoseV4f* c, PoseV4f* s) {
     constexpr double kDegRad = M_PI / 180.0;
-    const PoseV4d q = (deg * (1.0 / 90.0) + kPoseRound) - kPoseRound;
-    const PoseV4f r = __builtin_convertvector((deg - q * 90.0) * kDegRad, PoseV4f);
-    const PoseV4f z = r * r;
-    const PoseV4f sp = -1.0f / 6 + z * (1.0f / 120 + z * (-1.0f / 5040 + z * (1.0f / 362880)));
-    const PoseV4f cp = -0.5f + z * (1.0f / 24 + z * (-1.0f / 720 + z * (1.0f / 40320 + z * (-1.0f / 3628800))));
-    const PoseV4i cr = (PoseV4i)(1 + z * cp), sr = (PoseV4i)(r + r * z * sp);
-    // An odd k swaps the cosine and sine; the cosine is negated for k = 1, 2 and the sine for k = 2, 3
-    // (mod 4), in two's complement for negative k too.
-    const PoseV4i k = (PoseV4i)__builtin_convertvector(q, PoseV4s);
-    const PoseV4i swap = -(k & 1);
-    const PoseV4i cf = ((cr & ~swap) | (sr & swap)) ^ (((k ^ (k >> 1)) & 1) << 31);
-    const PoseV4i sf = ((sr & ~swap) | (cr & swap)) ^ ((k & 2) << 30);
-    const PoseV4i sign = (PoseV4i)__builtin_convertvector(deg, PoseV4f) & 0x80000000u;
-    const PoseV4i cosZero = (PoseV4i)((cf << 1) == 0), sinZero = (PoseV4i)((sf << 1) == 0);
-    *c = (PoseV4f)((cf & ~cosZero) | (sign & cosZero));
-    *s = (PoseV4f)((sf & ~sinZero) | (sign & sinZero));
+    PoseV4f q[kN], r[kN], z[kN], sp[kN], cp[kN];
+    PoseV4i cr[kN], sr[kN];
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) q[j] = (deg[j] * (1.0f / 90) + kPoseRound) - kPoseRound;
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j)
+        r[j] = __builtin_convertvector(__builtin_convertvector(deg[j] - q[j] * 90.0f, PoseV4d) * kDegRad, PoseV4f);
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) z[j] = r[j] * r[j];
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) {
+        sp[j] = -1.0f / 6 + z[j] * (1.0f / 120 + z[j] * (-1.0f / 5040 + z[j] * (1.0f / 362880)));
+        cp[j] = -0.5f + z[j] * (1.0f / 24 + z[j] * (-1.0f / 720 + z[j] * (1.0f / 40320 + z[j] * (-1.0f / 3628800))));
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) cr[j] = (PoseV4i)(1 + z[j] * cp[j]), sr[j] = (PoseV4i)(r[j] + r[j] * z[j] * sp[j]);
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) {
+        // An odd k swaps the cosine and sine; the cosine is negated for k = 1, 2 and the sine for k = 2, 3
+        // (mod 4), in two's complement for negative k too.
+        const PoseV4i k = (PoseV4i)__builtin_convertvector(q[j], PoseV4s);
+        const PoseV4i swap = -(k & 1);
+        const PoseV4i cf = ((cr[j] & ~swap) | (sr[j] & swap)) ^ (((k ^ (k >> 1)) & 1) << 31);
+        const PoseV4i sf = ((sr[j] & ~swap) | (cr[j] & swap)) ^ ((k & 2) << 30);
+        const PoseV4i sign = (PoseV4i)deg[j] & 0x80000000u;
+        const PoseV4i cosZero = (PoseV4i)((cf << 1) == 0), sinZero = (PoseV4i)((sf << 1) == 0);
+        c[j] = (PoseV4f)((cf & ~cosZero) | (sign & cosZero));
+        s[j] = (PoseV4f)((sf & ~sinZero) | (sign & sinZero));
+    }
 }
+
+[[gnu::always_inline]] inline void PoseCosSin4(PoseV4f deg, PoseV4f* c, PoseV4f* s) { PoseCosSin<1>(&deg, c, s); }
 
 [[gnu::always_inline]] inline void PoseCosSin(float degrees, float* c, float* s) {
     PoseV4f cv, sv;
-    PoseCosSin4(PoseV4d{PoseAngleArg(degrees), 0, 0, 0}, &cv, &sv);
+    PoseCosSin4(PoseV4f{PoseAngleArg(degrees), 0, 0, 0}, &cv, &sv);
     *c = cv[0], *s = sv[0];
 }
 
@@ -95,61 +130,73 @@ static_assert(offsetof(SkBone, worldSignY) == offsetof(SkBone, worldX) + 3 * siz
 static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, rotation) + 4 * sizeof(float));
 static_assert(offsetof(SkBone, y) == offsetof(SkBone, x) + sizeof(float));
 static_assert(offsetof(SkBone, scaleY) == offsetof(SkBone, scaleX) + sizeof(float));
+static_assert(offsetof(SkBone, shearY) == offsetof(SkBone, scaleX) + 3 * sizeof(float));
 static_assert(sizeof(void*) != 8 || sizeof(SkBone) == 128, "a bone's place is its index shifted");
 
-// A bone's local matrix and its key from its rotation, scales and shears, given the cosines and
-// sines of its x axis (rotation + shearX) and y axis (rotation + 90 + shearY).
-[[gnu::always_inline]] inline void PoseLocal(SkBone& bone, float cx, float sx, float cy, float sy) {
-    // (cos x, cos y, sin x, sin y) times (scaleX, scaleY, scaleX, scaleY) is (la, lb, lc, ld).
-    const PoseV4 scales = PoseLoad2(&bone.scaleX);
-    const PoseV4 l = PoseV4{cx, cy, sx, sy} * __builtin_shufflevector(scales, scales, 0, 1, 0, 1);
-    PoseStore4(bone.localAB, __builtin_shufflevector(l, l, 0, 1, 0, 1));
-    PoseStore4(bone.localCD, __builtin_shufflevector(l, l, 2, 3, 2, 3));
-    std::memcpy(bone.localFrom, &bone.rotation, sizeof bone.localFrom);
-    bone.appliedRotation = bone.rotation;
-}
-
-// The angles the series works on for four angles (PoseAngleArg of each).
-[[gnu::always_inline]] inline void PoseAngleArgs(PoseV4f degrees, PoseV4d* args) {
-    using Halves = uint64_t __attribute__((vector_size(16)));
-    PoseV4d& deg = *args;
-    deg = __builtin_convertvector(degrees, PoseV4d);
-    const PoseV4f magnitude = (PoseV4f)((PoseV4i)degrees & 0x7fffffffu);
-    const Halves usual = (Halves)(magnitude < float(kPoseReduceFrom));  // false for NaN
-    if ((usual[0] & usual[1]) != ~uint64_t(0))
-        for (int j = 0; j < 4; ++j) deg[j] = PoseAngleArg(degrees[j]);
-}
-
-// New local matrices for four bones whose values changed, their axes' cosines and sines worked out
-// together: the y axes' only when one of them has shears that differ.
-[[gnu::always_inline]] inline void PoseLocal4(SkBone& b0, SkBone& b1, SkBone& b2, SkBone& b3) {
-    const PoseV4f degX = {b0.rotation + b0.shearX, b1.rotation + b1.shearX, b2.rotation + b2.shearX,
-                          b3.rotation + b3.shearX};
-    const PoseV4f shearX = {b0.shearX, b1.shearX, b2.shearX, b3.shearX};
-    const PoseV4f shearY = {b0.shearY, b1.shearY, b2.shearY, b3.shearY};
-    // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
-    const PoseV4i same = (PoseV4i)(shearX == shearY);
-    PoseV4f cx, sx;
-    PoseV4d args;
-    PoseAngleArgs(degX, &args);
-    PoseCosSin4(args, &cx, &sx);
-    const PoseV4f turnedCos = -sx, turnedSin = cx;
-    PoseV4f cy = turnedCos, sy = turnedSin;
-    using Halves = uint64_t __attribute__((vector_size(16)));
-    const Halves sameHalves = (Halves)same;
-    if ((sameHalves[0] & sameHalves[1]) != ~uint64_t(0)) {
-        const PoseV4f degY = {b0.rotation + 90.0f + b0.shearY, b1.rotation + 90.0f + b1.shearY,
-                              b2.rotation + 90.0f + b2.shearY, b3.rotation + 90.0f + b3.shearY};
-        PoseV4f ownCos, ownSin;
-        PoseAngleArgs(degY, &args);
-        PoseCosSin4(args, &ownCos, &ownSin);
-        cy = (PoseV4f)(((PoseV4i)turnedCos & same) | ((PoseV4i)ownCos & ~same));
-        sy = (PoseV4f)(((PoseV4i)turnedSin & same) | ((PoseV4i)ownSin & ~same));
+// New local matrices for 4N bones whose values changed, their axes' cosines and sines worked out together:
+// the y axes' only when one of them has shears that differ. Each four's scales and shears are read a bone
+// at a time and turned into one vector of each value over the four; the matrices go back the same way.
+template <int kN>
+[[gnu::always_inline]] inline void PoseLocals(SkBone* const* b) {
+    PoseV4f degX[kN], scaleX[kN], scaleY[kN], cx[kN], sx[kN], cy[kN], sy[kN];
+    PoseV4i same[kN];
+    bool allSame = true;
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) {
+        SkBone* const* q = b + 4 * j;
+        // (scaleX, scaleY, shearX, shearY) of each bone.
+        const PoseV4 v0 = PoseLoad4(&q[0]->scaleX), v1 = PoseLoad4(&q[1]->scaleX);
+        const PoseV4 v2 = PoseLoad4(&q[2]->scaleX), v3 = PoseLoad4(&q[3]->scaleX);
+        const PoseV4 low01 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5);
+        const PoseV4 low23 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5);
+        const PoseV4 high01 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
+        const PoseV4 high23 = __builtin_shufflevector(v2, v3, 2, 6, 3, 7);
+        scaleX[j] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+        scaleY[j] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+        const PoseV4f shearX = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+        const PoseV4f shearY = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+        degX[j] = PoseAngleArgs(PoseV4f{q[0]->rotation, q[1]->rotation, q[2]->rotation, q[3]->rotation} + shearX);
+        // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
+        same[j] = (PoseV4i)(shearX == shearY);
+        allSame = allSame && PoseAll(same[j]);
     }
-    PoseLocal(b0, cx[0], sx[0], cy[0], sy[0]);
-    PoseLocal(b1, cx[1], sx[1], cy[1], sy[1]);
-    PoseLocal(b2, cx[2], sx[2], cy[2], sy[2]);
-    PoseLocal(b3, cx[3], sx[3], cy[3], sy[3]);
+    PoseCosSin<kN>(degX, cx, sx);
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) cy[j] = -sx[j], sy[j] = cx[j];
+    if (!allSame) {
+        for (int j = 0; j < kN; ++j) {
+            const SkBone &b0 = *b[4 * j], &b1 = *b[4 * j + 1], &b2 = *b[4 * j + 2], &b3 = *b[4 * j + 3];
+            const PoseV4f degY = {b0.rotation + 90.0f + b0.shearY, b1.rotation + 90.0f + b1.shearY,
+                                  b2.rotation + 90.0f + b2.shearY, b3.rotation + 90.0f + b3.shearY};
+            PoseV4f ownCos, ownSin;
+            PoseCosSin4(PoseAngleArgs(degY), &ownCos, &ownSin);
+            cy[j] = (PoseV4f)(((PoseV4i)cy[j] & same[j]) | ((PoseV4i)ownCos & ~same[j]));
+            sy[j] = (PoseV4f)(((PoseV4i)sy[j] & same[j]) | ((PoseV4i)ownSin & ~same[j]));
+        }
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < kN; ++j) {
+        // la = cos x scaleX, lb = cos y scaleY, lc = sin x scaleX, ld = sin y scaleY, over the four; each
+        // bone keeps (la, lb, la, lb) and (lc, ld, lc, ld).
+        const PoseV4 la = cx[j] * scaleX[j], lb = cy[j] * scaleY[j], lc = sx[j] * scaleX[j], ld = sy[j] * scaleY[j];
+        const PoseV4 ab01 = __builtin_shufflevector(la, lb, 0, 4, 1, 5);
+        const PoseV4 ab23 = __builtin_shufflevector(la, lb, 2, 6, 3, 7);
+        const PoseV4 cd01 = __builtin_shufflevector(lc, ld, 0, 4, 1, 5);
+        const PoseV4 cd23 = __builtin_shufflevector(lc, ld, 2, 6, 3, 7);
+        SkBone* const* q = b + 4 * j;
+        PoseStore4(q[0]->localAB, __builtin_shufflevector(ab01, ab01, 0, 1, 0, 1));
+        PoseStore4(q[0]->localCD, __builtin_shufflevector(cd01, cd01, 0, 1, 0, 1));
+        PoseStore4(q[1]->localAB, __builtin_shufflevector(ab01, ab01, 2, 3, 2, 3));
+        PoseStore4(q[1]->localCD, __builtin_shufflevector(cd01, cd01, 2, 3, 2, 3));
+        PoseStore4(q[2]->localAB, __builtin_shufflevector(ab23, ab23, 0, 1, 0, 1));
+        PoseStore4(q[2]->localCD, __builtin_shufflevector(cd23, cd23, 0, 1, 0, 1));
+        PoseStore4(q[3]->localAB, __builtin_shufflevector(ab23, ab23, 2, 3, 2, 3));
+        PoseStore4(q[3]->localCD, __builtin_shufflevector(cd23, cd23, 2, 3, 2, 3));
+        for (int k = 0; k < 4; ++k) {
+            std::memcpy(q[k]->localFrom, &q[k]->rotation, sizeof q[k]->localFrom);
+            q[k]->appliedRotation = q[k]->rotation;
+        }
+    }
 }
 
 // The sign bits of the scales the local matrix came from, in the two low lanes: set for the negative ones
@@ -167,9 +214,7 @@ static_assert(sizeof(void*) != 8 || sizeof(SkBone) == 128, "a bone's place is it
 void Skeleton_CosSinDegrees(float degrees, float* c, float* s) { PoseCosSin(degrees, c, s); }
 void Skeleton_CosSinDegrees4(const float degrees[4], float c[4], float s[4]) {
     PoseV4f cv, sv;
-    PoseCosSin4(PoseV4d{PoseAngleArg(degrees[0]), PoseAngleArg(degrees[1]), PoseAngleArg(degrees[2]),
-                        PoseAngleArg(degrees[3])},
-                &cv, &sv);
+    PoseCosSin4(PoseAngleArgs(PoseLoad4(degrees)), &cv, &sv);
     std::memcpy(c, &cv, sizeof cv);
     std::memcpy(s, &sv, sizeof sv);
 }
@@ -215,18 +260,21 @@ void SkSkeleton::UpdateWorldTransform() {
     const float signX = flipX ? -1.0f : 1.0f, signY = flipY ? -1.0f : 1.0f;
     SkBone* bones = m_bones.data();
     const size_t n = m_bones.size();
-    // Bones whose local values changed get new local matrices first, four at a time: they do not wait
-    // on one another, as the world matrices down the hierarchy do.
-    m_changed.resize(n + 3);
+    // Bones whose local values changed get new local matrices first, eight at a time, two fours side by
+    // side: they do not wait on one another, as the world matrices down the hierarchy do.
+    m_changed.resize(n + 7);
     SkBone** changed = m_changed.data();
     size_t count = 0;
     for (size_t i = 0; i < n; ++i)
         if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
-    if (count) {
-        // The last four are filled up with a spare bone.
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8) PoseLocals<2>(changed + k);
+    if (k < count) {
+        // The last one to seven, filled up with a spare bone.
         SkBone spare;
-        for (size_t k = count; k % 4; ++k) changed[k] = &spare;
-        for (size_t k = 0; k < count; k += 4) PoseLocal4(*changed[k], *changed[k + 1], *changed[k + 2], *changed[k + 3]);
+        for (size_t j = count; j < k + 8; ++j) changed[j] = &spare;
+        if (count - k > 4) PoseLocals<2>(changed + k);
+        else PoseLocals<1>(changed + k);
     }
     for (size_t i = 0; i < n; ++i) {
         SkBone& bone = bones[i];

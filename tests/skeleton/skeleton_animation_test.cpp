@@ -279,6 +279,53 @@ TEST(SkAnimationKeys, GroupedTimelinesGiveEachTimelinesOwnValues) {
     EXPECT_EQ(grouping->animations[0]->groups.size(), 9u);
 }
 
+// A group of every kind at once: 7 bones each keying rotation, move, scale and shear at the same times, so
+// that one group holds 7 members of each kind, an odd number, with rotations cut short of a four and the
+// other kinds of a pair. Fully applied (the values go in fours), mixed, on the last key and between keys,
+// every value must be the one each timeline gives alone, bit for bit.
+TEST(SkAnimationKeys, OneGroupOfEveryKindGivesEachTimelinesOwnValues) {
+    std::string j = "{\"bones\": [{\"name\": \"b0\", \"rotation\": 5, \"scaleY\": 2}";
+    for (int i = 1; i < 7; ++i)
+        j += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b0\", \"x\": " + std::to_string(i) +
+             ", \"y\": -2, \"rotation\": " + std::to_string(i * 50 - 170) + ", \"scaleX\": 0.5, \"shearX\": " +
+             std::to_string(i) + ", \"shearY\": -1}";
+    j += "], \"animations\": {\"a\": {\"bones\": {";
+    for (int i = 0; i < 7; ++i) {
+        const std::string v = std::to_string(i + 1);
+        auto keys = [&](const std::string& first, const std::string& second) {
+            return "[{\"time\": 0, " + first + ", \"curve\": [0.3, 0.1, 0.6, 1.2]}, {\"time\": 0.5, " + second +
+                   "}, {\"time\": 1, " + first + "}]";
+        };
+        j += std::string(i ? ", " : "") + "\"b" + std::to_string(i) + "\": {\"rotate\": " +
+             keys("\"angle\": " + v, "\"angle\": -17" + v) + ", \"translate\": " +
+             keys("\"x\": " + v + ", \"y\": 3", "\"x\": -4, \"y\": " + v) + ", \"scale\": " +
+             keys("\"x\": 1." + v + ", \"y\": -0.5", "\"x\": 2, \"y\": 0." + v) + ", \"shear\": " +
+             keys("\"x\": " + v + ", \"y\": 0", "\"x\": 0, \"y\": -" + v) + "}";
+    }
+    j += "}}}}";
+    std::string error;
+    const auto data = SkSkeletonData_ReadJson(j.data(), j.size(), nullptr, &error);
+    ASSERT_TRUE(data) << error;
+    const SkAnimation& anim = *data->animations[0];
+    ASSERT_TRUE(anim.prepared);
+    ASSERT_EQ(anim.groups.size(), 1u);
+    EXPECT_EQ(anim.groups[0].timelines.size(), 28u);
+    SkAnimation alone = anim;
+    alone.prepared = false;
+    const float times[] = {0, 0.1f, 0.25f, 0.5f, 0.8f, 1, 1.5f};
+    for (const bool loop : {false, true})
+        for (const float alpha : {1.0f, 0.6f}) {
+            SkSkeleton grouped(data.get()), single(data.get());
+            for (const float t : times) {
+                const std::string what = std::string(loop ? "looping" : "once") + " alpha " + std::to_string(alpha) +
+                                         " at " + std::to_string(t);
+                SkAnimation_Apply(anim, grouped, t, loop, alpha);
+                SkAnimation_Apply(alone, single, t, loop, alpha);
+                ExpectSamePose(grouped, single, what);
+            }
+        }
+}
+
 // Groups hold copies of the set-up values of the data they were read with. Applied to a skeleton of other
 // data, here the same file with every bone's set-up values changed, the values come from that skeleton's
 // own set-up values, as each timeline alone gives them.

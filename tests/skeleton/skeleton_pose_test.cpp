@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "skeleton/skeleton_animation.h"
@@ -306,6 +308,44 @@ TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
     check("y flip with y down");
     sk.SetToSetupPose();
     check("set-up again");
+}
+
+// Changed bones get their local matrices eight at a time, in two fours, the last ones filled up with spare
+// bones. In a 13-bone tree, turning every bone, then 12, 9, 8, 5, 4 and 1 of them (a few with shears
+// that differ), every world value must be the plain computation's, bit for bit.
+TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
+    std::string j = "{\"bones\": [{\"name\": \"b0\"}";
+    for (int i = 1; i < 13; ++i)
+        j += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string((i - 1) / 2) +
+             "\", \"x\": 3, \"y\": " + std::to_string(i % 3) + ", \"scaleX\": " + (i % 4 ? "1.25" : "-1") + "}";
+    j += "]}";
+    std::string error;
+    const auto data = SkSkeletonData_ReadJson(j.data(), j.size(), nullptr, &error);
+    ASSERT_TRUE(data) << error;
+    SkSkeleton sk(data.get());
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const size_t counts[] = {13, 12, 9, 8, 5, 4, 1};
+    for (size_t round = 0; round < std::size(counts); ++round) {
+        // Bones from the last down, every other one first, so that those turned are not all neighbours.
+        for (size_t k = 0; k < counts[round]; ++k) {
+            SkBone& bone = sk.Bones()[(38 - 2 * k) % 13];
+            bone.rotation = float(round * 31 + k * 7) - 100.0f;
+            if (k % 5 == 2) bone.shearY = float(round + 1);
+        }
+        sk.UpdateWorldTransform();
+        const std::vector<PoseWorld> want = PosePlainWorld(sk);
+        for (size_t i = 0; i < want.size(); ++i) {
+            const SkBone& got = sk.Bones()[i];
+            const PoseWorld& w = want[i];
+            const float pairs[][2] = {{got.a, w.a},           {got.b, w.b},           {got.c, w.c},
+                                      {got.d, w.d},           {got.worldX, w.worldX}, {got.worldY, w.worldY},
+                                      {got.worldSignX, w.signX}, {got.worldSignY, w.signY}};
+            for (size_t k = 0; k < std::size(pairs); ++k)
+                EXPECT_EQ(bits(pairs[k][0]), bits(pairs[k][1]))
+                    << counts[round] << " bones turned: bone " << i << " value " << k;
+            EXPECT_EQ(bits(got.appliedRotation), bits(got.rotation)) << counts[round] << " bones turned: bone " << i;
+        }
+    }
 }
 
 TEST(SkPose, FlipsAndYDown) {
