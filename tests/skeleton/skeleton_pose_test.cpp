@@ -217,6 +217,25 @@ std::vector<PoseWorld> PosePlainWorld(const SkSkeleton& sk) {
     return out;
 }
 
+// Every bone's world values and applied rotation against the plain computation, bit for bit (NaN where it
+// is NaN); `what` names the state in a failure.
+void ExpectPlainWorld(const SkSkeleton& sk, const std::string& what) {
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    auto same = [&](float a, float b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); };
+    const std::vector<PoseWorld> want = PosePlainWorld(sk);
+    for (size_t i = 0; i < want.size(); ++i) {
+        const SkBone& got = sk.Bones()[i];
+        const PoseWorld& w = want[i];
+        const float pairs[][2] = {{got.a, w.a},           {got.b, w.b},           {got.c, w.c},
+                                  {got.d, w.d},           {got.worldX, w.worldX}, {got.worldY, w.worldY},
+                                  {got.worldSignX, w.signX}, {got.worldSignY, w.signY}};
+        for (size_t k = 0; k < std::size(pairs); ++k)
+            EXPECT_TRUE(same(pairs[k][0], pairs[k][1]))
+                << what << ": bone " << i << " value " << k << ": " << pairs[k][0] << " want " << pairs[k][1];
+        EXPECT_TRUE(same(got.appliedRotation, got.rotation)) << what << ": bone " << i;
+    }
+}
+
 // Bones keep their local matrices and axis cosines while their values stay the same bit for bit. Through
 // a run of changes, each to one value of one bone, some back to an earlier value, with signed zeros,
 // shears that part and meet, negative, zero, infinite and NaN values, flips and y down, every world value
@@ -228,24 +247,10 @@ TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
     ASSERT_TRUE(chain.data) << chain.error;
     SkSkeleton sk(chain.data.get());
     sk.x = 3.5f, sk.y = -7.25f;
-    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
-    auto same = [&](float a, float b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); };
     int step = 0;
     auto check = [&](const char* what) {
         sk.UpdateWorldTransform();
-        const std::vector<PoseWorld> want = PosePlainWorld(sk);
-        for (size_t i = 0; i < want.size(); ++i) {
-            const SkBone& got = sk.Bones()[i];
-            const PoseWorld& w = want[i];
-            const float pairs[][2] = {{got.a, w.a},           {got.b, w.b},           {got.c, w.c},
-                                      {got.d, w.d},           {got.worldX, w.worldX}, {got.worldY, w.worldY},
-                                      {got.worldSignX, w.signX}, {got.worldSignY, w.signY}};
-            for (size_t k = 0; k < 8; ++k)
-                EXPECT_TRUE(same(pairs[k][0], pairs[k][1]))
-                    << "step " << step << " (" << what << ") bone " << i << " value " << k << ": " << pairs[k][0]
-                    << " want " << pairs[k][1];
-            EXPECT_TRUE(same(got.appliedRotation, got.rotation)) << "step " << step;
-        }
+        ExpectPlainWorld(sk, "step " + std::to_string(step) + " (" + what + ")");
         ++step;
     };
     check("set-up");
@@ -323,7 +328,6 @@ TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
     const auto data = SkSkeletonData_ReadJson(j.data(), j.size(), nullptr, &error);
     ASSERT_TRUE(data) << error;
     SkSkeleton sk(data.get());
-    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
     const size_t counts[] = {13, 12, 9, 8, 5, 4, 1};
     for (size_t round = 0; round < std::size(counts); ++round) {
         // Bones from the last down, every other one first, so that those turned are not all neighbours.
@@ -333,18 +337,7 @@ TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
             if (k % 5 == 2) bone.shearY = float(round + 1);
         }
         sk.UpdateWorldTransform();
-        const std::vector<PoseWorld> want = PosePlainWorld(sk);
-        for (size_t i = 0; i < want.size(); ++i) {
-            const SkBone& got = sk.Bones()[i];
-            const PoseWorld& w = want[i];
-            const float pairs[][2] = {{got.a, w.a},           {got.b, w.b},           {got.c, w.c},
-                                      {got.d, w.d},           {got.worldX, w.worldX}, {got.worldY, w.worldY},
-                                      {got.worldSignX, w.signX}, {got.worldSignY, w.signY}};
-            for (size_t k = 0; k < std::size(pairs); ++k)
-                EXPECT_EQ(bits(pairs[k][0]), bits(pairs[k][1]))
-                    << counts[round] << " bones turned: bone " << i << " value " << k;
-            EXPECT_EQ(bits(got.appliedRotation), bits(got.rotation)) << counts[round] << " bones turned: bone " << i;
-        }
+        ExpectPlainWorld(sk, std::to_string(counts[round]) + " bones turned");
     }
 }
 
