@@ -123,6 +123,9 @@ TEST(AppWiring, TheRealStartUpRunsAGameWithEveryHookInstalled) {
 TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
     App_Install();
     MessagePump_SetMainThread();
+    using Clock = std::chrono::steady_clock;
+    // When the last drain began at the latest: a pump less than 10 ms after it must not drain.
+    Clock::time_point lastDrain = Clock::now();
     Win32_ProcessMessages();
     const int64_t frameDrain = Timing_LastDrainNanos();
     ASSERT_GT(frameDrain, 0);
@@ -134,9 +137,22 @@ TEST(AppWiring, TheInterpreterPumpDrainsOnlyWhenNoDrainIsRecent) {
     for (const Case& c : {Case{"right after the frame's drain", 0, false}, Case{"11 ms later", 11, true},
                           Case{"right after that drain", 0, false}}) {
         if (c.waitMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
-        const int64_t before = Timing_LastDrainNanos();
-        VM_BranchBatch();
-        EXPECT_EQ(Timing_LastDrainNanos() != before, c.drains) << c.what;
+        for (int attempt = 0;; ++attempt) {
+            const int64_t before = Timing_LastDrainNanos();
+            const Clock::time_point pumped = Clock::now();
+            VM_BranchBatch();
+            const bool drained = Timing_LastDrainNanos() != before;
+            // A loaded machine may hold the thread off past the 10 ms, and then the pump rightly drains:
+            // a "no drain" case is decided only when it ran through in time, else tried again after a
+            // fresh drain.
+            if (c.drains || Clock::now() - lastDrain < std::chrono::milliseconds(10) || attempt == 20) {
+                EXPECT_EQ(drained, c.drains) << c.what;
+                if (drained) lastDrain = pumped;
+                break;
+            }
+            lastDrain = Clock::now();
+            Win32_ProcessMessages();
+        }
     }
 }
 
