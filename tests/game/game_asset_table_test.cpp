@@ -3,8 +3,12 @@
 // record defines. The file is built from src/game/assets with the project's tool, as the build embeds it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -316,6 +320,26 @@ TEST_F(GameAssetTable, TheTexturePageHoldsEveryItemApartOnAPageNotMuchLargerThan
         area += long(a.w + 1) * (a.h + 1);
     }
     EXPECT_LE(long(pageW) * pageH, area * 6 / 5) << pageW << " x " << pageH;
+}
+
+// An image wider than the widths the packing tries gets a page of its own width, not a page of none.
+TEST_F(GameAssetTable, AnImageWiderThanTheUsualPageGetsAPageItsOwnWidth) {
+    const std::string dir = testing::TempDir() + "gameasset_wide_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/game.txt") << "[GEN8]\nbytecode_version = 16\nmajor_version = 2\ngame_name = Wide\n"
+                                        "window_width = 64\nwindow_height = 64\n\n[SPRT sprWide]\nsize = 4200 2\n";
+    std::ofstream(dir + "/art.txt") << "[sprWide]\nframe\nrect 0 0 4200 2 ff0000\n";
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(gameasset::BuildGameAsset(dir, &file, &error)) << error;
+    std::filesystem::remove_all(dir);
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto png = std::search(file.begin(), file.end(), std::begin(signature), std::end(signature));
+    ASSERT_NE(png, file.end());
+    int pageW = 0, pageH = 0;
+    ASSERT_TRUE(PNG_GetSize(&*png, size_t(file.end() - png), &pageW, &pageH, false));
+    EXPECT_EQ(pageW, 4224);
+    EXPECT_GE(pageH, 2);
 }
 
 TEST_F(GameAssetTable, RoomsAndTheirFixedInstances) {

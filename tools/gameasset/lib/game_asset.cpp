@@ -111,10 +111,12 @@ int Pack(std::vector<Placed*>& images, int pageWidth) {
 int PackTightest(std::vector<Placed*>& images, int* pageHeight) {
     int widest = 1;
     for (const Placed* p : images) widest = std::max(widest, p->width);
+    // From the narrowest width that holds the widest image: an image wider than the usual limit still
+    // gets a page of its own width.
+    const int narrowest = std::max(64, (widest + 31) / 32 * 32);
     int bestWidth = 0;
     long bestArea = 0;
-    for (int w = 64; w <= 4096; w += 32) {
-        if (w < widest) continue;
+    for (int w = narrowest; w <= std::max(4096, narrowest); w += 32) {
         const long area = long(w) * Pack(images, w);
         if (bestWidth == 0 || area < bestArea) bestWidth = w, bestArea = area;
     }
