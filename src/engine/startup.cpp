@@ -191,6 +191,10 @@ bool Runner_StartUp() {
     QuietConsole()->Output("Create Load Form\n");
     QuietConsole()->Output("Do The Work\n");
     CRandom_Seed(kRestartRandomSeed);
+    // The game's load and its first room take the memory manager's pools and the instances' slot blocks:
+    // large blocks of which the start touches little. Large pages would make each whole block resident,
+    // and there are few faults to save there: the heap grows in small pages until the first frame.
+    if (WindowWanted()) OS_SetHeapGrowthLargePages(false);
     if (!LoadGameData()) {
         DebugConsole()->Output("Failed to load the game\n");
         return false;
@@ -201,6 +205,9 @@ bool Runner_StartUp() {
     if (!PrepareGame()) return false;
     QuietConsole()->Output("Run_Start\n");
     Run_Start();
+    // The first frame fills the driver's fresh blocks (its textures, the rasteriser's scene): large pages
+    // again.
+    if (WindowWanted()) OS_SetHeapGrowthLargePages(true);
     return true;
 }
 

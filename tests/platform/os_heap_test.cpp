@@ -67,3 +67,31 @@ TEST(OsHeap, TheHeapsNextGrowthIsBackedByLargePages) {
     std::free(block);
     EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
 }
+
+// The free growth at the heap's top turns to small pages and back: a block taken from it lies in a
+// mapping advised against large pages, then, after the switch back, in one advised for them. The blocks
+// are larger than any freed one before them and held to the end, so that each comes from the growth.
+TEST(OsHeap, TheFreeGrowthTurnsToSmallPagesAndBack) {
+    constexpr size_t kReserve = 32u * 1024 * 1024, kBlock = 6u * 1024 * 1024;
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::stringstream setting;
+    setting << thp.rdbuf();
+    if (!OS_BackHeapWithLargePages(kReserve)) {
+        EXPECT_FALSE(OS_SetHeapGrowthLargePages(false) && !OS_LargePagesOnRequest(setting.str().c_str()));
+        GTEST_SKIP() << "no large pages on request here, or the heap is a sanitizer's";
+    }
+    const struct {
+        bool large;
+        const char* flag;
+    } steps[] = {{false, " nh"}, {true, " hg"}, {false, " nh"}};
+    void* blocks[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(OS_SetHeapGrowthLargePages(steps[i].large));
+        blocks[i] = std::malloc(kBlock);
+        ASSERT_NE(blocks[i], nullptr);
+        std::memset(blocks[i], 1, kBlock);
+        const std::string flags = FlagsOfMappingAt(reinterpret_cast<uintptr_t>(blocks[i]) + kBlock / 2);
+        EXPECT_NE(flags.find(steps[i].flag), std::string::npos) << "step " << i << ": " << flags;
+    }
+    for (void* b : blocks) std::free(b);
+}

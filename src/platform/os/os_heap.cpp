@@ -56,3 +56,19 @@ bool OS_BackHeapWithLargePages(size_t bytes) {
     return false;
 #endif
 }
+
+bool OS_SetHeapGrowthLargePages(bool large) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    const uintptr_t pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+    // The top's free block runs to the heap's end; a sanitizer's allocator reports none.
+    const size_t top = mallinfo2().keepcost;
+    if (end == uintptr_t(-1) || top == 0 || top > end) return false;
+    const uintptr_t from = (end - top + pageSize - 1) & ~(pageSize - 1);
+    if (from >= end) return false;
+    return madvise(reinterpret_cast<void*>(from), end - from, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE) == 0;
+#else
+    (void)large;
+    return false;
+#endif
+}

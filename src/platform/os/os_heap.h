@@ -17,6 +17,12 @@ void OS_KeepFreedHeap();
 // the heap is not the C library's (a sanitizer's allocator).
 bool OS_BackHeapWithLargePages(size_t bytes);
 
+// Turns large pages on or off for the heap's growth that is still free at its top (after
+// OS_BackHeapWithLargePages): a stretch of the start that takes large blocks and touches little of them
+// (pools) grows into small pages, which stay out of the resident set until they are written. False when
+// nothing changed (no large pages on request, no free growth, not the C library's heap).
+bool OS_SetHeapGrowthLargePages(bool large);
+
 // Whether the system's transparent large-page setting (the text of
 // /sys/kernel/mm/transparent_hugepage/enabled, the chosen mode in brackets) gives them to a region
 // that asks for them: "always" and "madvise" do, "never" does not.
