@@ -45,7 +45,9 @@ def read_calls(path, binary):
             callees.setdefault(fn, set()).add(callee)
             owner.setdefault(callee, call_obj or obj)
             call_obj = None
-    ours = {f for f, o in owner.items() if o and o.endswith("/" + binary.split("/")[-1])}
+    # Valgrind names no object for code outside the usual text section (the list's own section, once a
+    # build has it): those functions count when the binary's symbol table holds them (see main).
+    ours = {f for f, o in owner.items() if o and (o.endswith("/" + binary.split("/")[-1]) or o == "???")}
     return ours, callees
 
 
