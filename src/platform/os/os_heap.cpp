@@ -24,16 +24,23 @@ bool OS_LargePagesOnRequest(const char* setting) {
     return std::strstr(setting, "[always]") != nullptr || std::strstr(setting, "[madvise]") != nullptr;
 }
 
-bool OS_BackHeapWithLargePages(size_t bytes) {
-    OS_KeepFreedHeap();
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+namespace {
+// Whether this system hands large pages to a region that asks for them.
+bool LargePagesGiven() {
     char setting[128] = {};
     if (FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
         const size_t n = std::fread(setting, 1, sizeof setting - 1, f);
         setting[n] = '\0';
         std::fclose(f);
     }
-    if (!OS_LargePagesOnRequest(setting) || bytes == 0) return false;
+    return OS_LargePagesOnRequest(setting);
+}
+}  // namespace
+
+bool OS_BackHeapWithLargePages(size_t bytes) {
+    OS_KeepFreedHeap();
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    if (bytes == 0 || !LargePagesGiven()) return false;
     // The heap grows by `bytes` beyond each request that extends it, and the top is trimmed only down
     // to that pad, so the region advised here stays the heap's next growth. One block larger than the
     // top's free space makes it grow now; freed at once, it leaves the whole pad free.
@@ -59,6 +66,7 @@ bool OS_BackHeapWithLargePages(size_t bytes) {
 
 bool OS_SetHeapGrowthLargePages(bool large) {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    if (!LargePagesGiven()) return false;
     const uintptr_t pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
     // The top's free block runs to the heap's end; a sanitizer's allocator reports none.
