@@ -2937,15 +2937,20 @@ VMExecFrame::VMExecFrame(VMExecFrame* previousFrame, uint8_t* block, int32_t siz
 namespace {
 // One execution of a code entry, from its frame's making to its end; VM_Execute and the events' and other
 // callers' VM_ExecuteCode each hold a copy, so that an event's run takes no call more than it needs.
+// Held: one of a series of runs (VMCodeRuns) that checked the native stack once and hold a pool block
+// between runs in *held (null: none held now); a run whose stack grew gives the grown block back and holds
+// none.
+template <bool Held = false>
 inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self, CInstance* other, RValue* result,
                                                    QDObjectBase* locals, int32_t argc, RValue* args,
-                                                   QDObjectBase* thisObject) {
+                                                   QDObjectBase* thisObject, uint8_t** held = nullptr) {
     if (!code || !code->code) return;
     const char* name = code->name ? code->name : "";
-    CheckNativeStack(name);
+    if (!Held) CheckNativeStack(name);
     if (VM_State().scriptTrace) DebugConsole()->Output("script = %s\n", name);
     if (VM_State().listing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole());
-    uint8_t* block = VMStack_TakeBlock();
+    uint8_t* block = Held && *held ? *held : VMStack_TakeBlock();
+    if (Held) *held = block;
     int32_t blockSize = VM_STACK_BLOCK_SIZE;
     bool blockFromPool = true;
     if (argc < 0 || !args) argc = 0;
@@ -3004,7 +3009,10 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     VM_State().currentFrame = f.previous;
     Code_SetCurrentArgs(savedArgs);
     Code_SetCurrentArgCount(savedCount);
-    VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
+    if (!Held || f.stackBlock != *held) {
+        if (Held) *held = nullptr;  // (the growth gave the held block back)
+        VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
+    }
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
 }
@@ -3164,6 +3172,23 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
 }
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
     Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
+}
+
+VMCodeRuns::VMCodeRuns(CCode* entry) : code(entry) {
+    if (code && code->code) CheckNativeStack(code->name ? code->name : "");
+}
+
+VMCodeRuns::~VMCodeRuns() {
+    if (block) VMStack_GiveExecutionBlock(block, true, VM_STACK_BLOCK_SIZE);
+}
+
+void VMCodeRuns::Run(CInstance* self, CInstance* other, RValue* result) {
+    // Current arguments (a run inside a call that has some) are copied onto the stack: the whole way.
+    if (__builtin_expect(Code_CurrentArgCount() > 0 && Code_CurrentArgs(), 0)) {
+        VM_ExecuteCode(code, self, other, result);
+        return;
+    }
+    Execute<true>(code, self, other, result, nullptr, 0, nullptr, nullptr, &block);
 }
 const char* VM_CurrentFrameCodeName() { return VM_State().currentFrame ? VM_State().currentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {

@@ -263,6 +263,18 @@ VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t arg
 void VM_DeleteBuffer(VMBuffer* buffer);
 // Runs a code entry with the current argument globals.
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result);
+// Runs of one code entry for one instance after another, each as VM_ExecuteCode runs it (an event's walk
+// over instances): the native stack is checked once, when made, and a stack block is held from one run
+// to the next. Made and run on one thread, by one caller at one native stack depth.
+struct VMCodeRuns {
+    explicit VMCodeRuns(CCode* entry);
+    ~VMCodeRuns();
+    VMCodeRuns(const VMCodeRuns&) = delete;
+    VMCodeRuns& operator=(const VMCodeRuns&) = delete;
+    void Run(CInstance* self, CInstance* other, RValue* result);
+    CCode* code = nullptr;
+    uint8_t* block = nullptr;  // the pool block held between runs, or null
+};
 // The running frame's code name (null: no frame) and, for error reports, where it is.
 const char* VM_CurrentFrameCodeName();
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out);  // false when no bytecode frame is current
