@@ -140,7 +140,8 @@ bool EventPass::Perform(CInstance* inst, const FoundEvent& found) {
     Error_SetFlag(false);
     RValue result;
     runs_->Run(inst, inst, &result);
-    RValue_ReleaseToUndefined(&result);
+    // (a real, what events mostly leave, holds nothing to let go)
+    if (result.Kind() != VALUE_REAL) RValue_ReleaseToUndefined(&result);
     Event_LeavePerform();
     return true;
 }
