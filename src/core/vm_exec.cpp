@@ -2937,6 +2937,11 @@ VMExecFrame::VMExecFrame(VMExecFrame* previousFrame, uint8_t* block, int32_t siz
 namespace {
 // One execution of a code entry, from its frame's making to its end; VM_Execute and the events' and other
 // callers' VM_ExecuteCode each hold a copy, so that an event's run takes no call more than it needs.
+template <bool Held>
+inline __attribute__((always_inline)) void RunFrame(VMExecFrame& f, CCode* code, VMBuffer* b, RValue* result,
+                                                    QDObjectBase* locals, int32_t argc, QDObjectBase* thisObject,
+                                                    RValue* savedArgs, int32_t savedCount, uint8_t** held);
+
 // Held: one of a series of runs (VMCodeRuns) that checked the native stack once and hold a pool block
 // between runs in *held (null: none held now); a run whose stack grew gives the grown block back and holds
 // none.
@@ -2973,6 +2978,15 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     int32_t pc, idx;
     EntryPoint(code, b, &pc, &idx);
     VMExecFrame f(VM_State().currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc, idx);
+    RunFrame<Held>(f, code, b, result, locals, argc, thisObject, savedArgs, savedCount, held);
+}
+
+// The run of a made frame (its code pre-decoded): its bottom record, its locals, the loop, and what the
+// frame gives back after it. savedArgs and savedCount: the current arguments to give back.
+template <bool Held>
+inline __attribute__((always_inline)) void RunFrame(VMExecFrame& f, CCode* code, VMBuffer* b, RValue* result,
+                                                    QDObjectBase* locals, int32_t argc, QDObjectBase* thisObject,
+                                                    RValue* savedArgs, int32_t savedCount, uint8_t** held) {
     Code_SetCurrentArgs(f.args);
     Code_SetCurrentArgCount(argc);
     // Written in place: a record built aside and copied is read back as a block right after its field
@@ -3182,13 +3196,39 @@ VMCodeRuns::~VMCodeRuns() {
     if (block) VMStack_GiveExecutionBlock(block, true, VM_STACK_BLOCK_SIZE);
 }
 
+void VMCodeRuns::RunWholeWay(CInstance* self, CInstance* other, RValue* result) {
+    Execute<true>(code, self, other, result, nullptr, 0, nullptr, nullptr, &block);
+    if (block && code->code && code->code->handlers && code->code->clashAt < 0) {
+        int32_t pc, idx;
+        EntryPoint(code, code->code, &pc, &idx);
+        start = VMExecFrame(nullptr, block, VM_STACK_BLOCK_SIZE, true, nullptr, nullptr,
+                            block + VM_STACK_BLOCK_SIZE - 16, 0, code, code->name ? code->name : "", pc, idx);
+    }
+}
+
 void VMCodeRuns::Run(CInstance* self, CInstance* other, RValue* result) {
     // Current arguments (a run inside a call that has some) are copied onto the stack: the whole way.
     if (__builtin_expect(Code_CurrentArgCount() > 0 && Code_CurrentArgs(), 0)) {
         VM_ExecuteCode(code, self, other, result);
         return;
     }
-    Execute<true>(code, self, other, result, nullptr, 0, nullptr, nullptr, &block);
+    // The frame every run starts from, made on the held block by the first run: each later run copies it.
+    // A run that lost the block (its stack grew), code whose buffer changed, a trace or a listing: the
+    // whole way, which makes the start again.
+    VMBuffer* const b = code->code;
+    if (__builtin_expect(!block || start.stackBlock != block || start.buffer != b || VM_State().scriptTrace ||
+                             VM_State().listing,
+                         0)) {
+        RunWholeWay(self, other, result);
+        return;
+    }
+    RValue* const savedArgs = Code_CurrentArgs();
+    const int32_t savedCount = Code_CurrentArgCount();
+    VMExecFrame f = start;
+    f.previous = VM_State().currentFrame;
+    f.self = self;
+    f.other = other;
+    RunFrame<true>(f, code, b, result, nullptr, 0, nullptr, savedArgs, savedCount, &block);
 }
 const char* VM_CurrentFrameCodeName() { return VM_State().currentFrame ? VM_State().currentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {
