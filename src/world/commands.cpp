@@ -122,19 +122,26 @@ void EventPass::Close() {
     code_ = nullptr;
 }
 
+// Out of line, so that the bytecode runs' way keeps few registers to save: RunEvent's whole way (compiled
+// bodies, code without a body) and the nesting limit's report.
+bool EventPass::PerformApart(CInstance* inst, const FoundEvent& found) {
+    return RunEvent(inst, inst, found.event, found.owner, type_, subtype_);
+}
+
+bool EventPass::ReportNesting() {
+    // (reported in the context around the pass, as RunEvent reports it)
+    const ErrorEventContext ours = Error_EnterContext(savedContext_);
+    Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
+    Error_EnterContext(ours);
+    return false;
+}
+
 bool EventPass::Perform(CInstance* inst, const FoundEvent& found) {
     if (!inst || !found.event || !EventMayRun(inst, type_)) return false;
-    if (!open_ || found.event != found_.event || found.owner != found_.owner || found.event->code != code_)
-        Open(found);
-    if (!runs_) return RunEvent(inst, inst, found.event, found.owner, type_, subtype_);
-    if (!Event_EnterPerform()) {
-        // (reported in the context around the pass, as RunEvent reports it)
-        const ErrorEventContext ours = Error_EnterContext(savedContext_);
-        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
-                     true);
-        Error_EnterContext(ours);
-        return false;
-    }
+    // (a closed pass holds no event: its first performance opens it)
+    if (found.event != found_.event || found.owner != found_.owner || found.event->code != code_) Open(found);
+    if (!runs_) return PerformApart(inst, found);
+    if (__builtin_expect(!Event_EnterPerform(), 0)) return ReportNesting();
     // Each performance starts absolute: a relative action of the one before left the flag set.
     Event_SetRelative(false);
     Error_SetFlag(false);

@@ -24,6 +24,8 @@ public:
 private:
     void Open(const FoundEvent& found);
     void Close();
+    [[gnu::noinline]] bool PerformApart(CInstance* inst, const FoundEvent& found);
+    [[gnu::noinline, gnu::cold]] bool ReportNesting();
     int32_t type_, subtype_;
     bool open_ = false;
     FoundEvent found_;         // the stretch's event and its owner
