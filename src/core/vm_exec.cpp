@@ -2937,15 +2937,25 @@ VMExecFrame::VMExecFrame(VMExecFrame* previousFrame, uint8_t* block, int32_t siz
 namespace {
 // One execution of a code entry, from its frame's making to its end; VM_Execute and the events' and other
 // callers' VM_ExecuteCode each hold a copy, so that an event's run takes no call more than it needs.
+template <bool Held>
+inline __attribute__((always_inline)) void RunFrame(VMExecFrame& f, CCode* code, VMBuffer* b, RValue* result,
+                                                    QDObjectBase* locals, int32_t argc, QDObjectBase* thisObject,
+                                                    RValue* savedArgs, int32_t savedCount, uint8_t** held);
+
+// Held: one of a series of runs (VMCodeRuns) that checked the native stack once and hold a pool block
+// between runs in *held (null: none held now); a run whose stack grew gives the grown block back and holds
+// none.
+template <bool Held = false>
 inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self, CInstance* other, RValue* result,
                                                    QDObjectBase* locals, int32_t argc, RValue* args,
-                                                   QDObjectBase* thisObject) {
+                                                   QDObjectBase* thisObject, uint8_t** held = nullptr) {
     if (!code || !code->code) return;
     const char* name = code->name ? code->name : "";
-    CheckNativeStack(name);
+    if (!Held) CheckNativeStack(name);
     if (VM_State().scriptTrace) DebugConsole()->Output("script = %s\n", name);
     if (VM_State().listing) VM_ListCode(name, code->code->code, uint32_t(code->code->size), DebugConsole());
-    uint8_t* block = VMStack_TakeBlock();
+    uint8_t* block = Held && *held ? *held : VMStack_TakeBlock();
+    if (Held) *held = block;
     int32_t blockSize = VM_STACK_BLOCK_SIZE;
     bool blockFromPool = true;
     if (argc < 0 || !args) argc = 0;
@@ -2968,6 +2978,15 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     int32_t pc, idx;
     EntryPoint(code, b, &pc, &idx);
     VMExecFrame f(VM_State().currentFrame, block, blockSize, blockFromPool, self, other, top, argc, code, name, pc, idx);
+    RunFrame<Held>(f, code, b, result, locals, argc, thisObject, savedArgs, savedCount, held);
+}
+
+// The run of a made frame (its code pre-decoded): its bottom record, its locals, the loop, and what the
+// frame gives back after it. savedArgs and savedCount: the current arguments to give back.
+template <bool Held>
+inline __attribute__((always_inline)) void RunFrame(VMExecFrame& f, CCode* code, VMBuffer* b, RValue* result,
+                                                    QDObjectBase* locals, int32_t argc, QDObjectBase* thisObject,
+                                                    RValue* savedArgs, int32_t savedCount, uint8_t** held) {
     Code_SetCurrentArgs(f.args);
     Code_SetCurrentArgCount(argc);
     // Written in place: a record built aside and copied is read back as a block right after its field
@@ -3004,7 +3023,10 @@ inline __attribute__((always_inline)) void Execute(CCode* code, CInstance* self,
     VM_State().currentFrame = f.previous;
     Code_SetCurrentArgs(savedArgs);
     Code_SetCurrentArgCount(savedCount);
-    VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
+    if (!Held || f.stackBlock != *held) {
+        if (Held) *held = nullptr;  // (the growth gave the held block back)
+        VMStack_GiveExecutionBlock(f.stackBlock, f.blockFromPool, f.blockSize);
+    }
     if (!f.localsGiven) FreeLocals(f.locals);
     f.locals = nullptr;
 }
@@ -3164,6 +3186,49 @@ bool VM_EvaluateForDebugger(const uint8_t* bytes, int32_t size, const std::vecto
 }
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
     Execute(code, self, other, result, nullptr, Code_CurrentArgCount(), Code_CurrentArgs(), nullptr);
+}
+
+VMCodeRuns::VMCodeRuns(CCode* entry) : code(entry) {
+    if (code && code->code) CheckNativeStack(code->name ? code->name : "");
+}
+
+VMCodeRuns::~VMCodeRuns() {
+    if (block) VMStack_GiveExecutionBlock(block, true, VM_STACK_BLOCK_SIZE);
+}
+
+void VMCodeRuns::RunWholeWay(CInstance* self, CInstance* other, RValue* result) {
+    Execute<true>(code, self, other, result, nullptr, 0, nullptr, nullptr, &block);
+    if (block && code->code && code->code->handlers && code->code->clashAt < 0) {
+        int32_t pc, idx;
+        EntryPoint(code, code->code, &pc, &idx);
+        start = VMExecFrame(nullptr, block, VM_STACK_BLOCK_SIZE, true, nullptr, nullptr,
+                            block + VM_STACK_BLOCK_SIZE - 16, 0, code, code->name ? code->name : "", pc, idx);
+    }
+}
+
+void VMCodeRuns::Run(CInstance* self, CInstance* other, RValue* result) {
+    // Current arguments (a run inside a call that has some) are copied onto the stack: the whole way.
+    if (__builtin_expect(Code_CurrentArgCount() > 0 && Code_CurrentArgs(), 0)) {
+        VM_ExecuteCode(code, self, other, result);
+        return;
+    }
+    // The frame every run starts from, made on the held block by the first run: each later run copies it.
+    // A run that lost the block (its stack grew), code whose buffer changed, a trace or a listing: the
+    // whole way, which makes the start again.
+    VMBuffer* const b = code->code;
+    if (__builtin_expect(!block || start.stackBlock != block || start.buffer != b || VM_State().scriptTrace ||
+                             VM_State().listing,
+                         0)) {
+        RunWholeWay(self, other, result);
+        return;
+    }
+    RValue* const savedArgs = Code_CurrentArgs();
+    const int32_t savedCount = Code_CurrentArgCount();
+    VMExecFrame f = start;
+    f.previous = VM_State().currentFrame;
+    f.self = self;
+    f.other = other;
+    RunFrame<true>(f, code, b, result, nullptr, 0, nullptr, savedArgs, savedCount, &block);
 }
 const char* VM_CurrentFrameCodeName() { return VM_State().currentFrame ? VM_State().currentFrame->name : nullptr; }
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out) {

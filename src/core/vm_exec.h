@@ -263,6 +263,24 @@ VMBuffer* VM_MakeBuffer(uint8_t* code, int32_t size, int32_t locals, int32_t arg
 void VM_DeleteBuffer(VMBuffer* buffer);
 // Runs a code entry with the current argument globals.
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result);
+// Runs of one code entry for one instance after another, each as VM_ExecuteCode runs it (an event's walk
+// over instances): the native stack is checked once, when made, and a stack block is held from one run
+// to the next with the frame a run starts from on it. Made and run on one thread, by one caller at one
+// native stack depth.
+struct VMCodeRuns {
+    explicit VMCodeRuns(CCode* entry);
+    ~VMCodeRuns();
+    VMCodeRuns(const VMCodeRuns&) = delete;
+    VMCodeRuns& operator=(const VMCodeRuns&) = delete;
+    void Run(CInstance* self, CInstance* other, RValue* result);
+    CCode* code = nullptr;
+    uint8_t* block = nullptr;  // the pool block held between runs, or null
+    VMExecFrame start;         // a run's frame as it starts on that block (its self and other apart)
+
+private:
+    // VM_ExecuteCode's way on the held block; then the start frame is made anew.
+    [[gnu::noinline, gnu::cold]] void RunWholeWay(CInstance* self, CInstance* other, RValue* result);
+};
 // The running frame's code name (null: no frame) and, for error reports, where it is.
 const char* VM_CurrentFrameCodeName();
 bool VM_BytecodeLocation(ErrorBytecodeLocation* out);  // false when no bytecode frame is current

@@ -17,6 +17,7 @@
 #include "gfx/textures.h"
 #include "draw/particles.h"
 #include "draw/room_views.h"
+#include "world/event_pass.h"
 #include "world/instance.h"
 #include "world/layers.h"
 #include "world/room.h"
@@ -354,8 +355,13 @@ void DrawRoom_DrawLayers(const int32_t rect[4]) {
         if (!layer->visible) continue;
         SetDepth(Layer_State().forceDrawDepth ? float(Layer_State().forcedDepth) : float(layer->depth));
         DrawRoom_RunLayerScript(layer->id, layer->beginScript, 8, 0);
-        for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next)
-            if (!DrawRoom_DrawElement(rect, *layer, *e, &memo)) break;
+        {
+            EventPass pass(EVENT_DRAW, EVENT_DRAW_NORMAL);
+            memo.pass = &pass;
+            for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next)
+                if (!DrawRoom_DrawElement(rect, *layer, *e, &memo)) break;
+            memo.pass = nullptr;
+        }
         DrawRoom_RunLayerScript(layer->id, layer->endScript, 8, 0);
     }
     GR_Batch_Flush();
@@ -380,6 +386,8 @@ void DrawRoom_DrawLegacyMerged(const int32_t rect[4]) {
     if (!room) return;
     DrawRoom_DrawList(room, &g_LayerLists.drawList);
     DrawEventMemo memo;
+    EventPass pass(EVENT_DRAW, EVENT_DRAW_NORMAL);
+    memo.pass = &pass;
     size_t i = 0;
     int32_t t = 0;
     float p = ParticleSystem_MaxDrawDepth();
@@ -412,6 +420,8 @@ void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
     (void)rect;
     DrawRoom_DrawList(Room_Running(), &g_LayerLists.drawList);
     DrawEventMemo memo;
+    EventPass pass(EVENT_DRAW, EVENT_DRAW_NORMAL);
+    memo.pass = &pass;
     size_t i = 0;
     float p = ParticleSystem_MaxDrawDepth();
     for (;;) {
@@ -432,6 +442,8 @@ void DrawRoom_DrawInstancesAndParticles(const int32_t rect[4]) {
 void DrawRoom_DrawInstances() {
     DrawRoom_DrawList(Room_Running(), &g_LayerLists.drawList);
     DrawEventMemo memo;
+    EventPass pass(EVENT_DRAW, EVENT_DRAW_NORMAL);
+    memo.pass = &pass;
     for (CInstance* inst : g_LayerLists.drawList) {
         if (GR_D3D_Is3D()) SetDepth(std::min(inst->depth, 11000.0f));
         DrawRoom_DrawInstance(inst, &memo);

@@ -36,6 +36,7 @@
 #include "runner/shell_state.h"
 #include "world/commands.h"
 #include "world/event.h"
+#include "world/event_pass.h"
 #include "world/geometry.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
@@ -132,6 +133,7 @@ void PerformDrawEvent(CInstance* inst, const FoundEvent& found, int32_t subtype)
 // The walk of one layer's instances for a draw event: it ends at the first deactivated instance.
 bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear, DrawEventMemo* memo) {
     bool cleared = false;
+    EventPass pass(EVENT_DRAW, subtype);
     for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next) {
         if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
         CInstance* inst = static_cast<const CRoomLayerInstance*>(e)->instance;
@@ -144,7 +146,7 @@ bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear, DrawEv
             GR_Draw_Clear(WindowColour());
             cleared = true;
         }
-        PerformDrawEvent(inst, draw, subtype);
+        pass.Perform(inst, draw);
     }
     return cleared;
 }
@@ -158,6 +160,7 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     DrawEventMemo memo;
     if (!DrawRoom_HasLayers(room)) {
         DrawRoom_DrawList(room, &g_RoomScratch.eventList);
+        EventPass pass(EVENT_DRAW, subtype);
         for (CInstance* inst : g_RoomScratch.eventList) {
             if (!DrawRoom_Drawable(inst)) continue;
             const FoundEvent draw = FindDrawEvent(inst, subtype, &memo);
@@ -166,7 +169,7 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
                 GR_Draw_Clear(WindowColour());
                 cleared = true;
             }
-            PerformDrawEvent(inst, draw, subtype);
+            pass.Perform(inst, draw);
         }
         return cleared;
     }
@@ -286,7 +289,8 @@ void DrawRoom_DrawInstance(CInstance* inst, DrawEventMemo* memo) {
     if (!inst || !DrawRoom_Drawable(inst)) return;
     const FoundEvent draw = FindDrawEvent(inst, EVENT_DRAW_NORMAL, memo);
     if (draw.event) {
-        PerformDrawEvent(inst, draw, EVENT_DRAW_NORMAL);
+        if (memo && memo->pass) memo->pass->Perform(inst, draw);
+        else PerformDrawEvent(inst, draw, EVENT_DRAW_NORMAL);
         return;
     }
     if (!Instance_Of(inst)) return;

@@ -14,6 +14,7 @@
 #include "world/commands.h"     // FoundEvent
 
 class CInstance;
+class EventPass;
 class CRoom;
 struct CRoomLayer;
 
@@ -29,11 +30,14 @@ void DrawRoom_SetVisibleRect(int32_t left, int32_t top, int32_t right, int32_t b
 // A walk's draw event of the last object it met: the instances of one object share it, so a run of them
 // finds it once; it is found again for another object, or once the code it ran rebuilt the object lists
 // (a parent set, an object deleted, an event cleared). One per walk and draw event subtype.
+// pass (null: none): the walk's performance of the normal draw event while no other code runs between its
+// instances (within one layer: the layers' scripts run between layers).
 struct DrawEventMemo {
     FoundEvent found;
     int32_t object = 0;
     uint32_t generation = 0;
     bool held = false;
+    EventPass* pass = nullptr;
 };
 // The default draw of an instance: its Draw event when its object has one, else its sprite. memo (null:
 // none) is the walk's, for the normal draw event.

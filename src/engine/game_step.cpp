@@ -86,13 +86,16 @@ void RunCode(CInstance* self, CCode* code) {
 
 // ---------------------------------------------------------------- one step
 
-void AdvanceAnimation(CInstance* inst) {
+namespace {
+// AdvanceAnimation with what is the same for every instance of a step read once: the version mode, and
+// whether any object has an animation-end event (none: the walk runs no code, so none can appear).
+void Animate(CInstance* inst, bool newer, bool endEvents) {
     // Nothing below changes the sprite: its frame count is read once.
     const int32_t frames = inst->GetImageNumber();
-    if (Runner_NewerMode()) {
+    if (newer) {
         if (frames == 1) {
             inst->image_index = 0.0f;
-            Event_PerformAnimationEnd(inst);
+            if (endEvents) Event_PerformAnimationEnd(inst);
             return;
         }
         const int32_t s = inst->sprite_index;
@@ -114,12 +117,15 @@ void AdvanceAnimation(CInstance* inst) {
     const float n = float(frames);
     if (std::trunc(inst->image_index) >= n) {
         inst->image_index -= n;
-        Event_PerformAnimationEnd(inst);
+        if (endEvents) Event_PerformAnimationEnd(inst);
     } else if (inst->image_index < 0.0f) {
         inst->image_index += n;
-        Event_PerformAnimationEnd(inst);
+        if (endEvents) Event_PerformAnimationEnd(inst);
     }
 }
+}  // namespace
+
+void AdvanceAnimation(CInstance* inst) { Animate(inst, Runner_NewerMode(), true); }
 
 bool HandleInstanceMovement(bool anyOnPath) {
     CRoom* room = Room_Running();
@@ -171,12 +177,13 @@ void DoAStep() {
     DebugOverlay_BeginTiming(0xFF0000FFu, "Update");
     bool anyTimeline = false, anyPath = false;
     if (CRoom* room = Room_Running()) {
+        const bool newer = Runner_NewerMode(), endEvents = ObjectLists_Count(7, 7) != 0;
         for (CInstance* inst = room->activeInstances.first; inst;) {
             CInstance* next = inst->listNext;
             inst->xprevious = inst->x;
             inst->yprevious = inst->y;
             inst->path_positionprevious = inst->path_position;
-            AdvanceAnimation(inst);
+            Animate(inst, newer, endEvents);
             anyTimeline = anyTimeline || inst->timeline_running;
             anyPath = anyPath || inst->path_index >= 0;
             inst = next;

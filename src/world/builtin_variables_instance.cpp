@@ -83,14 +83,17 @@ void AddFloat(const char* name, BuiltinVariableSetter setter) {
     BuiltinVariable_SetFloatField(name, uint32_t(std::bit_cast<ptrdiff_t>(F)));
 }
 
+// A coordinate as x and y take it: a real as it is (the bytecode's moves write reals, every step), any
+// other value through Variable_Number.
+inline float Coordinate(const RValue* v) { return float(v->Kind() == VALUE_REAL ? v->val : Variable_Number(v)); }
 bool SetX(CInstance* self, int32_t, RValue* v) {
     SELF_OR_FAIL();
-    self->SetPosition(float(Variable_Number(v)), self->y);
+    self->SetPosition(Coordinate(v), self->y);
     return true;
 }
 bool SetY(CInstance* self, int32_t, RValue* v) {
     SELF_OR_FAIL();
-    self->SetPosition(self->x, float(Variable_Number(v)));
+    self->SetPosition(self->x, Coordinate(v));
     return true;
 }
 

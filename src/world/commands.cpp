@@ -2,6 +2,7 @@
 // change, destruction, counting and finding, and the room and game commands.
 #include "world/timeline.h"
 #include "world/commands.h"
+#include "world/event_pass.h"
 #include "world/motion_planning.h"
 #include "world/movement.h"
 #include "world/place_queries.h"
@@ -96,6 +97,60 @@ FoundEvent Event_Find(const CInstance* inst, int32_t type, int32_t subtype) {
 bool Event_PerformFound(CInstance* inst, CInstance* other, const FoundEvent& found, int32_t type, int32_t subtype) {
     if (!inst || !found.event || !EventMayRun(inst, type)) return false;
     return RunEvent(inst, other, found.event, found.owner, type, subtype);
+}
+
+void EventPass::Open(const FoundEvent& found) {
+    Close();
+    open_ = true;
+    found_ = found;
+    code_ = found.event->code;
+    savedContext_ = Error_EnterContext(EventContext(found.owner->index, type_, subtype_));
+    savedRelative_ = Event_RelativeOn();
+    // Bytecode only (Code_Run's second way): a compiled body or code without a body takes the whole way.
+    CCode* const c = code_;
+    if (Code_ExecutionEnabled() && c && c->kind > 0 && !c->compiledEntry && c->code && c->codeLength != 0)
+        runs_.emplace(c);
+}
+
+void EventPass::Close() {
+    if (!open_) return;
+    runs_.reset();
+    Event_SetRelative(savedRelative_);
+    Error_LeaveContext(savedContext_);
+    open_ = false;
+    found_ = FoundEvent{};
+    code_ = nullptr;
+}
+
+// Out of line, so that the bytecode runs' way keeps few registers to save: RunEvent's whole way (compiled
+// bodies, code without a body) and the nesting limit's report.
+bool EventPass::PerformApart(CInstance* inst, const FoundEvent& found) {
+    return RunEvent(inst, inst, found.event, found.owner, type_, subtype_);
+}
+
+bool EventPass::ReportNesting() {
+    // (reported in the context around the pass, as RunEvent reports it)
+    const ErrorEventContext ours = Error_EnterContext(savedContext_);
+    Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
+    Error_EnterContext(ours);
+    return false;
+}
+
+bool EventPass::Perform(CInstance* inst, const FoundEvent& found) {
+    if (!inst || !found.event || !EventMayRun(inst, type_)) return false;
+    // (a closed pass holds no event: its first performance opens it)
+    if (found.event != found_.event || found.owner != found_.owner || found.event->code != code_) Open(found);
+    if (!runs_) return PerformApart(inst, found);
+    if (__builtin_expect(!Event_EnterPerform(), 0)) return ReportNesting();
+    // Each performance starts absolute: a relative action of the one before left the flag set.
+    Event_SetRelative(false);
+    Error_SetFlag(false);
+    RValue result;
+    runs_->Run(inst, inst, &result);
+    // (a real, what events mostly leave, holds nothing to let go)
+    if (result.Kind() != VALUE_REAL) RValue_ReleaseToUndefined(&result);
+    Event_LeavePerform();
+    return true;
 }
 
 bool Event_PerformAnimationEnd(CInstance* inst) {

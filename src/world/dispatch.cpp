@@ -7,6 +7,7 @@
 #include "runner/gen8_header.h"
 #include "world/commands.h"
 #include "world/event.h"
+#include "world/event_pass.h"
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/room.h"
@@ -52,13 +53,14 @@ void CommonWalk(int type, int subtype) {
     FoundEvent found;
     int32_t foundFor = -1;
     uint32_t foundIn = 0;
+    EventPass pass(type, subtype);
     Walk(type, subtype, v, [&](CInstance* inst) {
         if (inst->object_index != foundFor || foundIn != lists.generation) {
             found = Event_Find(inst, type, subtype);
             foundFor = inst->object_index;
             foundIn = lists.generation;
         }
-        Event_PerformFound(inst, inst, found, type, subtype);
+        pass.Perform(inst, found);
     });
 }
 

@@ -395,6 +395,64 @@ TEST_F(VMExec, CallsGiveSelfBackAfterWithEnvironments) {
     Instance_SetWorld(nullptr);
 }
 
+// ---- runs of one code entry for instance after instance ----
+CCode* g_innerCode = nullptr;
+// Runs an entry of its own, on a stack block taken for it, while the caller's run waits on its own.
+QD_BUILTIN(RunInner) {
+    RValue r;
+    VM_ExecuteCode(g_innerCode, self, other, &r);
+    RValue_ReleaseToUndefined(&r);
+}
+// How deep the run of this self recurses: instance 100002 past its first stack block, the others not.
+QD_BUILTIN(SelfDepth) { result.val = self && FakeInstance::Of(self)->id == 100002 ? 10000 : 3; }
+
+TEST_F(VMExec, RepeatedRunsOfOneEntryMatchSingleRuns) {
+    // Each run sees its own self and leaves its own result. One run recurses past the block held from run
+    // to run; the runs after it must not go on in the block its growth gave back, which the inner entry's
+    // run (started from inside the next run, with its value 7 pending) would then take and write over.
+    FakeWorld world;
+    UseFourInstances(world);
+    vm.AddBuiltin("rec", RecordSelf);
+    vm.AddBuiltin("run_inner", RunInner);
+    vm.AddBuiltin("self_depth", SelfDepth);
+    vm.Script("count",
+              "push.v $a$ scope=-13 id=0\npush.d 0\nset.d.v eq\nbf deeper\npush.d 0\nconv.d.v\nret.v\n"
+              "deeper: push.v $a$ scope=-13 id=0\npush.d 1\nsub.d.v\ncall.i count argc=1\npush.d 1\nadd.d.v\nret.v");
+    g_innerCode = vm.Code("push.d 99\nconv.d.v\npush.d 98\nconv.d.v\npopz.v\nret.v", "inner");
+    CCode* entry = vm.Code("call.i rec argc=0\npopz.v\ncall.i self_depth argc=0\ncall.i count argc=1\n"
+                           "push.d 7\nconv.d.v\ncall.i run_inner argc=0\npopz.v\nadd.v.v\nret.v", "entry");
+    g_visits.clear();
+    std::vector<double> results;
+    {
+        VMCodeRuns runs(entry);
+        for (int i = 0; i < 4; ++i) {
+            RValue r;
+            runs.Run(world.room[size_t(i)]->Inst(), world.room[size_t(i)]->Inst(), &r);
+            results.push_back(r.Kind() == VALUE_REAL ? r.val : -1);
+        }
+    }
+    EXPECT_EQ(g_visits, (std::vector<int32_t>{100001, 100002, 100003, 100004}));
+    EXPECT_EQ(results, (std::vector<double>{10, 10007, 10, 10}));
+    // Inside a call with arguments, a run reads them as VM_ExecuteCode's run does.
+    CCode* reader = vm.Code("push.v $a$ scope=-13 id=1\nret.v", "reader");
+    RValue given[2];
+    given[1].val = 42;
+    RValue* const savedArgs = Code_CurrentArgs();
+    const int32_t savedCount = Code_CurrentArgCount();
+    Code_SetCurrentArgs(given);
+    Code_SetCurrentArgCount(2);
+    RValue r;
+    {
+        VMCodeRuns runs(reader);
+        runs.Run(nullptr, nullptr, &r);
+    }
+    Code_SetCurrentArgs(savedArgs);
+    Code_SetCurrentArgCount(savedCount);
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_EQ(r.val, 42);
+    Instance_SetWorld(nullptr);
+}
+
 TEST_F(VMExec, TraceSeesEveryScriptCall) {
     // With the trace on, every script call and return goes through the handlers that report it: the
     // same text with the fast paths as without them.
