@@ -317,8 +317,8 @@ template <AnimGroupMode kMode>
 }
 
 // One group's bone timelines at t.
-void AnimApplyGroup(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk, float t, float alpha,
-                    int32_t* hint) {
+[[gnu::always_inline]] inline void AnimApplyGroup(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk, float t,
+                                                  float alpha, int32_t* hint) {
     const int32_t n = int32_t(g.times.size());
     const int32_t i = AnimKeyAt(g.times.data(), n, t, hint);
     if (i < 0) return;

@@ -319,6 +319,7 @@ void SkSkeleton::UpdateWorldTransform() {
     m_changed.resize(n + 7);
     SkBone** changed = m_changed.data();
     size_t count = 0;
+#pragma GCC unroll 4
     for (size_t i = 0; i < n; ++i)
         if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
     // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
