@@ -226,6 +226,7 @@ template <int kN>
 template <bool kSigns>
 [[gnu::always_inline]] inline void PoseWorld(SkBone* bones, size_t n, float x, float y, float fx, float fy,
                                              float signX, float signY) {
+#pragma GCC unroll 2
     for (size_t i = 0; i < n; ++i) {
         SkBone& bone = bones[i];
         const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
