@@ -319,14 +319,16 @@ void SkSkeleton::UpdateWorldTransform() {
     // side: they do not wait on one another, as the world matrices down the hierarchy do.
     m_changed.resize(n + 7);
     SkBone** changed = m_changed.data();
-    size_t count = 0;
-#pragma GCC unroll 4
-    for (size_t i = 0; i < n; ++i)
-        if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
     // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
     bool signs = !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY;
-    size_t k = 0;
-    for (; k + 8 <= count; k += 8) signs |= PoseLocals<2>(changed + k);
+    // Each eight are worked on as soon as they are found: the search goes on while their long chains of
+    // steps run.
+    size_t count = 0, k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (PoseLocalIsCurrent(bones[i])) continue;
+        changed[count++] = &bones[i];
+        if (count - k == 8) signs |= PoseLocals<2>(changed + k), k += 8;
+    }
     if (k < count) {
         // The last one to seven, filled up with a spare bone.
         SkBone spare;
