@@ -321,14 +321,18 @@ void SkSkeleton::UpdateWorldTransform() {
     SkBone** changed = m_changed.data();
     // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
     bool signs = !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY;
-    // Each eight are worked on as soon as they are found: the search goes on while their long chains of
-    // steps run.
-    size_t count = 0, k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (PoseLocalIsCurrent(bones[i])) continue;
-        changed[count++] = &bones[i];
-        if (count - k == 8) signs |= PoseLocals<2>(changed + k), k += 8;
+    // The check runs four bones a turn, and each eight changed are worked on as soon as they are found: the
+    // check goes on while their long chains of steps run.
+    size_t count = 0, k = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+#pragma GCC unroll 4
+        for (size_t j = i; j < i + 4; ++j)
+            if (!PoseLocalIsCurrent(bones[j])) changed[count++] = &bones[j];
+        if (count - k >= 8) signs |= PoseLocals<2>(changed + k), k += 8;
     }
+    for (; i < n; ++i)
+        if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
+    for (; k + 8 <= count; k += 8) signs |= PoseLocals<2>(changed + k);
     if (k < count) {
         // The last one to seven, filled up with a spare bone.
         SkBone spare;
