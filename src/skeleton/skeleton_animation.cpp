@@ -254,6 +254,7 @@ template <AnimGroupMode kMode, bool kFull, bool kCopies>
     };
     // Members of two values side by side in the bone (x and y, or the like), two members at a time.
     auto pairs = [&]<bool kProduct>(size_t& m, size_t& at, size_t end, float SkBone::*field) {
+#pragma GCC unroll 2
         for (; m + 2 <= end; m += 2, at += 4) {
             V4 r;
             if constexpr (kProduct) r = load(setup + at) * values(at);
@@ -317,8 +318,8 @@ template <AnimGroupMode kMode>
 }
 
 // One group's bone timelines at t.
-void AnimApplyGroup(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk, float t, float alpha,
-                    int32_t* hint) {
+[[gnu::always_inline]] inline void AnimApplyGroup(const SkAnimation& anim, const SkKeyGroup& g, SkSkeleton& sk, float t,
+                                                  float alpha, int32_t* hint) {
     const int32_t n = int32_t(g.times.size());
     const int32_t i = AnimKeyAt(g.times.data(), n, t, hint);
     if (i < 0) return;

@@ -136,17 +136,33 @@ static_assert(sizeof(void*) != 8 || sizeof(SkBone) == 128, "a bone's place is it
 // New local matrices for 4N bones whose values changed, their axes' cosines and sines worked out together:
 // the y axes' only when one of them has shears that differ. Each four's scales and shears are read a bone
 // at a time and turned into one vector of each value over the four; the matrices go back the same way.
+// Gives whether a scale among them became negative or stopped being so (their world signs change).
 template <int kN>
-[[gnu::always_inline]] inline void PoseLocals(SkBone* const* b) {
+[[gnu::always_inline]] inline bool PoseLocals(SkBone* const* from) {
+    SkBone* b[4 * kN];  // in registers: the stores below cannot change them
+#pragma GCC unroll 8
+    for (int j = 0; j < 4 * kN; ++j) b[j] = from[j];
     PoseV4f degX[kN], scaleX[kN], scaleY[kN], cx[kN], sx[kN], cy[kN], sy[kN];
     PoseV4i same[kN];
     bool allSame = true;
+    PoseV4i signChange = {0, 0, 0, 0};
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
         SkBone* const* q = b + 4 * j;
-        // (scaleX, scaleY, shearX, shearY) of each bone.
+        // (scaleX, scaleY, shearX, shearY) of each bone, and the scales the last matrix came from.
         const PoseV4 v0 = PoseLoad4(&q[0]->scaleX), v1 = PoseLoad4(&q[1]->scaleX);
         const PoseV4 v2 = PoseLoad4(&q[2]->scaleX), v3 = PoseLoad4(&q[3]->scaleX);
+        const PoseV4 old01 = __builtin_shufflevector(PoseLoad2(&q[0]->localFrom[1]), PoseLoad2(&q[1]->localFrom[1]),
+                                                     0, 1, 4, 5);
+        const PoseV4 old23 = __builtin_shufflevector(PoseLoad2(&q[2]->localFrom[1]), PoseLoad2(&q[3]->localFrom[1]),
+                                                     0, 1, 4, 5);
+        signChange |= ((PoseV4i)(__builtin_shufflevector(v0, v1, 0, 1, 4, 5) < 0) ^ (PoseV4i)(old01 < 0)) |
+                      ((PoseV4i)(__builtin_shufflevector(v2, v3, 0, 1, 4, 5) < 0) ^ (PoseV4i)(old23 < 0));
+        const float rotation[4] = {q[0]->rotation, q[1]->rotation, q[2]->rotation, q[3]->rotation};
+        // What the new matrices come from, and the rotation they apply.
+        PoseStore4(&q[0]->localFrom[1], v0), PoseStore4(&q[1]->localFrom[1], v1);
+        PoseStore4(&q[2]->localFrom[1], v2), PoseStore4(&q[3]->localFrom[1], v3);
+        for (int k = 0; k < 4; ++k) q[k]->localFrom[0] = q[k]->appliedRotation = rotation[k];
         const PoseV4 low01 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5);
         const PoseV4 low23 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5);
         const PoseV4 high01 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
@@ -155,7 +171,7 @@ template <int kN>
         scaleY[j] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
         const PoseV4f shearX = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
         const PoseV4f shearY = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
-        degX[j] = PoseAngleArgs(PoseV4f{q[0]->rotation, q[1]->rotation, q[2]->rotation, q[3]->rotation} + shearX);
+        degX[j] = PoseAngleArgs(PoseLoad4(rotation) + shearX);
         // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
         same[j] = (PoseV4i)(shearX == shearY);
         allSame = allSame && PoseAll(same[j]);
@@ -192,11 +208,8 @@ template <int kN>
         PoseStore4(q[2]->localCD, __builtin_shufflevector(cd23, cd23, 0, 1, 0, 1));
         PoseStore4(q[3]->localAB, __builtin_shufflevector(ab23, ab23, 2, 3, 2, 3));
         PoseStore4(q[3]->localCD, __builtin_shufflevector(cd23, cd23, 2, 3, 2, 3));
-        for (int k = 0; k < 4; ++k) {
-            std::memcpy(q[k]->localFrom, &q[k]->rotation, sizeof q[k]->localFrom);
-            q[k]->appliedRotation = q[k]->rotation;
-        }
     }
+    return !PoseAll((PoseV4i)(signChange == 0));
 }
 
 // The sign bits of the scales the local matrix came from, in the two low lanes: set for the negative ones
@@ -207,6 +220,48 @@ template <int kN>
 
 [[gnu::always_inline]] inline bool PoseLocalIsCurrent(const SkBone& bone) {
     return std::memcmp(bone.localFrom, &bone.rotation, sizeof bone.localFrom) == 0;
+}
+
+// The world transforms of n bones, parents first, with or without their world signs.
+template <bool kSigns>
+[[gnu::always_inline]] inline void PoseWorld(SkBone* bones, size_t n, float x, float y, float fx, float fy,
+                                             float signX, float signY) {
+#pragma GCC unroll 2
+    for (size_t i = 0; i < n; ++i) {
+        SkBone& bone = bones[i];
+        const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
+        if (bone.parent < 0) {
+            const float lx = bone.x, ly = bone.y;
+            bone.a = fx * ab[0], bone.b = fx * ab[1];
+            bone.c = fy * cd[0], bone.d = fy * cd[1];
+            bone.worldX = x + fx * lx;
+            bone.worldY = y + fy * ly;
+            if constexpr (kSigns) {
+                bone.worldSignX = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
+                bone.worldSignY = signY * (bone.localFrom[2] < 0 ? -1.0f : 1.0f);
+            }
+            continue;
+        }
+        // The parent's matrix (a, b, c, d) and its position and signs, each in one load; the products go
+        // in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x, y) + (worldX, worldY) written out
+        // by hand, and the signs are the parent's, flipped for the bone's negative scales.
+        const SkBone& p = bones[size_t(bone.parent)];
+        const PoseV4 m = PoseLoad4(&p.a);
+        const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
+        PoseStore4(&bone.a, mac * ab + mbd * cd);
+        const PoseV4 xy = PoseLoad2(&bone.x);
+        const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
+        const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
+        if constexpr (kSigns) {
+            const PoseV4 q = PoseLoad4(&p.worldX), flips = PoseScaleSignBits(bone);
+            const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
+            const PoseV4 flipped = (PoseV4)((PoseV4i)q ^ (PoseV4i)u);
+            PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, flipped, 0, 1, 6, 7));
+        } else {
+            const PoseV4 w = sum + PoseLoad2(&p.worldX);
+            std::memcpy(&bone.worldX, &w, 2 * sizeof(float));
+        }
+    }
 }
 
 }  // namespace
@@ -264,44 +319,32 @@ void SkSkeleton::UpdateWorldTransform() {
     // side: they do not wait on one another, as the world matrices down the hierarchy do.
     m_changed.resize(n + 7);
     SkBone** changed = m_changed.data();
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++i)
+    // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
+    bool signs = !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY;
+    // The check runs four bones a turn, and each eight changed are worked on as soon as they are found: the
+    // check goes on while their long chains of steps run.
+    size_t count = 0, k = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+#pragma GCC unroll 4
+        for (size_t j = i; j < i + 4; ++j)
+            if (!PoseLocalIsCurrent(bones[j])) changed[count++] = &bones[j];
+        if (count - k >= 8) signs |= PoseLocals<2>(changed + k), k += 8;
+    }
+    for (; i < n; ++i)
         if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
-    size_t k = 0;
-    for (; k + 8 <= count; k += 8) PoseLocals<2>(changed + k);
+    for (; k + 8 <= count; k += 8) signs |= PoseLocals<2>(changed + k);
     if (k < count) {
         // The last one to seven, filled up with a spare bone.
         SkBone spare;
         for (size_t j = count; j < k + 8; ++j) changed[j] = &spare;
-        if (count - k > 4) PoseLocals<2>(changed + k);
-        else PoseLocals<1>(changed + k);
+        if (count - k > 4) signs |= PoseLocals<2>(changed + k);
+        else signs |= PoseLocals<1>(changed + k);
     }
-    for (size_t i = 0; i < n; ++i) {
-        SkBone& bone = bones[i];
-        const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
-        if (bone.parent < 0) {
-            const float lx = bone.x, ly = bone.y;
-            bone.a = fx * ab[0], bone.b = fx * ab[1];
-            bone.c = fy * cd[0], bone.d = fy * cd[1];
-            bone.worldX = x + fx * lx;
-            bone.worldY = y + fy * ly;
-            bone.worldSignX = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
-            bone.worldSignY = signY * (bone.localFrom[2] < 0 ? -1.0f : 1.0f);
-            continue;
-        }
-        // The parent's matrix (a, b, c, d) and its position and signs, each in one load; the products go
-        // in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x, y) + (worldX, worldY) written out
-        // by hand, and the signs are the parent's, flipped for the bone's negative scales.
-        const SkBone& p = bones[size_t(bone.parent)];
-        const PoseV4 m = PoseLoad4(&p.a), q = PoseLoad4(&p.worldX);
-        const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
-        PoseStore4(&bone.a, mac * ab + mbd * cd);
-        const PoseV4 xy = PoseLoad2(&bone.x), flips = PoseScaleSignBits(bone);
-        const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
-        const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
-        const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
-        const PoseV4 flipped = (PoseV4)((PoseV4i)q ^ (PoseV4i)u);
-        PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, flipped, 0, 1, 6, 7));
+    if (signs) {
+        PoseWorld<true>(bones, n, x, y, fx, fy, signX, signY);
+        m_signsKnown = true, m_signsFlipX = flipX, m_signsFlipY = flipY;
+    } else {
+        PoseWorld<false>(bones, n, x, y, fx, fy, signX, signY);
     }
 }
 

@@ -110,4 +110,6 @@ private:
     std::vector<int32_t> m_drawOrder;
     const SkSkin* m_skin = nullptr;
     std::vector<SkBone*> m_changed;  // the world transform's list of bones to work on, kept for its memory
+    // The flips the bones' world signs were last worked out for (none yet: not known).
+    bool m_signsKnown = false, m_signsFlipX = false, m_signsFlipY = false;
 };

@@ -317,7 +317,8 @@ TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
 
 // Changed bones get their local matrices eight at a time, in two fours, the last ones filled up with spare
 // bones. In a 13-bone tree, turning every bone, then 12, 9, 8, 5, 4 and 1 of them (a few with shears
-// that differ), every world value must be the plain computation's, bit for bit.
+// that differ, one with a y scale changing sign), every world value must be the plain computation's, bit
+// for bit.
 TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
     std::string j = "{\"bones\": [{\"name\": \"b0\"}";
     for (int i = 1; i < 13; ++i)
@@ -335,6 +336,9 @@ TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
             SkBone& bone = sk.Bones()[(38 - 2 * k) % 13];
             bone.rotation = float(round * 31 + k * 7) - 100.0f;
             if (k % 5 == 2) bone.shearY = float(round + 1);
+            // One bone's y scale changes sign, in another place among those turned each round: its world
+            // signs and its children's change with it.
+            if (k == (round * 3 + 1) % counts[round]) bone.scaleY = -bone.scaleY;
         }
         sk.UpdateWorldTransform();
         ExpectPlainWorld(sk, std::to_string(counts[round]) + " bones turned");
