@@ -45,12 +45,16 @@ const ErrorEventContext& EventContext(int32_t owner, int32_t type, int32_t subty
     return kept;
 }
 
+// An event performed past the nesting limit: the walks' passes report it too.
+[[gnu::cold]] void ReportNestingLimit() {
+    Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
+}
+
 // Runs a found event's code with the error context naming its owner; false past the nesting limit.
 // Inlined into its two callers: it runs once for every event performed.
 inline __attribute__((always_inline)) bool RunEvent(CInstance* self, CInstance* other, CEvent* e, const CObjectType* owner, int32_t type, int32_t subtype) {
     if (!Event_EnterPerform()) {
-        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
-                     true);
+        ReportNestingLimit();
         return false;
     }
     const ErrorEventContext saved = Error_EnterContext(EventContext(owner->index, type, subtype));
@@ -131,7 +135,7 @@ bool EventPass::PerformApart(CInstance* inst, const FoundEvent& found) {
 bool EventPass::ReportNesting() {
     // (reported in the context around the pass, as RunEvent reports it)
     const ErrorEventContext ours = Error_EnterContext(savedContext_);
-    Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
+    ReportNestingLimit();
     Error_EnterContext(ours);
     return false;
 }
