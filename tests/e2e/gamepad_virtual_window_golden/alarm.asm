@@ -1,0 +1,2 @@
+call.i game_end argc=0
+popz.v
