@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -147,6 +148,35 @@ TEST_F(PooledMemory, FreedLargeBlocksAreReusedForTheSameSizeWithinABound) {
     const int64_t keptPlain = MemoryManager_KeptBytes();
     MemoryManager_Free(Alloc(256 * 1024));
     EXPECT_EQ(MemoryManager_KeptBytes(), keptPlain) << "the sanitizers' routing keeps nothing";
+}
+
+// A heap block grown in place of a copy (the C library's realloc; a block of its own mapping is remapped)
+// keeps its bytes, gets a zeroed tail and its new size, and is the one block the registry and the byte
+// count know; a zeroed block made fresh is zero throughout, a kept one cleared.
+TEST_F(PooledMemory, GrownHeapBlocksKeepTheirBytesAndZeroTheirTail) {
+    const struct {
+        size_t from, to;
+    } cases[] = {{300, 5000}, {5000, 5001}, {200 * 1024, 2 * 1024 * 1024}, {2 * 1024 * 1024, 5 * 1024 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        auto* p = static_cast<unsigned char*>(Alloc(c.from, true));
+        for (size_t i = 0; i < c.from; ++i) ASSERT_EQ(p[i], 0) << i;
+        std::memset(p, 0x5A, c.from);
+        const int64_t heapBefore = MemoryManager_HeapBytes();
+        auto* q = static_cast<unsigned char*>(Realloc(p, c.to));
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(MemoryManager_HeapBytes(), heapBefore + int64_t(c.to - c.from));
+        EXPECT_TRUE(MemoryManager_IsAllocated(q));
+        if (q != p) {
+            EXPECT_FALSE(MemoryManager_IsAllocated(p));
+        }
+        for (size_t i = 0; i < c.from; i += 97) ASSERT_EQ(q[i], 0x5A) << i;
+        EXPECT_EQ(q[c.from - 1], 0x5A);
+        for (size_t i = c.from; i < c.to; ++i) ASSERT_EQ(q[i], 0) << i;
+        EXPECT_EQ(Realloc(q, c.to - 1), q) << "the block knows its new size";
+        MemoryManager_Free(q);
+        EXPECT_EQ(MemoryManager_HeapBytes(), heapBefore - int64_t(c.from));
+    }
 }
 
 TEST_F(PooledMemory, IsAllocatedAnswersForHeapBlocksOnly) {
