@@ -164,8 +164,9 @@ bool Runner_StartUp() {
         OS_BackHeapWithLargePages(kWindowedHeapReserve);
         // The pads' subsystem starts, and the sound output a windowed run opens later probes its driver
         // and opens its device, on a worker beside the window's making (milliseconds each on the way to the
-        // first frame otherwise). The wait comes before anything else starts a subsystem.
-        AudioPlayback_StartEarly(Gamepads_StartSubsystem);
+        // first frame otherwise). The wait comes before anything else starts a subsystem. With the sound
+        // switched off no device is opened.
+        AudioPlayback_StartEarly(Gamepads_StartSubsystem, Runner_StartupSettings().audio);
         const bool made = Win32_CreateMainWindow(Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight);
         AudioPlayback_FinishEarlyStart();
         Gamepad_FindDevices();

@@ -123,4 +123,17 @@ TEST_F(AudioEarlyOpen, AnEarlyFailureIsTheFirstOpensOwn) {
     EXPECT_TRUE(CalledBack(calls));
     AudioPlayback_Close(out);
 }
+// A run with its sound switched off starts the subsystem early but opens no device (the disk driver's
+// file is its device): the first open, if one ever comes, opens its own.
+TEST_F(AudioEarlyOpen, AnEarlyStartWithoutOutputOpensNoDevice) {
+    std::filesystem::remove(file_);
+    AudioPlayback_StartEarly(nullptr, false);
+    AudioPlayback_FinishEarlyStart();
+    EXPECT_FALSE(std::filesystem::exists(file_)) << "a device was opened for a run without sound";
+    Calls calls;
+    AudioPlayback* out = AudioPlayback_Open(AudioStreamFormat{}, CountCall, &calls, nullptr, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(file_));
+    AudioPlayback_Close(out);
+}
 }  // namespace

@@ -27,6 +27,7 @@ struct EarlyStart {
 };
 SDL_Thread* g_earlyWorker = nullptr;
 EarlyStart g_early;
+bool g_earlyOpens = true;  // whether the worker opens the default output too (set before it starts)
 int g_openOutputs = 0;  // playback streams open now (main thread)
 
 // SDL counts its subsystem starts: each open stream holds one. A start held for an early open's device
@@ -97,6 +98,7 @@ int SDLCALL EarlyStartEntry(void* first) {
     if (first) reinterpret_cast<void (*)()>(first)();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;  // the first open tries again and reports it
     g_early.held = true;
+    if (!g_earlyOpens) return 0;
     g_early.opened = true;
     auto* p = new AudioPlayback{};
     if (OpenDefaultOutput(AudioStreamFormat{}, p, &g_early.got, &g_early.error)) g_early.stream = p;
@@ -127,12 +129,13 @@ bool TakeEarlyOpen(const AudioStreamFormat& want, AudioPlayback** stream, AudioS
 }
 }  // namespace
 
-void AudioPlayback_StartEarly(void (*first)()) {
+void AudioPlayback_StartEarly(void (*first)(), bool openOutput) {
     if (g_earlyWorker || g_early.held || g_openOutputs > 0) {
         AudioPlayback_FinishEarlyStart();
         if (first) first();
         return;
     }
+    g_earlyOpens = openOutput;
     // No thread to be had: `first` runs here, and the first open starts the subsystem itself.
     g_earlyWorker = SDL_CreateThread(EarlyStartEntry, "audio start", reinterpret_cast<void*>(first));
     if (!g_earlyWorker && first) first();

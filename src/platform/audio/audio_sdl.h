@@ -28,8 +28,9 @@ using AudioPlaybackCallback = void (*)(void* user, uint8_t* out, int bytes);
 // one. AudioPlayback_FinishEarlyStart waits for the worker and must run before any other SDL subsystem
 // starts or stops (SDL counts its starts unguarded). Only `first` runs, on the caller's thread once a
 // start under way has ended, when a start is under way or held or an output is open already (a relaunch
-// keeps the first run's output).
-void AudioPlayback_StartEarly(void (*first)() = nullptr);
+// keeps the first run's output). Without `openOutput` (a run whose sound is switched off) the worker only
+// starts the subsystem: no device is opened that nothing would take.
+void AudioPlayback_StartEarly(void (*first)() = nullptr, bool openOutput = true);
 void AudioPlayback_FinishEarlyStart();
 
 struct AudioPlayback;
