@@ -17,17 +17,10 @@
 namespace {
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 
-// The culling rectangle as floats, refreshed when stale: left, top, right, bottom.
-void CullRect(float r[4]) {
-    const int32_t* bounds = GR_D3D_CullBounds();
-    for (int i = 0; i < 4; ++i) r[i] = float(bounds[i]);
-}
-
 // Visible when a circle of radius r around (x, y) reaches the culling rectangle (NaN fails); a sprite that
 // fails still shows under an active camera that is not two-dimensional in new-version mode.
 bool Visible(float x, float y, float r) {
-    float b[4];
-    CullRect(b);
+    const float* b = GR_D3D_CullRect();
     if (r >= b[1] - y && r >= y - b[3] && r >= b[0] - x && r >= x - b[2]) return true;
     return Runner_NewerMode() && GR_Quad_CameraIs3D();
 }

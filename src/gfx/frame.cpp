@@ -25,6 +25,7 @@ struct GfxFrameState {
     int32_t viewport[4] = {0, 0, 0, 0};     // x, y, w, h as last set
     int32_t visibleRect[4] = {0, 0, 0, 0};  // left, top, right, bottom
     int32_t cullBounds[4] = {0, 0, 0, 0};   // min x, min y, max x, max y
+    float cullRect[4] = {0, 0, 0, 0};       // the same as floats, for the sprites' per-draw test
     bool cullBoundsStale = true;
     int textureWhite = -1;  // texture index of the 1 x 1 white texture, -1 none
     int64_t presentTime = 0;
@@ -54,6 +55,10 @@ bool GR_D3D_DrawingBegun() { return g_GfxFrame.drawingBegun != 0; }
 const int32_t* GR_D3D_CullBounds() {
     if (g_GfxFrame.cullBoundsStale) GR_D3D_UpdateCullBounds();
     return g_GfxFrame.cullBounds;
+}
+const float* GR_D3D_CullRect() {
+    if (g_GfxFrame.cullBoundsStale) GR_D3D_UpdateCullBounds();
+    return g_GfxFrame.cullRect;
 }
 bool GR_D3D_CullBoundsStale() { return g_GfxFrame.cullBoundsStale; }
 int GR_D3D_WhiteTexture() { return g_GfxFrame.textureWhite; }
@@ -224,12 +229,20 @@ void GR_D3D_SetViewSize(int32_t w, int32_t h) {
 void GR_D3D_GetViewSize(int32_t* w, int32_t* h) { *w = g_GfxFrame.viewW; *h = g_GfxFrame.viewH; }
 void GR_D3D_InvalidateCullBounds() { g_GfxFrame.cullBoundsStale = true; }
 
-void GR_D3D_SetCullBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
-    g_GfxFrame.cullBounds[0] = minX;
-    g_GfxFrame.cullBounds[1] = minY;
-    g_GfxFrame.cullBounds[2] = maxX;
-    g_GfxFrame.cullBounds[3] = maxY;
+namespace {
+// The bounds and their float copy are written together, so the two never disagree.
+void StoreCullBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
+    const int32_t b[4] = {minX, minY, maxX, maxY};
+    for (int i = 0; i < 4; ++i) {
+        g_GfxFrame.cullBounds[i] = b[i];
+        g_GfxFrame.cullRect[i] = float(b[i]);
+    }
     g_GfxFrame.cullBoundsStale = false;
+}
+}  // namespace
+
+void GR_D3D_SetCullBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
+    StoreCullBounds(minX, minY, maxX, maxY);
 }
 
 bool Matrix_Invert(SMatrix* mat) {
@@ -271,8 +284,7 @@ void GR_D3D_UpdateCullBounds() {
         mn[0] = std::min(mn[0], x); mn[1] = std::min(mn[1], y);
         mx[0] = std::max(mx[0], x); mx[1] = std::max(mx[1], y);
     }
-    g_GfxFrame.cullBounds[0] = mn[0]; g_GfxFrame.cullBounds[1] = mn[1]; g_GfxFrame.cullBounds[2] = mx[0]; g_GfxFrame.cullBounds[3] = mx[1];
-    g_GfxFrame.cullBoundsStale = false;
+    StoreCullBounds(mn[0], mn[1], mx[0], mx[1]);
 }
 
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {

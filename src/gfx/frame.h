@@ -53,6 +53,8 @@ void GR_D3D_InvalidateCullBounds();
 void GR_D3D_UpdateCullBounds();
 // The culling bounds (min x, min y, max x, max y), brought up to date first when stale.
 const int32_t* GR_D3D_CullBounds();
+// The same bounds as floats (left, top, right, bottom), for tests made per drawn sprite.
+const float* GR_D3D_CullRect();
 // Whether the view changed since the culling bounds were last brought up to date.
 bool GR_D3D_CullBoundsStale();
 // Sets the culling bounds as they stand until the view next changes.

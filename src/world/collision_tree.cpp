@@ -289,6 +289,9 @@ struct CollisionTreeState {
     RTree* tree = nullptr;
     InstanceNode boxDirtyHead{&boxDirtyHead, &boxDirtyHead, nullptr, nullptr};
     InstanceNode checkHead{&checkHead, &checkHead, nullptr, nullptr};
+    // Whether movers go on the check list: off while no object has a collision event, when the pass can
+    // find no pair and each queueing would only touch the neighbouring instances' links.
+    bool checksWanted = true;
 } g_CollisionTree;
 
 void Unlink(InstanceNode* n, InstanceNode* head) {
@@ -362,7 +365,10 @@ void RTree_Free() {
     DropTree();
     Empty(&g_CollisionTree.boxDirtyHead);
     Empty(&g_CollisionTree.checkHead);
+    g_CollisionTree.checksWanted = true;  // until the next run's objects say otherwise
 }
+
+void CollisionTree_SetChecksWanted(bool on) { g_CollisionTree.checksWanted = on; }
 
 void RTree_Rebuild() {
     DropTree();
@@ -390,13 +396,14 @@ void RTree_AddInstance(CInstance* inst) {
 void CollisionTree_MarkDirty(CInstance* inst) {
     if (!Collision_TreeIsOn()) return;
     ToFront(&inst->boxDirtyNode, &g_CollisionTree.boxDirtyHead);
-    ToFront(&inst->movedNode, &g_CollisionTree.checkHead);  // RTree_QueueForCheck's, the option just read
+    // RTree_QueueForCheck's, the option just read.
+    if (g_CollisionTree.checksWanted) ToFront(&inst->movedNode, &g_CollisionTree.checkHead);
 }
 
 void RTree_ForgetDirty(CInstance* inst) { Unlink(&inst->boxDirtyNode, &g_CollisionTree.boxDirtyHead); }
 
 void RTree_QueueForCheck(CInstance* inst) {
-    if (!Collision_TreeIsOn()) return;
+    if (!Collision_TreeIsOn() || !g_CollisionTree.checksWanted) return;
     ToFront(&inst->movedNode, &g_CollisionTree.checkHead);
 }
 

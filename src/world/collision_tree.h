@@ -85,6 +85,9 @@ void RTree_Rebuild();
 void RTree_AddInstance(CInstance* inst);
 void CollisionTree_MarkDirty(CInstance* inst);
 void RTree_QueueForCheck(CInstance* inst);
+// Whether moved and new instances are queued for the collision pass (on until the object lists say no
+// object has a collision event, and again after RTree_Free).
+void CollisionTree_SetChecksWanted(bool on);
 // Takes an instance off the dirty-box list (its filed box is known to be current).
 void RTree_ForgetDirty(CInstance* inst);
 void RTree_UpdateInstance(CInstance* inst, const InstanceBox& oldBox);

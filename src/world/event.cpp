@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "runner/gen8_header.h"
+#include "world/collision_tree.h"
 #include "world/commands.h"
 #include "world/object_type.h"
 
@@ -258,6 +259,14 @@ void ObjectLists_RebuildWith(bool buildPairTable) {
     // its first (i, j).
     g_EventState.objectLists.pairCount = 0;
     const int32_t n = Object_Count();
+    // Without a single collision event no pair can ever form: a parent change only moves events between
+    // objects, and objects added while the game runs have none. The collision pass then has nothing to
+    // check, and movers need not be queued for it.
+    bool anyCollisionEvent = false;
+    for (int32_t i = 0; i < n && !anyCollisionEvent; ++i)
+        if (const CObjectType* a = Object_Get(i))
+            a->events[4].ForEach([&](int32_t, CEvent* e) { anyCollisionEvent = anyCollisionEvent || e->Present(); });
+    CollisionTree_SetChecksWanted(anyCollisionEvent);
     CollisionReach reach(n);
     std::unordered_set<uint64_t> listed;
     for (int32_t i = 0; i < n; ++i) {

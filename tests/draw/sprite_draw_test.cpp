@@ -164,6 +164,28 @@ TEST_F(SpriteDrawTest, CullRadiusAndCulling) {
     GR_Quad_SetCameraIs3D(false);
 }
 
+// Bounds made again from the world matrix (the view unchanged) move the culling test with them: the drawn
+// side follows the translated rectangle, not the bounds last set.
+TEST_F(SpriteDrawTest, CullingFollowsBoundsRemadeFromTheWorldMatrix) {
+    SMatrix saved, moved;
+    GR_D3D_GetMatrix(MATRIX_WORLD, &saved);
+    GR_D3D_SetVisibleEdges(0, 0, 64, 48);
+    Matrix_BuildTranslation(&moved, 200, 0, 0);  // the room's 0..64 lies at -200..-136 in the world
+    GR_D3D_SetMatrix(MATRIX_WORLD, moved);
+    GR_D3D_InvalidateCullBounds();
+    struct Case { float x; bool drawn; } cases[] = {{10, false}, {-170, true}, {-136 + 23, true}, {-136 + 24, false}};
+    for (auto c : cases) {
+        GR_Batch_Flush();
+        sprite->SpriteDrawSimple(0, c.x, 10);
+        EXPECT_EQ(Count() > 0, c.drawn) << c.x;
+    }
+    GR_D3D_SetMatrix(MATRIX_WORLD, saved);
+    GR_D3D_InvalidateCullBounds();
+    GR_Batch_Flush();
+    sprite->SpriteDrawSimple(0, 10, 10);
+    EXPECT_GT(Count(), 0);
+}
+
 TEST_F(SpriteDrawTest, GeneralCullsWhereThePartIsDrawn) {
     // Both scales negative: the part lies up and to the left of (70, 60), across the visible rectangle.
     sprite->SpriteDrawGeneral(0, 0, 0, 32, 32, 70, 60, -1, -1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);

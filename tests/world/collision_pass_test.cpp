@@ -13,6 +13,8 @@
 #include "world/collision_tree.h"
 #include "world/commands.h"
 #include "world/instance.h"
+#include "world/event.h"
+#include "world/object_type.h"
 #include "world/room.h"
 
 namespace {
@@ -145,6 +147,43 @@ TEST_P(CollisionPass, ARestingPairMeetsEveryStep) {
     At(b, 104, 50);
     for (int step = 0; step < 100; ++step) HandleCollision();
     EXPECT_EQ(log.size(), 100u);
+}
+
+// Movers are queued for the pass only while some object has a collision event: without one the list stays
+// empty and the pass meets nothing; once one exists (here only on a parent, reaching the child's instances)
+// the object lists' rebuild turns queueing on and the pair meets. A freed tree queues again, whatever the
+// last game's objects were.
+TEST_P(CollisionPass, MoversAreQueuedWhileSomeObjectHasACollisionEvent) {
+    if (!GetParam()) GTEST_SKIP() << "the table mode keeps no list";
+    const int32_t child = AddObject("C", a);
+    Start();
+    CInstance* mover = At(child, 80, 50);
+    At(b, 100, 50);
+    auto drain = [] { while (CInstance* q = CollisionCheck_First()) CollisionCheck_Unlink(q); };
+    struct Case { bool event; const char* log; } cases[] = {{false, ""}, {true, "C Collision1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        if (c.event) {
+            On(a, 4, b);
+            ObjectLists_Rebuild();
+        }
+        drain();
+        mover->x = 80;
+        Move(mover, 95);  // onto the B instance's box
+        EXPECT_EQ(CollisionCheck_First() == mover, c.event);
+        log.clear();
+        HandleCollision();
+        EXPECT_EQ(Joined(), c.log);
+    }
+    CEvent* e = On(a, 4, b);
+    delete e->code;  // no collision event left...
+    e->code = nullptr;
+    ObjectLists_Rebuild();
+    drain();
+    RTree_Free();  // ...but a freed tree forgets that
+    Move(mover, 97);
+    EXPECT_EQ(CollisionCheck_First(), mover);
+    drain();
 }
 
 INSTANTIATE_TEST_SUITE_P(TreeAndTable, CollisionPass, ::testing::Bool());
