@@ -153,6 +153,10 @@ constexpr uint32_t kKeptSizeMin = 64 * 1024;
 constexpr uint32_t kKeptSizeMax = 4 * 1024 * 1024;
 constexpr int64_t kKeptBytesMax = 16 * 1024 * 1024;
 constexpr int kKeptCount = 32;
+// From this size a block is a mapping of the C library's own (its default threshold), fresh from the
+// system, so a zeroed one comes from calloc untouched. Below it calloc's clearing of reused memory costs
+// more than the plain one (a string built step by step makes thousands).
+constexpr size_t kFreshSizeMin = 128 * 1024;
 
 // The manager's lock, pools, heap registry, page table and granule map.
 struct MemoryState {
@@ -356,13 +360,14 @@ void* HeapAlloc(size_t size, bool zero) {
         Heap().Insert(block, static_cast<uint32_t>(size), false);
     } else {
         MemoryBlockHeader* h = size >= kKeptSizeMin ? TakeKeptBlock(static_cast<uint32_t>(size)) : nullptr;
-        // A zeroed block the C heap makes comes from calloc, which knows the memory fresh from the system
-        // to be zero and leaves it untouched: a large block is not made resident before it is used (a
-        // realloc's new block only where the old one is copied in). A kept block is cleared here.
-        const bool cleared = !h && zero;
+        // A large zeroed block the C heap makes comes from calloc, which knows the memory fresh from the
+        // system to be zero and leaves it untouched: it is not made resident before it is used (a
+        // realloc's new block only where the old one is copied in). A smaller one is cleared here, as is a
+        // kept block.
+        const bool cleared = !h && zero && size >= kFreshSizeMin;
         if (!h) {
             const size_t bytes = size + sizeof(MemoryBlockHeader);
-            h = static_cast<MemoryBlockHeader*>(zero ? std::calloc(1, bytes) : std::malloc(bytes));
+            h = static_cast<MemoryBlockHeader*>(cleared ? std::calloc(1, bytes) : std::malloc(bytes));
         }
         if (!h) MemoryManager_OutOfMemory(size);
         *h = {static_cast<uint32_t>(size), kMemoryBlockSig1, kMemoryBlockSig2, 0};
@@ -372,23 +377,6 @@ void* HeapAlloc(size_t size, bool zero) {
     }
     s_memory.heapBytes += static_cast<int64_t>(size);
     return block;
-}
-
-// A headered heap block grown through the C library's realloc, its new tail zeroed; under the lock. A
-// block large enough to be a mapping of its own is remapped, not copied: a table that grows by steps
-// (the built-in functions' registry, by 500 records at a time) touches each page once, not at every step.
-void* GrowHeapBlock(void* block, uint32_t oldSize, size_t newSize) {
-    if (newSize >= 0xFFFFFFFFull - sizeof(MemoryBlockHeader)) MemoryManager_OutOfMemory(newSize);
-    auto* h = static_cast<MemoryBlockHeader*>(block) - 1;
-    auto* grown = static_cast<MemoryBlockHeader*>(std::realloc(h, newSize + sizeof(MemoryBlockHeader)));
-    if (!grown) MemoryManager_OutOfMemory(newSize);
-    Heap().Remove(block, nullptr);
-    grown->size = static_cast<uint32_t>(newSize);
-    void* const moved = grown + 1;
-    std::memset(static_cast<char*>(moved) + oldSize, 0, newSize - oldSize);
-    Heap().Insert(moved, static_cast<uint32_t>(newSize), true);
-    s_memory.heapBytes += static_cast<int64_t>(newSize - oldSize);
-    return moved;
 }
 
 // Plain-malloc form of a private pool: one malloc per element, members tracked on the side.
@@ -536,8 +524,6 @@ void* MemoryManager_Realloc(void* block, size_t newSize, const char* file, int l
         oldSize = static_cast<size_t>(pool->ElementSize());
     } else if (Heap().Find(block, &e)) {
         oldSize = e.size;
-        if (oldSize < newSize && e.headered && !s_memory.plain.load(std::memory_order_relaxed))
-            return GrowHeapBlock(block, oldSize, newSize);
     } else {
         DebugConsole()->Output("Why are we reallocing a block that we didn't alloc?!\n");
         std::fflush(stdout);

@@ -150,9 +150,9 @@ TEST_F(PooledMemory, FreedLargeBlocksAreReusedForTheSameSizeWithinABound) {
     EXPECT_EQ(MemoryManager_KeptBytes(), keptPlain) << "the sanitizers' routing keeps nothing";
 }
 
-// A heap block grown in place of a copy (the C library's realloc; a block of its own mapping is remapped)
-// keeps its bytes, gets a zeroed tail and its new size, and is the one block the registry and the byte
-// count know; a zeroed block made fresh is zero throughout, a kept one cleared.
+// A grown heap block keeps its bytes, gets a zeroed tail and its new size, and is the one block the
+// registry and the byte count know; a zeroed block is zero throughout, whether calloc made it fresh (the
+// large ones) or it was cleared (the small ones and kept ones).
 TEST_F(PooledMemory, GrownHeapBlocksKeepTheirBytesAndZeroTheirTail) {
     const struct {
         size_t from, to;
