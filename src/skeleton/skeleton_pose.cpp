@@ -274,50 +274,83 @@ template <int kN>
     return (PoseV4)((PoseV4i)(PoseLoad2(&bone.localFrom[1]) < 0) & PoseV4i{0x80000000u, 0x80000000u, 0, 0});
 }
 
+// Whether the rotation, scales and shears are those the local matrix came from, bit for bit: the rotation
+// alone, as animations write it (a load over part of a pending store waits until the store is done), the
+// scales and the shears in pairs.
 [[gnu::always_inline]] inline bool PoseLocalIsCurrent(const SkBone& bone) {
-    return std::memcmp(bone.localFrom, &bone.rotation, sizeof bone.localFrom) == 0;
+    uint32_t rotation, fromRotation;
+    uint64_t scales, fromScales, shears, fromShears;
+    std::memcpy(&rotation, &bone.rotation, sizeof rotation);
+    std::memcpy(&fromRotation, &bone.localFrom[0], sizeof fromRotation);
+    std::memcpy(&scales, &bone.scaleX, sizeof scales);
+    std::memcpy(&fromScales, &bone.localFrom[1], sizeof fromScales);
+    std::memcpy(&shears, &bone.shearX, sizeof shears);
+    std::memcpy(&fromShears, &bone.localFrom[3], sizeof fromShears);
+    return (uint64_t(rotation ^ fromRotation) | (scales ^ fromScales) | (shears ^ fromShears)) == 0;
 }
 
-// The world transforms of n bones, parents first, with or without their world signs.
+// A root's world transform: placed at (x, y) through the reflection diag(fx, fy), its signs those of the
+// skeleton's flips times its own scales'. Written as the children read it, a run at a time: a load that
+// finds part of a pending store in its way waits until the store is done.
 template <bool kSigns>
-[[gnu::always_inline]] inline void PoseWorld(SkBone* bones, size_t n, float x, float y, float fx, float fy,
-                                             float signX, float signY) {
-#pragma GCC unroll 2
-    for (size_t i = 0; i < n; ++i) {
-        SkBone& bone = bones[i];
-        const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
-        if (bone.parent < 0) {
-            const float lx = bone.x, ly = bone.y;
-            bone.a = fx * ab[0], bone.b = fx * ab[1];
-            bone.c = fy * cd[0], bone.d = fy * cd[1];
-            bone.worldX = x + fx * lx;
-            bone.worldY = y + fy * ly;
-            if constexpr (kSigns) {
-                bone.worldSignX = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
-                bone.worldSignY = signY * (bone.localFrom[2] < 0 ? -1.0f : 1.0f);
-            }
-            continue;
-        }
-        // The parent's matrix (a, b, c, d) and its position and signs, each in one load; the products go
-        // in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x, y) + (worldX, worldY) written out
-        // by hand, and the signs are the parent's, flipped for the bone's negative scales.
-        const SkBone& p = bones[size_t(bone.parent)];
-        const PoseV4 m = PoseLoad4(&p.a);
-        const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
-        PoseStore4(&bone.a, mac * ab + mbd * cd);
-        const PoseV4 xy = PoseLoad2(&bone.x);
-        const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
-        const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
-        if constexpr (kSigns) {
-            const PoseV4 q = PoseLoad4(&p.worldX), flips = PoseScaleSignBits(bone);
-            const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
-            const PoseV4 flipped = (PoseV4)((PoseV4i)q ^ (PoseV4i)u);
-            PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, flipped, 0, 1, 6, 7));
-        } else {
-            const PoseV4 w = sum + PoseLoad2(&p.worldX);
-            std::memcpy(&bone.worldX, &w, 2 * sizeof(float));
-        }
+[[gnu::always_inline]] inline void PoseRoot(SkBone& bone, float x, float y, float fx, float fy, float signX,
+                                            float signY) {
+    const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
+    PoseStore4(&bone.a, PoseV4{fx, fx, fy, fy} * __builtin_shufflevector(ab, cd, 0, 1, 4, 5));
+    const PoseV4 w = PoseV4{x, y, 0, 0} + PoseV4{fx, fy, 0, 0} * PoseLoad2(&bone.x);
+    if constexpr (kSigns) {
+        const float sx = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
+        const float sy = signY * (bone.localFrom[2] < 0 ? -1.0f : 1.0f);
+        PoseStore4(&bone.worldX, PoseV4{w[0], w[1], sx, sy});
+    } else {
+        std::memcpy(&bone.worldX, &w, 2 * sizeof(float));
     }
+}
+
+// A bone's world transform from its parent's. The parent's matrix (a, b, c, d) and its position and signs
+// are each read in one load; the products go in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x,
+// y) + (worldX, worldY) written out by hand, and the signs are the parent's, flipped for the bone's
+// negative scales.
+template <bool kSigns>
+[[gnu::always_inline]] inline void PoseChild(SkBone& bone, const SkBone& p) {
+    const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
+    const PoseV4 m = PoseLoad4(&p.a);
+    const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
+    PoseStore4(&bone.a, mac * ab + mbd * cd);
+    const PoseV4 xy = PoseLoad2(&bone.x);
+    const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
+    const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
+    if constexpr (kSigns) {
+        const PoseV4 q = PoseLoad4(&p.worldX), flips = PoseScaleSignBits(bone);
+        const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
+        const PoseV4 flipped = (PoseV4)((PoseV4i)q ^ (PoseV4i)u);
+        PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, flipped, 0, 1, 6, 7));
+    } else {
+        const PoseV4 w = sum + PoseLoad2(&p.worldX);
+        std::memcpy(&bone.worldX, &w, 2 * sizeof(float));
+    }
+}
+
+// The world transforms of n bones, parents first, with or without their world signs. The roots are
+// listed (in order); every other bone finds its parent `parentAt` bytes from itself, with no test on the
+// way.
+template <bool kSigns>
+[[gnu::always_inline]] inline void PoseWorld(SkBone* bones, size_t n, const ptrdiff_t* parentAt,
+                                             const int32_t* roots, size_t rootCount, float x, float y, float fx,
+                                             float fy, float signX, float signY) {
+    size_t i = 0;
+    auto children = [&](size_t end) {
+#pragma GCC unroll 2
+        for (; i < end; ++i) {
+            const char* parent = reinterpret_cast<const char*>(bones + i) + parentAt[i];
+            PoseChild<kSigns>(bones[i], *reinterpret_cast<const SkBone*>(parent));
+        }
+    };
+    for (size_t r = 0; r < rootCount; ++r) {
+        children(size_t(roots[r]));
+        PoseRoot<kSigns>(bones[i++], x, y, fx, fy, signX, signY);
+    }
+    children(n);
 }
 
 }  // namespace
@@ -341,9 +374,13 @@ float SkBone::WorldScaleY() const { return float(std::sqrt(double(b) * b + doubl
 
 SkSkeleton::SkSkeleton(const SkSkeletonData* data) : m_data(data) {
     m_bones.resize(data->bones.size());
+    m_parentAt.assign(m_bones.size(), 0);
     for (size_t i = 0; i < m_bones.size(); ++i) {
+        const int32_t parent = data->bones[i].parent;
         m_bones[i].data = &data->bones[i];
-        m_bones[i].parent = data->bones[i].parent;
+        m_bones[i].parent = parent;
+        if (parent < 0) m_roots.push_back(int32_t(i));
+        else m_parentAt[i] = (ptrdiff_t(parent) - ptrdiff_t(i)) * ptrdiff_t(sizeof(SkBone));
     }
     m_slots.resize(data->slots.size());
     for (size_t i = 0; i < m_slots.size(); ++i) {
@@ -371,14 +408,15 @@ void SkSkeleton::UpdateWorldTransform() {
     const float signX = flipX ? -1.0f : 1.0f, signY = flipY ? -1.0f : 1.0f;
     SkBone* bones = m_bones.data();
     const size_t n = m_bones.size();
-    // Bones whose local values changed get new local matrices first, eight at a time, two fours side by
-    // side: they do not wait on one another, as the world matrices down the hierarchy do.
-    m_changed.resize(n + 7);
+    // Bones whose local values changed get new local matrices first, four at a time: they do not wait on
+    // one another, as the world matrices down the hierarchy do.
+    m_changed.resize(n + 3);
     SkBone** changed = m_changed.data();
     // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
     bool signs = !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY;
-    // The check runs four bones a turn, and each eight changed are worked on as soon as they are found: the
-    // check goes on while their long chains of steps run.
+    // The check runs four bones a turn, and each four changed are worked on as soon as they are found: the
+    // check goes on while their long chains of steps run. (Eight at a time, two fours side by side, needs
+    // more vector registers than there are, and is slower.)
     size_t count = 0, k = 0, i = 0;
     for (; i + 4 <= n; i += 4) {
 #pragma GCC unroll 4
@@ -390,17 +428,16 @@ void SkSkeleton::UpdateWorldTransform() {
         if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
     for (; k + 4 <= count; k += 4) signs |= PoseLocals<1>(changed + k);
     if (k < count) {
-        // The last one to seven, filled up with a spare bone.
+        // The last one to three, filled up with a spare bone.
         SkBone spare;
-        for (size_t j = count; j < k + 8; ++j) changed[j] = &spare;
-        if (count - k > 4) signs |= PoseLocals<2>(changed + k);
-        else signs |= PoseLocals<1>(changed + k);
+        for (size_t j = count; j < k + 4; ++j) changed[j] = &spare;
+        signs |= PoseLocals<1>(changed + k);
     }
     if (signs) {
-        PoseWorld<true>(bones, n, x, y, fx, fy, signX, signY);
+        PoseWorld<true>(bones, n, m_parentAt.data(), m_roots.data(), m_roots.size(), x, y, fx, fy, signX, signY);
         m_signsKnown = true, m_signsFlipX = flipX, m_signsFlipY = flipY;
     } else {
-        PoseWorld<false>(bones, n, x, y, fx, fy, signX, signY);
+        PoseWorld<false>(bones, n, m_parentAt.data(), m_roots.data(), m_roots.size(), x, y, fx, fy, signX, signY);
     }
 }
 

@@ -323,15 +323,16 @@ TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
     check("set-up again");
 }
 
-// Changed bones get their local matrices eight at a time, in two fours, the last ones filled up with spare
-// bones. In a 13-bone tree, turning every bone, then 12, 9, 8, 5, 4 and 1 of them (a few with shears
-// that differ, one with a y scale changing sign), every world value must be the plain computation's, bit
-// for bit.
+// Changed bones get their local matrices four at a time, the last ones filled up with spare bones. In a
+// 13-bone tree, turning every bone, then 12, 9, 8, 5, 4 and 1 of them (a few with shears that differ, one
+// with a y scale changing sign), every world value must be the plain computation's, bit for bit.
 TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
+    // Bones 5 and 11 are roots too, one with a child after it: the walk meets roots among the others.
     std::string j = "{\"bones\": [{\"name\": \"b0\"}";
     for (int i = 1; i < 13; ++i)
-        j += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string((i - 1) / 2) +
-             "\", \"x\": 3, \"y\": " + std::to_string(i % 3) + ", \"scaleX\": " + (i % 4 ? "1.25" : "-1") + "}";
+        j += ", {\"name\": \"b" + std::to_string(i) + "\"" +
+             (i == 5 || i == 11 ? std::string() : ", \"parent\": \"b" + std::to_string((i - 1) / 2) + "\"") +
+             ", \"x\": 3, \"y\": " + std::to_string(i % 3) + ", \"scaleX\": " + (i % 4 ? "1.25" : "-1") + "}";
     j += "]}";
     std::string error;
     const auto data = SkSkeletonData_ReadJson(j.data(), j.size(), nullptr, &error);
