@@ -84,13 +84,19 @@ constexpr PoseConstants kPoseConstants = {
     return std::fabs(degrees) < kPoseReduceFrom ? degrees : float(std::fmod(double(degrees), 360.0));
 }
 
+// PoseAngleArg of each of four angles, out of the way of the usual case: inlined, its lanes were taken
+// apart before the test that skips it.
+[[gnu::noinline, gnu::cold]] PoseV4f PoseAngleArgsOfLarge(PoseV4f degrees) {
+    for (int j = 0; j < 4; ++j) degrees[j] = PoseAngleArg(degrees[j]);
+    return degrees;
+}
+
 // The angles the series works on for four angles (PoseAngleArg of each).
 [[gnu::always_inline]] inline PoseV4f PoseAngleArgs(PoseV4f degrees) {
     const PoseConstants& k = PoseConsts();
-    if (PoseAll((PoseV4i)(((PoseV4f)((PoseV4i)degrees & (PoseV4i)k.magnitude)) < k.reduceFrom)))
+    if (PoseAll((PoseV4i)(((PoseV4f)((PoseV4i)degrees & (PoseV4i)k.magnitude)) < k.reduceFrom))) [[likely]]
         return degrees;  // false for NaN
-    for (int j = 0; j < 4; ++j) degrees[j] = PoseAngleArg(degrees[j]);
-    return degrees;
+    return PoseAngleArgsOfLarge(degrees);
 }
 
 // Four cosines and sines of angles in degrees (below kPoseReduceFrom in size, or NaN), rounded to float.
@@ -193,7 +199,7 @@ template <int kN>
     SkBone* b[4 * kN];  // in registers: the stores below cannot change them
 #pragma GCC unroll 8
     for (int j = 0; j < 4 * kN; ++j) b[j] = from[j];
-    PoseV4f degX[kN], scaleX[kN], scaleY[kN], cx[kN], sx[kN], cy[kN], sy[kN];
+    PoseV4f degX[kN], cx[kN], sx[kN], cy[kN], sy[kN];
     PoseV4i same[kN];
     bool allSame = true;
     PoseV4i signChange = {0, 0, 0, 0};
@@ -219,12 +225,8 @@ template <int kN>
         PoseStore4(&q[3]->localFrom[0], a3), PoseStore4(&q[3]->localFrom[1], v3), q[3]->appliedRotation = a3[0];
         const PoseV4 rotation = __builtin_shufflevector(__builtin_shufflevector(a0, a1, 0, 4, 1, 5),
                                                         __builtin_shufflevector(a2, a3, 0, 4, 1, 5), 0, 1, 4, 5);
-        const PoseV4 low01 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5);
-        const PoseV4 low23 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5);
         const PoseV4 high01 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
         const PoseV4 high23 = __builtin_shufflevector(v2, v3, 2, 6, 3, 7);
-        scaleX[j] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
-        scaleY[j] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
         const PoseV4f shearX = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
         const PoseV4f shearY = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
         degX[j] = PoseAngleArgs(rotation + shearX);
@@ -249,13 +251,18 @@ template <int kN>
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
         // la = cos x scaleX, lb = cos y scaleY, lc = sin x scaleX, ld = sin y scaleY, over the four; each
-        // bone keeps (la, lb, la, lb) and (lc, ld, lc, ld).
-        const PoseV4 la = cx[j] * scaleX[j], lb = cy[j] * scaleY[j], lc = sx[j] * scaleX[j], ld = sy[j] * scaleY[j];
+        // bone keeps (la, lb, la, lb) and (lc, ld, lc, ld). The scales are read again here: kept in
+        // registers through the steps above, they were put on the stack and back.
+        SkBone* const* q = b + 4 * j;
+        const PoseV4 s01 = __builtin_shufflevector(PoseLoad2(&q[0]->scaleX), PoseLoad2(&q[1]->scaleX), 0, 1, 4, 5);
+        const PoseV4 s23 = __builtin_shufflevector(PoseLoad2(&q[2]->scaleX), PoseLoad2(&q[3]->scaleX), 0, 1, 4, 5);
+        const PoseV4 scaleX = __builtin_shufflevector(s01, s23, 0, 2, 4, 6);
+        const PoseV4 scaleY = __builtin_shufflevector(s01, s23, 1, 3, 5, 7);
+        const PoseV4 la = cx[j] * scaleX, lb = cy[j] * scaleY, lc = sx[j] * scaleX, ld = sy[j] * scaleY;
         const PoseV4 ab01 = __builtin_shufflevector(la, lb, 0, 4, 1, 5);
         const PoseV4 ab23 = __builtin_shufflevector(la, lb, 2, 6, 3, 7);
         const PoseV4 cd01 = __builtin_shufflevector(lc, ld, 0, 4, 1, 5);
         const PoseV4 cd23 = __builtin_shufflevector(lc, ld, 2, 6, 3, 7);
-        SkBone* const* q = b + 4 * j;
         PoseStore4(q[0]->localAB, __builtin_shufflevector(ab01, ab01, 0, 1, 0, 1));
         PoseStore4(q[0]->localCD, __builtin_shufflevector(cd01, cd01, 0, 1, 0, 1));
         PoseStore4(q[1]->localAB, __builtin_shufflevector(ab01, ab01, 2, 3, 2, 3));
