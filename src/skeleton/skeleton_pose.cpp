@@ -78,8 +78,8 @@ constexpr PoseConstants kPoseConstants = {
     return *p;
 }
 
-// The angle the series works on: the angle itself, or its exact remainder by a whole turn (a float: a
-// float of 2^22 or more is a multiple of a half, and so is its remainder below 360).
+// The angle the cosine and sine are worked out from: the angle itself, or its exact remainder by a whole
+// turn (a float: a float of 2^22 or more is a multiple of a half, and so is its remainder below 360).
 [[gnu::always_inline]] inline float PoseAngleArg(float degrees) {
     return std::fabs(degrees) < kPoseReduceFrom ? degrees : float(std::fmod(double(degrees), 360.0));
 }
@@ -91,7 +91,7 @@ constexpr PoseConstants kPoseConstants = {
     return degrees;
 }
 
-// The angles the series works on for four angles (PoseAngleArg of each).
+// The angles the cosines and sines are worked out from, for four angles (PoseAngleArg of each).
 [[gnu::always_inline]] inline PoseV4f PoseAngleArgs(PoseV4f degrees) {
     const PoseConstants& k = PoseConsts();
     if (PoseAll((PoseV4i)(((PoseV4f)((PoseV4i)degrees & (PoseV4i)k.magnitude)) < k.reduceFrom))) [[likely]]
@@ -422,8 +422,8 @@ void SkSkeleton::UpdateWorldTransform() {
     // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
     bool signs = !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY;
     // The check runs four bones a turn, and each four changed are worked on as soon as they are found: the
-    // check goes on while their long chains of steps run. (Eight at a time, two fours side by side, needs
-    // more vector registers than there are, and is slower.)
+    // check goes on while their long chains of steps run. (Eight at a time, two fours side by side, ran no
+    // faster: it needs more vector registers than there are.)
     size_t count = 0, k = 0, i = 0;
     for (; i + 4 <= n; i += 4) {
 #pragma GCC unroll 4

@@ -26,10 +26,10 @@
 void Skeleton_SetYDown(bool yDown);
 bool Skeleton_YDown();
 
-// The cosine and sine of an angle in degrees, rounded to float: within two units in the last place of the
-// true values of the angle taken exactly (huge ones by their exact remainder of a turn), that is at most
-// two floats away from the nearest. Whole quarter turns give exact 0 and +-1; a zero takes the angle's
-// sign. Infinite and NaN angles give NaN.
+// The cosine and sine of an angle in degrees, rounded to float: the true values of the angle taken exactly
+// (huge ones by their exact remainder of a turn) rounded to the nearest float, or at worst a float one or
+// two away from it (within two units in the last place). Whole quarter turns give exact 0 and +-1; a zero
+// takes the angle's sign. Infinite and NaN angles give NaN.
 void Skeleton_CosSinDegrees(float degrees, float* c, float* s);
 // The same for four angles at once, the same floats.
 void Skeleton_CosSinDegrees4(const float degrees[4], float c[4], float s[4]);
