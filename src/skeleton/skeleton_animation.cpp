@@ -252,6 +252,11 @@ template <AnimGroupMode kMode, bool kFull, bool kCopies>
         if constexpr (kMode == AnimGroupMode::Last) return load(v + a);
         return load(v + a) + load(d + a) * f;
     };
+    // A member's bone by its place in bytes, found with one add.
+    const ptrdiff_t* places = g.places.data();
+    auto boneAt = [&](size_t m) -> SkBone& {
+        return *reinterpret_cast<SkBone*>(reinterpret_cast<char*>(bones) + places[m]);
+    };
     // Members of two values side by side in the bone (x and y, or the like), two members at a time.
     auto pairs = [&]<bool kProduct>(size_t& m, size_t& at, size_t end, float SkBone::*field) {
 #pragma GCC unroll 2
@@ -260,8 +265,8 @@ template <AnimGroupMode kMode, bool kFull, bool kCopies>
             if constexpr (kProduct) r = load(setup + at) * values(at);
             else r = load(setup + at) + values(at);
             const V4 high = __builtin_shufflevector(r, r, 2, 3, 2, 3);
-            std::memcpy(&(bones[target[m]].*field), &r, 2 * sizeof(float));
-            std::memcpy(&(bones[target[m + 1]].*field), &high, 2 * sizeof(float));
+            std::memcpy(&(boneAt(m).*field), &r, 2 * sizeof(float));
+            std::memcpy(&(boneAt(m + 1).*field), &high, 2 * sizeof(float));
         }
     };
     size_t m = 0, at = 0;
@@ -270,10 +275,10 @@ template <AnimGroupMode kMode, bool kFull, bool kCopies>
     if (vector)
         for (; m + 4 <= ends[0]; m += 4, at += 4) {
             const V4 r = load(setup + at) + values(at);
-            bones[target[m]].rotation = r[0];
-            bones[target[m + 1]].rotation = r[1];
-            bones[target[m + 2]].rotation = r[2];
-            bones[target[m + 3]].rotation = r[3];
+            boneAt(m).rotation = r[0];
+            boneAt(m + 1).rotation = r[1];
+            boneAt(m + 2).rotation = r[2];
+            boneAt(m + 3).rotation = r[3];
         }
     for (; m < ends[0]; ++m, ++at) {
         SkBone& bone = bones[target[m]];
@@ -394,6 +399,7 @@ void SkAnimation_Prepare(SkAnimation& anim, const SkSkeletonData* data) {
             const int32_t kind = AnimBoneKind(tl.type);
             for (int32_t k = kind; k < 4; ++k) g.ends[k] = int32_t(m) + 1;
             g.bones.push_back(tl.target);
+            g.places.push_back(ptrdiff_t(tl.target) * ptrdiff_t(sizeof(SkBone)));
             width += tl.stride;
         }
         g.width = width;

@@ -133,6 +133,7 @@ struct SkKeyGroup {
     std::vector<float> times;
     std::vector<int32_t> timelines;  // members, rotations first, then translations, scales and shears
     std::vector<int32_t> bones;      // each member's bone
+    std::vector<ptrdiff_t> places;   // and its place in bytes among a posed skeleton's bones
     int32_t ends[4] = {};            // where the members of each of those kinds end
     int32_t width = 0;               // floats per key over all members: 1 for a rotation, 2 for the others
     std::vector<float> values;       // per key, each member's values in member order

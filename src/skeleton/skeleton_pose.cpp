@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "skeleton/skeleton_state.h"
 
 namespace {
@@ -26,71 +30,124 @@ constexpr float kPoseRound = 12582912.0f;
 // remainder; below it, taking whole quarter turns off in floats is exact.
 constexpr float kPoseReduceFrom = 4194304.0f;
 
-using PoseV4d = double __attribute__((vector_size(32)));
 using PoseV4f = float __attribute__((vector_size(16)));
 using PoseV4i = uint32_t __attribute__((vector_size(16)));
 using PoseV4s = int32_t __attribute__((vector_size(16)));
-using PoseHalves = uint64_t __attribute__((vector_size(16)));
 
-// Whether every lane of a compare is true.
-[[gnu::always_inline]] inline bool PoseAll(PoseV4i mask) {
-    const PoseHalves h = (PoseHalves)mask;
-    return (h[0] & h[1]) == ~uint64_t(0);
+// The lanes' top bits, lane 0 lowest: the lanes of a compare that are true.
+[[gnu::always_inline]] inline int PoseMask(PoseV4i v) {
+#if defined(__SSE__)
+    return _mm_movemask_ps((__m128)v);
+#else
+    return int((v[0] >> 31) | (v[1] >> 31) << 1 | (v[2] >> 31) << 2 | (v[3] >> 31) << 3);
+#endif
 }
 
-// The angle the series works on: the angle itself, or its exact remainder by a whole turn (a float: a
-// float of 2^22 or more is a multiple of a half, and so is its remainder below 360).
+// Whether every lane of a compare is true.
+[[gnu::always_inline]] inline bool PoseAll(PoseV4i mask) { return PoseMask(mask) == 15; }
+
+// The vector constants of the steps below. GCC spreads a constant vector out of one lane wherever it is
+// used (two steps, and a register held or its copy kept on the stack); read through a pointer it cannot
+// see through, each is one operand read from memory.
+struct PoseConstants {
+    PoseV4f radian, round, turn, ninety, one, s1, s2, s3, c1, c2, c3, c4, magnitude, reduceFrom;
+    PoseV4i intOne, intTwo;
+};
+constexpr PoseV4f PoseSpread(float v) { return PoseV4f{v, v, v, v}; }
+constexpr PoseConstants kPoseConstants = {
+    PoseSpread(float(M_PI / 180)),
+    PoseSpread(kPoseRound),
+    PoseSpread(1.0f / 90),
+    PoseSpread(90),
+    PoseSpread(1),
+    PoseSpread(-8.8609551295434377136e-7f),
+    PoseSpread(1.3494113839932996466e-11f),
+    PoseSpread(-9.6274215899996405784e-17f),
+    PoseSpread(-1.5230870895927477047e-4f),
+    PoseSpread(3.866319542712330963e-9f),
+    PoseSpread(-3.9252069597625871812e-14f),
+    PoseSpread(2.0994691295197015707e-19f),
+    (PoseV4f)PoseV4i{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu},
+    PoseSpread(kPoseReduceFrom),
+    PoseV4i{1, 1, 1, 1},
+    PoseV4i{2, 2, 2, 2},
+};
+[[gnu::always_inline]] inline const PoseConstants& PoseConsts() {
+    const PoseConstants* p = &kPoseConstants;
+    asm("" : "+r"(p));
+    return *p;
+}
+
+// The angle the cosine and sine are worked out from: the angle itself, or its exact remainder by a whole
+// turn (a float: a float of 2^22 or more is a multiple of a half, and so is its remainder below 360).
 [[gnu::always_inline]] inline float PoseAngleArg(float degrees) {
     return std::fabs(degrees) < kPoseReduceFrom ? degrees : float(std::fmod(double(degrees), 360.0));
 }
 
-// The angles the series works on for four angles (PoseAngleArg of each).
-[[gnu::always_inline]] inline PoseV4f PoseAngleArgs(PoseV4f degrees) {
-    const PoseV4f magnitude = (PoseV4f)((PoseV4i)degrees & 0x7fffffffu);
-    if (PoseAll((PoseV4i)(magnitude < kPoseReduceFrom))) return degrees;  // false for NaN
+// PoseAngleArg of each of four angles, out of the way of the usual case: inlined, its lanes were taken
+// apart before the test that skips it.
+[[gnu::noinline, gnu::cold]] PoseV4f PoseAngleArgsOfLarge(PoseV4f degrees) {
     for (int j = 0; j < 4; ++j) degrees[j] = PoseAngleArg(degrees[j]);
     return degrees;
 }
 
+// The angles the cosines and sines are worked out from, for four angles (PoseAngleArg of each).
+[[gnu::always_inline]] inline PoseV4f PoseAngleArgs(PoseV4f degrees) {
+    const PoseConstants& k = PoseConsts();
+    if (PoseAll((PoseV4i)(((PoseV4f)((PoseV4i)degrees & (PoseV4i)k.magnitude)) < k.reduceFrom))) [[likely]]
+        return degrees;  // false for NaN
+    return PoseAngleArgsOfLarge(degrees);
+}
+
 // Four cosines and sines of angles in degrees (below kPoseReduceFrom in size, or NaN), rounded to float.
-// A whole quarter turn q, the nearest or at the halfway points either, comes off exactly in floats (q * 90
+// The whole quarter turns q nearest to the angle's float quotient by 90 come off exactly in floats (q * 90
 // is exact, and the difference is a multiple of the smaller last place of the two, below 2^24 of them),
-// leaving r within 45 degrees and a hair, taken to radians in doubles and rounded to float. The Taylor
-// series of sin r to r^9 and cos r to r^10 in floats are within one unit in the last place of the true
-// values there (checked against long double over every third float angle below 512 in size and every
-// fourth above). A quarter turn more swaps the cosine and sine and negates the new cosine; an exact
-// quarter turn has r = 0 and gives exact 0 and +-1. A zero result takes the angle's sign (sin -0 = -0, sin
-// -180 = -0), as the library's nearly-zero values of the rounded radians do at odd half turns.
+// leaving r within 45.5 degrees. On it, in floats and degrees: sin r = r (k + r^2 P(r^2)) and cos r = 1 +
+// r^2 Q(r^2), k being pi / 180 rounded to float and P and Q the polynomials of degree 2 and 3 with the
+// least greatest relative error over [-45.02, 45.02] (2^-27.9 and 2^-33.8). Each result is within two
+// units in the last place of the true value (the cosines of r within one; the sines within two, mostly
+// from k rounded), checked against long double for every float r in [-45.5, 45.5]. A quarter turn more
+// swaps the cosine and sine and negates the new cosine; an exact quarter turn has r = 0 and gives exact 0
+// and +-1. A zero result takes the angle's sign (sin -0 = -0, sin -180 = -0), as the library's
+// nearly-zero values of the rounded radians do at odd half turns; the sine of a tiny angle that comes
+// out zero has the angle's sign already.
 //
 // N fours at once, step by step: their chains of dependent steps are independent, and run side by side.
 template <int kN>
 [[gnu::always_inline]] inline void PoseCosSin(const PoseV4f* deg, PoseV4f* c, PoseV4f* s) {
-    constexpr double kDegRad = M_PI / 180.0;
-    PoseV4f q[kN], r[kN], z[kN], sp[kN], cp[kN];
-    PoseV4i cr[kN], sr[kN];
+    const PoseConstants& k = PoseConsts();
+    PoseV4f t[kN], r[kN], z[kN], cr[kN], sr[kN];
 #pragma GCC unroll 4
-    for (int j = 0; j < kN; ++j) q[j] = (deg[j] * (1.0f / 90) + kPoseRound) - kPoseRound;
+    for (int j = 0; j < kN; ++j) t[j] = deg[j] * k.turn + k.round;  // the quarter turns in the low bits
 #pragma GCC unroll 4
-    for (int j = 0; j < kN; ++j)
-        r[j] = __builtin_convertvector(__builtin_convertvector(deg[j] - q[j] * 90.0f, PoseV4d) * kDegRad, PoseV4f);
+    for (int j = 0; j < kN; ++j) r[j] = deg[j] - (t[j] - k.round) * k.ninety;
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) z[j] = r[j] * r[j];
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
-        sp[j] = -1.0f / 6 + z[j] * (1.0f / 120 + z[j] * (-1.0f / 5040 + z[j] * (1.0f / 362880)));
-        cp[j] = -0.5f + z[j] * (1.0f / 24 + z[j] * (-1.0f / 720 + z[j] * (1.0f / 40320 + z[j] * (-1.0f / 3628800))));
+        const PoseV4f z2 = z[j] * z[j];
+        const PoseV4f p = k.s1 + z[j] * (k.s2 + z[j] * k.s3);
+        const PoseV4f q = (k.c1 + z[j] * k.c2) + z2 * (k.c3 + z[j] * k.c4);
+        sr[j] = r[j] * (k.radian + z[j] * p);
+        cr[j] = k.one + z[j] * q;
     }
-#pragma GCC unroll 4
-    for (int j = 0; j < kN; ++j) cr[j] = (PoseV4i)(1 + z[j] * cp[j]), sr[j] = (PoseV4i)(r[j] + r[j] * z[j] * sp[j]);
+    PoseV4i zero = {0, 0, 0, 0};
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
-        // An odd k swaps the cosine and sine; the cosine is negated for k = 1, 2 and the sine for k = 2, 3
-        // (mod 4), in two's complement for negative k too.
-        const PoseV4i k = (PoseV4i)__builtin_convertvector(q[j], PoseV4s);
-        const PoseV4i swap = -(k & 1);
-        const PoseV4i cf = ((cr[j] & ~swap) | (sr[j] & swap)) ^ (((k ^ (k >> 1)) & 1) << 31);
-        const PoseV4i sf = ((sr[j] & ~swap) | (cr[j] & swap)) ^ ((k & 2) << 30);
+        // An odd quarter turn swaps the cosine and sine; the cosine is negated for 1, 2 and the sine for 2,
+        // 3 (mod 4), in two's complement for negative ones too.
+        const PoseV4i turns = (PoseV4i)t[j];
+        const PoseV4i swap = (PoseV4i)((PoseV4s)(turns << 31) >> 31);
+        const PoseV4i x = ((PoseV4i)cr[j] ^ (PoseV4i)sr[j]) & swap;
+        c[j] = (PoseV4f)(((PoseV4i)cr[j] ^ x) ^ (((turns + k.intOne) & k.intTwo) << 30));
+        s[j] = (PoseV4f)(((PoseV4i)sr[j] ^ x) ^ ((turns & k.intTwo) << 30));
+        zero |= (PoseV4i)(r[j] == 0);
+    }
+    if (PoseMask(zero) == 0) [[likely]]
+        return;
+    for (int j = 0; j < kN; ++j) {
         const PoseV4i sign = (PoseV4i)deg[j] & 0x80000000u;
+        const PoseV4i cf = (PoseV4i)c[j], sf = (PoseV4i)s[j];
         const PoseV4i cosZero = (PoseV4i)((cf << 1) == 0), sinZero = (PoseV4i)((sf << 1) == 0);
         c[j] = (PoseV4f)((cf & ~cosZero) | (sign & cosZero));
         s[j] = (PoseV4f)((sf & ~sinZero) | (sign & sinZero));
@@ -142,14 +199,17 @@ template <int kN>
     SkBone* b[4 * kN];  // in registers: the stores below cannot change them
 #pragma GCC unroll 8
     for (int j = 0; j < 4 * kN; ++j) b[j] = from[j];
-    PoseV4f degX[kN], scaleX[kN], scaleY[kN], cx[kN], sx[kN], cy[kN], sy[kN];
+    PoseV4f degX[kN], cx[kN], sx[kN], cy[kN], sy[kN];
     PoseV4i same[kN];
     bool allSame = true;
     PoseV4i signChange = {0, 0, 0, 0};
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
         SkBone* const* q = b + 4 * j;
-        // (scaleX, scaleY, shearX, shearY) of each bone, and the scales the last matrix came from.
+        // Each bone's (rotation, scaleX, scaleY, shearX) and (scaleX, scaleY, shearX, shearY), what the new
+        // matrix comes from, and the scales the last one came from.
+        const PoseV4 a0 = PoseLoad4(&q[0]->rotation), a1 = PoseLoad4(&q[1]->rotation);
+        const PoseV4 a2 = PoseLoad4(&q[2]->rotation), a3 = PoseLoad4(&q[3]->rotation);
         const PoseV4 v0 = PoseLoad4(&q[0]->scaleX), v1 = PoseLoad4(&q[1]->scaleX);
         const PoseV4 v2 = PoseLoad4(&q[2]->scaleX), v3 = PoseLoad4(&q[3]->scaleX);
         const PoseV4 old01 = __builtin_shufflevector(PoseLoad2(&q[0]->localFrom[1]), PoseLoad2(&q[1]->localFrom[1]),
@@ -158,20 +218,18 @@ template <int kN>
                                                      0, 1, 4, 5);
         signChange |= ((PoseV4i)(__builtin_shufflevector(v0, v1, 0, 1, 4, 5) < 0) ^ (PoseV4i)(old01 < 0)) |
                       ((PoseV4i)(__builtin_shufflevector(v2, v3, 0, 1, 4, 5) < 0) ^ (PoseV4i)(old23 < 0));
-        const float rotation[4] = {q[0]->rotation, q[1]->rotation, q[2]->rotation, q[3]->rotation};
         // What the new matrices come from, and the rotation they apply.
-        PoseStore4(&q[0]->localFrom[1], v0), PoseStore4(&q[1]->localFrom[1], v1);
-        PoseStore4(&q[2]->localFrom[1], v2), PoseStore4(&q[3]->localFrom[1], v3);
-        for (int k = 0; k < 4; ++k) q[k]->localFrom[0] = q[k]->appliedRotation = rotation[k];
-        const PoseV4 low01 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5);
-        const PoseV4 low23 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5);
+        PoseStore4(&q[0]->localFrom[0], a0), PoseStore4(&q[0]->localFrom[1], v0), q[0]->appliedRotation = a0[0];
+        PoseStore4(&q[1]->localFrom[0], a1), PoseStore4(&q[1]->localFrom[1], v1), q[1]->appliedRotation = a1[0];
+        PoseStore4(&q[2]->localFrom[0], a2), PoseStore4(&q[2]->localFrom[1], v2), q[2]->appliedRotation = a2[0];
+        PoseStore4(&q[3]->localFrom[0], a3), PoseStore4(&q[3]->localFrom[1], v3), q[3]->appliedRotation = a3[0];
+        const PoseV4 rotation = __builtin_shufflevector(__builtin_shufflevector(a0, a1, 0, 4, 1, 5),
+                                                        __builtin_shufflevector(a2, a3, 0, 4, 1, 5), 0, 1, 4, 5);
         const PoseV4 high01 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
         const PoseV4 high23 = __builtin_shufflevector(v2, v3, 2, 6, 3, 7);
-        scaleX[j] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
-        scaleY[j] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
         const PoseV4f shearX = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
         const PoseV4f shearY = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
-        degX[j] = PoseAngleArgs(PoseLoad4(rotation) + shearX);
+        degX[j] = PoseAngleArgs(rotation + shearX);
         // An equal shear turns the y axis a quarter from the x axis: (cos y, sin y) = (-sin x, cos x).
         same[j] = (PoseV4i)(shearX == shearY);
         allSame = allSame && PoseAll(same[j]);
@@ -193,13 +251,18 @@ template <int kN>
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
         // la = cos x scaleX, lb = cos y scaleY, lc = sin x scaleX, ld = sin y scaleY, over the four; each
-        // bone keeps (la, lb, la, lb) and (lc, ld, lc, ld).
-        const PoseV4 la = cx[j] * scaleX[j], lb = cy[j] * scaleY[j], lc = sx[j] * scaleX[j], ld = sy[j] * scaleY[j];
+        // bone keeps (la, lb, la, lb) and (lc, ld, lc, ld). The scales are read again here: kept in
+        // registers through the steps above, they were put on the stack and back.
+        SkBone* const* q = b + 4 * j;
+        const PoseV4 s01 = __builtin_shufflevector(PoseLoad2(&q[0]->scaleX), PoseLoad2(&q[1]->scaleX), 0, 1, 4, 5);
+        const PoseV4 s23 = __builtin_shufflevector(PoseLoad2(&q[2]->scaleX), PoseLoad2(&q[3]->scaleX), 0, 1, 4, 5);
+        const PoseV4 scaleX = __builtin_shufflevector(s01, s23, 0, 2, 4, 6);
+        const PoseV4 scaleY = __builtin_shufflevector(s01, s23, 1, 3, 5, 7);
+        const PoseV4 la = cx[j] * scaleX, lb = cy[j] * scaleY, lc = sx[j] * scaleX, ld = sy[j] * scaleY;
         const PoseV4 ab01 = __builtin_shufflevector(la, lb, 0, 4, 1, 5);
         const PoseV4 ab23 = __builtin_shufflevector(la, lb, 2, 6, 3, 7);
         const PoseV4 cd01 = __builtin_shufflevector(lc, ld, 0, 4, 1, 5);
         const PoseV4 cd23 = __builtin_shufflevector(lc, ld, 2, 6, 3, 7);
-        SkBone* const* q = b + 4 * j;
         PoseStore4(q[0]->localAB, __builtin_shufflevector(ab01, ab01, 0, 1, 0, 1));
         PoseStore4(q[0]->localCD, __builtin_shufflevector(cd01, cd01, 0, 1, 0, 1));
         PoseStore4(q[1]->localAB, __builtin_shufflevector(ab01, ab01, 2, 3, 2, 3));
@@ -218,50 +281,83 @@ template <int kN>
     return (PoseV4)((PoseV4i)(PoseLoad2(&bone.localFrom[1]) < 0) & PoseV4i{0x80000000u, 0x80000000u, 0, 0});
 }
 
+// Whether the rotation, scales and shears are those the local matrix came from, bit for bit: the rotation
+// alone, as animations write it (a load over part of a pending store waits until the store is done), the
+// scales and the shears in pairs.
 [[gnu::always_inline]] inline bool PoseLocalIsCurrent(const SkBone& bone) {
-    return std::memcmp(bone.localFrom, &bone.rotation, sizeof bone.localFrom) == 0;
+    uint32_t rotation, fromRotation;
+    uint64_t scales, fromScales, shears, fromShears;
+    std::memcpy(&rotation, &bone.rotation, sizeof rotation);
+    std::memcpy(&fromRotation, &bone.localFrom[0], sizeof fromRotation);
+    std::memcpy(&scales, &bone.scaleX, sizeof scales);
+    std::memcpy(&fromScales, &bone.localFrom[1], sizeof fromScales);
+    std::memcpy(&shears, &bone.shearX, sizeof shears);
+    std::memcpy(&fromShears, &bone.localFrom[3], sizeof fromShears);
+    return (uint64_t(rotation ^ fromRotation) | (scales ^ fromScales) | (shears ^ fromShears)) == 0;
 }
 
-// The world transforms of n bones, parents first, with or without their world signs.
+// A root's world transform: placed at (x, y) through the reflection diag(fx, fy), its signs those of the
+// skeleton's flips times its own scales'. Written as the children read it, a run at a time: a load that
+// finds part of a pending store in its way waits until the store is done.
 template <bool kSigns>
-[[gnu::always_inline]] inline void PoseWorld(SkBone* bones, size_t n, float x, float y, float fx, float fy,
-                                             float signX, float signY) {
-#pragma GCC unroll 2
-    for (size_t i = 0; i < n; ++i) {
-        SkBone& bone = bones[i];
-        const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
-        if (bone.parent < 0) {
-            const float lx = bone.x, ly = bone.y;
-            bone.a = fx * ab[0], bone.b = fx * ab[1];
-            bone.c = fy * cd[0], bone.d = fy * cd[1];
-            bone.worldX = x + fx * lx;
-            bone.worldY = y + fy * ly;
-            if constexpr (kSigns) {
-                bone.worldSignX = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
-                bone.worldSignY = signY * (bone.localFrom[2] < 0 ? -1.0f : 1.0f);
-            }
-            continue;
-        }
-        // The parent's matrix (a, b, c, d) and its position and signs, each in one load; the products go
-        // in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x, y) + (worldX, worldY) written out
-        // by hand, and the signs are the parent's, flipped for the bone's negative scales.
-        const SkBone& p = bones[size_t(bone.parent)];
-        const PoseV4 m = PoseLoad4(&p.a);
-        const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
-        PoseStore4(&bone.a, mac * ab + mbd * cd);
-        const PoseV4 xy = PoseLoad2(&bone.x);
-        const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
-        const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
-        if constexpr (kSigns) {
-            const PoseV4 q = PoseLoad4(&p.worldX), flips = PoseScaleSignBits(bone);
-            const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
-            const PoseV4 flipped = (PoseV4)((PoseV4i)q ^ (PoseV4i)u);
-            PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, flipped, 0, 1, 6, 7));
-        } else {
-            const PoseV4 w = sum + PoseLoad2(&p.worldX);
-            std::memcpy(&bone.worldX, &w, 2 * sizeof(float));
-        }
+[[gnu::always_inline]] inline void PoseRoot(SkBone& bone, float x, float y, float fx, float fy, float signX,
+                                            float signY) {
+    const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
+    PoseStore4(&bone.a, PoseV4{fx, fx, fy, fy} * __builtin_shufflevector(ab, cd, 0, 1, 4, 5));
+    const PoseV4 w = PoseV4{x, y, 0, 0} + PoseV4{fx, fy, 0, 0} * PoseLoad2(&bone.x);
+    if constexpr (kSigns) {
+        const float sx = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
+        const float sy = signY * (bone.localFrom[2] < 0 ? -1.0f : 1.0f);
+        PoseStore4(&bone.worldX, PoseV4{w[0], w[1], sx, sy});
+    } else {
+        std::memcpy(&bone.worldX, &w, 2 * sizeof(float));
     }
+}
+
+// A bone's world transform from its parent's. The parent's matrix (a, b, c, d) and its position and signs
+// are each read in one load; the products go in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x,
+// y) + (worldX, worldY) written out by hand, and the signs are the parent's, flipped for the bone's
+// negative scales.
+template <bool kSigns>
+[[gnu::always_inline]] inline void PoseChild(SkBone& bone, const SkBone& p) {
+    const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
+    const PoseV4 m = PoseLoad4(&p.a);
+    const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
+    PoseStore4(&bone.a, mac * ab + mbd * cd);
+    const PoseV4 xy = PoseLoad2(&bone.x);
+    const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
+    const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
+    if constexpr (kSigns) {
+        const PoseV4 q = PoseLoad4(&p.worldX), flips = PoseScaleSignBits(bone);
+        const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
+        const PoseV4 flipped = (PoseV4)((PoseV4i)q ^ (PoseV4i)u);
+        PoseStore4(&bone.worldX, __builtin_shufflevector(u + q, flipped, 0, 1, 6, 7));
+    } else {
+        const PoseV4 w = sum + PoseLoad2(&p.worldX);
+        std::memcpy(&bone.worldX, &w, 2 * sizeof(float));
+    }
+}
+
+// The world transforms of n bones, parents first, with or without their world signs. The roots are
+// listed (in order); every other bone finds its parent `parentAt` bytes from itself, with no test on the
+// way.
+template <bool kSigns>
+[[gnu::always_inline]] inline void PoseWorld(SkBone* bones, size_t n, const ptrdiff_t* parentAt,
+                                             const int32_t* roots, size_t rootCount, float x, float y, float fx,
+                                             float fy, float signX, float signY) {
+    size_t i = 0;
+    auto children = [&](size_t end) {
+#pragma GCC unroll 2
+        for (; i < end; ++i) {
+            const char* parent = reinterpret_cast<const char*>(bones + i) + parentAt[i];
+            PoseChild<kSigns>(bones[i], *reinterpret_cast<const SkBone*>(parent));
+        }
+    };
+    for (size_t r = 0; r < rootCount; ++r) {
+        children(size_t(roots[r]));
+        PoseRoot<kSigns>(bones[i++], x, y, fx, fy, signX, signY);
+    }
+    children(n);
 }
 
 }  // namespace
@@ -285,9 +381,13 @@ float SkBone::WorldScaleY() const { return float(std::sqrt(double(b) * b + doubl
 
 SkSkeleton::SkSkeleton(const SkSkeletonData* data) : m_data(data) {
     m_bones.resize(data->bones.size());
+    m_parentAt.assign(m_bones.size(), 0);
     for (size_t i = 0; i < m_bones.size(); ++i) {
+        const int32_t parent = data->bones[i].parent;
         m_bones[i].data = &data->bones[i];
-        m_bones[i].parent = data->bones[i].parent;
+        m_bones[i].parent = parent;
+        if (parent < 0) m_roots.push_back(int32_t(i));
+        else m_parentAt[i] = (ptrdiff_t(parent) - ptrdiff_t(i)) * ptrdiff_t(sizeof(SkBone));
     }
     m_slots.resize(data->slots.size());
     for (size_t i = 0; i < m_slots.size(); ++i) {
@@ -315,36 +415,36 @@ void SkSkeleton::UpdateWorldTransform() {
     const float signX = flipX ? -1.0f : 1.0f, signY = flipY ? -1.0f : 1.0f;
     SkBone* bones = m_bones.data();
     const size_t n = m_bones.size();
-    // Bones whose local values changed get new local matrices first, eight at a time, two fours side by
-    // side: they do not wait on one another, as the world matrices down the hierarchy do.
-    m_changed.resize(n + 7);
+    // Bones whose local values changed get new local matrices first, four at a time: they do not wait on
+    // one another, as the world matrices down the hierarchy do.
+    m_changed.resize(n + 3);
     SkBone** changed = m_changed.data();
     // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
     bool signs = !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY;
-    // The check runs four bones a turn, and each eight changed are worked on as soon as they are found: the
-    // check goes on while their long chains of steps run.
+    // The check runs four bones a turn, and each four changed are worked on as soon as they are found: the
+    // check goes on while their long chains of steps run. (Eight at a time, two fours side by side, ran no
+    // faster: it needs more vector registers than there are.)
     size_t count = 0, k = 0, i = 0;
     for (; i + 4 <= n; i += 4) {
 #pragma GCC unroll 4
         for (size_t j = i; j < i + 4; ++j)
             if (!PoseLocalIsCurrent(bones[j])) changed[count++] = &bones[j];
-        if (count - k >= 8) signs |= PoseLocals<2>(changed + k), k += 8;
+        if (count - k >= 4) signs |= PoseLocals<1>(changed + k), k += 4;
     }
     for (; i < n; ++i)
         if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
-    for (; k + 8 <= count; k += 8) signs |= PoseLocals<2>(changed + k);
+    for (; k + 4 <= count; k += 4) signs |= PoseLocals<1>(changed + k);
     if (k < count) {
-        // The last one to seven, filled up with a spare bone.
+        // The last one to three, filled up with a spare bone.
         SkBone spare;
-        for (size_t j = count; j < k + 8; ++j) changed[j] = &spare;
-        if (count - k > 4) signs |= PoseLocals<2>(changed + k);
-        else signs |= PoseLocals<1>(changed + k);
+        for (size_t j = count; j < k + 4; ++j) changed[j] = &spare;
+        signs |= PoseLocals<1>(changed + k);
     }
     if (signs) {
-        PoseWorld<true>(bones, n, x, y, fx, fy, signX, signY);
+        PoseWorld<true>(bones, n, m_parentAt.data(), m_roots.data(), m_roots.size(), x, y, fx, fy, signX, signY);
         m_signsKnown = true, m_signsFlipX = flipX, m_signsFlipY = flipY;
     } else {
-        PoseWorld<false>(bones, n, x, y, fx, fy, signX, signY);
+        PoseWorld<false>(bones, n, m_parentAt.data(), m_roots.data(), m_roots.size(), x, y, fx, fy, signX, signY);
     }
 }
 

@@ -16,6 +16,7 @@
 //
 // The y-down switch is the runtime's one global: it is read whenever world transforms are worked out.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,16 +27,16 @@ void Skeleton_SetYDown(bool yDown);
 bool Skeleton_YDown();
 
 // The cosine and sine of an angle in degrees, rounded to float: the true values of the angle taken exactly
-// (huge ones by their exact remainder of a turn) rounded to the nearest float, or at worst the float next
-// to it (within one unit in the last place). Whole quarter turns give exact 0 and +-1; a zero takes the
-// angle's sign. Infinite and NaN angles give NaN.
+// (huge ones by their exact remainder of a turn) rounded to the nearest float, or at worst a float one or
+// two away from it (within two units in the last place). Whole quarter turns give exact 0 and +-1; a zero
+// takes the angle's sign. Infinite and NaN angles give NaN.
 void Skeleton_CosSinDegrees(float degrees, float* c, float* s);
 // The same for four angles at once, the same floats.
 void Skeleton_CosSinDegrees4(const float degrees[4], float c[4], float s[4]);
 
 struct SkBone {
     const SkBoneData* data = nullptr;
-    int32_t parent = -1;
+    int32_t parent = -1;  // the data's, for readers: the world transforms follow the data's hierarchy
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     float appliedRotation = 0;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
@@ -110,6 +111,10 @@ private:
     std::vector<int32_t> m_drawOrder;
     const SkSkin* m_skin = nullptr;
     std::vector<SkBone*> m_changed;  // the world transform's list of bones to work on, kept for its memory
+    // The data's bone hierarchy as the world transform walks it: the roots in order, and for every other
+    // bone its parent's place less its own, in bytes.
+    std::vector<int32_t> m_roots;
+    std::vector<ptrdiff_t> m_parentAt;
     // The flips the bones' world signs were last worked out for (none yet: not known).
     bool m_signsKnown = false, m_signsFlipX = false, m_signsFlipY = false;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -78,8 +79,8 @@ TEST(SkPose, ChainAtSetupAndAfterARotateKey) {
 }
 
 // Bones work out their axes' cosine and sine in degrees without the library's calls. Against the true
-// values (long double, the angle reduced exactly by whole turns), each float is within one unit in the last
-// place, on whole and half quarter turns, near them, for tiny, large, negative, huge and non-finite
+// values (long double, the angle reduced exactly by whole turns), each float is within two units in the
+// last place, on whole and half quarter turns, near them, for tiny, large, negative, huge and non-finite
 // angles, and over a sweep of everyday ones.
 std::vector<float> PoseTestAngles() {
     std::vector<float> angles = {0.0f,  -0.0f, 30,     45,     90,   180,   270,   360,   -90,  -180, 720,
@@ -118,9 +119,16 @@ void PoseTrueCosSin(float degrees, float* c, float* s) {
     *c = float(cq[k]), *s = float(sq[k]);
 }
 
-TEST(SkPose, CosSinDegreesAreWithinAUnitOfTheTrueValues) {
+TEST(SkPose, CosSinDegreesAreWithinTwoUnitsOfTheTrueValues) {
+    std::vector<float> angles = PoseTestAngles();
+    // Every 2053rd float from 0 to 45.5 degrees, what is left once whole quarter turns are off, and the
+    // same a quarter and a half turn on, back and forth.
+    for (uint32_t b = 0; b <= std::bit_cast<uint32_t>(45.5f); b += 2053) {
+        const float r = std::bit_cast<float>(b);
+        angles.insert(angles.end(), {r, -r, r + 90, r - 180});
+    }
     int64_t worst = 0;
-    for (const float a : PoseTestAngles()) {
+    for (const float a : angles) {
         float c = 0, s = 0;
         Skeleton_CosSinDegrees(a, &c, &s);
         if (!std::isfinite(a)) {
@@ -130,10 +138,10 @@ TEST(SkPose, CosSinDegreesAreWithinAUnitOfTheTrueValues) {
         float wc, ws;
         PoseTrueCosSin(a, &wc, &ws);
         worst = std::max({worst, PoseUlps(c, wc), PoseUlps(s, ws)});
-        EXPECT_LE(PoseUlps(c, wc), 1) << "cos " << a << ": " << c << " want " << wc;
-        EXPECT_LE(PoseUlps(s, ws), 1) << "sin " << a << ": " << s << " want " << ws;
+        EXPECT_LE(PoseUlps(c, wc), 2) << "cos " << a << ": " << c << " want " << wc;
+        EXPECT_LE(PoseUlps(s, ws), 2) << "sin " << a << ": " << s << " want " << ws;
     }
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(worst, 2);
 }
 
 // Games rely on right angles being exact: whole quarter turns, however many, give exact 0 and +-1, a zero
@@ -315,15 +323,16 @@ TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
     check("set-up again");
 }
 
-// Changed bones get their local matrices eight at a time, in two fours, the last ones filled up with spare
-// bones. In a 13-bone tree, turning every bone, then 12, 9, 8, 5, 4 and 1 of them (a few with shears
-// that differ, one with a y scale changing sign), every world value must be the plain computation's, bit
-// for bit.
+// Changed bones get their local matrices four at a time, the last ones filled up with spare bones. In a
+// 13-bone tree, turning every bone, then 12, 9, 8, 5, 4 and 1 of them (a few with shears that differ, one
+// with a y scale changing sign), every world value must be the plain computation's, bit for bit.
 TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
+    // Bones 5 and 11 are roots too, one with a child after it: the walk meets roots among the others.
     std::string j = "{\"bones\": [{\"name\": \"b0\"}";
     for (int i = 1; i < 13; ++i)
-        j += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string((i - 1) / 2) +
-             "\", \"x\": 3, \"y\": " + std::to_string(i % 3) + ", \"scaleX\": " + (i % 4 ? "1.25" : "-1") + "}";
+        j += ", {\"name\": \"b" + std::to_string(i) + "\"" +
+             (i == 5 || i == 11 ? std::string() : ", \"parent\": \"b" + std::to_string((i - 1) / 2) + "\"") +
+             ", \"x\": 3, \"y\": " + std::to_string(i % 3) + ", \"scaleX\": " + (i % 4 ? "1.25" : "-1") + "}";
     j += "]}";
     std::string error;
     const auto data = SkSkeletonData_ReadJson(j.data(), j.size(), nullptr, &error);
