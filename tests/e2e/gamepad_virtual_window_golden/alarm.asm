@@ -1,2 +1,1 @@
-call.i game_end argc=0
-popz.v
+../gamepad_virtual/alarm.asm

@@ -1,5 +1,1 @@
-.builtin alarm
-push.i 3
-conv.i.v
-push.i 0
-pop.v.v $alarm$ index
+../gamepad_virtual/create.asm

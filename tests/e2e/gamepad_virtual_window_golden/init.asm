@@ -1,11 +1,1 @@
-; room_instance_add(0, 10, 10, oWatch)
-push.i 0
-conv.i.v
-push.i 10
-conv.i.v
-push.i 10
-conv.i.v
-push.i 0
-conv.i.v
-call.i room_instance_add argc=4
-popz.v
+../gamepad_virtual/init.asm
