@@ -18,7 +18,6 @@
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "platform/audio/audio_sdl.h"
-#include "platform/pads/pads.h"
 #include "platform/os/os_heap.h"
 #include "platform/os/os_files.h"
 #include "platform/window/platform_window.h"
@@ -154,22 +153,19 @@ bool Runner_StartUp() {
         wc.infoFlags = Runner_StartupSettings().inAWindow ? (Runner_GeneralHeader().infoFlags & ~INFO_FULLSCREEN)
                                                    : Runner_GeneralHeader().infoFlags;
         Window_SetConfig(wc);
-        // The slots (and their count's line) come now; the devices once the worker below has started the
-        // pads' subsystem.
-        Gamepad_MakeSlots(false);
+        Gamepad_MakeSlots();
         // The window brings the graphics driver, whose set-up and first frame fill tens of megabytes of
         // fresh heap: large pages fault that in a few hundred times fewer times. The reserve is more than
         // a start-up and its first frames fill; address space, not memory.
         constexpr size_t kWindowedHeapReserve = 64u * 1024 * 1024;
         OS_BackHeapWithLargePages(kWindowedHeapReserve);
-        // The pads' subsystem starts, and the sound output a windowed run opens later probes its driver
-        // and opens its device, on a worker beside the window's making (milliseconds each on the way to the
-        // first frame otherwise). The wait comes before anything else starts a subsystem. With the sound
-        // switched off no device is opened.
-        AudioPlayback_StartEarly(Gamepads_StartSubsystem, Runner_StartupSettings().audio);
+        // The sound output a windowed run opens later probes its driver and opens its device on a worker
+        // beside the window's making (milliseconds on the way to the first frame otherwise). The gamepads
+        // above started their subsystems already; the wait comes before anything else starts one. With
+        // the sound switched off no device is opened.
+        AudioPlayback_StartEarly(Runner_StartupSettings().audio);
         const bool made = Win32_CreateMainWindow(Runner_GeneralHeader().windowWidth, Runner_GeneralHeader().windowHeight);
         AudioPlayback_FinishEarlyStart();
-        Gamepad_FindDevices();
         if (made) {
             // A new window is titled with the game's name until the game sets a caption of its own.
             const char* name = Runner_GeneralHeader().displayName;

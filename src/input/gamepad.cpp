@@ -271,28 +271,17 @@ void Refresh(bool always) {
 }
 }  // namespace
 
-namespace {
-void MakeEmptySlots(bool directInput) {
+void Gamepad_MakeSlots() {
+    if (const char* spec = OS_GetEnv("QD_TEST_VIRTUAL_PAD")) Gamepads_AttachVirtual(spec);
+    Gamepad_Init(!Runner_StartupSettings().noDirectInput);
+}
+
+void Gamepad_Init(bool directInput) {
     Gamepad_Shutdown();
     g_Pads.directInput = directInput;
     Gamepad_SetCount(directInput ? kXInputSlots + kDirectSlots : kXInputSlots);
     for (int s = 0; s < Gamepad_Count(); ++s)
         g_Pads.pads[size_t(s)].reset(s < kXInputSlots ? new CGamepad(16, 4) : new CGamepad(128, 40));
-}
-}  // namespace
-
-void Gamepad_MakeSlots(bool findDevices) {
-    MakeEmptySlots(!Runner_StartupSettings().noDirectInput);
-    if (findDevices) Gamepad_FindDevices();
-}
-
-void Gamepad_FindDevices() {
-    if (const char* spec = OS_GetEnv("QD_TEST_VIRTUAL_PAD")) Gamepads_AttachVirtual(spec);
-    Refresh(true);
-}
-
-void Gamepad_Init(bool directInput) {
-    MakeEmptySlots(directInput);
     Refresh(true);
 }
 

@@ -47,11 +47,8 @@ void Gamepad_SetCount(int count);
 // Builds the list (4 slots, or 12 unless directInput is off) and takes in the devices attached now.
 void Gamepad_Init(bool directInput);
 // The pad slots of a run, as the options ask (-nodinput); QD_TEST_VIRTUAL_PAD (tests of the whole
-// program) attaches a virtual pad first. Without `findDevices` the slots stay empty until
-// Gamepad_FindDevices: a windowed start makes them before its window and takes the devices in once a
-// worker has started the pads' subsystem beside the window's making.
-void Gamepad_MakeSlots(bool findDevices = true);
-void Gamepad_FindDevices();
+// program) attaches a virtual pad first.
+void Gamepad_MakeSlots();
 // Reads every device into its slot and follows attach and detach; once per live step.
 void Gamepad_Poll();
 void Gamepad_Shutdown();

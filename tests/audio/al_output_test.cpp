@@ -149,7 +149,7 @@ TEST_F(AudioOutputDevices, AnEarlyStartIsTakenByTheFirstOpenAndEndsWithItsClose)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.driver) + " x" + std::to_string(c.earlyStarts));
         setenv("SDL_AUDIODRIVER", c.driver, 1);
-        for (int i = 0; i < c.earlyStarts; ++i) AudioPlayback_StartEarly();
+        for (int i = 0; i < c.earlyStarts; ++i) AudioPlayback_StartEarly(true);
         AudioPlayback_FinishEarlyStart();
         EXPECT_STREQ(AudioPlayback_DriverName(), c.earlyStarts > 0 && c.system ? "disk" : "");
         ASSERT_TRUE(AudioLibrary_Open("", &zero_));

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "platform/audio/audio_sdl.h"
 #include "platform/os/os_clock.h"
@@ -25,8 +24,6 @@ void CountCall(void* user, uint8_t* out, int bytes) {
     std::memset(out, 0, size_t(bytes));
 }
 
-std::thread::id g_firstRanOn;
-void RecordThread() { g_firstRanOn = std::this_thread::get_id(); }
 
 // Up to two seconds for the device's thread to call back.
 bool CalledBack(const Calls& calls) {
@@ -62,7 +59,7 @@ TEST_F(AudioEarlyOpen, TheFirstOpenTakesAnEarlyDeviceOnlyInItsFormat) {
                  {false, AudioStreamFormat{}, "no early start"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.early) AudioPlayback_StartEarly();
+        if (c.early) AudioPlayback_StartEarly(true);
         Calls calls;
         AudioStreamFormat got;
         std::string error;
@@ -80,23 +77,19 @@ TEST_F(AudioEarlyOpen, TheFirstOpenTakesAnEarlyDeviceOnlyInItsFormat) {
     }
 }
 
-// With an output open (a relaunch keeps the first run's), the early start has no device to open ahead:
-// only the other subsystem's start it was given runs, on the caller's thread; with none open, on a worker.
-TEST_F(AudioEarlyOpen, AnOpenOutputLeavesOnlyTheOtherStartToRun) {
+// With an output open (a relaunch keeps the first run's), the early start opens no second device ahead:
+// once that output closes nothing is left started. With none open, the next open takes the early one.
+TEST_F(AudioEarlyOpen, AnOpenOutputGetsNoSecondDeviceAhead) {
     Calls calls;
     AudioPlayback* open = AudioPlayback_Open(AudioStreamFormat{}, CountCall, &calls, nullptr, nullptr);
     ASSERT_NE(open, nullptr);
-    g_firstRanOn = {};
-    AudioPlayback_StartEarly(RecordThread);
-    EXPECT_EQ(g_firstRanOn, std::this_thread::get_id());
+    AudioPlayback_StartEarly(true);
     AudioPlayback_FinishEarlyStart();
     AudioPlayback_Close(open);
+    EXPECT_STREQ(AudioPlayback_DriverName(), "") << "a device or start was left held";
 
-    g_firstRanOn = {};
-    AudioPlayback_StartEarly(RecordThread);
+    AudioPlayback_StartEarly(true);
     AudioPlayback_FinishEarlyStart();
-    EXPECT_NE(g_firstRanOn, std::thread::id{});
-    EXPECT_NE(g_firstRanOn, std::this_thread::get_id());
     AudioPlayback* early = AudioPlayback_Open(AudioStreamFormat{}, CountCall, &calls, nullptr, nullptr);
     ASSERT_NE(early, nullptr);
     AudioPlayback_Close(early);
@@ -107,7 +100,7 @@ TEST_F(AudioEarlyOpen, AnOpenOutputLeavesOnlyTheOtherStartToRun) {
 // subsystem started as a failed open does; the device is tried again by the next open.
 TEST_F(AudioEarlyOpen, AnEarlyFailureIsTheFirstOpensOwn) {
     setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/out.raw", 1);
-    AudioPlayback_StartEarly();
+    AudioPlayback_StartEarly(true);
     Calls calls;
     std::string earlyError, laterError;
     EXPECT_EQ(AudioPlayback_Open(AudioStreamFormat{}, CountCall, &calls, nullptr, &earlyError), nullptr);
@@ -127,7 +120,7 @@ TEST_F(AudioEarlyOpen, AnEarlyFailureIsTheFirstOpensOwn) {
 // file is its device): the first open, if one ever comes, opens its own.
 TEST_F(AudioEarlyOpen, AnEarlyStartWithoutOutputOpensNoDevice) {
     std::filesystem::remove(file_);
-    AudioPlayback_StartEarly(nullptr, false);
+    AudioPlayback_StartEarly(false);
     AudioPlayback_FinishEarlyStart();
     EXPECT_FALSE(std::filesystem::exists(file_)) << "a device was opened for a run without sound";
     Calls calls;

@@ -94,8 +94,7 @@ bool OpenDefaultOutput(const AudioStreamFormat& want, AudioPlayback* p, AudioStr
     return true;
 }
 
-int SDLCALL EarlyStartEntry(void* first) {
-    if (first) reinterpret_cast<void (*)()>(first)();
+int SDLCALL EarlyStartEntry(void*) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;  // the first open tries again and reports it
     g_early.held = true;
     if (!g_earlyOpens) return 0;
@@ -129,16 +128,11 @@ bool TakeEarlyOpen(const AudioStreamFormat& want, AudioPlayback** stream, AudioS
 }
 }  // namespace
 
-void AudioPlayback_StartEarly(void (*first)(), bool openOutput) {
-    if (g_earlyWorker || g_early.held || g_openOutputs > 0) {
-        AudioPlayback_FinishEarlyStart();
-        if (first) first();
-        return;
-    }
+void AudioPlayback_StartEarly(bool openOutput) {
+    if (g_earlyWorker || g_early.held || g_openOutputs > 0) return;
     g_earlyOpens = openOutput;
-    // No thread to be had: `first` runs here, and the first open starts the subsystem itself.
-    g_earlyWorker = SDL_CreateThread(EarlyStartEntry, "audio start", reinterpret_cast<void*>(first));
-    if (!g_earlyWorker && first) first();
+    // No thread to be had: the first open starts the subsystem itself.
+    g_earlyWorker = SDL_CreateThread(EarlyStartEntry, "audio start", nullptr);
 }
 
 void AudioPlayback_FinishEarlyStart() {

@@ -18,19 +18,17 @@ struct AudioStreamFormat {
 // Fills `bytes` bytes of `out` (whole frames of the stream's format); runs on SDL's audio thread.
 using AudioPlaybackCallback = void (*)(void* user, uint8_t* out, int bytes);
 
-// Starts SDL's audio subsystem on a worker thread and opens the default output there, paused, in the
-// default AudioStreamFormat: the driver's probing (a sound server's connection, the devices' listing, on
-// a machine without sound the driver's whole configuration) and the device's opening then run beside the
-// window's making instead of before the first frame. The first AudioPlayback_Open in that format takes
-// the start and the device, or the open's failure with its error text, as its own: what it returns and
-// what it leaves started are those of an open made at that moment. `first`, when given, runs on the
-// worker before all that: another subsystem's start, which could not run on a second worker beside this
-// one. AudioPlayback_FinishEarlyStart waits for the worker and must run before any other SDL subsystem
-// starts or stops (SDL counts its starts unguarded). Only `first` runs, on the caller's thread once a
-// start under way has ended, when a start is under way or held or an output is open already (a relaunch
-// keeps the first run's output). Without `openOutput` (a run whose sound is switched off) the worker only
-// starts the subsystem: no device is opened that nothing would take.
-void AudioPlayback_StartEarly(void (*first)() = nullptr, bool openOutput = true);
+// Starts SDL's audio subsystem on a worker thread and, with `openOutput`, opens the default output there,
+// paused, in the default AudioStreamFormat: the driver's probing (a sound server's connection, the
+// devices' listing, on a machine without sound the driver's whole configuration) and the device's opening
+// then run beside the window's making instead of before the first frame. The first AudioPlayback_Open in
+// that format takes the start and the device, or the open's failure with its error text, as its own: what
+// it returns and what it leaves started are those of an open made at that moment. Without `openOutput` (a
+// run whose sound is switched off) the worker only starts the subsystem: no device is opened that nothing
+// would take. AudioPlayback_FinishEarlyStart waits for the worker and must run before any other SDL
+// subsystem starts or stops (SDL counts its starts unguarded). Does nothing when a start is under way or
+// held or an output is open already (a relaunch keeps the first run's output).
+void AudioPlayback_StartEarly(bool openOutput);
 void AudioPlayback_FinishEarlyStart();
 
 struct AudioPlayback;

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <map>
-#include <string>
 
 #include "platform/pads/pads.h"
 
@@ -17,29 +16,6 @@ struct Open {
     SDL_Joystick* joystick = nullptr;
     SDL_GameController* controller = nullptr;
     PadDevice info;
-};
-
-// SDL drops a joystick's input while windows exist and none has the focus. A full refresh (a run's start,
-// which a windowed run makes right after its window, before any focus) reads the controls held then all
-// the same, as it does with no window; later input keeps SDL's rule.
-class HeldControlsReadAtOpen {
-public:
-    explicit HeldControlsReadAtOpen(bool on) : on_(on) {
-        if (!on_) return;
-        if (const char* was = SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS)) was_ = was, hadValue_ = true;
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    }
-    ~HeldControlsReadAtOpen() {
-        if (!on_) return;
-        if (hadValue_) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, was_.c_str());
-        else SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
-    }
-    HeldControlsReadAtOpen(const HeldControlsReadAtOpen&) = delete;
-    HeldControlsReadAtOpen& operator=(const HeldControlsReadAtOpen&) = delete;
-
-private:
-    bool on_, hadValue_ = false;
-    std::string was_;
 };
 
 bool IsXboxType(int index) {
@@ -55,7 +31,6 @@ public:
             out->clear();
             return always;
         }
-        const HeldControlsReadAtOpen held(always);
         SDL_JoystickUpdate();  // the controllers read the joysticks' state
         bool changed = always;
         // Closed devices go; newly attached ones are opened (SDL's instance ids are stable while attached).
@@ -122,15 +97,6 @@ public:
         if (it != open_.end()) SDL_JoystickRumble(it->second.joystick, low, high, 1000);
     }
 
-    bool Start() {
-        if (!tried_) {
-            tried_ = true;
-            KeepOwnMappingVariable();
-            started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-        }
-        return started_;
-    }
-
     void Shutdown() {
         for (auto& [id, o] : open_) Close(o);
         open_.clear();
@@ -170,6 +136,14 @@ private:
             SDL_JoystickClose(o.joystick);
         o = Open{};
     }
+    bool Start() {
+        if (!tried_) {
+            tried_ = true;
+            KeepOwnMappingVariable();
+            started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        }
+        return started_;
+    }
     bool tried_ = false, started_ = false;
     std::map<SDL_JoystickID, Open> open_;
 };
@@ -184,7 +158,6 @@ GamepadState s_gamepads;
 GamepadDriver* Gamepads_Driver() { return s_gamepads.driver ? s_gamepads.driver : &s_gamepads.sdl; }
 void Gamepads_SetDriver(GamepadDriver* driver) { s_gamepads.driver = driver; }
 void Gamepads_Shutdown() { s_gamepads.sdl.Shutdown(); }
-void Gamepads_StartSubsystem() { s_gamepads.sdl.Start(); }
 
 bool Gamepads_AttachVirtual(const char* spec) {
     if (!spec) return false;

@@ -103,10 +103,6 @@ public:
 GamepadDriver* Gamepads_Driver();  // the SDL one unless a test installed another
 void Gamepads_SetDriver(GamepadDriver* driver);  // null: back to SDL
 void Gamepads_Shutdown();
-// Starts the SDL driver's subsystem now instead of at its first refresh (its controller database and the
-// system's device listing take milliseconds). May run on a worker while the main thread goes on, as long
-// as nothing else starts or stops an SDL subsystem meanwhile (SDL counts its starts unguarded).
-void Gamepads_StartSubsystem();
 
 // A scripted set for tests: devices are attached while listed; readings are given per id.
 class ScriptedGamepads : public GamepadDriver {
