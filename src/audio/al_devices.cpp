@@ -2,17 +2,26 @@
 #include "audio/al_devices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "core/console.h"
 #include "core/timing.h"
 #include "platform/audio/audio_sdl.h"
-#include "platform/os/os_clock.h"
 
 ALCdevice_null::~ALCdevice_null() {
     // The thread reads this device: it ends before the fields go.
-    thread.RequestStop();
+    StopPlayback();
     thread.Join();
+}
+
+void ALCdevice_null::StopPlayback() {
+    {
+        // Under the sleeper's lock, so the request cannot fall between its look and its wait.
+        std::lock_guard<std::mutex> hold(wakeMutex_);
+        thread.RequestStop();
+    }
+    wake_.notify_all();
 }
 
 uint8_t* ALCdevice_null::MixMemory(int frames) {
@@ -45,10 +54,24 @@ int ALCdevice_null::Pump(int64_t now) {
     return blocks;
 }
 
+int64_t ALCdevice_null::MicrosToNextBlock(int64_t now) const {
+    // Pump counts frames truncated: a block is due once its last frame's microsecond has begun.
+    const int64_t block = (int64_t(updateSize) * 1000000 + frequency - 1) / frequency;
+    // A clock that went back never makes the wait longer than one block.
+    return std::clamp<int64_t>(startTime + block - now, 1, std::max<int64_t>(block, 1));
+}
+
 int ALCdevice_null::TimerThread(Thread* t) {
     auto* self = static_cast<ALCdevice_null*>(t->userData);
-    while (!t->StopRequested())
-        if (self->Pump(Timing_Time()) == 0) OS_SleepMicros(1000);
+    std::unique_lock<std::mutex> hold(self->wakeMutex_);
+    while (!t->StopRequested()) {
+        hold.unlock();
+        const int64_t now = Timing_Time();
+        self->Pump(now);
+        const int64_t wait = self->MicrosToNextBlock(now);
+        hold.lock();
+        self->wake_.wait_for(hold, std::chrono::microseconds(wait), [t] { return t->StopRequested(); });
+    }
     return 0;
 }
 

@@ -15,7 +15,9 @@
 //   before (AudioLibrary_SetOutputMode): the system's sound output with the null device behind it, or
 //   the null device mixing on demand into memory for tests.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -131,15 +133,20 @@ struct ALCdevice_struct {
 };
 
 // The output that has no hardware: a timer thread mixes 1600-frame blocks on the one clock and throws
-// them away, so that sources play, advance and finish on time. In on-demand mode no thread runs and
-// MixOnDemand renders blocks into memory for whoever asks.
+// them away, so that sources play, advance and finish on time. Between blocks it sleeps until the next
+// one is due (a stop wakes it): about 30 wake-ups a second, not one a millisecond, which an idle game's
+// processor share would show. In on-demand mode no thread runs and MixOnDemand renders blocks into
+// memory for whoever asks.
 struct ALCdevice_null : ALCdevice_struct {
     explicit ALCdevice_null(bool onDemand = false) : onDemand(onDemand) {}
     ~ALCdevice_null() override;
     void StartPlayback() override;
+    void StopPlayback() override;
     // One round of the timer: mixes every whole block due at `now` (microseconds of Timing_Time) since
     // the start time and moves the start on; returns the blocks mixed.
     int Pump(int64_t now);
+    // Microseconds from `now` until the next block is due after Pump(now): at least 1, at most one block.
+    int64_t MicrosToNextBlock(int64_t now) const;
     // Mixes `frames` frames into memory and advances the sources; the block stays valid until the next call.
     const uint8_t* MixOnDemand(int frames);
 
@@ -150,6 +157,8 @@ private:
     static int TimerThread(Thread* thread);
     uint8_t* MixMemory(int frames);
     size_t mixCapacity_ = 0;
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;  // told when a stop is requested
 };
 
 // ---- records ----

@@ -70,6 +70,42 @@ TEST_F(AudioOutputDevices, NullDeviceMixesOneBlockPer33MsOfTheClock) {
     EXPECT_EQ(device->Pump(30 * 33333 + 100000), 3);
 }
 
+TEST_F(AudioOutputDevices, NullDeviceSleepsUntilItsNextBlockIsDue) {
+    ALCdevice_null device(true);
+    device.startTime = 1000000;
+    struct Case {
+        int64_t now, wait;
+    } cases[] = {
+        {1000000, 33334},  // just mixed: a whole block (33333.3 us, its last frame's microsecond begun)
+        {1033000, 334},
+        {1033333, 1},   // never a zero wait, which would spin
+        {900000, 33334},  // a clock gone back waits one block at most
+    };
+    for (const Case& c : cases) EXPECT_EQ(device.MicrosToNextBlock(c.now), c.wait) << c.now;
+    // The wait ends where Pump finds the block due, not a microsecond earlier.
+    EXPECT_EQ(device.Pump(1000000 + 33333), 0);
+    EXPECT_EQ(device.Pump(1000000 + 33334), 1);
+}
+
+TEST_F(AudioOutputDevices, NullDeviceTimerPlaysASoundToItsEndAndStopsAtOnce) {
+    AudioLibrary_SetOutputMode(AudioOutputMode::kNull);
+    ASSERT_TRUE(AudioLibrary_Open("", &zero_));
+    std::vector<int16_t> tenth(4800, 1);
+    int b = 0, s = 0;
+    alGenBuffers(1, &b);
+    alBufferData(b, AL_FORMAT_MONO16, tenth.data(), int(tenth.size() * 2), 48000);
+    alGenSources(1, &s);
+    alSourcei(s, AL_BUFFER, b);
+    alSourcePlay(s);
+    int state = AL_PLAYING;
+    for (int waited = 0; state == AL_PLAYING && waited < 20000; waited += 10) {
+        OS_SleepMicros(10000);
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+    }
+    EXPECT_EQ(state, AL_STOPPED);  // the thread woke for each block due
+    EXPECT_TRUE(AudioLibrary_Close());  // and a sleeping thread is woken to end
+}
+
 TEST_F(AudioOutputDevices, NoSystemOutputFallsBackToTheNullDeviceOnce) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     testsupport::ConsoleCapture main(testsupport::ConsoleCapture::kMain);

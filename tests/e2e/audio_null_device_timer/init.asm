@@ -1,0 +1,1 @@
+../audio_tone_buffer/init.asm
