@@ -44,6 +44,7 @@ struct ClockState {
     int64_t origin = 0;
     TimingClock replacement;
     int32_t sleepMargin = kTimingDefaultSleepMargin;
+    int64_t wakeLateUs = kTimingFineSpinUs;  // the running mean of the coarse wait's lateness
 };
 ClockState s_clock;
 
@@ -57,7 +58,11 @@ int64_t Timing_Time() {
     return (OS_MonotonicNanos() - s_clock.origin) / 1000;
 }
 
-void Timing_SetClock(const TimingClock& clock) { s_clock.replacement = clock; }
+void Timing_SetClock(const TimingClock& clock) {
+    s_clock.replacement = clock;
+    s_clock.wakeLateUs = kTimingFineSpinUs;
+}
+int64_t Timing_FineSpinUs() { return std::clamp(s_clock.wakeLateUs, kTimingFineSpinMinUs, kTimingFineSpinUs); }
 void Timing_SetSleepMargin(int32_t ms) { s_clock.sleepMargin = ms; }
 int32_t Timing_GetSleepMargin() { return s_clock.sleepMargin; }
 
@@ -68,12 +73,17 @@ int64_t Timing_SleepFor(int64_t d) {
     int64_t target = start + d;
     // The margin is never negative: a negative setting reads as none.
     const int64_t margin = s_clock.sleepMargin > 0 ? int64_t(s_clock.sleepMargin) * 1000 : 0;
-    const int64_t coarse = d - (margin > kTimingFineSpinUs ? margin : kTimingFineSpinUs);
+    const int64_t fine = Timing_FineSpinUs();
+    const int64_t coarse = d - (margin > fine ? margin : fine);
     if (coarse > 0) {
         if (s_clock.replacement.now) {
             if (s_clock.replacement.coarseSleep) s_clock.replacement.coarseSleep(coarse, s_clock.replacement.ctx);
         } else {
             OS_SleepUntilNanos(s_clock.origin + (start + coarse) * 1000);
+        }
+        if (margin <= fine) {
+            const int64_t late = std::clamp<int64_t>(Timing_Time() - (start + coarse), 0, kTimingFineSpinUs);
+            s_clock.wakeLateUs += (late - s_clock.wakeLateUs) / 8;
         }
     }
     int64_t now;

@@ -41,15 +41,23 @@ int64_t Timing_LastDrainNanos();
 void Timing_PumpFromLongCode();
 
 // The sleep margin in milliseconds: the coarse wait stops this early. Initially 0: the coarse wait
-// sleeps on the precise monotonic clock to the microsecond, so the part left to polling is only
-// kTimingFineSpinUs (a few times the timer's usual lateness) unless a margin asks for more.
+// sleeps on the precise monotonic clock to the microsecond, so the part left to polling is only the
+// fine part (below) unless a margin asks for more.
 constexpr int32_t kTimingDefaultSleepMargin = 0;
-constexpr int64_t kTimingFineSpinUs = 200;
 void Timing_SetSleepMargin(int32_t ms);
 int32_t Timing_GetSleepMargin();
 
-// Sleeps d microseconds (at most 3 s): a coarse wait to max(sleep margin, kTimingFineSpinUs) before the
-// end, then pumping messages and polling the clock. Returns the last clock value read.
+// The fine part: how long before the target the coarse wait ends, for the clock to be polled to the
+// target. It follows how late the system's timer has lately woken the coarse wait (a running mean, each
+// wake counted up to kTimingFineSpinUs), kept between the two bounds: polling a fixed 200 us cost an idle
+// game more than its own frame's work where the timer is late by a third of that. A new clock
+// (Timing_SetClock) starts again from the upper bound.
+constexpr int64_t kTimingFineSpinUs = 200;
+constexpr int64_t kTimingFineSpinMinUs = 20;
+int64_t Timing_FineSpinUs();
+
+// Sleeps d microseconds (at most 3 s): a coarse wait to max(sleep margin, the fine part) before the end,
+// then pumping messages and polling the clock. Returns the last clock value read.
 int64_t Timing_SleepFor(int64_t d);
 int64_t Timing_Sleep(uint32_t low, uint32_t high);
 

@@ -11,6 +11,7 @@ struct FakeClock {
     int64_t coarseTotal = 0;
     int coarseCalls = 0;
     int64_t jumpBackAt = -1;  // the clock goes back to 0 once it passes this
+    int64_t extraLate = 0;  // how late each coarse wait returns
 };
 
 int64_t FakeNow(void* c) {
@@ -21,7 +22,7 @@ int64_t FakeNow(void* c) {
 }
 void FakeSleep(int64_t us, void* c) {
     auto* f = static_cast<FakeClock*>(c);
-    f->now += us;
+    f->now += us + f->extraLate;
     f->coarseTotal += us;
     ++f->coarseCalls;
 }
@@ -58,8 +59,10 @@ TEST_F(TimingTest, SleepWaitsCoarselyThenPollsToTheTarget) {
     EXPECT_LT(end, 1007 + 33333 + 7 * 2);
     EXPECT_GT(g_pumps, 0);  // the fine part pumps messages
 
-    // No margin (the default): only the last fraction of a millisecond is polled.
+    // No margin (the default): only the last fraction of a millisecond is polled; a new clock starts
+    // from the fine part's upper bound.
     Timing_SetSleepMargin(kTimingDefaultSleepMargin);
+    EXPECT_EQ(Timing_FineSpinUs(), kTimingFineSpinUs);
     clock.coarseTotal = 0;
     const int64_t start = clock.now;
     end = Timing_SleepFor(16666);
@@ -69,8 +72,38 @@ TEST_F(TimingTest, SleepWaitsCoarselyThenPollsToTheTarget) {
     // A negative margin reads as none, never as a longer sleep.
     Timing_SetSleepMargin(-3);
     clock.coarseTotal = 0;
+    const int64_t fine = Timing_FineSpinUs();
     Timing_SleepFor(16666);
-    EXPECT_EQ(clock.coarseTotal, 16666 - kTimingFineSpinUs);
+    EXPECT_EQ(clock.coarseTotal, 16666 - fine);
+}
+
+TEST_F(TimingTest, TheFinePartFollowsTheTimersLateness) {
+    Timing_SetSleepMargin(0);
+    clock.stepPerRead = 1;
+    struct Case {
+        int64_t late;  // how long after its end the coarse wait returns
+        int64_t low, high;  // the fine part after 40 such sleeps
+    } cases[] = {
+        {0, kTimingFineSpinMinUs, kTimingFineSpinMinUs + 8},  // a punctual timer: the floor
+        {80, 72, 82},  // the timer's usual lateness (the mean's whole steps stop within 8 of it)
+        {5000, kTimingFineSpinUs - 8, kTimingFineSpinUs},  // a far-late wake counts as the bound, no more
+    };
+    for (const Case& c : cases) {
+        clock.extraLate = c.late;
+        for (int i = 0; i < 40; ++i) {
+            const int64_t start = clock.now;
+            // Never early, however short the fine part has become.
+            EXPECT_GE(Timing_SleepFor(16666), start + 16666) << c.late;
+        }
+        EXPECT_GE(Timing_FineSpinUs(), c.low) << c.late;
+        EXPECT_LE(Timing_FineSpinUs(), c.high) << c.late;
+    }
+    // A sleep margin asks for polling of its own: its coarse waits teach nothing.
+    const int64_t before = Timing_FineSpinUs();
+    Timing_SetSleepMargin(2);
+    clock.extraLate = 0;
+    Timing_SleepFor(16666);
+    EXPECT_EQ(Timing_FineSpinUs(), before);
 }
 
 TEST_F(TimingTest, SleepEdgeCases) {
