@@ -140,6 +140,9 @@ private:
         if (!tried_) {
             tried_ = true;
             KeepOwnMappingVariable();
+            // Refresh updates the joysticks once a frame; SDL's own update in every event pump would
+            // ask the device watchers again each time the window's messages are drained.
+            SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
             started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         }
         return started_;
