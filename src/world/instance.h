@@ -57,6 +57,9 @@ constexpr int INSTANCE_ALARM_COUNT = 12;
 
 class CInstance : public QDObjectBase {
 public:
+    // What the walks of every step and every draw read or write of each instance comes first and
+    // together: a room of thousands of instances is walked several times a frame, and each cache line
+    // an instance's walked fields spread over is one more line per instance to fetch.
     uint8_t bboxDirty = 0;
     uint8_t inCollisionTree = 0;  // filed in the collision tree (set and cleared by the tree alone)
     uint8_t visible = 0;
@@ -67,12 +70,17 @@ public:
     uint8_t destroyed = 0;    // Destroy and Clean Up have run
     uint8_t carriedOver = 0;  // a persistent instance carried into the room being started
     uint8_t created = 0;      // its Create event has run
+    uint8_t timeline_running = 0, timeline_loop = 0;
     uint64_t passStamp = 0;
     int32_t id = 0;
     int32_t object_index = 0;
     CObjectType* object = nullptr;
-    void* physicsObject = nullptr;  // owned by the physics layer
     CSkeletonAnimation* skeleton = nullptr;  // per-instance skeleton state, owned; made on first use
+    float x = 0, y = 0;
+    float xprevious = 0, yprevious = 0;
+    float hspeed = 0, vspeed = 0;
+    float friction = 0;
+    float gravity = 0;
     int32_t sprite_index = -1;
     float image_index = 0;
     float image_speed = 1.0f;
@@ -80,21 +88,23 @@ public:
     float image_angle = 0;
     float image_alpha = 1.0f;
     uint32_t image_blend = 0xFFFFFF;
-    int32_t mask_index = -1;
-    uint8_t preciseCollision = 0;
-    float x = 0, y = 0;
-    float xstart = 0, ystart = 0;
-    float xprevious = 0, yprevious = 0;
-    float direction = 0;
-    float speed = 0;
-    float friction = 0;
-    float gravity_direction = 270.0f;
-    float gravity = 0;
-    float hspeed = 0, vspeed = 0;
-    InstanceBox bbox{0, 0, 0, 0};
-    int32_t alarm[INSTANCE_ALARM_COUNT];
     int32_t path_index = -1;
     float path_position = 0, path_positionprevious = 0;
+    float depth = 0;
+    CInstance* listNext = nullptr;
+    CInstance* listPrev = nullptr;
+    InstanceNode boxDirtyNode;
+    InstanceBox bbox{0, 0, 0, 0};
+    // The rest: read by the code and the events that use them.
+    void* physicsObject = nullptr;  // owned by the physics layer
+    int32_t mask_index = -1;
+    uint8_t preciseCollision = 0;
+    uint8_t outsideRoom = 0;
+    float xstart = 0, ystart = 0;
+    float direction = 0;
+    float speed = 0;
+    float gravity_direction = 270.0f;
+    int32_t alarm[INSTANCE_ALARM_COUNT];
     float path_speed = 0;
     float path_scale = 1.0f;
     float path_orientation = 0;
@@ -104,20 +114,15 @@ public:
     float timelinePrevPosition = 0;
     float timeline_position = 0;
     float timeline_speed = 1.0f;
-    uint8_t timeline_running = 0, timeline_loop = 0;
-    uint8_t outsideRoom = 0;
     CCode* creationCode = nullptr;
     CCode* preCreateCode = nullptr;
     CObjectType* previousObject = nullptr;
     int32_t mouseOverState = 2;
     int32_t layer = -1;
     uint8_t onLayer = 0;
-    CInstance* listNext = nullptr;
-    CInstance* listPrev = nullptr;
-    float depth = 0;
     float listDepth = 0;
     int32_t collisionStamp = -1;
-    InstanceNode movedNode, boxDirtyNode, withNode;
+    InstanceNode movedNode, withNode;
     // The rectangle this instance is filed under in the collision tree while inCollisionTree is set: its
     // box grown by a margin, so a small move inside it leaves the tree alone.
     RTreeRect treeRect{};

@@ -1,6 +1,7 @@
 // Instances: motion setters, depth order, object changes, copies, the with-list and the save record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -254,4 +255,43 @@ TEST_F(Instances, TheSaveRecordRoundTripsAndReadsOnlyWhatItHolds) {
     EXPECT_FALSE(short1.Deserialise(&cut, false));
     Variable_FreeTables();
 }
+// The fields that the walks of every step and draw read or write of each instance (skipping, finding the
+// event, the animation, the motion, the previous position, the position setters and their dirty list,
+// the room's drawing) lie within three cache lines: a field put in among them, or one of them moved out
+// to the rest, makes each walk of a large room fetch more lines per instance.
+TEST_F(Instances, TheWalkedFieldsLieWithinThreeCacheLines) {
+    CInstance inst(0, 0, 100001, -1, false);
+    struct Field {
+        const char* name;
+        const void* at;
+        size_t size;
+    };
+#define QD_FIELD(f) Field{#f, &inst.f, sizeof inst.f}
+    const Field walked[] = {
+        QD_FIELD(bboxDirty),  QD_FIELD(visible),      QD_FIELD(persistent),    QD_FIELD(marked),
+        QD_FIELD(deactivated), QD_FIELD(destroyed),   QD_FIELD(timeline_running), QD_FIELD(passStamp),
+        QD_FIELD(object_index), QD_FIELD(object),     QD_FIELD(skeleton),      QD_FIELD(x),
+        QD_FIELD(y),          QD_FIELD(xprevious),    QD_FIELD(yprevious),     QD_FIELD(hspeed),
+        QD_FIELD(vspeed),     QD_FIELD(friction),     QD_FIELD(gravity),       QD_FIELD(sprite_index),
+        QD_FIELD(image_index), QD_FIELD(image_speed), QD_FIELD(image_xscale),  QD_FIELD(image_yscale),
+        QD_FIELD(image_angle), QD_FIELD(image_alpha), QD_FIELD(image_blend),   QD_FIELD(path_index),
+        QD_FIELD(path_position), QD_FIELD(path_positionprevious), QD_FIELD(depth), QD_FIELD(listNext),
+        QD_FIELD(boxDirtyNode),
+    };
+#undef QD_FIELD
+    const auto* lo = static_cast<const char*>(walked[0].at);
+    const auto* hi = lo;
+    for (const Field& f : walked) {
+        lo = std::min(lo, static_cast<const char*>(f.at));
+        hi = std::max(hi, static_cast<const char*>(f.at) + f.size);
+    }
+    EXPECT_LE(hi - lo, 3 * 64) << "the walked fields spread over " << (hi - lo) << " bytes";
+    // The fields only some code uses lie outside the span.
+    for (const void* cold : {static_cast<const void*>(&inst.alarm), static_cast<const void*>(&inst.creationCode),
+                             static_cast<const void*>(&inst.movedNode), static_cast<const void*>(&inst.treeRect)}) {
+        const auto* c = static_cast<const char*>(cold);
+        EXPECT_TRUE(c < lo || c >= hi);
+    }
+}
+
 }  // namespace
