@@ -255,6 +255,7 @@ TEST_F(Instances, TheSaveRecordRoundTripsAndReadsOnlyWhatItHolds) {
     EXPECT_FALSE(short1.Deserialise(&cut, false));
     Variable_FreeTables();
 }
+
 // The fields that the walks of every step and draw read or write of each instance (skipping, finding the
 // event, the animation, the motion, the previous position, the position setters and their dirty list,
 // the room's drawing) lie within three cache lines: a field put in among them, or one of them moved out
