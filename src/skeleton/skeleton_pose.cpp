@@ -490,7 +490,8 @@ void SkSkeleton::UpdateWorldTransform() {
     // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
     const PoseFrame f = {m_bones.data(), n, m_changed.data(), m_parentAt.data(), m_roots.data(), m_roots.size(),
                          x, y, fx, fy, signX, signY, !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY};
-    if (Skeleton_Avx2InUse() ? PoseUpdateAvx2(f) : PoseUpdate(f)) m_signsKnown = true, m_signsFlipX = flipX, m_signsFlipY = flipY;
+    const bool signs = Skeleton_Avx2InUse() ? PoseUpdateAvx2(f) : PoseUpdate(f);
+    if (signs) m_signsKnown = true, m_signsFlipX = flipX, m_signsFlipY = flipY;
 }
 
 void SkSkeleton::SetToSetupPose() {
