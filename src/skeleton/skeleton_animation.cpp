@@ -339,7 +339,8 @@ template <AnimGroupMode kMode>
 }
 
 // The animation's timelines at local time t; `keys`, when given, keeps each search's key.
-void AnimApplyAt(const SkAnimation& anim, SkSkeleton& sk, float t, float alpha, int32_t* keys) {
+[[gnu::always_inline]] inline void AnimApplyAtIn(const SkAnimation& anim, SkSkeleton& sk, float t, float alpha,
+                                                 int32_t* keys) {
     if (anim.prepared) {
         // Bone and slot values are apart, and no two bone timelines set the same value: grouping them
         // changes no result.
@@ -351,6 +352,21 @@ void AnimApplyAt(const SkAnimation& anim, SkSkeleton& sk, float t, float alpha, 
     }
     const size_t n = anim.timelines.size();
     for (size_t i = 0; i < n; ++i) AnimApplyTimeline(anim.timelines[i], sk, t, alpha, keys ? &keys[i] : nullptr);
+}
+
+// Built for AVX2 as well, taken where world transforms take theirs: the same values bit for bit.
+#if defined(__x86_64__)
+[[gnu::target("avx2"), gnu::noinline]] void AnimApplyAtAvx2(const SkAnimation& anim, SkSkeleton& sk, float t,
+                                                            float alpha, int32_t* keys) {
+    AnimApplyAtIn(anim, sk, t, alpha, keys);
+}
+#endif
+
+void AnimApplyAt(const SkAnimation& anim, SkSkeleton& sk, float t, float alpha, int32_t* keys) {
+#if defined(__x86_64__)
+    if (Skeleton_Avx2InUse()) return AnimApplyAtAvx2(anim, sk, t, alpha, keys);
+#endif
+    AnimApplyAtIn(anim, sk, t, alpha, keys);
 }
 
 }  // namespace

@@ -78,21 +78,36 @@ float SkCurve_Value(const SkCurve& curve, float t) {
     case SkCurveKind::Linear: return t;
     case SkCurveKind::Bezier: break;
     }
-    double s0 = t;
+    double s = t;
     if (curve.prepared) {
         // t is in (0, 1): the step below it and the next are in the table. A cubic through their values
-        // and rates, kept between the two values (s grows with x).
+        // and rates, kept between the two values (s grows with x), in powers of the step's fraction u: its
+        // coefficients come from the table while u is worked out.
         const float at = t * float(kSkCurveSteps);
         const int32_t k = std::min(int32_t(at), kSkCurveSteps - 1);
-        const double u = double(at - float(k)), u2 = u * u, u3 = u2 * u, h = 1.0 / kSkCurveSteps;
+        const double h = 1.0 / kSkCurveSteps, u = double(at - float(k));
         const double p0 = curve.start[k], p1 = curve.start[k + 1];
-        s0 = (2 * u3 - 3 * u2 + 1) * p0 + (u3 - 2 * u2 + u) * h * curve.rate[k] + (3 * u2 - 2 * u3) * p1 +
-             (u3 - u2) * h * curve.rate[k + 1];
+        const double r0 = h * curve.rate[k], r1 = h * curve.rate[k + 1];
+        const double c2 = 3 * (p1 - p0) - (2 * r0 + r1), c3 = 2 * (p0 - p1) + (r0 + r1);
+        double s0 = ((c3 * u + c2) * u + r0) * u + p0;
         s0 = s0 > p0 ? (s0 < p1 ? s0 : p1) : p0;
+        // One Newton step from there is nearly always within the tolerance. The slope's inverse is worked
+        // out beside x(s0), so the step waits for no division; the check of the new x(s) is off the way
+        // to the value, and when it fails the solve goes on from the start as usual.
+        const double x1 = curve.cx1, x2 = curve.cx2;
+        const double cx = 3 * x1, bx = 3 * (x2 - x1) - cx, ax = 1 - cx - bx;
+        const double f = ((ax * s0 + bx) * s0 + cx) * s0 - t;
+        const double inverse = 1 / ((3 * ax * s0 + 2 * bx) * s0 + cx);
+        const double s1 = s0 - f * inverse;
+        const double f1 = ((ax * s1 + bx) * s1 + cx) * s1 - t;
+        s = s1 >= 0 && s1 <= 1 && std::fabs(f1) < 1e-9 ? s1 : CurveSolve(curve, t, s0);
+    } else {
+        s = CurveSolve(curve, t, s);
     }
-    const double s = CurveSolve(curve, t, s0);
-    const double u = 1 - s;
-    return float(3 * u * u * s * curve.cy1 + 3 * u * s * s * curve.cy2 + s * s * s);
+    // y(s) = 3 (1 - s)^2 s cy1 + 3 (1 - s) s^2 cy2 + s^3 = ((ay s + by) s + cy) s, in two halves side by side.
+    const double cy = 3 * double(curve.cy1), by = 3 * (double(curve.cy2) - curve.cy1) - cy, ay = 1 - cy - by;
+    const double s2 = s * s;
+    return float((cy * s + by * s2) + ay * (s2 * s));
 }
 
 void SkCurve_Prepare(SkCurve& curve) {

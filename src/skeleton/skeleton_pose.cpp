@@ -15,6 +15,7 @@ namespace {
 
 struct SkeletonGlobals {
     bool yDown = false;
+    bool baseline = false;  // world transforms keep to the baseline build (Skeleton_UseAvx2)
 };
 SkeletonGlobals g_skeleton;
 
@@ -360,6 +361,70 @@ template <bool kSigns>
     children(n);
 }
 
+// One world transform's work: the skeleton's bones, a list with room for every bone and three more, the
+// data's hierarchy as PoseWorld walks it, the root's placement, and whether the world signs must be worked
+// out again.
+struct PoseFrame {
+    SkBone* bones;
+    size_t n;
+    SkBone** changed;
+    const ptrdiff_t* parentAt;
+    const int32_t* roots;
+    size_t rootCount;
+    float x, y, fx, fy, signX, signY;
+    bool signs;
+};
+
+// Bones whose local values changed get new local matrices first, four at a time (they do not wait on one
+// another, as the world matrices down the hierarchy do), then the world transforms. Gives whether the
+// world signs were worked out.
+[[gnu::always_inline]] inline bool PoseUpdate(const PoseFrame& f) {
+    SkBone* bones = f.bones;
+    SkBone** changed = f.changed;
+    const size_t n = f.n;
+    bool signs = f.signs;
+    // The check runs four bones a turn, and each four changed are worked on as soon as they are found: the
+    // check goes on while their long chains of steps run. (Eight at a time, two fours side by side, ran no
+    // faster: it needs more vector registers than there are.)
+    size_t count = 0, k = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+#pragma GCC unroll 4
+        for (size_t j = i; j < i + 4; ++j)
+            if (!PoseLocalIsCurrent(bones[j])) changed[count++] = &bones[j];
+        if (count - k >= 4) signs |= PoseLocals<1>(changed + k), k += 4;
+    }
+    for (; i < n; ++i)
+        if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
+    for (; k + 4 <= count; k += 4) signs |= PoseLocals<1>(changed + k);
+    if (k < count) {
+        // The last one to three, filled up with a spare bone.
+        SkBone spare;
+        for (size_t j = count; j < k + 4; ++j) changed[j] = &spare;
+        signs |= PoseLocals<1>(changed + k);
+    }
+    if (signs) PoseWorld<true>(bones, n, f.parentAt, f.roots, f.rootCount, f.x, f.y, f.fx, f.fy, f.signX, f.signY);
+    else PoseWorld<false>(bones, n, f.parentAt, f.roots, f.rootCount, f.x, f.y, f.fx, f.fy, f.signX, f.signY);
+    return signs;
+}
+
+#if defined(__x86_64__)
+// The same steps built for AVX2, taken where the processor has it: its three-operand forms of the same
+// vector instructions need none of the copies between them. Nothing is fused (AVX2 brings no multiply-add,
+// and the build never contracts), so every value is the baseline build's bit for bit.
+[[gnu::target("avx2"), gnu::noinline]] bool PoseUpdateAvx2(const PoseFrame& f) { return PoseUpdate(f); }
+
+bool PoseCpuHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#else
+bool PoseUpdateAvx2(const PoseFrame& f) { return PoseUpdate(f); }
+bool PoseCpuHasAvx2() { return false; }
+#endif
+
 }  // namespace
 
 void Skeleton_CosSinDegrees(float degrees, float* c, float* s) { PoseCosSin(degrees, c, s); }
@@ -369,6 +434,13 @@ void Skeleton_CosSinDegrees4(const float degrees[4], float c[4], float s[4]) {
     std::memcpy(c, &cv, sizeof cv);
     std::memcpy(s, &sv, sizeof sv);
 }
+
+bool Skeleton_UseAvx2(bool allowed) {
+    g_skeleton.baseline = !allowed;
+    return Skeleton_Avx2InUse();
+}
+
+bool Skeleton_Avx2InUse() { return !g_skeleton.baseline && PoseCpuHasAvx2(); }
 
 void Skeleton_ResetState() { g_skeleton = SkeletonGlobals{}; }
 void Skeleton_SetYDown(bool yDown) { g_skeleton.yDown = yDown; }
@@ -413,39 +485,13 @@ void SkSkeleton::UpdateWorldTransform() {
     const float fx = flipX ? -1.0f : 1.0f;
     const float fy = flipY != g_skeleton.yDown ? -1.0f : 1.0f;
     const float signX = flipX ? -1.0f : 1.0f, signY = flipY ? -1.0f : 1.0f;
-    SkBone* bones = m_bones.data();
     const size_t n = m_bones.size();
-    // Bones whose local values changed get new local matrices first, four at a time: they do not wait on
-    // one another, as the world matrices down the hierarchy do.
     m_changed.resize(n + 3);
-    SkBone** changed = m_changed.data();
     // World signs change only with a scale's sign or a flip: until then the pass leaves them as they are.
-    bool signs = !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY;
-    // The check runs four bones a turn, and each four changed are worked on as soon as they are found: the
-    // check goes on while their long chains of steps run. (Eight at a time, two fours side by side, ran no
-    // faster: it needs more vector registers than there are.)
-    size_t count = 0, k = 0, i = 0;
-    for (; i + 4 <= n; i += 4) {
-#pragma GCC unroll 4
-        for (size_t j = i; j < i + 4; ++j)
-            if (!PoseLocalIsCurrent(bones[j])) changed[count++] = &bones[j];
-        if (count - k >= 4) signs |= PoseLocals<1>(changed + k), k += 4;
-    }
-    for (; i < n; ++i)
-        if (!PoseLocalIsCurrent(bones[i])) changed[count++] = &bones[i];
-    for (; k + 4 <= count; k += 4) signs |= PoseLocals<1>(changed + k);
-    if (k < count) {
-        // The last one to three, filled up with a spare bone.
-        SkBone spare;
-        for (size_t j = count; j < k + 4; ++j) changed[j] = &spare;
-        signs |= PoseLocals<1>(changed + k);
-    }
-    if (signs) {
-        PoseWorld<true>(bones, n, m_parentAt.data(), m_roots.data(), m_roots.size(), x, y, fx, fy, signX, signY);
-        m_signsKnown = true, m_signsFlipX = flipX, m_signsFlipY = flipY;
-    } else {
-        PoseWorld<false>(bones, n, m_parentAt.data(), m_roots.data(), m_roots.size(), x, y, fx, fy, signX, signY);
-    }
+    const PoseFrame f = {m_bones.data(), n, m_changed.data(), m_parentAt.data(), m_roots.data(), m_roots.size(),
+                         x, y, fx, fy, signX, signY, !m_signsKnown || m_signsFlipX != flipX || m_signsFlipY != flipY};
+    const bool signs = Skeleton_Avx2InUse() ? PoseUpdateAvx2(f) : PoseUpdate(f);
+    if (signs) m_signsKnown = true, m_signsFlipX = flipX, m_signsFlipY = flipY;
 }
 
 void SkSkeleton::SetToSetupPose() {

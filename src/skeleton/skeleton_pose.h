@@ -34,6 +34,13 @@ void Skeleton_CosSinDegrees(float degrees, float* c, float* s);
 // The same for four angles at once, the same floats.
 void Skeleton_CosSinDegrees4(const float degrees[4], float c[4], float s[4]);
 
+// World transforms and the applying of animations run an AVX2 build of their loops where the processor has
+// it and the baseline x86-64 build elsewhere, the processor asked once; every value is the same bit for
+// bit. False keeps them to the baseline build (tests compare the two); gives whether the AVX2 build is in
+// use. The runtime's reset allows it again.
+bool Skeleton_UseAvx2(bool allowed);
+bool Skeleton_Avx2InUse();
+
 struct SkBone {
     const SkBoneData* data = nullptr;
     int32_t parent = -1;  // the data's, for readers: the world transforms follow the data's hierarchy

@@ -279,6 +279,53 @@ TEST(SkAnimationKeys, GroupedTimelinesGiveEachTimelinesOwnValues) {
     EXPECT_EQ(grouping->animations[0]->groups.size(), 9u);
 }
 
+// Animations are applied, and world transforms worked out, by a baseline build and an AVX2 build of their
+// loops. Through frames of two tracks with mixes between animations, Bezier, stepped and linear keys,
+// scales changing sign, shears that part and flips, both builds give every local and world value bit for
+// bit.
+TEST(SkAnimationStateTest, BaselineAndAvx2BuildsGiveTheSameBits) {
+    if (!Skeleton_UseAvx2(true)) GTEST_SKIP() << "this processor has no AVX2";
+    const std::string json = SkGroupingJson(24);
+    std::string error;
+    const auto data = SkSkeletonData_ReadJson(json.data(), json.size(), nullptr, &error);
+    ASSERT_TRUE(data) << error;
+    const SkAnimation* anims[2] = {data->animations[0].get(), data->animations[1].get()};
+    struct Side {
+        SkSkeleton sk;
+        SkAnimationStateData sd;
+        SkAnimationState st;
+        explicit Side(const SkSkeletonData* d) : sk(d), sd(d), st(&sd) {}
+    };
+    Side baseline(data.get()), avx2(data.get());
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    for (int frame = 0; frame < 240; ++frame) {
+        for (Side* side : {&baseline, &avx2}) {
+            Skeleton_UseAvx2(side == &avx2);
+            if (frame == 0) {
+                side->sd.SetMix(anims[0], anims[1], 0.3f);
+                side->sd.SetMix(anims[1], anims[0], 0.3f);
+                side->st.SetAnimation(1, anims[1], true);
+            }
+            if (frame % 45 == 0) side->st.SetAnimation(0, anims[frame / 45 % 2], true);
+            side->sk.flipX = frame >= 120, side->sk.flipY = frame >= 180;
+            side->st.Update(frame % 7 == 3 ? 0.05f : 1.0f / 60);
+            side->st.Apply(side->sk);
+            side->sk.UpdateWorldTransform();
+        }
+        const std::string what = "frame " + std::to_string(frame);
+        ExpectSamePose(baseline.sk, avx2.sk, what);
+        for (size_t i = 0; i < baseline.sk.Bones().size(); ++i) {
+            const SkBone &p = baseline.sk.Bones()[i], &q = avx2.sk.Bones()[i];
+            const float pv[] = {p.a, p.b, p.c, p.d, p.worldX, p.worldY, p.worldSignX, p.worldSignY, p.appliedRotation};
+            const float qv[] = {q.a, q.b, q.c, q.d, q.worldX, q.worldY, q.worldSignX, q.worldSignY, q.appliedRotation};
+            for (size_t k = 0; k < std::size(pv); ++k)
+                EXPECT_TRUE(same(pv[k], qv[k])) << what << " bone " << i << " world value " << k;
+        }
+        if (HasFailure()) break;
+    }
+    Skeleton_UseAvx2(true);
+}
+
 // A group of every kind at once: 7 bones each keying rotation, move, scale and shear at the same times, so
 // that one group holds 7 members of each kind, an odd number, with rotations cut short of a four and the
 // other kinds of a pair. Fully applied (the values go in fours), mixed, on the last key and between keys,

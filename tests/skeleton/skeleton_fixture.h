@@ -51,6 +51,18 @@ struct SkChain {
     }
 };
 
+// Runs `body` with world transforms and animations on the baseline build and again on the AVX2 build where
+// the processor has it, then allows the AVX2 build again, as the program starts.
+template <class Body>
+void SkForEachBuild(Body body) {
+    for (const bool avx2 : {false, true}) {
+        if (Skeleton_UseAvx2(avx2) != avx2) continue;  // no AVX2 here: the baseline build only
+        SCOPED_TRACE(avx2 ? "AVX2 build" : "baseline build");
+        body();
+    }
+    Skeleton_UseAvx2(true);
+}
+
 // The y-down switch back to y up when a test ends, whatever it set.
 struct SkYUpGuard {
     ~SkYUpGuard() { Skeleton_SetYDown(false); }

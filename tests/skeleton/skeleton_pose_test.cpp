@@ -249,7 +249,9 @@ void ExpectPlainWorld(const SkSkeleton& sk, const std::string& what) {
 // shears that part and meet, negative, zero, infinite and NaN values, flips and y down, every world value
 // must be the plain computation's, bit for bit (NaN where it is NaN). The root starts with no rotation,
 // shear or scale: the values a bone starts with stand for that.
-TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
+//
+// Both builds of the world transform's loops (baseline and AVX2) must give those bits.
+void PoseKeptLocalMatrices() {
     SkYUpGuard guard;
     SkChain chain;
     ASSERT_TRUE(chain.data) << chain.error;
@@ -323,10 +325,13 @@ TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) {
     check("set-up again");
 }
 
+TEST(SkPose, KeptLocalMatricesGiveThePlainWorldTransforms) { SkForEachBuild(PoseKeptLocalMatrices); }
+
 // Changed bones get their local matrices four at a time, the last ones filled up with spare bones. In a
 // 13-bone tree, turning every bone, then 12, 9, 8, 5, 4 and 1 of them (a few with shears that differ, one
-// with a y scale changing sign), every world value must be the plain computation's, bit for bit.
-TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
+// with a y scale changing sign), every world value must be the plain computation's, bit for bit, on both
+// builds.
+void PoseManyChangedBones() {
     // Bones 5 and 11 are roots too, one with a child after it: the walk meets roots among the others.
     std::string j = "{\"bones\": [{\"name\": \"b0\"}";
     for (int i = 1; i < 13; ++i)
@@ -353,6 +358,8 @@ TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) {
         ExpectPlainWorld(sk, std::to_string(counts[round]) + " bones turned");
     }
 }
+
+TEST(SkPose, ManyChangedBonesGiveThePlainWorldTransforms) { SkForEachBuild(PoseManyChangedBones); }
 
 TEST(SkPose, FlipsAndYDown) {
     SkYUpGuard guard;
