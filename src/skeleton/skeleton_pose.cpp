@@ -294,7 +294,12 @@ template <int kN>
     std::memcpy(&fromScales, &bone.localFrom[1], sizeof fromScales);
     std::memcpy(&shears, &bone.shearX, sizeof shears);
     std::memcpy(&fromShears, &bone.localFrom[3], sizeof fromShears);
-    return (uint64_t(rotation ^ fromRotation) | (scales ^ fromScales) | (shears ^ fromShears)) == 0;
+    // A changed rotation, the usual change, decides alone; the rest is compared only when it is the same.
+    // The straight way is kept for bones that did not change: a changed one takes the jump, at less cost
+    // over a frame than unchanged ones would.
+    if (rotation != fromRotation) [[unlikely]]
+        return false;
+    return ((scales ^ fromScales) | (shears ^ fromShears)) == 0;
 }
 
 // A root's world transform: placed at (x, y) through the reflection diag(fx, fy), its signs those of the
