@@ -38,7 +38,13 @@ namespace {
 
 // The value fraction of a curve at time fraction x: the common kinds without the call.
 [[gnu::always_inline]] inline float AnimCurveAt(const SkCurve& curve, float x) {
-    if (curve.kind == SkCurveKind::Linear && x > 0 && x < 1) return x;
+    switch (curve.kind) {
+    case SkCurveKind::Linear:
+        if (x > 0 && x < 1) return x;
+        break;
+    case SkCurveKind::Stepped: return x >= 1 ? 1.0f : 0.0f;
+    case SkCurveKind::Bezier: break;
+    }
     return SkCurve_Value(curve, x);
 }
 
@@ -599,23 +605,28 @@ void SkAnimationState::Collect(int32_t track, SkTrackEntry& e) {
     }
 }
 
-void SkAnimationState::ApplyEntry(SkTrackEntry& e, SkSkeleton& skeleton, float alpha) {
+// One entry at its track time. Inlined into both builds of the tracks' loop below, with the applying of
+// its timelines.
+[[gnu::always_inline]] inline void SkAnimationState::ApplyEntry(SkTrackEntry& e, SkSkeleton& skeleton, float alpha) {
     const SkAnimation& anim = *e.animation;
-    if (e.keysFor != &anim) {
-        e.keysFor = &anim;
-        e.keys.assign(anim.timelines.size(), -1);
-        e.events = nullptr;
-        for (const SkTimeline& tl : anim.timelines)
-            if (tl.type == SkTimelineType::Event) e.events = &tl;
-    }
+    if (e.keysFor != &anim) [[unlikely]]
+        PrepareEntry(e);
     // The division for the local time is done once per duration: it would hold up every key search.
     const float d = anim.duration;
     if (!(e.inverseOf == d)) e.inverseOf = d, e.inverse = d > 0 ? 1.0 / double(d) : 0.0;
-    AnimApplyAt(anim, skeleton, AnimLocalTime(e.time, d, e.inverse, e.loop), alpha, e.keys.data());
+    AnimApplyAtIn(anim, skeleton, AnimLocalTime(e.time, d, e.inverse, e.loop), alpha, e.keys.data());
 }
 
-void SkAnimationState::Apply(SkSkeleton& skeleton) {
-    m_pending.clear();
+void SkAnimationState::PrepareEntry(SkTrackEntry& e) {
+    const SkAnimation& anim = *e.animation;
+    e.keysFor = &anim;
+    e.keys.assign(anim.timelines.size(), -1);
+    e.events = nullptr;
+    for (const SkTimeline& tl : anim.timelines)
+        if (tl.type == SkTimelineType::Event) e.events = &tl;
+}
+
+[[gnu::always_inline]] inline void SkAnimationState::ApplyTracksIn(SkSkeleton& skeleton) {
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         SkTrackEntry* e = m_tracks[i].get();
         if (!e) continue;
@@ -629,6 +640,20 @@ void SkAnimationState::Apply(SkSkeleton& skeleton) {
         if (m_listener) Collect(int32_t(i), *e);
         else e->lastTime = e->time;
     }
+}
+
+// Every track in one build, chosen once an Apply: the same values either way.
+void SkAnimationState::ApplyTracks(SkSkeleton& skeleton) { ApplyTracksIn(skeleton); }
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void SkAnimationState::ApplyTracksAvx2(SkSkeleton& skeleton) { ApplyTracksIn(skeleton); }
+#else
+void SkAnimationState::ApplyTracksAvx2(SkSkeleton& skeleton) { ApplyTracksIn(skeleton); }
+#endif
+
+void SkAnimationState::Apply(SkSkeleton& skeleton) {
+    m_pending.clear();
+    if (Skeleton_Avx2InUse()) ApplyTracksAvx2(skeleton);
+    else ApplyTracks(skeleton);
     if (!m_listener) return;
     // The listener may set or clear tracks: it is called on a copy, after the entries are done with.
     const std::vector<Pending> pending = std::move(m_pending);

@@ -113,6 +113,10 @@ private:
     };
     void Collect(int32_t track, SkTrackEntry& entry);
     static void ApplyEntry(SkTrackEntry& entry, SkSkeleton& skeleton, float alpha);
+    static void PrepareEntry(SkTrackEntry& entry);
+    void ApplyTracksIn(SkSkeleton& skeleton);
+    void ApplyTracks(SkSkeleton& skeleton);
+    void ApplyTracksAvx2(SkSkeleton& skeleton);
 
     const SkAnimationStateData* m_data;
     std::vector<std::unique_ptr<SkTrackEntry>> m_tracks;

@@ -284,17 +284,13 @@ template <int kN>
 
 // Whether the rotation, scales and shears are those the local matrix came from, bit for bit: the rotation
 // alone, as animations write it (a load over part of a pending store waits until the store is done), the
-// scales and the shears in pairs.
+// scales and shears as one vector.
 [[gnu::always_inline]] inline bool PoseLocalIsCurrent(const SkBone& bone) {
     uint32_t rotation, fromRotation;
-    uint64_t scales, fromScales, shears, fromShears;
     std::memcpy(&rotation, &bone.rotation, sizeof rotation);
     std::memcpy(&fromRotation, &bone.localFrom[0], sizeof fromRotation);
-    std::memcpy(&scales, &bone.scaleX, sizeof scales);
-    std::memcpy(&fromScales, &bone.localFrom[1], sizeof fromScales);
-    std::memcpy(&shears, &bone.shearX, sizeof shears);
-    std::memcpy(&fromShears, &bone.localFrom[3], sizeof fromShears);
-    return (uint64_t(rotation ^ fromRotation) | (scales ^ fromScales) | (shears ^ fromShears)) == 0;
+    const PoseV4i same = (PoseV4i)PoseLoad4(&bone.scaleX) == (PoseV4i)PoseLoad4(&bone.localFrom[1]);
+    return ((rotation ^ fromRotation) | unsigned(PoseMask(same) ^ 15)) == 0;
 }
 
 // A root's world transform: placed at (x, y) through the reflection diag(fx, fy), its signs those of the
