@@ -344,7 +344,7 @@ template <bool kSigns>
                                              float fy, float signX, float signY) {
     size_t i = 0;
     auto children = [&](size_t end) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (; i < end; ++i) {
             const char* parent = reinterpret_cast<const char*>(bones + i) + parentAt[i];
             PoseChild<kSigns>(bones[i], *reinterpret_cast<const SkBone*>(parent));
