@@ -48,20 +48,31 @@ const SkAnimation* SkSkeletonData::FindAnimation(const std::string& name) const 
 
 namespace {
 
+// A Bezier curve's time fraction x(s) = ((ax s + bx) s + cx) s at curve parameter s, and its slope.
+struct CurveX {
+    double ax, bx, cx;
+    explicit CurveX(const SkCurve& curve) {
+        const double x1 = curve.cx1, x2 = curve.cx2;
+        cx = 3 * x1, bx = 3 * (x2 - x1) - cx, ax = 1 - cx - bx;
+    }
+    double At(double s) const { return ((ax * s + bx) * s + cx) * s; }
+    double Slope(double s) const { return (3 * ax * s + 2 * bx) * s + cx; }
+};
+
+// How near x(s) must come to the time fraction asked for.
+constexpr double kCurveTolerance = 1e-9;
+
 // The curve parameter s whose time fraction x(s) is t, starting at `s`: Newton's method, halving the
 // interval instead where a step would leave it. x(s) is monotone for control x in 0..1 (the reader keeps
 // them there).
-double CurveSolve(const SkCurve& curve, double t, double s) {
-    // x(s) = ((ax s + bx) s + cx) s.
-    const double x1 = curve.cx1, x2 = curve.cx2;
-    const double cx = 3 * x1, bx = 3 * (x2 - x1) - cx, ax = 1 - cx - bx;
+double CurveSolve(const CurveX& x, double t, double s) {
     double lo = 0, hi = 1;
     for (int i = 0; i < 60; ++i) {
-        const double f = ((ax * s + bx) * s + cx) * s - t;
-        if (std::fabs(f) < 1e-9) break;
+        const double f = x.At(s) - t;
+        if (std::fabs(f) < kCurveTolerance) break;
         if (f < 0) lo = s;
         else hi = s;
-        const double slope = (3 * ax * s + 2 * bx) * s + cx;
+        const double slope = x.Slope(s);
         const double next = slope > 0 ? s - f / slope : -1;
         s = next > lo && next < hi ? next : (lo + hi) * 0.5;
     }
@@ -78,6 +89,7 @@ float SkCurve_Value(const SkCurve& curve, float t) {
     case SkCurveKind::Linear: return t;
     case SkCurveKind::Bezier: break;
     }
+    const CurveX x(curve);
     double s = t;
     if (curve.prepared) {
         // t is in (0, 1): the step below it and the next are in the table. A cubic through their values
@@ -94,15 +106,12 @@ float SkCurve_Value(const SkCurve& curve, float t) {
         // One Newton step from there is nearly always within the tolerance. The slope's inverse is worked
         // out beside x(s0), so the step waits for no division; the check of the new x(s) is off the way
         // to the value, and when it fails the solve goes on from the start as usual.
-        const double x1 = curve.cx1, x2 = curve.cx2;
-        const double cx = 3 * x1, bx = 3 * (x2 - x1) - cx, ax = 1 - cx - bx;
-        const double f = ((ax * s0 + bx) * s0 + cx) * s0 - t;
-        const double inverse = 1 / ((3 * ax * s0 + 2 * bx) * s0 + cx);
+        const double f = x.At(s0) - t;
+        const double inverse = 1 / x.Slope(s0);
         const double s1 = s0 - f * inverse;
-        const double f1 = ((ax * s1 + bx) * s1 + cx) * s1 - t;
-        s = s1 >= 0 && s1 <= 1 && std::fabs(f1) < 1e-9 ? s1 : CurveSolve(curve, t, s0);
+        s = s1 >= 0 && s1 <= 1 && std::fabs(x.At(s1) - t) < kCurveTolerance ? s1 : CurveSolve(x, t, s0);
     } else {
-        s = CurveSolve(curve, t, s);
+        s = CurveSolve(x, t, s);
     }
     // y(s) = 3 (1 - s)^2 s cy1 + 3 (1 - s) s^2 cy2 + s^3 = ((ay s + by) s + cy) s, in two halves side by side.
     const double cy = 3 * double(curve.cy1), by = 3 * (double(curve.cy2) - curve.cy1) - cy, ay = 1 - cy - by;
@@ -114,9 +123,10 @@ void SkCurve_Prepare(SkCurve& curve) {
     curve.prepared = false;
     if (curve.kind != SkCurveKind::Bezier) return;
     const double x1 = curve.cx1, x2 = curve.cx2;
+    const CurveX x(curve);
     for (int32_t k = 0; k <= kSkCurveSteps; ++k) {
         const double t = double(k) / kSkCurveSteps;
-        const double s = k == 0 ? 0.0 : k == kSkCurveSteps ? 1.0 : CurveSolve(curve, t, t);
+        const double s = k == 0 ? 0.0 : k == kSkCurveSteps ? 1.0 : CurveSolve(x, t, t);
         curve.start[k] = float(s);
         // dx/ds; where the curve stands nearly still in x, a bounded rate still starts close enough.
         const double u = 1 - s;
