@@ -55,8 +55,27 @@ struct CurveX {
         const double x1 = curve.cx1, x2 = curve.cx2;
         cx = 3 * x1, bx = 3 * (x2 - x1) - cx, ax = 1 - cx - bx;
     }
+    CurveX(double a, double b, double c) : ax(a), bx(b), cx(c) {}
     double At(double s) const { return ((ax * s + bx) * s + cx) * s; }
     double Slope(double s) const { return (3 * ax * s + 2 * bx) * s + cx; }
+};
+
+using CurveD2 = double __attribute__((vector_size(16)));
+
+// The time and value fractions side by side, x(s) in the low lane and y(s) in the high: ((a s + b) s + c) s
+// with each lane's coefficients worked out as CurveX's.
+struct CurveXY {
+    CurveD2 a, b, c;
+    explicit CurveXY(const SkCurve& curve) {
+        const CurveD2 p1 = {curve.cx1, curve.cy1}, p2 = {curve.cx2, curve.cy2};
+        c = 3.0 * p1, b = 3.0 * (p2 - p1) - c, a = 1.0 - c - b;
+    }
+    CurveX X() const { return CurveX(a[0], b[0], c[0]); }
+    // In two halves side by side, (c s + b s^2) + a s^3: fewer steps one after another than CurveX::At.
+    CurveD2 At(double s) const {
+        const double s2 = s * s;
+        return (c * s + b * s2) + a * (s2 * s);
+    }
 };
 
 // How near x(s) must come to the time fraction asked for.
@@ -89,34 +108,27 @@ float SkCurve_Value(const SkCurve& curve, float t) {
     case SkCurveKind::Linear: return t;
     case SkCurveKind::Bezier: break;
     }
-    const CurveX x(curve);
-    double s = t;
+    const CurveXY xy(curve);
+    const CurveX x = xy.X();
     if (curve.prepared) {
         // t is in (0, 1): the step below it and the next are in the table. A cubic through their values
-        // and rates, kept between the two values (s grows with x), in powers of the step's fraction u: its
-        // coefficients come from the table while u is worked out.
+        // and changes, in powers of the step's fraction u, worked out in floats: close enough for one
+        // Newton step to end within the tolerance nearly always. The check of the new x(s) comes with the
+        // value y(s); when it fails, the solve goes on from the start as usual.
         const float at = t * float(kSkCurveSteps);
         const int32_t k = std::min(int32_t(at), kSkCurveSteps - 1);
-        const double h = 1.0 / kSkCurveSteps, u = double(at - float(k));
-        const double p0 = curve.start[k], p1 = curve.start[k + 1];
-        const double r0 = h * curve.rate[k], r1 = h * curve.rate[k + 1];
-        const double c2 = 3 * (p1 - p0) - (2 * r0 + r1), c3 = 2 * (p0 - p1) + (r0 + r1);
-        double s0 = ((c3 * u + c2) * u + r0) * u + p0;
-        s0 = s0 > p0 ? (s0 < p1 ? s0 : p1) : p0;
-        // One Newton step from there is nearly always within the tolerance. The slope's inverse is worked
-        // out beside x(s0), so the step waits for no division; the check of the new x(s) is off the way
-        // to the value, and when it fails the solve goes on from the start as usual.
-        const double f = x.At(s0) - t;
+        const float u = at - float(k);
+        const float p0 = curve.start[k], p1 = curve.start[k + 1], r0 = curve.rate[k], r1 = curve.rate[k + 1];
+        const float c2 = 3 * (p1 - p0) - (2 * r0 + r1), c3 = 2 * (p0 - p1) + (r0 + r1);
+        const double s0 = double((p0 + r0 * u) + (u * u) * (c2 + c3 * u));
+        // The slope's inverse is worked out beside x(s0): the step waits for no division.
         const double inverse = 1 / x.Slope(s0);
-        const double s1 = s0 - f * inverse;
-        s = s1 >= 0 && s1 <= 1 && std::fabs(x.At(s1) - t) < kCurveTolerance ? s1 : CurveSolve(x, t, s0);
-    } else {
-        s = CurveSolve(x, t, s);
+        const double s1 = s0 - (xy.At(s0)[0] - t) * inverse;
+        const CurveD2 at1 = xy.At(s1);
+        if (s1 >= 0 && s1 <= 1 && std::fabs(at1[0] - t) < kCurveTolerance) return float(at1[1]);
+        return float(xy.At(CurveSolve(x, t, std::fmin(std::fmax(s0, 0.0), 1.0)))[1]);
     }
-    // y(s) = 3 (1 - s)^2 s cy1 + 3 (1 - s) s^2 cy2 + s^3 = ((ay s + by) s + cy) s, in two halves side by side.
-    const double cy = 3 * double(curve.cy1), by = 3 * (double(curve.cy2) - curve.cy1) - cy, ay = 1 - cy - by;
-    const double s2 = s * s;
-    return float((cy * s + by * s2) + ay * (s2 * s));
+    return float(xy.At(CurveSolve(x, t, t))[1]);
 }
 
 void SkCurve_Prepare(SkCurve& curve) {
@@ -131,7 +143,7 @@ void SkCurve_Prepare(SkCurve& curve) {
         // dx/ds; where the curve stands nearly still in x, a bounded rate still starts close enough.
         const double u = 1 - s;
         const double slope = 3 * u * u * x1 + 6 * u * s * (x2 - x1) + 3 * s * s * (1 - x2);
-        curve.rate[k] = float(slope > 1.0 / 64 ? 1 / slope : 64.0);
+        curve.rate[k] = float((slope > 1.0 / 64 ? 1 / slope : 64.0) / kSkCurveSteps);
     }
     curve.prepared = true;
 }

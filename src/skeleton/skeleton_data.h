@@ -99,7 +99,8 @@ struct SkCurve {
     SkCurveKind kind = SkCurveKind::Linear;
     float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
     // Bezier curves made ready by SkCurve_Prepare: the curve parameter s at time fractions 0, 1/16 .. 1 and
-    // its rate of change there (ds/dx, held to a bound), from which a solve starts near its answer.
+    // its rate of change there over a step (ds/dx, held to a bound, over 16), from which a solve starts near
+    // its answer.
     bool prepared = false;
     float start[kSkCurveSteps + 1] = {};
     float rate[kSkCurveSteps + 1] = {};

@@ -179,9 +179,21 @@ using PoseV4 = float __attribute__((vector_size(16)));
     return (PoseV4)(Bits){low, 0};
 }
 
+// Two floats into both halves; one float into every lane.
+[[gnu::always_inline]] inline PoseV4 PoseLoadTwice(const float* from) {
+    const PoseV4 v = PoseLoad2(from);
+    return __builtin_shufflevector(v, v, 0, 1, 0, 1);
+}
+[[gnu::always_inline]] inline PoseV4 PoseLoadSpread(const float* from) {
+    const PoseV4 v = {*from, 0, 0, 0};
+    return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+}
+
 [[gnu::always_inline]] inline void PoseStore4(float* to, PoseV4 v) { std::memcpy(to, &v, sizeof v); }
 
 // The world transform reads and writes these runs of fields as one.
+static_assert(offsetof(SkBone, c) == offsetof(SkBone, a) + sizeof(float));
+static_assert(offsetof(SkBone, b) == offsetof(SkBone, a) + 2 * sizeof(float));
 static_assert(offsetof(SkBone, d) == offsetof(SkBone, a) + 3 * sizeof(float));
 static_assert(offsetof(SkBone, worldX) == offsetof(SkBone, a) + 4 * sizeof(float));
 static_assert(offsetof(SkBone, worldSignY) == offsetof(SkBone, worldX) + 3 * sizeof(float));
@@ -209,8 +221,7 @@ template <int kN>
         SkBone* const* q = b + 4 * j;
         // Each bone's (rotation, scaleX, scaleY, shearX) and (scaleX, scaleY, shearX, shearY), what the new
         // matrix comes from, and the scales the last one came from.
-        const PoseV4 a0 = PoseLoad4(&q[0]->rotation), a1 = PoseLoad4(&q[1]->rotation);
-        const PoseV4 a2 = PoseLoad4(&q[2]->rotation), a3 = PoseLoad4(&q[3]->rotation);
+        const PoseV4 rotation = {q[0]->rotation, q[1]->rotation, q[2]->rotation, q[3]->rotation};
         const PoseV4 v0 = PoseLoad4(&q[0]->scaleX), v1 = PoseLoad4(&q[1]->scaleX);
         const PoseV4 v2 = PoseLoad4(&q[2]->scaleX), v3 = PoseLoad4(&q[3]->scaleX);
         const PoseV4 old01 = __builtin_shufflevector(PoseLoad2(&q[0]->localFrom[1]), PoseLoad2(&q[1]->localFrom[1]),
@@ -220,12 +231,10 @@ template <int kN>
         signChange |= ((PoseV4i)(__builtin_shufflevector(v0, v1, 0, 1, 4, 5) < 0) ^ (PoseV4i)(old01 < 0)) |
                       ((PoseV4i)(__builtin_shufflevector(v2, v3, 0, 1, 4, 5) < 0) ^ (PoseV4i)(old23 < 0));
         // What the new matrices come from, and the rotation they apply.
-        PoseStore4(&q[0]->localFrom[0], a0), PoseStore4(&q[0]->localFrom[1], v0), q[0]->appliedRotation = a0[0];
-        PoseStore4(&q[1]->localFrom[0], a1), PoseStore4(&q[1]->localFrom[1], v1), q[1]->appliedRotation = a1[0];
-        PoseStore4(&q[2]->localFrom[0], a2), PoseStore4(&q[2]->localFrom[1], v2), q[2]->appliedRotation = a2[0];
-        PoseStore4(&q[3]->localFrom[0], a3), PoseStore4(&q[3]->localFrom[1], v3), q[3]->appliedRotation = a3[0];
-        const PoseV4 rotation = __builtin_shufflevector(__builtin_shufflevector(a0, a1, 0, 4, 1, 5),
-                                                        __builtin_shufflevector(a2, a3, 0, 4, 1, 5), 0, 1, 4, 5);
+        q[0]->localFrom[0] = q[0]->appliedRotation = rotation[0], PoseStore4(&q[0]->localFrom[1], v0);
+        q[1]->localFrom[0] = q[1]->appliedRotation = rotation[1], PoseStore4(&q[1]->localFrom[1], v1);
+        q[2]->localFrom[0] = q[2]->appliedRotation = rotation[2], PoseStore4(&q[2]->localFrom[1], v2);
+        q[3]->localFrom[0] = q[3]->appliedRotation = rotation[3], PoseStore4(&q[3]->localFrom[1], v3);
         const PoseV4 high01 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
         const PoseV4 high23 = __builtin_shufflevector(v2, v3, 2, 6, 3, 7);
         const PoseV4f shearX = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
@@ -252,7 +261,7 @@ template <int kN>
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
         // la = cos x scaleX, lb = cos y scaleY, lc = sin x scaleX, ld = sin y scaleY, over the four; each
-        // bone keeps (la, lb, la, lb) and (lc, ld, lc, ld). The scales are read again here: kept in
+        // bone keeps (la, la, lb, lb) and (lc, lc, ld, ld). The scales are read again here: kept in
         // registers through the steps above, they were put on the stack and back.
         SkBone* const* q = b + 4 * j;
         const PoseV4 s01 = __builtin_shufflevector(PoseLoad2(&q[0]->scaleX), PoseLoad2(&q[1]->scaleX), 0, 1, 4, 5);
@@ -260,18 +269,14 @@ template <int kN>
         const PoseV4 scaleX = __builtin_shufflevector(s01, s23, 0, 2, 4, 6);
         const PoseV4 scaleY = __builtin_shufflevector(s01, s23, 1, 3, 5, 7);
         const PoseV4 la = cx[j] * scaleX, lb = cy[j] * scaleY, lc = sx[j] * scaleX, ld = sy[j] * scaleY;
-        const PoseV4 ab01 = __builtin_shufflevector(la, lb, 0, 4, 1, 5);
-        const PoseV4 ab23 = __builtin_shufflevector(la, lb, 2, 6, 3, 7);
-        const PoseV4 cd01 = __builtin_shufflevector(lc, ld, 0, 4, 1, 5);
-        const PoseV4 cd23 = __builtin_shufflevector(lc, ld, 2, 6, 3, 7);
-        PoseStore4(q[0]->localAB, __builtin_shufflevector(ab01, ab01, 0, 1, 0, 1));
-        PoseStore4(q[0]->localCD, __builtin_shufflevector(cd01, cd01, 0, 1, 0, 1));
-        PoseStore4(q[1]->localAB, __builtin_shufflevector(ab01, ab01, 2, 3, 2, 3));
-        PoseStore4(q[1]->localCD, __builtin_shufflevector(cd01, cd01, 2, 3, 2, 3));
-        PoseStore4(q[2]->localAB, __builtin_shufflevector(ab23, ab23, 0, 1, 0, 1));
-        PoseStore4(q[2]->localCD, __builtin_shufflevector(cd23, cd23, 0, 1, 0, 1));
-        PoseStore4(q[3]->localAB, __builtin_shufflevector(ab23, ab23, 2, 3, 2, 3));
-        PoseStore4(q[3]->localCD, __builtin_shufflevector(cd23, cd23, 2, 3, 2, 3));
+        PoseStore4(q[0]->localAB, __builtin_shufflevector(la, lb, 0, 0, 4, 4));
+        PoseStore4(q[0]->localCD, __builtin_shufflevector(lc, ld, 0, 0, 4, 4));
+        PoseStore4(q[1]->localAB, __builtin_shufflevector(la, lb, 1, 1, 5, 5));
+        PoseStore4(q[1]->localCD, __builtin_shufflevector(lc, ld, 1, 1, 5, 5));
+        PoseStore4(q[2]->localAB, __builtin_shufflevector(la, lb, 2, 2, 6, 6));
+        PoseStore4(q[2]->localCD, __builtin_shufflevector(lc, ld, 2, 2, 6, 6));
+        PoseStore4(q[3]->localAB, __builtin_shufflevector(la, lb, 3, 3, 7, 7));
+        PoseStore4(q[3]->localCD, __builtin_shufflevector(lc, ld, 3, 3, 7, 7));
     }
     return !PoseAll((PoseV4i)(signChange == 0));
 }
@@ -300,7 +305,7 @@ template <bool kSigns>
 [[gnu::always_inline]] inline void PoseRoot(SkBone& bone, float x, float y, float fx, float fy, float signX,
                                             float signY) {
     const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
-    PoseStore4(&bone.a, PoseV4{fx, fx, fy, fy} * __builtin_shufflevector(ab, cd, 0, 1, 4, 5));
+    PoseStore4(&bone.a, PoseV4{fx, fy, fx, fy} * __builtin_shufflevector(ab, cd, 0, 4, 2, 6));
     const PoseV4 w = PoseV4{x, y, 0, 0} + PoseV4{fx, fy, 0, 0} * PoseLoad2(&bone.x);
     if constexpr (kSigns) {
         const float sx = signX * (bone.localFrom[1] < 0 ? -1.0f : 1.0f);
@@ -311,19 +316,16 @@ template <bool kSigns>
     }
 }
 
-// A bone's world transform from its parent's. The parent's matrix (a, b, c, d) and its position and signs
-// are each read in one load; the products go in the order of [a b; c d] [la lb; lc ld] and [a b; c d] (x,
-// y) + (worldX, worldY) written out by hand, and the signs are the parent's, flipped for the bone's
-// negative scales.
+// A bone's world transform from its parent's. The parent's columns (a, c) and (b, d) and the bone's x and
+// y are each read spread over a vector (such loads need no shuffle); the products go in the order of [a b;
+// c d] [la lb; lc ld] and [a b; c d] (x, y) + (worldX, worldY) written out by hand, and the signs are the
+// parent's, flipped for the bone's negative scales.
 template <bool kSigns>
 [[gnu::always_inline]] inline void PoseChild(SkBone& bone, const SkBone& p) {
-    const PoseV4 ab = PoseLoad4(bone.localAB), cd = PoseLoad4(bone.localCD);
-    const PoseV4 m = PoseLoad4(&p.a);
-    const PoseV4 mac = __builtin_shufflevector(m, m, 0, 0, 2, 2), mbd = __builtin_shufflevector(m, m, 1, 1, 3, 3);
-    PoseStore4(&bone.a, mac * ab + mbd * cd);
-    const PoseV4 xy = PoseLoad2(&bone.x);
-    const PoseV4 t = m * __builtin_shufflevector(xy, xy, 0, 1, 0, 1);  // a x, b y, c x, d y
-    const PoseV4 sum = __builtin_shufflevector(t, t, 0, 2, 0, 2) + __builtin_shufflevector(t, t, 1, 3, 1, 3);
+    const PoseV4 l1 = PoseLoad4(bone.localAB), l2 = PoseLoad4(bone.localCD);
+    const PoseV4 ac = PoseLoadTwice(&p.a), bd = PoseLoadTwice(&p.b);
+    PoseStore4(&bone.a, ac * l1 + bd * l2);
+    const PoseV4 sum = ac * PoseLoadSpread(&bone.x) + bd * PoseLoadSpread(&bone.y);  // a x + b y, c x + d y
     if constexpr (kSigns) {
         const PoseV4 q = PoseLoad4(&p.worldX), flips = PoseScaleSignBits(bone);
         const PoseV4 u = __builtin_shufflevector(sum, flips, 0, 1, 4, 5);
@@ -346,7 +348,7 @@ template <bool kSigns>
     auto children = [&](size_t end) {
 #pragma GCC unroll 4
         for (; i < end; ++i) {
-            const char* parent = reinterpret_cast<const char*>(bones + i) + parentAt[i];
+            const char* parent = reinterpret_cast<const char*>(bones) + parentAt[i];
             PoseChild<kSigns>(bones[i], *reinterpret_cast<const SkBone*>(parent));
         }
     };
@@ -455,7 +457,7 @@ SkSkeleton::SkSkeleton(const SkSkeletonData* data) : m_data(data) {
         m_bones[i].data = &data->bones[i];
         m_bones[i].parent = parent;
         if (parent < 0) m_roots.push_back(int32_t(i));
-        else m_parentAt[i] = (ptrdiff_t(parent) - ptrdiff_t(i)) * ptrdiff_t(sizeof(SkBone));
+        else m_parentAt[i] = ptrdiff_t(parent) * ptrdiff_t(sizeof(SkBone));
     }
     m_slots.resize(data->slots.size());
     for (size_t i = 0; i < m_slots.size(); ++i) {

@@ -46,14 +46,15 @@ struct SkBone {
     int32_t parent = -1;  // the data's, for readers: the world transforms follow the data's hierarchy
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     float appliedRotation = 0;
-    float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    // The world matrix [a b; c d], kept by columns as the world transform reads it.
+    float a = 1, c = 0, b = 0, d = 1, worldX = 0, worldY = 0;
     float worldSignX = 1, worldSignY = 1;
-    // The local matrix [la lb; lc ld] the world transform worked out last, as it multiplies it, (la, lb, la,
-    // lb) and (lc, ld, lc, ld), and the rotation, scales and shears it came from: while those five are the
+    // The local matrix [la lb; lc ld] the world transform worked out last, as it multiplies it, (la, la, lb,
+    // lb) and (lc, lc, ld, ld), and the rotation, scales and shears it came from: while those five are the
     // same bit for bit it is used again. The first values are those of a bone with no rotation, shear or
     // scale. (128 bytes in all: bones are found by a shift.)
     float localFrom[5] = {0, 1, 1, 0, 0};
-    float localAB[4] = {1, -0.0f, 1, -0.0f}, localCD[4] = {0, 1, 0, 1};
+    float localAB[4] = {1, 1, -0.0f, -0.0f}, localCD[4] = {0, 0, 1, 1};
 
     float WorldAngleX() const;
     float WorldAngleY() const;
