@@ -219,8 +219,9 @@ template <int kN>
 #pragma GCC unroll 4
     for (int j = 0; j < kN; ++j) {
         SkBone* const* q = b + 4 * j;
-        // Each bone's (rotation, scaleX, scaleY, shearX) and (scaleX, scaleY, shearX, shearY), what the new
-        // matrix comes from, and the scales the last one came from.
+        // Each bone's rotation and (scaleX, scaleY, shearX, shearY), what the new matrix comes from, and the
+        // scales the last one came from. The rotation is read alone, as animations write it: a load over
+        // part of a pending store waits until the store is done.
         const PoseV4 rotation = {q[0]->rotation, q[1]->rotation, q[2]->rotation, q[3]->rotation};
         const PoseV4 v0 = PoseLoad4(&q[0]->scaleX), v1 = PoseLoad4(&q[1]->scaleX);
         const PoseV4 v2 = PoseLoad4(&q[2]->scaleX), v3 = PoseLoad4(&q[3]->scaleX);
