@@ -51,10 +51,6 @@ namespace {
 // A Bezier curve's time fraction x(s) = ((ax s + bx) s + cx) s at curve parameter s, and its slope.
 struct CurveX {
     double ax, bx, cx;
-    explicit CurveX(const SkCurve& curve) {
-        const double x1 = curve.cx1, x2 = curve.cx2;
-        cx = 3 * x1, bx = 3 * (x2 - x1) - cx, ax = 1 - cx - bx;
-    }
     CurveX(double a, double b, double c) : ax(a), bx(b), cx(c) {}
     double At(double s) const { return ((ax * s + bx) * s + cx) * s; }
     double Slope(double s) const { return (3 * ax * s + 2 * bx) * s + cx; }
@@ -63,7 +59,7 @@ struct CurveX {
 using CurveD2 = double __attribute__((vector_size(16)));
 
 // The time and value fractions side by side, x(s) in the low lane and y(s) in the high: ((a s + b) s + c) s
-// with each lane's coefficients worked out as CurveX's.
+// from the control points; the low lane makes the curve's CurveX.
 struct CurveXY {
     CurveD2 a, b, c;
     explicit CurveXY(const SkCurve& curve) {
@@ -135,7 +131,7 @@ void SkCurve_Prepare(SkCurve& curve) {
     curve.prepared = false;
     if (curve.kind != SkCurveKind::Bezier) return;
     const double x1 = curve.cx1, x2 = curve.cx2;
-    const CurveX x(curve);
+    const CurveX x = CurveXY(curve).X();
     for (int32_t k = 0; k <= kSkCurveSteps; ++k) {
         const double t = double(k) / kSkCurveSteps;
         const double s = k == 0 ? 0.0 : k == kSkCurveSteps ? 1.0 : CurveSolve(x, t, t);
