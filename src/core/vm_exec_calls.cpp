@@ -10,6 +10,7 @@
 #include "core/function_object.h"
 #include "core/function_registry.h"
 #include "core/gc.h"
+#include "core/js_convert.h"
 #include "core/profiler.h"
 #include "core/script.h"
 #include "core/script_object.h"
@@ -174,6 +175,10 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
         self = ref->boundThis.pObj;
     } else if ((target.kind & KIND_MASK) == VALUE_OBJECT || (target.kind & KIND_MASK) == VALUE_PTR) {
         self = static_cast<QDObjectBase*>(target.ptr);
+    } else if (RValue wrapper; JS_IsPrimitive(&target) && F_JS_ToObject(&wrapper, &target) == JS_DONE &&
+                                (wrapper.kind & KIND_MASK) == VALUE_OBJECT && wrapper.pObj) {
+        // a string, number or bool runs the function on its wrapper object
+        self = wrapper.pObj;
     } else {
         VM_Fail(f, "could not convert rvalue of kind=%d to object", int(target.kind & KIND_MASK));
         RValue_ReleaseToUndefined(&fn);

@@ -9,6 +9,7 @@
 #include "core/js_object.h"
 #include "core/ref_array.h"
 #include "core/script_object.h"
+#include "core/value_convert.h"
 #include "core/variable_ids.h"
 #include "core/variable_registry.h"
 #include "core/string_table.h"
@@ -138,6 +139,26 @@ uint8_t* PopObjectAndKey(VMExecFrame* f, const Access& a, uint8_t* sp, RValue* o
     return sp;
 }
 
+// The element index of an engine array taken by key: a number converts as the argument getters convert
+// it, an int32 (or int64) gives its low 32 bits; other kinds give their payload's low word.
+int32_t ArrayKeyIndex(const RValue& key) {
+    switch (key.Kind()) {
+    case VALUE_REAL: case VALUE_BOOL: return int32_t(Double_Low32(key.val));
+    case VALUE_INT64: return int32_t(uint32_t(uint64_t(key.v64)));
+    default: return key.v32;
+    }
+}
+
+// The object a member access of a plain value works on: a string, number or bool in a new wrapper object
+// (out holds it); false for every other kind.
+bool WrapPlainValue(const RValue& v, RValue* out) {
+    switch (v.Kind()) {
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_STRING: case VALUE_BOOL:
+        return JS_RuntimeStarted() && F_JS_ToObject(out, &v) == JS_DONE && out->Kind() == VALUE_OBJECT && out->pObj;
+    default: return false;
+    }
+}
+
 // Reads the variable; false when the read failed.
 bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bool* notSet) {
     const int32_t id = a.id;
@@ -180,18 +201,25 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
             return true;
         }
         if (a.scope == VM_SCOPE_STACK_OBJECT_KEY && k == VALUE_ARRAY) {
-            const bool ok = Array_GetElement(out, &obj, key.v32);
+            const bool ok = Array_GetElement(out, &obj, ArrayKeyIndex(key));
             RValue_ReleaseToUndefined(&obj);
             return ok;
         }
-        QDObjectBase* o = (k == VALUE_OBJECT || k == VALUE_PTR) ? static_cast<QDObjectBase*>(obj.ptr) : nullptr;
+        if (k != VALUE_OBJECT && k != VALUE_PTR) {
+            // a string, number or bool is read through its wrapper object
+            RValue wrapper;
+            wrapper.kind = VALUE_UNDEFINED;
+            if (WrapPlainValue(obj, &wrapper)) obj = std::move(wrapper);
+        }
+        const uint32_t kind = obj.Kind();
+        QDObjectBase* o = (kind == VALUE_OBJECT || kind == VALUE_PTR) ? static_cast<QDObjectBase*>(obj.ptr) : nullptr;
         if (!o) {
             VM_Raise(f, VMErrorKind::TypeError, "unable to convert to object");
             out->kind = VALUE_UNDEFINED;
             return true;
         }
         bool ok = false;
-        if (JS_RuntimeStarted() && k == VALUE_OBJECT) {
+        if (JS_RuntimeStarted() && kind == VALUE_OBJECT) {
             // Script objects: the prototypes too, accessors through their getters, keys of any kind.
             ok = true;
             if (a.scope == VM_SCOPE_STACK_OBJECT) {
@@ -404,7 +432,7 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, RValue& obj, 
             return false;
         }
         if (a.scope == VM_SCOPE_STACK_OBJECT_KEY && k == VALUE_ARRAY) {
-            Array_SetValue(&obj, value, key.v32);
+            Array_SetValue(&obj, value, ArrayKeyIndex(key));
             RValue_ReleaseToUndefined(&obj);
             return !Array_RangeError().flag;
         }
