@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/js_chars.h"
 #include "core/js_compare.h"
 #include "core/js_convert.h"
 #include "core/js_object.h"
@@ -301,6 +302,7 @@ struct SOTexts {
     const char* unsetL;
     const char* unsetR;
     const char* convL;
+    const char* convR;
 };
 
 // Pops right then left as values; false (after raising) when one is unset.
@@ -313,12 +315,101 @@ bool PopValues(uint32_t word, uint8_t*& sp, VMExecFrame* f, RValue& L, RValue& R
     return true;
 }
 
-// The script-object forms of the arithmetic: no value converts, so the left operand's conversion fails.
-uint8_t* ScriptConvertFails(uint32_t word, uint8_t* sp, VMExecFrame* f, const SOTexts& t) {
+using JSConvert = int (*)(RValue*, const RValue*);
+
+// The kinds the runtime's conversions know: the others (engine arrays, pointers, iterators) have no
+// number, text or primitive of their own and fail the conversion.
+bool Convertible(const RValue& v) { return JS_IsPrimitive(&v) || v.Kind() == VALUE_OBJECT; }
+
+// One conversion of a script-object form into out; false when it failed: the TypeError is raised unless a
+// conversion running script code already threw.
+bool Convert(JSConvert conv, RValue& out, const RValue& in, VMExecFrame* f, const char* failText) {
+    RValue_ReleaseToUndefined(&out);
+    out.kind = VALUE_UNSET;
+    const int rc = Convertible(in) ? conv(&out, &in) : JS_FAILED;
+    if (rc == JS_DONE && out.Kind() != VALUE_UNSET) return true;
+    if (rc != JS_THROWN && !VM_State().exception.unwinding) VM_Raise(f, VMErrorKind::TypeError, "%s", failText);
+    return false;
+}
+int ToPrimitiveDefault(RValue* out, const RValue* v) { return F_JS_ToPrimitive(out, v, -1); }
+bool ToBoolean(const RValue& v) {
+    // Engine arrays and pointers are references, true as objects are.
+    return Convertible(v) ? JS_ToBoolean(&v) : true;
+}
+
+uint8_t* PushNumberValue(uint8_t* sp, double d) {
+    sp -= 16;
+    VMCell_StoreReal(sp, d);
+    return sp;
+}
+uint8_t* PushValue(uint8_t* sp, RValue& v) {
+    sp -= 16;
+    VMCell_StoreVar(sp, &v);
+    return sp;
+}
+
+// NaN with every payload bit but the sign set.
+double ModNaN() {
+    const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+// A two-operand script-object form: both operands converted in order, the result pushed as a number value
+// (a text for an addition of a string).
+uint8_t* ScriptBinary(Op op, int mode, uint32_t word, uint8_t* sp, VMExecFrame* f, const SOTexts& t) {
     RValue L, R;
     if (!PopValues(word, sp, f, L, R, t)) return sp;
-    VM_Raise(f, VMErrorKind::TypeError, "%s", t.convL);
-    return sp;
+    RValue l, r;
+    if (op == Op::Add && mode == 1) {
+        RValue pl, pr;
+        if (!Convert(ToPrimitiveDefault, pl, L, f, t.convL) || !Convert(ToPrimitiveDefault, pr, R, f, t.convR)) return sp;
+        if (pl.Kind() == VALUE_STRING || pr.Kind() == VALUE_STRING) {
+            if (!Convert(F_JS_ToString, l, pl, f, t.convL) || !Convert(F_JS_ToString, r, pr, f, t.convR)) return sp;
+            RValue sum;
+            sum.kind = VALUE_STRING;
+            sum.pRefString = RefString_Join(l.pRefString, r.pRefString);
+            return PushValue(sp, sum);
+        }
+        if (!Convert(F_JS_ToNumber, l, pl, f, "Could not convert left-hand-side of add operator to a number") ||
+            !Convert(F_JS_ToNumber, r, pr, f, "Could not convert right-hand-side of add operator to a number"))
+            return sp;
+        return PushNumberValue(sp, l.val + r.val);
+    }
+    JSConvert convL = F_JS_ToNumber, convR = F_JS_ToNumber;
+    switch (op) {
+    case Op::And: case Op::Or: case Op::Xor: case Op::Shl: convL = convR = F_JS_ToInt32; break;
+    case Op::Shr:
+        convL = (word & VM_SHR_UNSIGNED) ? F_JS_ToUint32 : F_JS_ToInt32;
+        convR = F_JS_ToUint32;
+        break;
+    default: break;
+    }
+    if (!Convert(convL, l, L, f, t.convL) || !Convert(convR, r, R, f, t.convR)) return sp;
+    const double a = l.val, b = r.val;
+    const uint32_t count = uint32_t(b) & 31;
+    double d = 0;
+    switch (op) {
+    case Op::Mul: d = a * b; break;
+    case Op::Div: d = a / b; break;
+    case Op::Sub: d = a - b; break;
+    case Op::Add: d = a + b; break;
+    case Op::Mod:
+        if (a != a || b != b || std::isinf(a) || b == 0) d = ModNaN();
+        else if (std::isinf(b) || a == 0) d = a;
+        else d = std::fmod(a, b);
+        break;
+    case Op::And: d = double(int32_t(a) & int32_t(b)); break;
+    case Op::Or: d = double(int32_t(a) | int32_t(b)); break;
+    case Op::Xor: d = double(int32_t(a) ^ int32_t(b)); break;
+    case Op::Shl: d = double(int32_t(uint32_t(int32_t(a)) << count)); break;
+    case Op::Shr:
+        d = (word & VM_SHR_UNSIGNED) ? double(uint32_t(a) >> count) : double(int32_t(a) >> count);
+        break;
+    default: break;
+    }
+    return PushNumberValue(sp, d);
 }
 
 uint8_t* Binary(Op op, const Texts& tx, uint32_t word, uint8_t* sp, VMExecFrame* f) {
@@ -327,44 +418,56 @@ uint8_t* Binary(Op op, const Texts& tx, uint32_t word, uint8_t* sp, VMExecFrame*
     case Op::Mul: case Op::Div: case Op::Sub: case Op::Mod:
         if (mode == 1) {
             static const SOTexts mul{"could not find lhs variable on multiply", "could not find lhs variable on multiply",
-                                     "Could not convert left-hand-side of '*' operator to a number"};
+                                     "Could not convert left-hand-side of '*' operator to a number",
+                                     "Could not convert right-hand-side of '*' operator to a number"};
             static const SOTexts div{"could not find lhs variable on div", "could not find lhs variable on div",
-                                     mul.convL};
+                                     mul.convL, mul.convR};
             static const SOTexts mod{"could not find lhs variable on mod", "could not find lhs variable on mod",
-                                     "Could not convert left-hand-side of '%' operator to a number"};
+                                     "Could not convert left-hand-side of '%' operator to a number",
+                                     "Could not convert right-hand-side of '%' operator to a number"};
             static const SOTexts sub{"could not find variable before '-'", "could not find variable after '-'",
-                                     "Could not convert left-hand-side of subtraction operator to a number"};
-            return ScriptConvertFails(word, sp, f, op == Op::Mul ? mul : op == Op::Div ? div : op == Op::Mod ? mod : sub);
+                                     "Could not convert left-hand-side of subtraction operator to a number",
+                                     "Could not convert right-hand-side of subtraction operator to a number"};
+            return ScriptBinary(op, mode, word, sp, f,
+                                op == Op::Mul ? mul : op == Op::Div ? div : op == Op::Mod ? mod : sub);
         }
         break;
     case Op::Add:
         if (mode == 1) {
             static const SOTexts add{"could not find variable before '+' operator",
                                      "could not find variable after '+' operator",
-                                     "Could not convert left-hand-side of add operator to a primitive"};
-            return ScriptConvertFails(word, sp, f, add);
+                                     "Could not convert left-hand-side of add operator to a primitive",
+                                     "Could not convert right-hand-side of add operator to a primitive"};
+            return ScriptBinary(op, mode, word, sp, f, add);
         }
         if (mode >= 2) {
             static const SOTexts add2{"could not find variable before '+'", "could not find variable after '+'",
-                                      "Could not convert left-hand-side of add operator to a number # 2"};
-            return ScriptConvertFails(word, sp, f, add2);
+                                      "Could not convert left-hand-side of add operator to a number # 2",
+                                      "Could not convert right-hand-side of add operator to a number # 2"};
+            return ScriptBinary(op, mode, word, sp, f, add2);
         }
         break;
     case Op::And: case Op::Or: case Op::Xor: case Op::Shl: case Op::Shr:
         if (mode != 0) {
             static const SOTexts a{"could not find variable before '&'", "could not find variable after '&'",
-                                   "DoAdd - could not convert lhs expr to a number"};
+                                   "DoAdd - could not convert lhs expr to a number",
+                                   "DoAdd - could not convert rhs expr to a number"};
             static const SOTexts o{"could not find variable before '|'", "could not find variable after '|'",
-                                   "DoOr - could not convert lhs expr to a number"};
+                                   "DoOr - could not convert lhs expr to a number",
+                                   "DoOr - could not convert rhs expr to a number"};
             static const SOTexts x{"could not find variable before '^'", "could not find variable after '^'",
-                                   "DoXor - could not convert lhs expr to a number"};
-            static const SOTexts l{"could not find variable before '<<'", "could not find variable after '<<'", o.convL};
+                                   "DoXor - could not convert lhs expr to a number",
+                                   "DoXor - could not convert rhs expr to a number"};
+            static const SOTexts l{"could not find variable before '<<'", "could not find variable after '<<'", o.convL,
+                                   o.convR};
             static const SOTexts r1{"could not find variable before '>>'", "could not find variable after '>>'",
-                                    "DoOr - could not convert lhs expr to a number #1"};
-            static const SOTexts r2{r1.unsetL, r1.unsetR, "DoOr - could not convert lhs expr to a number #2"};
+                                    "DoOr - could not convert lhs expr to a number #1",
+                                    "DoOr - could not convert rhs expr to a number #1"};
+            static const SOTexts r2{r1.unsetL, r1.unsetR, "DoOr - could not convert lhs expr to a number #2",
+                                    "DoOr - could not convert rhs expr to a number #2"};
             const SOTexts& t = op == Op::And ? a : op == Op::Or ? o : op == Op::Xor ? x : op == Op::Shl ? l
                                : (word & VM_SHR_UNSIGNED) ? r1 : r2;
-            return ScriptConvertFails(word, sp, f, t);
+            return ScriptBinary(op, mode, word, sp, f, t);
         }
         break;
     default: break;
@@ -455,14 +558,15 @@ uint8_t* Unary(bool neg, uint32_t word, uint8_t* sp, VMExecFrame* f) {
             return sp;
         }
         if (!neg && mode == 1) {
-            // No value converts to a boolean: it counts as false.
             sp -= 4;
-            VMCell_SetI32(sp, 1);
+            VMCell_SetI32(sp, ToBoolean(v) ? 0 : 1);
             return sp;
         }
-        VM_Raise(f, VMErrorKind::TypeError,
-                 neg ? "Unary - could not convert expr to a number" : "Unary ~ could not convert expr to a number");
-        return sp;
+        RValue n;
+        if (!Convert(neg ? F_JS_ToNumber : F_JS_ToInt32, n, v, f,
+                     neg ? "Unary - could not convert expr to a number" : "Unary ~ could not convert expr to a number"))
+            return sp;
+        return PushNumberValue(sp, !neg ? double(~int32_t(n.val)) : mode == 1 ? -n.val : n.val);
     }
     switch (t1) {
     case VMT_DOUBLE: {
@@ -617,11 +721,12 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
 
 uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp, VMExecFrame* f) {
     static const SOTexts rel{"could not find lhs variable on assignment", "could not find lhs variable on assignment",
-                             ""};
-    static const SOTexts in{"could not find variable before 'in'", "could not find variable after 'in'", ""};
-    static const SOTexts eq{"could not find variable before comparison", "could not find variable after comparison", ""};
-    static const SOTexts st{"could not find variable before '==='/'!=='", "could not find variable after '==='/'!=='",
+                             "", ""};
+    static const SOTexts in{"could not find variable before 'in'", "could not find variable after 'in'", "", ""};
+    static const SOTexts eq{"could not find variable before comparison", "could not find variable after comparison", "",
                             ""};
+    static const SOTexts st{"could not find variable before '==='/'!=='", "could not find variable after '==='/'!=='",
+                            "", ""};
     const SOTexts& t = kind <= 10 ? rel : kind == 11 ? in : kind <= 13 ? eq : st;
     RValue L, R;
     if (!PopValues(word, sp, f, L, R, t)) return sp;
@@ -740,10 +845,10 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* f) {
             VM_Raise(f, VMErrorKind::ReferenceError, "could not find lhs variable on conv");
             return sp;
         }
-        // No value converts: to a boolean it is false, to a number it fails.
-        if (mode & 1) return PushBool(sp, false);
-        VM_Raise(f, VMErrorKind::TypeError, "DoConv - could not convert expr to a number");
-        return sp;
+        if (mode & 1) return PushBool(sp, ToBoolean(v));
+        RValue n;
+        if (!Convert(F_JS_ToNumber, n, v, f, "DoConv - could not convert expr to a number")) return sp;
+        return PushNumberValue(sp, n.val);
     }
     if (src > VMT_STRING || dst > VMT_STRING) {
         VM_Fail(f, "DoConv :: Execution Error");

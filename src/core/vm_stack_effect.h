@@ -263,9 +263,8 @@ VMFit VM_StepStack(int32_t offset, uint32_t word, const uint8_t* operand, int32_
         Item from;
         QD_TAKE(TakeType(s, t1, &from));
         s.InputsTaken();
-        if (mode & 3) {
-            if (mode & 1) s.Push(Of<Stack>(VMT_BOOL));
-            else out.next = false;  // no value converts to a number
+        if (mode & 3) {  // a bool by ToBoolean, a number value by ToNumber
+            s.Push(Of<Stack>((mode & 1) ? VMT_BOOL : VMT_VAR));
             return VMFit::Ok;
         }
         if (t1 > VMT_STRING || t2 > VMT_STRING) {
@@ -283,17 +282,13 @@ VMFit VM_StepStack(int32_t offset, uint32_t word, const uint8_t* operand, int32_
         QD_TAKE(TakeType(s, t2));
         s.InputsTaken();
         const uint8_t g = op & 0x1F;
-        // The script-object forms never give a result: they report.
-        const bool reports = ((g == (VMOP_MUL & 0x1F) || g == (VMOP_DIV & 0x1F) || g == (VMOP_SUB & 0x1F) ||
-                               g == (VMOP_MOD & 0x1F)) && mode == 1) ||
-                             (g == (VMOP_ADD & 0x1F) && mode >= 1) ||
-                             ((g == (VMOP_AND & 0x1F) || g == (VMOP_OR & 0x1F) || g == (VMOP_XOR & 0x1F) ||
-                               g == (VMOP_SHL & 0x1F) || g == (VMOP_SHR & 0x1F)) && mode != 0);
-        if (reports) {
-            out.next = false;
-            return VMFit::Ok;
-        }
-        if (t1 == VMT_VAR || t2 == VMT_VAR) {
+        // The script-object forms give a value: a number, or a text for an addition.
+        const bool scriptForm = ((g == (VMOP_MUL & 0x1F) || g == (VMOP_DIV & 0x1F) || g == (VMOP_SUB & 0x1F) ||
+                                  g == (VMOP_MOD & 0x1F)) && mode == 1) ||
+                                (g == (VMOP_ADD & 0x1F) && mode >= 1) ||
+                                ((g == (VMOP_AND & 0x1F) || g == (VMOP_OR & 0x1F) || g == (VMOP_XOR & 0x1F) ||
+                                  g == (VMOP_SHL & 0x1F) || g == (VMOP_SHR & 0x1F)) && mode != 0);
+        if (scriptForm || t1 == VMT_VAR || t2 == VMT_VAR) {
             s.Push(Of<Stack>(VMT_VAR));
             return VMFit::Ok;
         }
@@ -318,8 +313,8 @@ VMFit VM_StepStack(int32_t offset, uint32_t word, const uint8_t* operand, int32_
         if (mode == 1 || mode == 2) {
             QD_TAKE(TakeType(s, t1));
             s.InputsTaken();
-            if ((op & 0x1F) == (VMOP_NOT & 0x1F) && mode == 1) s.Push(Of<Stack>(VMT_BOOL));
-            else out.next = false;
+            // a bool for the logical not, a number value for the others
+            s.Push(Of<Stack>((op & 0x1F) == (VMOP_NOT & 0x1F) && mode == 1 ? VMT_BOOL : VMT_VAR));
             return VMFit::Ok;
         }
         // in place: the item keeps its type (a typed string reports); its operand stays where it was
