@@ -340,7 +340,9 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* 
     }
     CCode* code = script->GetCode();
     if (!code || !code->code || code->codeLength == 0) {
-        sp -= 16;
+        // Nothing to run: the arguments go and the call's value, 0, takes their place.
+        for (int32_t i = 0; i < argc; ++i) VMCell_ReleaseVar(sp + 16 * i);
+        sp += 16 * argc - 16;
         VMCell_StoreReal(sp, 0.0);
         return sp;
     }

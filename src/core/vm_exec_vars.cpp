@@ -578,7 +578,33 @@ uint8_t* DeleteForm(VMExecFrame* f, const Access& a, uint8_t* sp) {
             VM_Raise(f, VMErrorKind::ReferenceError, "Cannot find variable to delete");
             return sp;
         }
-        RValue_ReleaseToUndefined(&obj);
+        // The object's Delete hook, by the member's name or the key's text; a plain value's wrapper answers
+        // for it. Undefined and null have no object; an engine array or pointer has no properties to lose.
+        RValue target;
+        target.kind = VALUE_UNDEFINED;
+        if (obj.Kind() == VALUE_OBJECT && obj.pObj) {
+            target = std::move(obj);
+        } else if (obj.Kind() == VALUE_UNDEFINED || obj.Kind() == VALUE_NULL) {
+            VM_Raise(f, VMErrorKind::TypeError, "unable to convert to object");
+            return sp;
+        } else if (!WrapPlainValue(obj, &target)) {
+            RValue_ReleaseToUndefined(&obj);
+            break;
+        }
+        RValue name;
+        name.kind = VALUE_UNDEFINED;
+        if (a.scope == VM_SCOPE_STACK_OBJECT) {
+            RValue_SetString(&name, VarName(f, a.scope, a.id));
+        } else if (F_JS_ToString(&name, &key) != JS_DONE) {
+            if (!VM_State().exception.unwinding)
+                VM_Raise(f, VMErrorKind::TypeError, "could not convert array-style access key to a string");
+            return sp;
+        }
+        const char* text = RValue_GetText(&name);
+        JS_Delete(target.pObj, &result, text ? text : "", false);
+        if (VM_State().exception.unwinding) return sp;
+        result.kind = VALUE_BOOL;
+        result.val = result.val != 0.0 ? 1.0 : 0.0;
         break;
     }
     default: break;  // -13 and the rest: false
@@ -633,7 +659,8 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
         }
     }
     uint8_t* rest = const_cast<uint8_t*>(p);
-    if (value.kind == VALUE_UNSET && valueType != VMT_UNDEF && VM_State().generationalGC) {
+    // An unset value (a pop of type 9 stores one) is refused while the collector is on.
+    if (value.kind == VALUE_UNSET && VM_State().generationalGC) {
         VM_Raise(f, VMErrorKind::ReferenceError, "Attempting to set variable %s to an invalid value", VarName(f, a.scope, a.id));
         RValue_ReleaseToUndefined(&value);
         RValue_ReleaseToUndefined(&obj);

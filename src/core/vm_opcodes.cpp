@@ -125,8 +125,11 @@ bool VM_Decode(const uint8_t* code, uint32_t codeSize, uint32_t offset, VMInstru
 int VM_SelectHandlerSlot(uint32_t word, const uint8_t* operand) {
     VMOpcode op{word};
     const int handler = op.Handler();
-    if (handler == 5 && op.HasOperand() && op.Type1() == VMT_VAR && op.Type2() == VMT_VAR &&
-        op.SImm() == VM_SCOPE_LOCAL)
+    // The local store only when the scope is the word's own -7 (a scope from the stack, or one made an
+    // instance id, goes through the generic pop).
+    if (handler == 5 && op.HasOperand() && operand && op.Type1() == VMT_VAR && op.Type2() == VMT_VAR &&
+        op.SImm() == VM_SCOPE_LOCAL &&
+        (VM_ReadU32(operand) & (VMREF_SCOPE_IMMEDIATE | VMREF_SCOPE_INSTANCE)) == VMREF_SCOPE_IMMEDIATE)
         return VM_SLOT_POP_LOCAL;
     if (handler == 7 && op.Mode() == 0 && op.TypeByte() == 0x52) return VM_SLOT_CONV_INT_VAR;
     if (handler == 25 && op.Type1() == VMT_INT && op.HasOperand() && operand) {

@@ -80,9 +80,13 @@ TEST(VmOpcodes, FunctionIdsFrom500000AreExtensionsIndexZeroIncluded) {
 }
 
 TEST(VmOpcodes, PredecodeChoosesFastPathsOnlyForTheirExactForms) {
-    uint8_t ref[4] = {0x05, 0x00, 0x0B, 0xE0};  // any reference
+    uint8_t ref[4] = {0x05, 0x00, 0x0B, 0xA0};  // whole variable, scope in the word
     const uint32_t popLocal = VM_MakeWord(VMOP_POP, VMT_VAR, VMT_VAR, uint16_t(int16_t(VM_SCOPE_LOCAL)));
     EXPECT_EQ(VM_SelectHandlerSlot(popLocal, ref), VM_SLOT_POP_LOCAL);
+    // the scope from the stack, or the immediate made an instance id: the generic pop
+    uint8_t scopeFromStack[4] = {0x05, 0x00, 0x0B, 0x80}, instanceScope[4] = {0x05, 0x00, 0x0B, 0xE0};
+    EXPECT_EQ(VM_SelectHandlerSlot(popLocal, scopeFromStack), 5);
+    EXPECT_EQ(VM_SelectHandlerSlot(popLocal, instanceScope), 5);
     EXPECT_EQ(VM_SelectHandlerSlot(VM_MakeWord(VMOP_POP, VMT_VAR, VMT_VAR, 0xFFFF), ref), 5);
     EXPECT_EQ(VM_SelectHandlerSlot(VM_MakeWord(VMOP_POP, VMT_INT, VMT_VAR, uint16_t(-7)), ref), 5);
     EXPECT_EQ(VM_SelectHandlerSlot(VM_MakeWord(VMOP_POPV, VMT_VAR, VMT_VAR, uint16_t(-7)), nullptr), 5);
