@@ -1049,6 +1049,11 @@ TEST_F(VMExec, CodeTakingItemsOfAnotherKindIsRefused) {
         probe + "push.i 3\npushenv d\nb: popz.i\nd: popenv b\npush.i 0\nret.i",
         // a rotation that moves the stack pointer down over stale bytes, taken as a string handle
         probe + "pop.e.v 0xff00\nconv.s.v\npopz.v\npush.i 0\nret.i",
+        // a member store with its double above the object: the object's cell would be read from the double
+        probe + "push.i 1\nconv.i.v\npush.d 2\npop.v.d $x$ scope=-9\npush.i 0\nret.i",
+        // the bool of a logical not and of conv's ToBoolean form taken as value cells
+        probe + "push.i 1\nconv.i.v\nnot.v.v mode=1\nret.v",
+        probe + "push.i 1\nconv.i.v\nconv.v.b mode=1\nret.v",
     };
     for (bool fast : {true, false}) {
         VM_SetFastPaths(fast);
@@ -1081,6 +1086,12 @@ TEST_F(VMExec, CodeTakingItemsOfAnotherKindIsRefused) {
     EXPECT_EQ(RunNumber("push.i 1\nbf o\npush.i 5\nb j\no: push.d 1\nj: push.d 2\nconv.d.v\nret.v"), 2);
     EXPECT_EQ(RunNumber("push.i 1\npush.i 2\npopz.d\npush.i 3\nret.i"), 3);
     EXPECT_EQ(RunNumber("push.s \"a\"\npush.s \"b\"\nadd.s.s\npopz.s\npush.i 5\nret.i"), 5);
+    // The script-object forms give a value cell (a bool for not and ToBoolean), typed operands too.
+    EXPECT_EQ(RunNumber("push.d 7\nconv.d.v\npush.s \"2\"\nconv.s.v\nsub.v.v mode=1\nret.v"), 5);
+    EXPECT_EQ(RunNumber("push.d 7\npush.s \"2\"\nmul.s.d mode=1\nret.v"), 14);
+    EXPECT_EQ(RunNumber("push.d 1\nconv.d.v\nnot.v.v mode=1\nret.b"), 0);
+    EXPECT_EQ(RunNumber("push.s \"12\"\nconv.s.v mode=2\nret.v"), 12);
+    EXPECT_EQ(RunNumber("push.i 5\nconv.i.b mode=1\nret.b"), 1);
 }
 
 // The fast paths and fused runs recognise a constant in every form a compiler writes it, and each form
