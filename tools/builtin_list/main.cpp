@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "core/console.h"
 #include "builtin_list/mode_bits.h"
 #include "core/function_registry.h"
 #include "core/value.h"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     App_Install();
+    // What the registrations say (a save file they look for without a game) is no part of the list.
+    ConsoleSettings quiet;
+    quiet.headless = true;
+    Console_Configure(quiet);
     // name, declared count -> kinds of game; name -> value -> kinds of game.
     std::map<std::pair<std::string, int32_t>, uint32_t> functions;
     std::map<std::pair<std::string, std::string>, uint32_t> constants;
