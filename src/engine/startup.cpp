@@ -175,7 +175,11 @@ bool Runner_StartUp() {
     QuietConsole()->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) return false;
     QuietConsole()->Output("IO Init\n");
-    if (!InitInput()) return false;  // said why on the main console
+    if (!InitInput()) {  // said why on the main console
+        Runner_SayWhyNotStarted("the input recording or playback file was refused (the main console, -output FILE, "
+                                "says why)");
+        return false;
+    }
     QuietConsole()->Output("Process Messages\n");
     Win32_ProcessMessages();
     QuietConsole()->Output("Splash!\n");
@@ -198,12 +202,22 @@ bool Runner_StartUp() {
     if (WindowWanted()) OS_SetHeapGrowthLargePages(false);
     if (!LoadGameData()) {
         DebugConsole()->Output("Failed to load the game\n");
+        const std::string why = AssetFile_WhyNotAGame(GameData_Data(), GameData_Size());
+        if (!why.empty())
+            Runner_SayWhyNotStarted("%s is not a game file: %s", Runner_GameFilePath().c_str(), why.c_str());
+        else
+            Runner_SayWhyNotStarted("the game in %s could not be loaded (the main console, -output FILE, says why)",
+                                    Runner_GameFilePath().c_str());
         return false;
     }
     Variable_InitGlobalMarks();
     Window_SetShowCursorOption(Runner_GameOptions().Bit(asset::optn::kBitShowCursor));
     QuietConsole()->Output("PrepareGame()\n");
-    if (!PrepareGame()) return false;
+    if (!PrepareGame()) {
+        Runner_SayWhyNotStarted("the game in %s could not be prepared (the main console, -output FILE, says why)",
+                                Runner_GameFilePath().c_str());
+        return false;
+    }
     QuietConsole()->Output("Run_Start\n");
     Run_Start();
     // The first frame fills the driver's fresh blocks (its textures, the rasteriser's scene): large pages

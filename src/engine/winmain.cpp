@@ -1,5 +1,6 @@
 #include "engine/winmain.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,6 +72,20 @@ void StartDebugOutputFile(const std::string& path) {
     if (FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
 }
 
+// The -output file is opened for appending before anything runs: a file that cannot be opened would
+// lose every console line without a word.
+bool OutputFileOpens() {
+    const std::string& path = Runner_StartupSettings().outputFile;
+    if (path.empty()) return true;
+    FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) {
+        Runner_SayWhyNotStarted("cannot open the output file %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
 void ConfigureConsoles() {
     StartDebugOutputFile(Runner_StartupSettings().debugOutputFile);
     ConsoleSettings cs;
@@ -94,6 +109,10 @@ int WinMain(int argc, char** argv) {
     for (;;) {
         Runner_SetGameFilePath(DefaultGameFilePath());
         ParseCommandLineArgs(args);
+        if (!OutputFileOpens()) {
+            exitStatus = kExitLoadFailure;
+            break;
+        }
         ConfigureConsoles();
         if (Runner_Headless()) InstallHeadlessHandlers();
         if (!videoStarted) {

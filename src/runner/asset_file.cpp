@@ -311,6 +311,37 @@ bool AssetFile_ContainerHolds(const uint8_t* data, size_t size) {
     return true;
 }
 
+std::string AssetFile_WhyNotAGame(const uint8_t* data, size_t size) {
+    if (AssetFile_ContainerHolds(data, size)) return {};
+    char text[160];
+    if (!data || size < kFormHeaderSize) {
+        snprintf(text, sizeof text, "it is %zu bytes long, shorter than a game file's header", data ? size : 0);
+        return text;
+    }
+    if (!AssetFile_HasMagic(data, size)) return "it does not start with FORM";
+    if (size > 0xFFFFFFFFull) return "it is larger than a game file can be";
+    if (uint64_t(LoadU32(data + 4)) != size - kFormHeaderSize) {
+        snprintf(text, sizeof text, "its header counts %u bytes after it, the file holds %zu", unsigned(LoadU32(data + 4)),
+                 size - kFormHeaderSize);
+        return text;
+    }
+    uint64_t pos = kFormHeaderSize;
+    while (pos < size) {
+        if (size - pos < kChunkHeaderSize) {
+            snprintf(text, sizeof text, "it ends inside the header of the chunk at byte %llu", (unsigned long long)pos);
+            return text;
+        }
+        const uint64_t len = LoadU32(data + pos + 4);
+        if (len > size - pos - kChunkHeaderSize) {
+            snprintf(text, sizeof text, "its chunk %s at byte %llu is %llu bytes long, past the end of the file",
+                     TagToText(LoadU32(data + pos)).text, (unsigned long long)pos, (unsigned long long)len);
+            return text;
+        }
+        pos += kChunkHeaderSize + len;
+    }
+    return "its chunks do not fit in it";
+}
+
 // ---- the readers ---------------------------------------------------------------------------------------
 ChunkReaderTable AssetFile_ShellReaders() { return {kShellReaders, sizeof kShellReaders / sizeof kShellReaders[0]}; }
 bool AssetFile_PassOver(const ChunkContext& c) { return PassOver(c); }

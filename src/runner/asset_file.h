@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/string_table.h"  // STRG's strings, which the interpreter reads
@@ -82,6 +83,9 @@ bool GameData_Contains(const void* p);
 bool AssetFile_HasMagic(const uint8_t* data, size_t size);
 // The container holds: its length word is the file size - 8 and every chunk lies inside the file.
 bool AssetFile_ContainerHolds(const uint8_t* data, size_t size);
+// Why the bytes are not a game file's container, in a few words ("it does not start with FORM"); empty
+// when the container holds.
+std::string AssetFile_WhyNotAGame(const uint8_t* data, size_t size);
 
 // ---- chunk passes ------------------------------------------------------------------------------
 // This layer's own readers, every other tag known with no reader (what its tests read with).

@@ -2,8 +2,10 @@
 #include "core/fresh_state.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,17 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+// Why a game file named to the runner could not be read, in a few words.
+std::string WhyUnreadable(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (st.type() == std::filesystem::file_type::not_found) return "no such file";
+    if (st.type() == std::filesystem::file_type::directory) return "it is a folder, not a game file";
+    if (!ec && std::filesystem::is_regular_file(st) && std::filesystem::file_size(path, ec) == 0 && !ec)
+        return "the file is empty";
+    return "the file cannot be read";
+}
+
 // No game to run: a player launch returns to its launcher, anything else ends the process with 1.
 void EndRunWithoutGame() {
     if (Runner_LaunchedByPlayer()) {
@@ -143,6 +156,16 @@ bool LoadGame_FinishPass2() {
 const LoadGameHooks& LoadGame_Hooks() { return g_Hooks; }
 void LoadGame_SetHooks(const LoadGameHooks& hooks) { g_Hooks = LoadGameHooks(hooks).KeepStandIns(); }
 
+void Runner_SayWhyNotStarted(const char* fmt, ...) {
+    char text[1200];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    std::fprintf(stderr, "runner: %s\n", text);
+    std::fflush(stderr);
+}
+
 void Runner_MessageBox(const char* text) {
     if (!text) text = "";
     if (Runner_Headless() || !MessageBox_DisplayAvailable()) {
@@ -181,6 +204,7 @@ bool RunnerLoadGame() {
         }
         if (name.empty()) {
             Runner_MessageBox("Unable to find game!!: ");
+            Runner_SayWhyNotStarted("no game file to run: give one with -game FILE");
             EndRunWithoutGame();
             return false;
         }
@@ -236,6 +260,7 @@ bool RunnerLoadGame() {
         char text[1200];
         snprintf(text, sizeof text, "Unable to find game!!: %s", Runner_GameFilePath().c_str());
         Runner_MessageBox(text);
+        if (!embedded) Runner_SayWhyNotStarted("cannot run %s: %s", name.c_str(), WhyUnreadable(name).c_str());
         EndRunWithoutGame();
         return false;
     }

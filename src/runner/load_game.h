@@ -23,6 +23,10 @@ void LoadGame_SetHooks(const LoadGameHooks& hooks);  // the program's installati
 // A modal message box; under -headless or without a display the text goes to the main console.
 void Runner_MessageBox(const char* text);
 
+// Why the runner ends with status 1 before a game runs, as one line on standard error ("runner: ..."),
+// also under -headless: the consoles may go nowhere a person looks (a file, or nothing at all).
+void Runner_SayWhyNotStarted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // The reader of SCPT (the scripts, bound to their code entries) for pass 2.
 struct ChunkContext;
 bool LoadGame_ReadSCPT(const ChunkContext& c);

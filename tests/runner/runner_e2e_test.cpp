@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -139,7 +140,10 @@ TEST_F(RunnerE2E, DamagedFilesEndWithTheLoadFailureAndAFailureStatus) {
         fs::remove(dir / "dbg.txt");
         const Result r = Run({"-headless", "-game", "bad.win", "-output", "out.txt", "-debugoutput", "dbg.txt"});
         EXPECT_NE(r.status, 0) << i;
-        EXPECT_EQ(r.out, "") << i;
+        // Nothing but the one line on standard error that says why: the consoles go to their files.
+        EXPECT_EQ(r.out.rfind("runner: ", 0), 0u) << i << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << i << r.out;
+        EXPECT_NE(r.out.find((dir / "bad.win").string()), std::string::npos) << i << r.out;
         EXPECT_NE(ReadAll(dir / "dbg.txt").find("Failed to load the game\n"), std::string::npos) << i;
     }
 }

@@ -44,7 +44,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    if (!packer::PackFile(argv[1], argv[2], &error)) {
+    std::vector<std::string> warnings;
+    const bool packed = packer::PackFile(argv[1], argv[2], &error, &warnings);
+    for (const std::string& w : warnings) fprintf(stderr, "packer: %s: warning: %s\n", argv[1], w.c_str());
+    if (!packed) {
         fprintf(stderr, "packer: %s\n", error.c_str());
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -620,7 +621,7 @@ private:
             return;
         }
         if (words.size() != 1) throw Fail{"expected one constant"};
-        const std::string w = words[0];
+        const std::string w = NamedConstant(type, words[0]);
         words.clear();
         switch (type) {
             case VMT_DOUBLE: {
@@ -650,6 +651,22 @@ private:
             case VMT_IMM: imm = uint16_t(NeedInt(w, INT16_MIN, 0xFFFF, "immediate")); break;
             default: throw Fail{"this type takes no constant"};
         }
+    }
+
+    // A name the tables' constants know, as the number text its operand type takes; anything else as written.
+    std::string NamedConstant(uint8_t type, const std::string& w) const {
+        if (!t_.constant || w.empty() || !(std::isalpha((unsigned char)w[0]) || w[0] == '_')) return w;
+        if (type == VMT_BOOL && (w == "true" || w == "false")) return w;
+        double v = 0;
+        if (!t_.constant(w, &v)) return w;
+        char text[64];
+        if (type == VMT_DOUBLE || type == VMT_FLOAT) {
+            snprintf(text, sizeof text, "%.17g", v);
+        } else {
+            if (!(std::fabs(v) < 9.2e18) || v != double(int64_t(v))) throw Fail{"constant " + w + " is not a whole number"};
+            snprintf(text, sizeof text, "%lld", (long long)v);
+        }
+        return text;
     }
 
     int32_t VariableId(const std::string& name, int32_t scope) {

@@ -13,6 +13,8 @@
 //   .string NAME "C-escaped"      a named string constant, used as  push.s @NAME
 //
 //   push.d 1.5 | push.f 0.25 | push.i -3 | push.l 1234567890123 | push.b true | push.e 7
+//                                 a number operand may also be a name the tables' `constant` knows
+//                                 (push.i vk_right); a whole-number type takes only whole values
 //   push.s "raw text"             text between the first and last quote, as the listing prints it
 //   push.v $x$ [scope=S] [index] [nocfg] [id=N]     (also pop.v.v, pop.i.v, push.l.v, push.g.v, push.b.v)
 //                                 S: self other all noone global local, a number, or "stack"
@@ -32,6 +34,7 @@
 // disassembly assembles back to the same bytecode.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -56,6 +59,8 @@ public:
     // Game files resolve function names when they load: with this set, a call.i naming a function
     // that no .function declares assembles with id -1 and keeps its name for the FUNC chunk.
     bool functionsByName = false;
+    // Named number constants for number operands (push.i vk_right); unset: operands are numbers only.
+    std::function<bool(const std::string& name, double* value)> constant;
 
     int32_t InternString(const std::string& text);
     int32_t InternDebugString(const std::string& text);

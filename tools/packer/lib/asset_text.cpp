@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
+#include "builtin_list/mode_bits.h"
 #include "bytecode/lib/bytecode_asm.h"
 #include "core/vm_opcodes.h"
+#include "packer/lib/known_names.h"
 #include "packer/lib/vector_writer.h"
 #include "runner/asset_format.h"
 
@@ -121,10 +125,40 @@ struct PendingCode {
     bool localsGiven = false, argsGiven = false, flagsGiven = false;
 };
 
+// Asset tables an index in the description points into.
+enum AssetKind { kObject, kSprite, kBackground, kRoom, kItem, kPage, kAssetKinds };
+constexpr const char* kAssetNames[kAssetKinds] = {"object", "sprite", "background", "room", "TPAG item",
+                                                  "texture page"};
+constexpr const char* kAssetTags[kAssetKinds] = {"OBJT", "SPRT", "BGND", "ROOM", "TPAG", "TXTR"};
+// An index that is never in a table (a negative one where nothing is no choice).
+constexpr long long kNowhere = -2;
+
+struct IndexUse {
+    int line;
+    AssetKind kind;
+    long long index;
+};
+
+// One line of assembly source without its comment and label, split at blanks.
+std::vector<std::string> AsmWords(std::string line) {
+    size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    line = line.substr(b);
+    if (line[0] == ';' || line[0] == '[' || line.compare(0, 2, "//") == 0) return {};
+    size_t i = 0;
+    while (i < line.size() && (isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_')) ++i;
+    if (i > 0 && i < line.size() && line[i] == ':') line = line.substr(i + 1);
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
 class Reader {
 public:
     Reader(const std::string& baseDir, AssetWriter* w) : base_(baseDir), w_(w) {}
     std::string error;
+    std::vector<std::string> warnings;
 
     bool Run(std::vector<Section>& sections) {
         // Code entries first, so that every section can name them.
@@ -134,8 +168,15 @@ public:
                 if (codeIndex_.count(s.arg)) return Fail(s.number, "code entry " + s.arg + " defined twice");
                 codeIndex_[s.arg] = int(codeIndex_.size());
             }
+        CountAssets(sections);
         for (Section& s : sections)
             if (!Section_(s)) return false;
+        if (!damaged_ && !CheckIndices()) return false;
+        // The game's kind decides which built-ins and constants its code can name.
+        mode_ = builtinlist::ModeOf(w_->header.majorVersion, w_->header.tag == HeaderSpec{}.tag, w_->header.infoFlags);
+        tables_.constant = [this](const std::string& name, double* value) {
+            return KnownConstant_Find(name, mode_, value);
+        };
         // Assembly comes after every other section, so that the string table's own order ([STRG])
         // is settled before the assembled code interns its strings.
         tables_.functionsByName = true;
@@ -152,6 +193,89 @@ public:
     }
 
 private:
+    // A table given as a raw chunk is not the writer's: its indices are not checked.
+    void CountAssets(const std::vector<Section>& sections) {
+        for (const Section& s : sections)
+            for (int k = 0; k < kAssetKinds; ++k)
+                if (s.name == "CHUNK" && s.arg == kAssetTags[k]) counted_[k] = false;
+    }
+    bool Use(const Line& l, AssetKind kind, long long index) {
+        indexUses_.push_back({l.number, kind, index});
+        return true;
+    }
+    // Indices outside the description's tables: the runner would pass over them without a word. A
+    // description of a game damaged on purpose says so ([PACKER] damaged = 1) and is written as given.
+    bool CheckIndices() {
+        // The tables as the writer holds them once every section is read (a caller may have filled some).
+        const int counts[kAssetKinds] = {w_->ObjectCount(),  w_->SpriteCount(),          w_->BackgroundCount(),
+                                         w_->RoomCount(),    w_->TexturePageItemCount(), w_->TexturePageCount()};
+        std::copy(std::begin(counts), std::end(counts), assets_);
+        for (const IndexUse& u : indexUses_) {
+            if (!counted_[u.kind] || u.index == -1 || (u.index < -1 && u.index != kNowhere)) continue;
+            // Without any page the game has no images: its items are places on no page (collision shapes).
+            if (u.kind == kPage && assets_[kPage] == 0) continue;
+            if (u.index >= 0 && u.index < assets_[u.kind]) continue;
+            const int n = assets_[u.kind];
+            const std::string has = "the description has " + std::to_string(n) + " " + kAssetNames[u.kind] +
+                                    (n == 1 ? "" : "s");
+            if (u.index == kNowhere) return Fail(u.line, std::string("a negative ") + kAssetNames[u.kind] + " index; " + has);
+            return Fail(u.line, std::string(kAssetNames[u.kind]) + " " + std::to_string(u.index) + " is not in the description (" +
+                                    has + "; [PACKER] damaged = 1 writes it anyway)");
+        }
+        return true;
+    }
+
+    // Calls of the entry's assembly checked against the runner's built-ins for the game's kind: a name
+    // no script, extension or built-in has fails the game's load, and fewer arguments than a built-in
+    // declares reach a handler that checks its own. Both are warnings: the file is still written.
+    void CheckCalls(const PendingCode& p, const std::string& source) {
+        std::set<std::string> declared;
+        std::istringstream in(source);
+        std::string text;
+        std::vector<std::pair<int, std::vector<std::string>>> calls;
+        for (int n = 1; std::getline(in, text); ++n) {
+            std::vector<std::string> w = AsmWords(text);
+            if (w.size() >= 2 && w[0] == ".function") declared.insert(w[1]);
+            if (w.size() >= 2 && w[0] == "call.i") calls.push_back({n, w});
+        }
+        for (const auto& [n, w] : calls) {
+            const std::string& name = w[1];
+            if (name.empty() || isdigit(static_cast<unsigned char>(name[0])) || name[0] == '-') continue;
+            if (declared.count(name) || scriptNames_.count(name) || ExtensionFunction(name)) continue;
+            int passed = 0;
+            for (size_t i = 2; i < w.size(); ++i)
+                if (w[i].rfind("argc=", 0) == 0) passed = atoi(w[i].c_str() + 5);
+            const std::string at = "line " + std::to_string(p.asmLine) + ": " + p.asmPath + ": line " + std::to_string(n) + ": ";
+            const KnownFunction* f = KnownFunction_Find(name, mode_);
+            if (!f) {
+                if (KnownFunction_InAnyMode(name))
+                    warnings.push_back(at + name + " is not a built-in of a game of this kind (" + ModeText() +
+                                       "): the game will not load");
+                else
+                    warnings.push_back(at + "no built-in, script or extension function is named " + name +
+                                       ": the game will not load");
+                continue;
+            }
+            if (f->argc >= 0 && passed < f->argc)
+                warnings.push_back(at + name + " takes " + std::to_string(f->argc) + " argument" +
+                                   (f->argc == 1 ? "" : "s") + ", the call passes " + std::to_string(passed));
+        }
+    }
+    bool ExtensionFunction(const std::string& name) const {
+        for (const ExtensionPackageSpec& e : extensions_)
+            for (const ExtensionFileSpec& f : e.files)
+                for (const ExtensionFunctionSpec& fn : f.functions)
+                    if (fn.name == name) return true;
+        return false;
+    }
+    std::string ModeText() const {
+        char flags[16];
+        snprintf(flags, sizeof flags, "0x%X", unsigned(w_->header.infoFlags));
+        const uint32_t t = w_->header.tag;
+        const std::string tag{char(t), char(t >> 8), char(t >> 16), char(t >> 24)};
+        return "[" + tag + "] major_version " + std::to_string(w_->header.majorVersion) + ", info_flags " + flags;
+    }
+
     bool Fail(int line, const std::string& why) {
         error = "line " + std::to_string(line) + ": " + why;
         return false;
@@ -245,6 +369,7 @@ private:
         if (n == "CHUNK") return RawChunk(s);
         if (n == "ORDER") return Order(s);
         if (n == "EXTN") return Extension(s);
+        if (n == "PACKER") return PackerSection(s);
         return Fail(s.number, "unknown section [" + n + "]");
     }
 
@@ -280,7 +405,7 @@ private:
                 h.roomOrder.clear();
                 for (size_t i = 0; i < l.values.size() && ok; ++i) {
                     long long v;
-                    ok = Num(l, i, &v);
+                    ok = Num(l, i, &v) && Use(l, kRoom, v < 0 ? kNowhere : v);
                     h.roomOrder.push_back(uint32_t(v));
                 }
             } else return Fail(l.number, "unknown GEN8 key " + k);
@@ -414,6 +539,7 @@ private:
             return Fail(p.asmLine, p.asmPath + ": " + why);
         }
         if (a.name != c.name) return Fail(p.asmLine, p.asmPath + ": .code may not rename entry " + c.name);
+        CheckCalls(p, std::string(bytes.begin(), bytes.end()));
         c.bytecode = a.bytes;
         // String operands carry the file's string-table index of their text.
         for (const bytecode::CodeReference& r : a.strings)
@@ -486,6 +612,7 @@ private:
             int c = -1;
             if (!Count(l, 2) || !Code(l, l.values[1], &c)) return false;
             w_->AddScript(l.values[0], c, l.values[1] == "#-1");
+            scriptNames_.insert(l.values[0]);
         }
         return true;
     }
@@ -515,14 +642,14 @@ private:
         for (const Line& l : s.lines) {
             const std::string& k = l.key;
             bool ok = true;
-            if (k == "sprite") ok = Set(l, &o.sprite);
+            if (k == "sprite") ok = Set(l, &o.sprite) && Use(l, kSprite, o.sprite);
             else if (k == "marker") ok = Flag(l, &o.marker);
             else if (k == "visible") ok = Flag(l, &o.visible);
             else if (k == "solid") ok = Flag(l, &o.solid);
             else if (k == "persistent") ok = Flag(l, &o.persistent);
             else if (k == "depth") ok = Set(l, &o.depth);
-            else if (k == "parent") ok = Set(l, &o.parent);
-            else if (k == "mask") ok = Set(l, &o.mask);
+            else if (k == "parent") ok = Set(l, &o.parent) && Use(l, kObject, o.parent);
+            else if (k == "mask") ok = Set(l, &o.mask) && Use(l, kSprite, o.mask);
             else if (k == "physics") {
                 long long uses, sensor, shape, group, awake, kinematic;
                 ok = Count(l, 11) && Num(l, 0, &uses) && Num(l, 1, &sensor) && Num(l, 2, &shape) &&
@@ -581,11 +708,13 @@ private:
                 int32_t v[10];
                 ok = Numbers(l, 10, v);
                 g = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
+                ok = ok && Use(l, kBackground, v[2]);
                 r.backgrounds.push_back(g);
             } else if (k == "view") {
                 int32_t v[14];
                 ok = Numbers(l, 14, v);
                 r.views.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]});
+                ok = ok && Use(l, kObject, v[13]);
             } else if (k == "instance") {
                 // X Y OBJECT ID [CREATION_CODE PRE_CREATE_CODE XSCALE YSCALE COLOUR ANGLE]; '-' for no code
                 RoomInstanceSpec d;
@@ -600,6 +729,8 @@ private:
                 d.x = int32_t(x);
                 d.y = int32_t(y);
                 d.object = int32_t(obj);
+                // -1 is an instance of no object (never made); other negative objects are mistakes.
+                ok = ok && Use(l, kObject, obj < -1 ? kNowhere : obj);
                 d.id = int32_t(id);
                 d.colour = uint32_t(colour);
                 r.instances.push_back(d);
@@ -615,6 +746,7 @@ private:
                 t.top = int32_t(v[4]), t.width = int32_t(v[5]), t.height = int32_t(v[6]), t.depth = int32_t(v[7]);
                 t.id = int32_t(v[8]);
                 t.colour = uint32_t(colour);
+                ok = ok && Use(l, kBackground, v[2]);
                 r.tiles.push_back(t);
             } else if (k == "physics") {
                 long long on;
@@ -654,6 +786,7 @@ private:
                     L.bgVisible = uint32_t(v[0]), L.bgForeground = uint32_t(v[1]), L.bgSprite = int32_t(v[2]);
                     L.bgHtiled = uint32_t(v[3]), L.bgVtiled = uint32_t(v[4]), L.bgStretch = uint32_t(v[5]);
                     L.bgColour = uint32_t(v[6]), L.bgSpeedType = int32_t(st);
+                    ok = ok && Use(l, kSprite, v[2]);
                 } else if (k == "layer_instances") {
                     for (size_t i = 0; ok && i < l.values.size(); ++i) {
                         long long id;
@@ -672,6 +805,7 @@ private:
                     t.x = int32_t(v[0]), t.y = int32_t(v[1]), t.sprite = int32_t(v[2]), t.left = int32_t(v[3]);
                     t.top = int32_t(v[4]), t.width = int32_t(v[5]), t.height = int32_t(v[6]);
                     t.colour = uint32_t(colour);
+                    ok = ok && Use(l, kSprite, v[2]);
                     L.tiles.push_back(t);
                 } else if (k == "layer_sprite") {
                     // NAME SPRITE X Y [XSCALE YSCALE COLOUR SPEED SPEED_TYPE INDEX ANGLE]
@@ -687,6 +821,7 @@ private:
                              Float(l, 7, &e.speed) && Num(l, 8, &st) && Float(l, 9, &e.index) && Float(l, 10, &e.angle);
                     e.sprite = int32_t(v[0]), e.x = int32_t(v[1]), e.y = int32_t(v[2]);
                     e.colour = uint32_t(colour), e.speedType = int32_t(st);
+                    ok = ok && Use(l, kSprite, v[0]);
                     L.sprites.push_back(e);
                 } else if (k == "layer_tilemap") {
                     // TILESET WIDTH HEIGHT CELL... (cells row by row)
@@ -754,6 +889,7 @@ private:
             long long v[11];
             for (int i = 0; i < 11; ++i)
                 if (!Num(l, i, &v[i])) return false;
+            Use(l, kPage, v[10]);
             w_->AddTexturePageItem({int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3]), int16_t(v[4]),
                                     int16_t(v[5]), int16_t(v[6]), int16_t(v[7]), int16_t(v[8]), int16_t(v[9]),
                                     int16_t(v[10])});
@@ -793,7 +929,7 @@ private:
         const long n = strtol(v.c_str(), &end, 0);
         if (v.empty() || *end || n < 0) return Fail(l.number, "'" + v + "' is not a TPAG item index or -");
         *out = int(n);
-        return true;
+        return Use(l, kItem, n);
     }
 
     bool Sprite(Section& s) {
@@ -1167,6 +1303,18 @@ private:
         return true;
     }
 
+    // What the packer itself is told: `damaged = 1` for a game damaged on purpose (its indices are
+    // written as given). Nothing of it goes into the file.
+    bool PackerSection(Section& s) {
+        for (const Line& l : s.lines) {
+            long long v = 0;
+            if (l.key != "damaged") return Fail(l.number, "unknown PACKER key " + l.key);
+            if (!Count(l, 1) || !Num(l, 0, &v)) return false;
+            damaged_ = v != 0;
+        }
+        return true;
+    }
+
     bool Order(Section& s) {
         orderGiven_ = true;
         std::vector<std::string> tags;
@@ -1187,11 +1335,17 @@ private:
     bool orderGiven_ = false;
     bool anyAsm_ = false;
     bool globalsGiven_ = false, instancesGiven_ = false, localsGiven_ = false;
+    std::set<std::string> scriptNames_;
+    int assets_[kAssetKinds] = {};
+    bool counted_[kAssetKinds] = {true, true, true, true, true, true};
+    std::vector<IndexUse> indexUses_;
+    bool damaged_ = false;
+    int mode_ = 0;
 };
 }  // namespace
 
 bool ParseAssetDescription(const std::string& text, const std::string& baseDir, AssetWriter* writer,
-                           std::string* error) {
+                           std::string* error, std::vector<std::string>* warnings) {
     std::vector<Section> sections;
     std::string why;
     if (!ParseSections(text, &sections, &why)) {
@@ -1199,14 +1353,14 @@ bool ParseAssetDescription(const std::string& text, const std::string& baseDir, 
         return false;
     }
     Reader r(baseDir.empty() ? "." : baseDir, writer);
-    if (!r.Run(sections)) {
-        if (error) *error = r.error;
-        return false;
-    }
-    return true;
+    const bool ok = r.Run(sections);
+    if (warnings) *warnings = r.warnings;
+    if (!ok && error) *error = r.error;
+    return ok;
 }
 
-bool PackFile(const std::string& descriptionPath, const std::string& outputPath, std::string* error) {
+bool PackFile(const std::string& descriptionPath, const std::string& outputPath, std::string* error,
+              std::vector<std::string>* warnings) {
     std::ifstream f(descriptionPath, std::ios::binary);
     if (!f) {
         if (error) *error = "cannot read " + descriptionPath;
@@ -1216,7 +1370,7 @@ bool PackFile(const std::string& descriptionPath, const std::string& outputPath,
     const size_t slash = descriptionPath.rfind('/');
     const std::string base = slash == std::string::npos ? "." : descriptionPath.substr(0, slash);
     AssetWriter w;
-    if (!ParseAssetDescription(text, base, &w, error)) return false;
+    if (!ParseAssetDescription(text, base, &w, error, warnings)) return false;
     return w.WriteFile(outputPath, error);
 }
 

@@ -485,6 +485,13 @@ public:
     bool WriteFile(const std::string& path, std::string* error = nullptr);
 
     int CodeCount() const { return int(code_.size()); }
+    // How many entries these tables hold so far (empty slots included).
+    int ObjectCount() const { return int(objects_.size()); }
+    int SpriteCount() const { return int(sprites_.size()); }
+    int BackgroundCount() const { return int(backgrounds_.size()); }
+    int RoomCount() const { return int(rooms_.size()); }
+    int TexturePageItemCount() const { return int(items_.size()); }
+    int TexturePageCount() const { return int(pages_.size()); }
 
 private:
     struct Chunk {
