@@ -33,7 +33,7 @@ packer::VectorDataSpec Scene() {
     sub.meshes.push_back(m);
     shape.subShapes.push_back(sub);
     v.items.push_back(shape);
-    v.bounds = {0, 500, 0, 220};
+    v.bounds = {0, 10000, 0, 4600};  // twips: 500 x 230 pixels
     packer::VectorFrameSpec f;
     for (int o = 0; o < kObjects; ++o) {
         packer::VectorObjectSpec obj;

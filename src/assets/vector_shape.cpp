@@ -60,6 +60,10 @@ struct Cursor {
     }
 };
 
+// Shape coordinates are twentieths of a pixel; the bounds are kept in pixels, so that the size, box and
+// cull radius taken from them are the drawn shape's.
+constexpr float kPixelsPerTwip = 0.05f;
+
 // Float to int by truncation; NaN and values out of range give 0.
 int32_t TruncToInt(double v) {
     if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
@@ -411,7 +415,7 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t length, int32_t xo, i
     };
     frames->kept = c.U32();
     const uint32_t frameTotal = c.U32();
-    for (float& b : frames->bounds) b = c.F32();
+    for (float& b : frames->bounds) b = c.F32() * kPixelsPerTwip;
     const uint32_t maskTotal = c.U32(), maskW = c.U32(), maskH = c.U32();
     if (!c.ok || frameTotal > 0x7FFFFFFFu || !c.Fits(frameTotal, 20)) return failFrames();
     frames->count = int32_t(frameTotal);
@@ -419,11 +423,12 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t length, int32_t xo, i
     for (uint32_t f = 0; f < frameTotal; ++f) {
         VectorFrame& fr = frames->frames[f];
         const uint32_t objects = c.U32();
-        for (float& b : fr.bounds) b = c.F32();
+        for (float& b : fr.bounds) b = c.F32() * kPixelsPerTwip;
         if (!c.Fits(objects, 100)) return failFrames();
         fr.objects.resize(objects);
         for (VectorObject& o : fr.objects) {
             std::memcpy(&o, c.Bytes(sizeof(VectorObject)), sizeof(VectorObject));
+            for (float& b : o.bounds) b *= kPixelsPerTwip;
             c.Bytes(12);  // three words the loader does not read
         }
     }

@@ -1,6 +1,7 @@
 // Vector-shape data of vector sprites: the parsed form of a ".qds" file or of the vector part of a SPRT
 // record. All words of the data are 32-bit little-endian; coordinates are in twentieths of a pixel (the
-// drawing scales them by 0.05). The parse copies everything it keeps, so the bytes may be freed after.
+// drawing scales them by 0.05). The bounds (of all frames, of each frame and of each object) are kept in
+// pixels: the parse scales them by 0.05. The parse copies everything it keeps, so the bytes may be freed after.
 //
 // Layout: header word H (bit 31: the low bits are the JPEG-tables length T and a version word V follows;
 // otherwise T = H, V = 4); T bytes of shared JPEG tables padded to 4; item count N and N items; the frames
@@ -82,19 +83,19 @@ struct VectorItem {
 struct VectorObject {
     uint32_t header[4];
     uint32_t colourTransform[8];
-    float bounds[4];
+    float bounds[4];  // pixels
     float transform[6];
 };
 
 struct VectorFrame {
-    float bounds[4] = {};  // left, right, top, bottom
+    float bounds[4] = {};  // left, right, top, bottom, in pixels
     std::vector<VectorObject> objects;
 };
 
 struct VectorFrameList {
     uint32_t kept = 0;
     int32_t count = 0;
-    float bounds[4] = {};  // left, right, top, bottom of all frames
+    float bounds[4] = {};  // left, right, top, bottom of all frames, in pixels
     VectorFrame* frames = nullptr;
     int32_t version = 4;
 };

@@ -9,6 +9,7 @@
 #include "audio/audio_groups.h"
 #include "audio/audio_ogg.h"
 #include "audio/audio_recording.h"
+#include "audio/audo_chunk.h"
 #include "audio/sound_table.h"
 #include "core/console.h"
 #include "core/error_report.h"
@@ -1203,33 +1204,23 @@ bool AudioGroup_Load(const ChunkContext& c) {
 
 bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int32_t group) {
     QuietConsole()->Output("Audio_WAVs()\n");
-    const AssetView file(image, imageSize);
-    uint32_t count = 0;
-    if (length < 4) return false;
-    memcpy(&count, body, 4);
-    if (uint64_t(count) * 4 > length - 4) return false;
-    std::vector<uint32_t> offsets(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        memcpy(&offsets[i], body + 4 + 4 * i, 4);
-        uint32_t size = 0;
-        if (offsets[i] != 0 && (!file.U32(offsets[i], &size) || !file.Holds(uint64_t(offsets[i]) + 4, size))) return false;
-    }
+    std::vector<AudoEntry> entries;
+    if (!Audo_ReadEntries(body, length, image, imageSize, &entries)) return false;
     for (CAudioSound* s : g_Engine.sounds) {
         if (!s) continue;
         if (AudioGroupTable_Count() == 0) s->group = 0;
         if (s->group != group) continue;
         s->audoEntry = nullptr;
         s->audoSize = 0;
-        if (s->audoIndex < 0 || uint32_t(s->audoIndex) >= count || offsets[size_t(s->audoIndex)] == 0) continue;
-        const uint32_t at = offsets[size_t(s->audoIndex)];
-        file.U32(at, &s->audoSize);
-        s->audoEntry = image + at + 4;
+        if (s->audoIndex < 0 || uint32_t(s->audoIndex) >= entries.size()) continue;
+        s->audoEntry = entries[size_t(s->audoIndex)].bytes;
+        s->audoSize = entries[size_t(s->audoIndex)].size;
     }
     return true;
 }
 
 bool Audio_ReadAUDO(const ChunkContext& c) {
-    if (!NewAudioMode()) return true;  // the legacy table reads its samples its own way
+    if (!NewAudioMode()) return true;  // the legacy table's are Wave_Init's (Waves_ReadChunk chooses)
     if (!Audio_WAVs(c.body, c.length, c.file, c.fileSize, 0)) return FormatError("AUDO");
     return true;
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-
-#include "audio/al_library.h"
 #include <vector>
 
+#include "audio/al_library.h"
+#include "audio/audo_chunk.h"
 #include "audio/legacy_music.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -112,6 +112,7 @@ void CSound::Reset() {
     stream = nullptr;
     streamSize = 0;
     sampleData = nullptr;
+    sampleSize = 0;
     volume = 1.0f;
     pan = 0.0f;
     preload = 1;
@@ -144,8 +145,10 @@ int32_t CSound::LoadHardware() {
     } else {
         if (kind >= 0 && kind != 3) {
             if (!stream && !sampleData) return -1;
-            // Bytes the library cannot read still get their slot: it plays nothing.
-            slot = stream ? Slot_Create(kind, stream, streamSize) : Slot_Create(kind);
+            // Bytes the library cannot read still get their slot: it plays nothing. The embedded file comes
+            // first; a music record (kind 1) makes no buffer of it.
+            if (sampleData) slot = kind == 1 ? Slot_Create(kind) : Slot_Create(kind, sampleData, sampleSize);
+            else slot = Slot_Create(kind, stream, streamSize);
         }
         if (kind == 3) slot = Slot_Create(3);
     }
@@ -188,6 +191,22 @@ bool Sound_Init(const ChunkContext& c) {
         g_SoundTables.soundNames[i] = String_Duplicate(name ? name : "");
         return true;
     });
+}
+
+bool Wave_Init(const ChunkContext& c) {
+    QuietConsole()->Output("Wave_Init()\n");
+    std::vector<AudoEntry> entries;
+    if (!Audo_ReadEntries(c.body, c.length, c.file, c.fileSize, &entries)) {
+        MainConsole()->Output("Format error loading AUDO\n");
+        return false;
+    }
+    for (CSound* s : g_SoundTables.sounds) {
+        if (!s) continue;
+        const bool held = s->audoIndex >= 0 && uint32_t(s->audoIndex) < entries.size();
+        s->sampleData = held ? entries[size_t(s->audoIndex)].bytes : nullptr;
+        s->sampleSize = held ? entries[size_t(s->audoIndex)].size : 0;
+    }
+    return true;
 }
 
 bool Sound_Prepare() {
@@ -254,6 +273,7 @@ void Sound_FreeAll() {
 }
 
 bool Sounds_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_Load(c) : Sound_Init(c); }
+bool Waves_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_ReadAUDO(c) : Wave_Init(c); }
 
 void Sound_StartSystem() {
     Music_Stop();

@@ -17,7 +17,8 @@ public:
     char* fileName = nullptr;   // without folders
     uint8_t* stream = nullptr;  // the file's bytes (sound_add), owned
     uint32_t streamSize = 0;
-    const uint8_t* sampleData = nullptr;  // in the asset file (none until an AUDO reader exists)
+    const uint8_t* sampleData = nullptr;  // the sound's embedded file in the game file (Wave_Init), else null
+    uint32_t sampleSize = 0;
     int32_t kind = -1;
     int32_t effects = 0;
     float volume = 1.0f, pan = 0.0f;
@@ -42,6 +43,9 @@ public:
 
 // ---- the legacy table ----
 bool Sound_Init(const ChunkContext& chunk);  // SOND reader; false when an entry lies outside the file
+// AUDO reader: each record gets the embedded file of its AUDO index as its sample data (none for an index
+// without an entry); false when the chunk's entries lie outside the file. Runs after Sound_Init.
+bool Wave_Init(const ChunkContext& chunk);
 bool Sound_Prepare();                        // makes the hardware sounds of the preloaded records
 int32_t Sound_Add(const char* file, int32_t kind, bool preload);  // new index, or -1
 bool Sound_Replace(int32_t index, const char* file, int32_t kind, bool preload);
@@ -58,6 +62,8 @@ void Sound_FreeAll();  // frees every record and name and empties the table
 
 // The SOND chunk: Audio_Load in new-audio mode, else Sound_Init.
 bool Sounds_ReadChunk(const ChunkContext& chunk);
+// The game file's AUDO chunk: Audio_ReadAUDO in new-audio mode, else Wave_Init.
+bool Waves_ReadChunk(const ChunkContext& chunk);
 
 // ---- the output ----
 // Opens the audio library's output (once per process) with an empty slot table.

@@ -88,7 +88,7 @@ const ChunkReaderEntry kChunkReaders[] = {
     {asset::kTagEXTN, Extension_ReadChunk},
     {asset::kTagSOND, Sounds_ReadChunk},
     {asset::kTagAGRP, AudioGroup_Load},
-    {asset::kTagAUDO, Audio_ReadAUDO},
+    {asset::kTagAUDO, Waves_ReadChunk},
     {asset::kTagSPRT, Sprite_Load},
     {asset::kTagBGND, Background_Load},
     {asset::kTagFONT, Font_Load},

@@ -45,6 +45,7 @@ constexpr int32_t kInlineReals = 4;
 struct DLLFunctionRecord {
     std::string dllPath;       // the resolved path (absolute, inside the game's folder)
     OSLibrary* module = nullptr;  // null after DLL_Free
+    bool package = false;      // made for an extension package: DLL_Free leaves it alone
     std::string functionName;
     void* address = nullptr;
     uint32_t stdcallFlag = 0;  // 1: found only under the decorated name
@@ -60,8 +61,13 @@ struct DLLCallState {
     std::vector<DLLFunctionRecord> records;
     std::vector<DLLEntry> entries;  // one per record, same index
     double entryLimit = 0;          // entries.size() as a real: external_call's bound for a real index
-    // Every handle this table opened and has not closed (one per load of a path).
-    std::vector<OSLibrary*> opened;
+    // Every handle this table opened and has not closed (one per load of a path), with the number of
+    // records that hold it: a library is closed when its last record lets go of it.
+    struct Opened {
+        OSLibrary* module;
+        int32_t holds;
+    };
+    std::vector<Opened> opened;
 };
 DLLCallState g_DLL;
 // The settings keep one place for the whole process (a reset builds them afresh there), so a call reads
@@ -240,9 +246,9 @@ bool DLL_ResolvePath(const char* file, std::string* out, int* errorCode) {
     return true;
 }
 
-int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t argCount, const int32_t* argTypes,
-                   bool resultIsString) {
-    (void)callType;  // the convention follows the export found
+namespace {
+int32_t Define(const char* file, const char* name, int32_t argCount, const int32_t* argTypes, bool resultIsString,
+               bool package) {
     if (!name) name = "";
     if (argCount > kDLLMaxArguments || argCount < 0) {
         DebugConsole()->Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n",
@@ -267,12 +273,11 @@ int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t
         MainConsole()->Output("LoadLibraryA failed with error code %d\n", code);
         return -1;
     }
+    // The library a record of that path still holds is used again (a script's free of its own records
+    // leaves a package's holding it).
     OSLibrary* module = nullptr;
-    for (auto it = g_DLL.records.rbegin(); it != g_DLL.records.rend(); ++it)
-        if (it->dllPath == path) {
-            module = it->module;
-            break;
-        }
+    for (auto it = g_DLL.records.rbegin(); it != g_DLL.records.rend() && !module; ++it)
+        if (it->dllPath == path) module = it->module;
     bool loadedNow = false;
     if (!module) {
         std::string why;
@@ -303,7 +308,10 @@ int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t
         if (loadedNow) OS_LibraryClose(module);
         return -1;
     }
-    if (loadedNow) g_DLL.opened.push_back(module);
+    if (loadedNow) g_DLL.opened.push_back({module, 0});
+    for (DLLCallState::Opened& o : g_DLL.opened)
+        if (o.module == module) ++o.holds;
+    r.package = package;
     r.argCount = argCount;
     std::memcpy(r.argTypes, types, sizeof types);
     for (int32_t i = 0, strings = 0, reals = 0; i < argCount; ++i)
@@ -323,6 +331,19 @@ int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t
            reinterpret_cast<void*>(&CallbackAddReal), reinterpret_cast<void*>(&CallbackAddString));
     }
     return index;
+}
+}  // namespace
+
+int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t argCount, const int32_t* argTypes,
+                   bool resultIsString) {
+    (void)callType;  // the convention follows the export found
+    return Define(file, name, argCount, argTypes, resultIsString, false);
+}
+
+int32_t DLL_DefineForPackage(const char* file, const char* name, int32_t callType, int32_t argCount,
+                             const int32_t* argTypes, bool resultIsString) {
+    (void)callType;
+    return Define(file, name, argCount, argTypes, resultIsString, true);
 }
 
 namespace {
@@ -460,24 +481,22 @@ void DLL_Free(const char* file) {
     std::string resolved;
     int code = 0;
     DLL_ResolvePath(file, &resolved, &code);
-    OSLibrary* closed = nullptr;
     for (DLLFunctionRecord& r : g_DLL.records) {
-        if (!r.module || (r.dllPath != file && r.dllPath != resolved)) continue;
-        if (!closed) closed = r.module;
-        // Every record of that load lets go of the module, so none points into the unloaded object.
-        if (r.module == closed) {
-            r.module = nullptr;
-            r.address = nullptr;
-            g_DLL.entries[size_t(&r - g_DLL.records.data())] = DLLEntry{};
-        }
+        if (!r.module || r.package || (r.dllPath != file && r.dllPath != resolved)) continue;
+        OSLibrary* module = r.module;
+        r.module = nullptr;
+        r.address = nullptr;
+        g_DLL.entries[size_t(&r - g_DLL.records.data())] = DLLEntry{};
+        // The library closes with the last record that holds it, so no record points into an unloaded object.
+        for (auto it = g_DLL.opened.begin(); it != g_DLL.opened.end(); ++it)
+            if (it->module == module) {
+                if (--it->holds == 0) {
+                    g_DLL.opened.erase(it);
+                    OS_LibraryClose(module);
+                }
+                break;
+            }
     }
-    if (!closed) return;
-    for (auto it = g_DLL.opened.begin(); it != g_DLL.opened.end(); ++it)
-        if (*it == closed) {
-            g_DLL.opened.erase(it);
-            break;
-        }
-    OS_LibraryClose(closed);
 }
 
 int32_t DLL_FunctionCount() { return int32_t(g_DLL.records.size()); }
@@ -490,6 +509,6 @@ const void* DLL_FunctionModule(int32_t index) {
 }
 
 void DLLCalls_ResetState() {
-    for (OSLibrary* m : g_DLL.opened) OS_LibraryClose(m);
+    for (const DLLCallState::Opened& o : g_DLL.opened) OS_LibraryClose(o.module);
     g_DLL = DLLCallState{};
 }

@@ -1,6 +1,7 @@
 // Native calls into the shared objects a game ships in its folder ("DLL" functions). DLL_Define opens a
 // library once per path, finds an export by its plain name or by the decorated name "_name@bytes", and
-// records its signature; DLL_Call converts script values and calls the export; DLL_Free unloads.
+// records its signature; DLL_Call converts script values and calls the export; DLL_Free lets go of a
+// script's definitions of a file, and the library unloads when no definition holds it.
 //
 // Loading is confined to the game's folder: a name resolves only to an existing file inside the bundle
 // folder (LoadSave_BundleFolder), as an absolute path, never through ".." or a symbolic link that leaves
@@ -31,14 +32,20 @@ constexpr int kDLLErrorBadImage = 193;     // the loader refused the file (its r
 
 // Index of the new definition, or -1 (with the reason printed). The call type is not used: the convention
 // follows the export found. argTypes holds argCount entries, 1 for a string, anything else a real.
+// Definitions of one path share its library while any of them holds it.
 int32_t DLL_Define(const char* file, const char* name, int32_t callType, int32_t argCount, const int32_t* argTypes,
                    bool resultIsString);
+// The same for a function of an extension package: DLL_Free leaves such a definition and its library alone.
+int32_t DLL_DefineForPackage(const char* file, const char* name, int32_t callType, int32_t argCount,
+                             const int32_t* argTypes, bool resultIsString);
 // The result becomes the real 0; then, when the index names a definition, argc equals its argument count
 // and its library is loaded, the export is called and its result (a real, or a new string) stored. args
 // holds argc values.
 void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result);
-// Unloads the library of every definition made for this file (the name as given to DLL_Define, or its
-// resolved path); the definitions keep their indices and their calls give 0 from then on.
+// Lets go of the library for every script definition made for this file (the name as given to DLL_Define,
+// or its resolved path); those definitions keep their indices and their calls give 0 from then on. The
+// library is unloaded when no definition holds it any more: a package's definitions of the same file
+// keep it loaded and working.
 void DLL_Free(const char* file);
 
 // The game's folder, absolute, with a trailing '/'; "" when there is none. Libraries load only from inside it.

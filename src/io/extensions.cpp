@@ -204,8 +204,10 @@ bool Extension_Prepare() {
                 for (int j = 0; j < kExtensionMaxArgTypes; ++j) types[j] = fn.ArgType(j) == 1 ? 1 : 0;
                 char path[1024];
                 std::snprintf(path, sizeof path, "%s%s", folder.c_str(), f.fileName.c_str());
-                g_Ext.dllIndex[size_t(id)] = DLL_Define(path, fn.externalName.c_str(), fn.kind == 12 ? 0 : 1,
-                                                        fn.argCount, types, fn.returnType == 1);
+                // The package's definitions hold the library: a script's external_free of the same file
+                // leaves them working.
+                g_Ext.dllIndex[size_t(id)] = DLL_DefineForPackage(
+                    path, fn.externalName.c_str(), fn.kind == 12 ? 0 : 1, fn.argCount, types, fn.returnType == 1);
                 g_Ext.kind[size_t(id)] = 0;
             }
     }

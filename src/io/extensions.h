@@ -1,7 +1,8 @@
 // Extension packages: the EXTN chunk's packages, each with files (shared objects in the game's folder)
 // that declare functions scripts call by name and may name an initialisation and a finalisation function.
-// Extension_Load reads the chunk; Extension_Prepare binds every declared function through DLL_Define and
-// builds the tables by function id; the engine runs the initialisation functions at game start and the
+// Extension_Load reads the chunk; Extension_Prepare binds every declared function through
+// DLL_DefineForPackage (a script's external_free of the same file leaves them bound) and builds the
+// tables by function id; the engine runs the initialisation functions at game start and the
 // finalisation functions at game end. A name that is not a script resolves to 500000 + its id, and the
 // interpreter hands such calls to Extension_Call.
 //

@@ -81,8 +81,8 @@ TEST(RuntimeSprites, VectorFilesByExtensionAndBrokenVectorDataRefused) {
     sub.meshes.push_back({0, {0, 0, 200, 0, 0, 200}, {{0, 1, 2}}});
     shape.subShapes.push_back(sub);
     v.items.push_back(shape);
-    v.bounds = {0, 24, 0, 16};
-    v.frames.push_back({{0, 24, 0, 16}, 1});
+    v.bounds = {0, 480, 0, 320};  // twips: 24 x 16 pixels
+    v.frames.push_back({{0, 480, 0, 320}, 1});
     v.maskWidth = 4;
     v.maskHeight = 2;
     v.masks.push_back(packer::MaskRuns({1, 1, 0, 0, 0, 0, 1, 1}));

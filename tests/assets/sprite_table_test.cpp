@@ -137,8 +137,8 @@ TEST(SpriteChunk, VectorRecordsListTheirPageItemsForBitmapFills) {
         fill.id = 9;
         fill.pageItem = pageIndex;
         v.items.push_back(fill);
-        v.bounds = {0, 12, 0, 6};
-        v.frames.push_back({{0, 12, 0, 6}, 0});
+        v.bounds = {0, 240, 0, 120};  // twips: 12 x 6 pixels
+        v.frames.push_back({{0, 240, 0, 120}, 0});
         v.maskWidth = 12;
         v.maskHeight = 6;
         v.masks.push_back(packer::MaskRuns(std::vector<uint8_t>(72, 1)));

@@ -2,6 +2,7 @@
 // numeric helpers of the vector drawing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "assets/sprite.h"
@@ -110,8 +111,8 @@ TEST(VectorBitmaps, EmbeddedImageKinds) {
 TEST(VectorData, AssetDataKeepTheRecordsBoxUnlessPrecise) {
     packer::VectorDataSpec v;
     v.version = 4;
-    v.bounds = {-2, 10, -3, 6};
-    v.frames = {{{-2, 10, -3, 6}, 0}, {{0, 4, 0, 4}, 2}};
+    v.bounds = {-40, 200, -60, 120};  // twips: -2, 10, -3, 6 pixels
+    v.frames = {{{-40, 200, -60, 120}, 0}, {{0, 80, 0, 80}, 2}};
     const std::vector<uint8_t> data = packer::BuildVectorData(v);
     for (const bool precise : {false, true}) {
         CSprite s;
@@ -129,6 +130,53 @@ TEST(VectorData, AssetDataKeepTheRecordsBoxUnlessPrecise) {
         EXPECT_EQ(s.vectorFrames->frames[1].objects.size(), 2u);
         s.kind = SPRITE_KIND_VECTOR;
         EXPECT_EQ(s.GetFrameBounds(1).right, 4);
+    }
+}
+
+// The bounds are twips: a file's size, box and cull radius are the pixels they cover, truncated; the
+// run-length masks' size wins over the bounds.
+TEST(VectorData, SizeBoxAndCullRadiusComeFromTheBoundsInPixels) {
+    struct Case {
+        const char* what;
+        std::array<float, 4> bounds;  // left, right, top, bottom, twips
+        int originX, originY;
+        bool masks;
+        int width, height, left, top, right, bottom, cull;
+    };
+    const Case cases[] = {
+        {"a 32-pixel square", {0, 640, 0, 640}, 0, 0, false, 32, 32, 0, 0, 32, 32, 45},  // 45.25
+        {"halves truncated toward zero", {-30, 650, -10, 330}, 16, 8, false, 32, 16, -1, 0, 32, 16, 18},  // 18.79
+        {"under a pixel", {0, 19, 0, 19}, 0, 0, false, 0, 0, 0, 0, 0, 0, 0},
+        {"masks give the size", {0, 640, 0, 320}, 0, 0, true, 2, 1, 0, 0, 32, 16, 35},  // 35.78
+    };
+    for (const Case& c : cases) {
+        packer::VectorDataSpec v;
+        v.version = 6;
+        v.bounds = c.bounds;
+        v.frames = {{c.bounds, 0}};
+        if (c.masks) {
+            v.maskWidth = 2;
+            v.maskHeight = 1;
+            v.masks.push_back(packer::MaskRuns({1, 0}));
+        }
+        const std::vector<uint8_t> data = packer::BuildVectorData(v);
+        CSprite s;
+        ASSERT_TRUE(s.LoadVectorData(data.data(), uint32_t(data.size()), c.originX, c.originY)) << c.what;
+        s.kind = SPRITE_KIND_VECTOR;
+        EXPECT_EQ(s.width, c.width) << c.what;
+        EXPECT_EQ(s.height, c.height) << c.what;
+        EXPECT_EQ(s.cullRadius, c.cull) << c.what;
+        const SpriteRect frame = s.GetFrameBounds(0);
+        EXPECT_EQ(frame.right, c.right) << c.what;
+        EXPECT_EQ(frame.bottom, c.bottom) << c.what;
+        // The box as loaded, and again when a box mode change works it out from the kept bounds.
+        for (const bool recomputed : {false, true}) {
+            if (recomputed) s.SetBoundingBoxMode(SPRITE_BOX_FULL);
+            EXPECT_EQ(s.bboxLeft, c.left) << c.what << recomputed;
+            EXPECT_EQ(s.bboxTop, c.top) << c.what << recomputed;
+            EXPECT_EQ(s.bboxRight, c.right) << c.what << recomputed;
+            EXPECT_EQ(s.bboxBottom, c.bottom) << c.what << recomputed;
+        }
     }
 }
 

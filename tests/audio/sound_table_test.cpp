@@ -29,7 +29,8 @@ using testsupport::Call;
 namespace {
 RValue N(double d) { return RValue(d); }
 
-// A FORM file holding one SOND chunk: entries of 9 words, strings after them.
+// A FORM file holding one SOND chunk (entries of 9 words, strings after them; entry i names AUDO entry
+// i) and, when waves are given, an AUDO chunk of them (an empty one: a 0 entry offset).
 struct SondEntry {
     const char* name;  // null: a 0 entry offset
     int32_t kind;
@@ -39,7 +40,7 @@ struct SondEntry {
 };
 class SondFile {
 public:
-    explicit SondFile(const std::vector<SondEntry>& entries) {
+    explicit SondFile(const std::vector<SondEntry>& entries, const std::vector<std::string>& waves = {}) {
         Put32(0x4D524F46u);  // FORM
         Put32(0);
         Put32(0x444E4F53u);  // SOND
@@ -69,12 +70,34 @@ public:
             Set32(at + 8, String(e.extension));
             Set32(at + 12, String(e.file));
         }
+        const uint32_t sondLength = uint32_t(bytes_.size() - body);
+        Set32(body - 4, sondLength);
+        size_t audo = 0;
+        uint32_t audoLength = 0;
+        if (!waves.empty()) {
+            Put32(asset::kTagAUDO);
+            Put32(0);
+            audo = bytes_.size();
+            Put32(uint32_t(waves.size()));
+            for (size_t i = 0; i < waves.size(); ++i) Put32(0);
+            for (size_t i = 0; i < waves.size(); ++i) {
+                if (waves[i].empty()) continue;
+                Set32(audo + 4 + 4 * i, uint32_t(bytes_.size()));
+                Put32(uint32_t(waves[i].size()));
+                bytes_.insert(bytes_.end(), waves[i].begin(), waves[i].end());
+                while (bytes_.size() % 4) bytes_.push_back(0);
+            }
+            audoLength = uint32_t(bytes_.size() - audo);
+            Set32(audo - 4, audoLength);
+        }
         Set32(4, uint32_t(bytes_.size() - 8));
-        Set32(body - 4, uint32_t(bytes_.size() - body));
-        ctx_ = ChunkContext{bytes_.data(), uint32_t(bytes_.size()), bytes_.data() + body, uint32_t(bytes_.size() - body),
-                            uint32_t(body), asset::kTagSOND};
+        ctx_ = ChunkContext{bytes_.data(), uint32_t(bytes_.size()), bytes_.data() + body, sondLength, uint32_t(body),
+                            asset::kTagSOND};
+        waves_ = ChunkContext{bytes_.data(), uint32_t(bytes_.size()), bytes_.data() + audo, audoLength, uint32_t(audo),
+                              asset::kTagAUDO};
     }
     const ChunkContext& Chunk() const { return ctx_; }
+    const ChunkContext& Waves() const { return waves_; }
     std::vector<uint8_t>& Bytes() { return bytes_; }
 
 private:
@@ -92,7 +115,7 @@ private:
         return at;
     }
     std::vector<uint8_t> bytes_;
-    ChunkContext ctx_{};
+    ChunkContext ctx_{}, waves_{};
 };
 
 class Sounds : public ::testing::Test {
@@ -305,4 +328,75 @@ TEST_F(Sounds, AWaveSoundPlaysThroughTheAudioLibrary) {
     EXPECT_EQ(SoundSlot_Buffer(Sound_Get(Sound_Add("sfx/beep.wav", 0, true))->hardwareSlot), 0);
     Sound_Get(id)->Discard();
     EXPECT_FALSE(alIsBuffer(buffer));
+}
+
+TEST_F(Sounds, EmbeddedFilesAreTheLegacyRecordsSamples) {
+    const std::string tone = WaveFile({1000, -1000, 2000, -2000}, 8000);
+    // Records 0 and 2 have embedded files, record 1 an AUDO index without an entry, record 3 one past the
+    // chunk's entries; record 2 is music (kind 1).
+    SondFile f({{"snd_tone", 0, ".wav", "tone.wav", 1}, {"snd_gone", 0, ".wav", "gone.wav", 1},
+                {"snd_theme", 1, ".wav", "theme.wav", 0}, {"snd_far", 0, ".wav", "far.wav", 1}},
+               {tone, "", tone});
+    ASSERT_TRUE(Sounds_ReadChunk(f.Chunk()));
+    ASSERT_TRUE(Waves_ReadChunk(f.Waves()));
+    const CSound* s = Sound_Get(0);
+    ASSERT_NE(s->sampleData, nullptr);
+    EXPECT_EQ(s->sampleSize, tone.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->sampleData), s->sampleSize), tone);
+    EXPECT_EQ(Sound_Get(1)->sampleData, nullptr);
+    EXPECT_EQ(Sound_Get(3)->sampleData, nullptr);
+
+    // Preparing makes the preloaded record's buffer from its embedded file; those without bytes get no slot.
+    ASSERT_TRUE(Sound_Prepare());
+    const int32_t slot = Sound_Get(0)->hardwareSlot;
+    ASSERT_GE(slot, 0);
+    int frequency = 0, size = 0;
+    alGetBufferi(SoundSlot_Buffer(slot), AL_FREQUENCY, &frequency);
+    alGetBufferi(SoundSlot_Buffer(slot), AL_SIZE, &size);
+    EXPECT_EQ(frequency, 8000);
+    EXPECT_EQ(size, 8);
+    EXPECT_EQ(Sound_Get(1)->hardwareSlot, -1);
+    EXPECT_EQ(Sound_Get(3)->hardwareSlot, -1);
+    // A music record keeps its slot without a buffer.
+    const int32_t theme = Sound_Get(2)->GetHardwareSlot();
+    ASSERT_GE(theme, 0);
+    EXPECT_EQ(SoundSlot_Buffer(theme), 0);
+
+    // It plays through its slot's first source.
+    EXPECT_FALSE(LegacySound_IsPlaying("tone.wav", slot));
+    LegacySound_Play("tone.wav", slot, false);
+    EXPECT_TRUE(LegacySound_IsPlaying("tone.wav", slot));
+    const int source = SoundSlot_Source(slot);
+    alSourcei(source, AL_SOURCE_RELATIVE, 1);
+    alSource3f(source, AL_POSITION, 1, 0, 0);
+    const auto* out = reinterpret_cast<const int16_t*>(static_cast<ALCdevice_null*>(AudioLibrary_Device())->MixOnDemand(1));
+    EXPECT_EQ(out[1], 1000);
+}
+
+TEST_F(Sounds, DamagedWaveChunksFailTheLoad) {
+    const std::string tone = WaveFile({1, 2}, 8000);
+    SondFile f({{"a", 0, ".wav", "a.wav", 0}}, {tone});
+    std::vector<uint8_t>& b = f.Bytes();
+    ASSERT_TRUE(Sounds_ReadChunk(f.Chunk()));
+    const uint32_t body = f.Waves().bodyOffset;
+    uint32_t entry = 0;
+    memcpy(&entry, &b[body + 4], 4);
+    struct Case {
+        const char* what;
+        uint32_t at, value;
+    };
+    const Case cases[] = {
+        {"a count past the body", body, 0x01000000u},
+        {"an entry offset past the file", body + 4, uint32_t(b.size())},
+        {"a size past the file", entry, uint32_t(b.size())},
+    };
+    for (const Case& c : cases) {
+        uint32_t saved = 0;
+        memcpy(&saved, &b[c.at], 4);
+        memcpy(&b[c.at], &c.value, 4);
+        EXPECT_FALSE(Wave_Init(f.Waves())) << c.what;
+        memcpy(&b[c.at], &saved, 4);
+    }
+    EXPECT_TRUE(Wave_Init(f.Waves()));
+    EXPECT_EQ(Sound_Get(0)->sampleSize, tone.size());
 }

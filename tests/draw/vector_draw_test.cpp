@@ -155,7 +155,7 @@ VectorDataSpec MaskScene() {
     VectorDataSpec v;
     v.version = 6;
     v.items = {ShapeItem(1, Square(200)), ShapeItem(2, Square(400))};
-    v.bounds = {0, 20, 0, 20};
+    v.bounds = {0, 400, 0, 400};  // twips: 20 x 20 pixels
     return v;
 }
 

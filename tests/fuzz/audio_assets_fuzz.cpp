@@ -1,6 +1,7 @@
-// The newer audio system's readers of outside data: the input is read as a game file whose SOND, AGRP
-// and AUDO chunks fill the sound tables (then prepared, played, ticked and measured), and again as the
-// file of audio group 1 of a fixed game, loaded by its loader thread.
+// The sound systems' readers of outside data: the input is read as a game file whose SOND, AGRP and
+// AUDO chunks fill the newer system's sound tables (then prepared, played, ticked and measured), again as
+// the file of audio group 1 of a fixed game, loaded by its loader thread, and once more as a game file of
+// the legacy sound system, whose records take their embedded files from AUDO and are played.
 #include <cstring>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "runner/save_area.h"
 
 namespace {
-// Feeds the sound chunks of a FORM image to the engine's readers in file order.
+// Feeds the sound chunks of a FORM image to the readers of the game's sound system in file order.
 void ReadChunks(std::vector<uint8_t>& file) {
     for (uint64_t at = 8; at + 8 <= file.size();) {
         uint32_t tag, len;
@@ -24,9 +25,9 @@ void ReadChunks(std::vector<uint8_t>& file) {
         memcpy(&len, &file[at + 4], 4);
         if (at + 8 + len > file.size()) break;  // the chunk frame is the loader's to check
         const ChunkContext c{file.data(), uint32_t(file.size()), file.data() + at + 8, len, uint32_t(at + 8), tag};
-        if (tag == asset::kTagSOND) Audio_Load(c);
+        if (tag == asset::kTagSOND) Sounds_ReadChunk(c);
         if (tag == asset::kTagAGRP) AudioGroup_Load(c);
-        if (tag == asset::kTagAUDO) Audio_ReadAUDO(c);
+        if (tag == asset::kTagAUDO) Waves_ReadChunk(c);
         at += 8 + uint64_t(len);
     }
 }
@@ -100,6 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         LoadSave_SetFolders("", "");
         Stop();
+
+        // The input as a game of the legacy sound system.
+        Options_SetBit(asset::optn::kBitNewAudio, false);
+        AudioLibrary_SetOutputMode(AudioOutputMode::kNullOnDemand);
+        Sound_StartSystem();
+        ReadChunks(file);
+        Sound_Prepare();
+        // Played by slot under an empty name: a music file name would open that file.
+        for (int32_t i = 0; i < Sound_GetCount() && i < 64; ++i)
+            if (CSound* s = Sound_Get(i)) LegacySound_Play("", s->GetHardwareSlot(), false);
+        LegacySound_Tick();
+        Audio_ResetState();
     });
     return 0;
 }

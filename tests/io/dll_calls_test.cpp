@@ -307,6 +307,38 @@ TEST_F(DllCalls, AFileLoadsOnceAndAFreeUnloadsItForEveryDefinition) {
     EXPECT_EQ(result.val, 0);
 }
 
+TEST_F(DllCalls, AScriptsFreeLeavesAPackagesDefinitionsOfTheFileLoaded) {
+    testsupport::ErrorsReturn errors;
+    const int32_t none[1] = {0};
+    const int32_t package = DLL_DefineForPackage((root / "game/dll_echo.so").c_str(), "echo_init_count", 1, 0, none, false);
+    const int32_t script = DLL_Define("dll_echo.so", "echo_init", 0, 0, none, false);
+    ASSERT_GE(package, 0);
+    ASSERT_GE(script, 0);
+    const void* module = DLL_FunctionModule(package);
+    EXPECT_EQ(DLL_FunctionModule(script), module);
+    RValue result;
+    DLL_Call(script, 0, nullptr, &result);
+    Call(F_ExternalFree, {Str("dll_echo.so")});
+    // Only the script's definition let go: the package's still calls the same loaded library.
+    EXPECT_FALSE(DLL_FunctionLoaded(script));
+    EXPECT_TRUE(DLL_FunctionLoaded(package));
+    DLL_Call(package, 0, nullptr, &result);
+    EXPECT_EQ(result.val, 1) << "the library stayed loaded: its counter kept the call";
+    // Defined again, the script shares the library the package holds.
+    const int32_t again = DLL_Define("dll_echo.so", "echo_init", 0, 0, none, false);
+    EXPECT_EQ(DLL_FunctionModule(again), module);
+    DLL_Call(again, 0, nullptr, &result);
+    DLL_Call(package, 0, nullptr, &result);
+    EXPECT_EQ(result.val, 2);
+    // A free by the resolved path, and again when nothing of the script's is left, changes nothing more.
+    DLL_Free((root / "game/dll_echo.so").c_str());
+    DLL_Free("dll_echo.so");
+    EXPECT_FALSE(DLL_FunctionLoaded(again));
+    EXPECT_TRUE(DLL_FunctionLoaded(package));
+    DLL_Call(package, 0, nullptr, &result);
+    EXPECT_EQ(result.val, 2);
+}
+
 TEST_F(DllCalls, OnlyFilesInsideTheGamesFolderLoad) {
     fs::copy_file(root / "game/dll_echo.so", root / "save/saved.so");
     fs::copy_file(root / "game/dll_echo.so", root / "elsewhere/outside.so");

@@ -111,11 +111,12 @@ EXPORT double add_reals(double a, double b) { return a + b; }
 /* The address a string argument arrives at, and a pointer argument as it is. */
 EXPORT double text_address(const char* s) { return (double)(uintptr_t)s; }
 
-/* Initialisation and finalisation for the extension packages: counted, and the count read back. */
+/* Initialisation and finalisation for the extension packages: counted, and the counts read back. */
 static int g_inits, g_finals;
 EXPORT double echo_init(void) { return ++g_inits; }
 EXPORT double echo_final(void) { return ++g_finals; }
 EXPORT double echo_init_count(void) { return g_inits; }
+EXPORT double echo_final_count(void) { return g_finals; }
 
 /* The runner's entry points, kept for post_event. */
 typedef void (*PostEventFn)(int map, int subtype);

@@ -1,0 +1,14 @@
+; global.starts = 0; room_instance_add(0, 0, 0, oExt)
+push.i 0
+conv.i.v
+pop.v.v $starts$ scope=global
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+push.i 0
+conv.i.v
+call.i room_instance_add argc=4
+popz.v
