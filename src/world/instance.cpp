@@ -49,13 +49,21 @@ struct IdBucket {
     CInstance* first;
     CInstance* last;
 };
-// The instances' tables in one place: the with-list, the recycled blocks and the id map.
+// An instance put back by depth, with its depth and its turn beside it for sorting.
+struct DepthKey {
+    float depth;
+    uint32_t turn;
+    CInstance* inst;
+};
+// The instances' tables in one place: the with-list, the recycled blocks, the id map, and the keys of
+// the last many put back by depth (kept, so that a large step does not ask for the block every time).
 struct InstanceTables {
     WithListHead withList;
     void* freeBlocks = nullptr;
     IdBucket* idBuckets = nullptr;
     uint32_t idMask = 0;
     int32_t idCount = 0;
+    std::vector<DepthKey> depthKeys;
 } g_Instances;
 
 void WithList_Unlink(InstanceNode* n) {
@@ -626,8 +634,14 @@ void InstanceList::InsertAllByDepth(CInstance* const* insts, size_t n) {
         for (size_t k = 0; k < n; ++k) InsertByDepth(insts[k]);
         return;
     }
-    std::vector<CInstance*> moved(insts, insts + n);
-    std::stable_sort(moved.begin(), moved.end(), [](const CInstance* a, const CInstance* b) { return a->depth < b->depth; });
+    // Sorted by depth, equal depths in their turn (a stable sort that needs no block of its own), the
+    // keys beside one another: the comparisons read no instance.
+    std::vector<DepthKey>& moved = g_Instances.depthKeys;
+    moved.resize(n);
+    for (size_t k = 0; k < n; ++k) moved[k] = {insts[k]->depth, uint32_t(k), insts[k]};
+    std::sort(moved.begin(), moved.end(), [](const DepthKey& a, const DepthKey& b) {
+        return a.depth < b.depth || (!(b.depth < a.depth) && a.turn < b.turn);
+    });
     CInstance* node = first;
     first = last = nullptr;
     const auto push = [this](CInstance* i) {
@@ -638,13 +652,13 @@ void InstanceList::InsertAllByDepth(CInstance* const* insts, size_t n) {
     };
     size_t k = 0;
     while (node || k < n) {
-        if (node && (k == n || node->listDepth <= moved[k]->depth)) {
+        if (node && (k == n || node->listDepth <= moved[k].depth)) {
             CInstance* next = node->listNext;
             push(node);
             node = next;
         } else {
-            moved[k]->listDepth = moved[k]->depth;
-            push(moved[k++]);
+            moved[k].inst->listDepth = moved[k].depth;
+            push(moved[k++].inst);
         }
     }
     count += int32_t(n);

@@ -17,6 +17,7 @@ struct WorldStepState {
     StepState step;
     std::vector<CRoom*> roomCopies;
     std::vector<CInstance*> carried;
+    std::vector<CInstance*> moved;  // the depth changes being applied (kept: a large step reuses its block)
 };
 WorldStepState g_WorldStep;
 }  // namespace
@@ -112,7 +113,8 @@ void UpdateActiveLists() {
         for (CInstance* inst : changed) inst->ApplyObjectChange();
     }
     if (p.depthChange.count > 0) {
-        std::vector<CInstance*> moved;
+        std::vector<CInstance*>& moved = g_WorldStep.moved;
+        moved.clear();
         for (int32_t i = 0; i < p.depthChange.count; ++i) {
             CInstance* inst = p.depthChange.items[i];
             if (inst->deactivated || !room) continue;
