@@ -8,7 +8,9 @@
 // - newer mode: instances made at depth 0 that each set a depth of their own (one dynamic layer per
 //   depth: finding and inserting layers by depth);
 // - string_char_at, string_ord_at, string_copy, string_byte_at and string_length over every character of
-//   one long text, one-byte text and two-byte text.
+//   one long text, one-byte text and two-byte text;
+// beside the plainest linear pass over the same instances (a peer for what 4n costs beside n when the
+// instances no longer fit the caches).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -113,6 +115,22 @@ void BM_DepthDecrementAll(benchmark::State& state) {
     TearDownWorld();
 }
 BENCHMARK(BM_DepthDecrementAll)->Arg(kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
+
+// The peer: the plainest linear loop over the same instances, each depth read and written through
+// the room's list. What it costs at 4n beside n is what memory, not the work's order, adds.
+void BM_LinearPassPeer(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const int32_t obj = SetUpWorld(false);
+    MakeFalling(obj, n);
+    for (auto _ : state) {
+        for (auto* node = Object_Get(obj)->allInstances.first; node; node = node->next) node->item->depth -= 1;
+        for (CInstance* i = Room_Running()->activeInstances.first; i; i = i->listNext) i->listDepth = i->depth;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    TearDownWorld();
+}
+BENCHMARK(BM_LinearPassPeer)->Arg(kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
 
 void BM_DestroyDistinctDepths(benchmark::State& state) {
     const int n = int(state.range(0));
