@@ -327,7 +327,7 @@ TEST(StringBuiltins, CharacterPlacesMatchTheWalkOnEveryText) {
     }
     // A number has no string value of its own: its text is read and walked.
     EXPECT_EQ(S(F_StringCharAt, {StrI(12345), StrI(3)}), "3");
-    EXPECT_EQ(StrN(F_StringLength, {StrI(-1.5)}), 4.0);
+    EXPECT_EQ(StrN(F_StringLength, {StrI(-1.5)}), 5.0);  // "-1.50"
     EXPECT_EQ(S(F_StringCopy, {StrI(12345), StrI(2), StrI(70)}), "2345");
 }
 
