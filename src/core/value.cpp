@@ -121,6 +121,7 @@ bool RefString_AppendInPlace(RefString* holder, const RefString* tail) {
     text[la + lb] = 0;
     holder->text = text;
     holder->length = static_cast<int32_t>(la + lb);
+    holder->chars = -1;
     return true;
 }
 

@@ -58,6 +58,10 @@ struct RefString {
     char* text;        // zero-terminated UTF-8, or null
     int32_t refCount;  // touched only atomically (RefString_Retain / RefString_Release)
     int32_t length;    // bytes without the terminator
+    // Characters of the text (UTF-8 sequences as the string built-ins step over them), -1 until one of
+    // them counts it; whatever changes the text sets it back to -1. Equal to length when every
+    // character is one byte, so that a character's place is its index.
+    int32_t chars = -1;
 
     void Retain() { RefCount_Add(refCount); }
     // Drops one reference; true when it was the last (the caller then destroys the holder).

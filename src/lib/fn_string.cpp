@@ -62,6 +62,52 @@ void Filter(RValue& result, const char* s, Keep keep) {
     b.Free();
 }
 
+// A text argument: its text ("" when refused) and, when the argument is a string value, the holder
+// that keeps its byte length and character count.
+struct TextArg {
+    const char* text;
+    RefString* holder;
+};
+TextArg ReadText(RValue* args, int argc, int index) {
+    const char* t = BuiltinArgs{args, argc}.At(index).TextOrEmpty();
+    RefString* h = index < argc && (args[index].kind & KIND_MASK) == VALUE_STRING ? args[index].pRefString : nullptr;
+    return {t, h && h->text == t ? h : nullptr};
+}
+
+size_t ByteLength(const TextArg& s) { return s.holder ? size_t(s.holder->length) : strlen(s.text); }
+
+// Characters of the text, counted once per string value.
+int32_t CharCount(const TextArg& s) {
+    if (!s.holder) return UTF8_Length(s.text);
+    if (s.holder->chars < 0) s.holder->chars = UTF8_LengthN(s.text, size_t(s.holder->length));
+    return s.holder->chars;
+}
+
+// Every character is one byte: a character's place is its index.
+bool OneBytePerChar(const TextArg& s) { return s.holder && CharCount(s) == s.holder->length; }
+
+// Character `index` (0-based) of the text, or its terminator when the text is shorter: as
+// UTF8_Advance, without the walk where the count answers. A place near the start is walked (and a
+// short run of characters below), which costs less than counting a long text.
+constexpr int32_t kWalkBelow = 64;
+const char* CharAt(const TextArg& s, int32_t index) {
+    if (index < kWalkBelow || !s.holder) return UTF8_Advance(s.text, index);
+    if (index >= CharCount(s)) return s.text + s.holder->length;
+    if (OneBytePerChar(s)) return s.text + index;
+    return UTF8_Advance(s.text, index);
+}
+
+// The end of `count` characters from `from` (a character place of s), or the terminator.
+const char* CharsFrom(const TextArg& s, const char* from, int32_t count) {
+    if (count >= kWalkBelow && OneBytePerChar(s)) {
+        const size_t left = size_t(s.text + s.holder->length - from);
+        return from + (size_t(count) < left ? size_t(count) : left);
+    }
+    const char* to = from;
+    for (int32_t k = 0; k < count && *to; ++k) UTF8_DecodeChar(&to);
+    return to;
+}
+
 inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -140,41 +186,37 @@ void String_DeleteChars(char* text, int32_t pos, int32_t count) {
 
 // ---- built-ins ----
 
-QD_BUILTIN(F_StringLength) {
-    RValue_SetReal(&result, UTF8_Length(BuiltinArgs{args, argc}.TextOrEmpty()));
-}
+QD_BUILTIN(F_StringLength) { RValue_SetReal(&result, CharCount(ReadText(args, argc, 0))); }
 
-QD_BUILTIN(F_StringByteLength) {
-    RValue_SetReal(&result, static_cast<double>(strlen(BuiltinArgs{args, argc}.TextOrEmpty())));
-}
+QD_BUILTIN(F_StringByteLength) { RValue_SetReal(&result, static_cast<double>(ByteLength(ReadText(args, argc, 0)))); }
 
 QD_BUILTIN(F_StringCharAt) {
-    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    const TextArg s = ReadText(args, argc, 0);
     int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
     if (pos < 1) pos = 1;
-    const char* at = UTF8_Advance(s, pos - 1);
+    const char* at = CharAt(s, pos - 1);
     const char* end = at;
     if (*end) UTF8_DecodeChar(&end);
     SetStringBytes(result, at, static_cast<size_t>(end - at));
 }
 
 QD_BUILTIN(F_StringOrdAt) {
-    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    const TextArg s = ReadText(args, argc, 0);
     int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
     if (pos < 1) pos = 1;
-    const char* at = UTF8_Advance(s, pos - 1);
+    const char* at = CharAt(s, pos - 1);
     RValue_SetReal(&result, *at ? static_cast<double>(UTF8_DecodeChar(&at)) : -1.0);
 }
 
 QD_BUILTIN(F_StringByteAt) {
-    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    const TextArg s = ReadText(args, argc, 0);
     int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
-    const size_t len = strlen(s);
+    const size_t len = ByteLength(s);
     double byte = 0.0;
     if (len > 0) {
         size_t p = pos < 1 ? 1 : static_cast<size_t>(pos);
         if (p > len) p = len;
-        byte = static_cast<unsigned char>(s[p - 1]);
+        byte = static_cast<unsigned char>(s.text[p - 1]);
     }
     RValue_SetReal(&result, byte);
 }
@@ -192,13 +234,12 @@ QD_BUILTIN(F_StringSetByteAt) {
 }
 
 QD_BUILTIN(F_StringCopy) {
-    const char* s = BuiltinArgs{args, argc}.TextOrEmpty();
+    const TextArg s = ReadText(args, argc, 0);
     const int32_t pos = BuiltinArgs{args, argc}.At(1).Int();
     int32_t count = BuiltinArgs{args, argc}.At(2).Int();
     if (count < 0) count = 0;
-    const char* from = UTF8_Advance(s, (pos < 1 ? 1 : pos) - 1);
-    const char* to = from;
-    for (int32_t k = 0; k < count && *to; ++k) UTF8_DecodeChar(&to);
+    const char* from = CharAt(s, (pos < 1 ? 1 : pos) - 1);
+    const char* to = CharsFrom(s, from, count);
     SetStringBytes(result, from, static_cast<size_t>(to - from));
 }
 
@@ -211,14 +252,14 @@ QD_BUILTIN(F_StringDelete) {
 
 QD_BUILTIN(F_StringInsert) {
     const char* sub = BuiltinArgs{args, argc}.TextOrEmpty();
-    const char* s = BuiltinArgs{args, argc}.At(1).TextOrEmpty();
+    const TextArg s = ReadText(args, argc, 1);
     int64_t k = int64_t(BuiltinArgs{args, argc}.At(2).Int()) - 1;  // a position of INT32_MIN stays far below 0, clamped
-    const int32_t n = UTF8_Length(s);
+    const int32_t n = CharCount(s);
     if (k < 0) k = 0;
     if (k > n) k = n;
-    const char* at = UTF8_Advance(s, int32_t(k));
+    const char* at = CharAt(s, int32_t(k));
     TextBuffer b;
-    b.Append(s, static_cast<size_t>(at - s));
+    b.Append(s.text, static_cast<size_t>(at - s.text));
     b.Append(sub);
     b.Append(at);
     RValue_SetString(&result, b.data);

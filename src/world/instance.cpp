@@ -1,5 +1,6 @@
 #include "world/instance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -48,13 +49,21 @@ struct IdBucket {
     CInstance* first;
     CInstance* last;
 };
-// The instances' tables in one place: the with-list, the recycled blocks and the id map.
+// An instance put back by depth, with its depth and its turn beside it for sorting.
+struct DepthKey {
+    float depth;
+    uint32_t turn;
+    CInstance* inst;
+};
+// The instances' tables in one place: the with-list, the recycled blocks, the id map, and the keys of
+// the last many put back by depth (kept, so that a large step does not ask for the block every time).
 struct InstanceTables {
     WithListHead withList;
     void* freeBlocks = nullptr;
     IdBucket* idBuckets = nullptr;
     uint32_t idMask = 0;
     int32_t idCount = 0;
+    std::vector<DepthKey> depthKeys;
 } g_Instances;
 
 void WithList_Unlink(InstanceNode* n) {
@@ -170,6 +179,8 @@ CInstance::~CInstance() {
     // A pending object change leaves the instance on its former type's lists until the step applies it.
     if (previousObject) Object_RemoveInstance(previousObject, this);
     if (object) Object_RemoveInstance(object, this);
+    // Nothing may keep naming a deleted instance, whatever lists its types' changes left it on.
+    Object_ForgetInstance(this);
     FreeSkeletonAnimation();
     if (tableIndex >= 0) QDObjectTable::Remove(tableIndex);
     tableIndex = -1;
@@ -605,6 +616,52 @@ void InstanceList::InsertByDepth(CInstance* inst) {
     inst->listNext = n->listNext;
     if (n->listNext) n->listNext->listPrev = inst; else last = inst;
     n->listNext = inst;
+}
+
+void InstanceList::InsertAllByDepth(CInstance* const* insts, size_t n) {
+    // A few go in by the walk: it ends near the tail, where a merge would pass every node.
+    constexpr size_t kWalkAtMost = 8;
+    bool merge = n > kWalkAtMost;
+    // The walk puts an instance after the last node from the tail whose recorded depth is not greater
+    // than its own. In a list of ascending depths that is after every node of its depth or less, so
+    // the moved instances sorted stably by depth and merged in behind the nodes of equal depth take
+    // exactly the walk's places. A NaN depth stops the walk at whatever node it meets, and a list that
+    // is not in order (one walked past such a node) has no such rule: those keep the walk.
+    for (size_t k = 0; merge && k < n; ++k) merge = !std::isnan(insts[k]->depth);
+    for (CInstance* i = first; merge && i; i = i->listNext)
+        merge = !std::isnan(i->listDepth) && (!i->listNext || !(i->listNext->listDepth < i->listDepth));
+    if (!merge) {
+        for (size_t k = 0; k < n; ++k) InsertByDepth(insts[k]);
+        return;
+    }
+    // Sorted by depth, equal depths in their turn (a stable sort that needs no block of its own), the
+    // keys beside one another: the comparisons read no instance.
+    std::vector<DepthKey>& moved = g_Instances.depthKeys;
+    moved.resize(n);
+    for (size_t k = 0; k < n; ++k) moved[k] = {insts[k]->depth, uint32_t(k), insts[k]};
+    std::sort(moved.begin(), moved.end(), [](const DepthKey& a, const DepthKey& b) {
+        return a.depth < b.depth || (!(b.depth < a.depth) && a.turn < b.turn);
+    });
+    CInstance* node = first;
+    first = last = nullptr;
+    const auto push = [this](CInstance* i) {
+        i->listPrev = last;
+        i->listNext = nullptr;
+        if (last) last->listNext = i; else first = i;
+        last = i;
+    };
+    size_t k = 0;
+    while (node || k < n) {
+        if (node && (k == n || node->listDepth <= moved[k].depth)) {
+            CInstance* next = node->listNext;
+            push(node);
+            node = next;
+        } else {
+            moved[k].inst->listDepth = moved[k].depth;
+            push(moved[k++].inst);
+        }
+    }
+    count += int32_t(n);
 }
 
 void InstanceList::Append(CInstance* inst) {

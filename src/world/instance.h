@@ -8,6 +8,7 @@
 // its value and adds 1, a new instance takes its value as passStamp, and a pass skips instances whose
 // stamp is greater than its value, so an instance made during a pass waits for the next one.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/script_object.h"
@@ -16,6 +17,7 @@
 #include "world/event.h"
 
 class CObjectType;
+struct ObjectInstanceNode;
 class CRoom;
 class CSkeletonAnimation;
 class CCode;
@@ -100,6 +102,7 @@ public:
     int32_t mask_index = -1;
     uint8_t preciseCollision = 0;
     uint8_t outsideRoom = 0;
+    uint8_t pendingLists = 0;  // a bit per step pending list the instance is on (kept by those lists alone)
     float xstart = 0, ystart = 0;
     float direction = 0;
     float speed = 0;
@@ -127,6 +130,9 @@ public:
     // box grown by a margin, so a small move inside it leaves the tree alone.
     RTreeRect treeRect{};
     CInstance* idNext = nullptr;  // the next instance of its bucket of the instance-id map
+    // The nodes of the instance in object types' instance lists, in the order it joined them (kept by
+    // those lists alone), so that leaving a list finds its node without searching the list.
+    ObjectInstanceNode* objectNodes = nullptr;
 
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
     ~CInstance() override;
@@ -199,6 +205,9 @@ struct InstanceList {
     int32_t count = 0;
 
     void InsertByDepth(CInstance* inst);
+    // As InsertByDepth for each of the n instances in turn (none of them in the list), to the same
+    // places: many at once are sorted and merged into the list in one pass.
+    void InsertAllByDepth(CInstance* const* insts, size_t n);
     bool Remove(CInstance* inst);
     void Append(CInstance* inst);  // at the end, whatever the depth (the deactivated list)
 };

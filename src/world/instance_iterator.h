@@ -10,10 +10,9 @@
 #pragma once
 #include <cstdint>
 
-#include "core/slinked_list.h"
-
 class CInstance;
 class CObjectType;
+struct ObjectInstanceNode;
 
 class InstanceIterator {
 public:
@@ -26,7 +25,7 @@ public:
     int32_t State() const { return state; }
 
 private:
-    SLinkedList<CInstance>::Node* node = nullptr;
+    ObjectInstanceNode* node = nullptr;
     CInstance* roomCursor = nullptr;
     CObjectType* object = nullptr;
     CInstance* single = nullptr;

@@ -82,9 +82,14 @@ QD_BUILTIN(F_LayerGetIdAtDepth) {
     }
     const int32_t depth = BuiltinArgs{args, argc}.Int();
     std::vector<double> ids;
-    if (room->layers)
-        for (CRoomLayer* l = room->layers->first; l; l = l->next)
-            if (l->depth == depth && !l->dynamic) ids.push_back(l->id);
+    // The layers of that depth lie together in the list.
+    if (RoomLayers* s = room->layers) {
+        const auto run = s->byDepth.find(depth);
+        for (CRoomLayer* l = run != s->byDepth.end() ? run->second.first : nullptr; l; l = l->next) {
+            if (!l->dynamic) ids.push_back(l->id);
+            if (l == run->second.last) break;
+        }
+    }
     if (ids.empty()) ids.push_back(-1.0);
     Layer_ArrayResult(result, ids);
 }

@@ -327,12 +327,7 @@ void Layer_CopyRoomLayers(CRoom* dest, const CRoom* source) {
             if (e->kind == LAYER_ELEMENT_INSTANCE)
                 d->instanceElementMap.Insert(static_cast<CRoomLayerInstance*>(e)->instanceId, e);
         }
-        l->prev = d->last;
-        l->next = nullptr;
-        if (d->last) d->last->next = l;
-        else d->first = l;
-        d->last = l;
-        ++d->count;
-        d->layerIdMap.Insert(l->id, l);
+        // The source is in depth order: each layer goes to the end.
+        Layer_InsertByDepth(dest, l);
     }
 }

@@ -125,6 +125,12 @@ void Unlink(LayerElementList& l, CRoomLayerElement* e) {
 }
 
 void UnlinkLayer(RoomLayers* s, CRoomLayer* l) {
+    const auto run = s->byDepth.find(l->depth);
+    if (run != s->byDepth.end()) {
+        if (run->second.first == l && run->second.last == l) s->byDepth.erase(run);
+        else if (run->second.first == l) run->second.first = l->next;
+        else if (run->second.last == l) run->second.last = l->prev;
+    }
     if (l->prev) l->prev->next = l->next;
     else s->first = l->next;
     if (l->next) l->next->prev = l->prev;
@@ -132,6 +138,8 @@ void UnlinkLayer(RoomLayers* s, CRoomLayer* l) {
     l->next = l->prev = nullptr;
     --s->count;
 }
+// The list stays in ascending depth: `after` is the last layer of a depth not above l's, and the next
+// one's depth is not below it.
 void LinkLayerAfter(RoomLayers* s, CRoomLayer* l, CRoomLayer* after) {  // after null: at the front
     l->prev = after;
     l->next = after ? after->next : s->first;
@@ -140,6 +148,16 @@ void LinkLayerAfter(RoomLayers* s, CRoomLayer* l, CRoomLayer* after) {  // after
     if (after) after->next = l;
     else s->first = l;
     ++s->count;
+    LayerDepthRun& run = s->byDepth[l->depth];
+    if (!run.first) run.first = run.last = l;
+    else if (run.last == l->prev) run.last = l;
+    else if (run.first == l->next) run.first = l;
+}
+// Where a layer of that depth goes: after every layer of a smaller depth, and after (or, when
+// firstOfDepth, before) the layers of its own depth. Null: at the front.
+CRoomLayer* PlaceForDepth(const RoomLayers* s, int32_t depth, bool firstOfDepth) {
+    auto above = firstOfDepth ? s->byDepth.lower_bound(depth) : s->byDepth.upper_bound(depth);
+    return above == s->byDepth.begin() ? nullptr : std::prev(above)->second.last;
 }
 
 int32_t NextLayerId() {
@@ -280,9 +298,12 @@ CRoomLayer* Layer_GetByName(CRoom* room, const char* name) {
 
 CRoomLayer* Layer_FindAtDepth(CRoom* room, int32_t depth, bool dynamicOnly) {
     if (!room || !room->layers) return nullptr;
-    for (CRoomLayer* l = room->layers->first; l; l = l->next) {
-        if (l->depth > depth) break;
-        if (l->depth == depth && (!dynamicOnly || l->dynamic)) return l;
+    const auto run = room->layers->byDepth.find(depth);
+    if (run == room->layers->byDepth.end()) return nullptr;
+    // The first of that depth in list order (the first dynamic one when asked).
+    for (CRoomLayer* l = run->second.first; l; l = l->next) {
+        if (!dynamicOnly || l->dynamic) return l;
+        if (l == run->second.last) break;
     }
     return nullptr;
 }
@@ -333,9 +354,7 @@ CRoom* Layer_GetTargetRoom() {
 void Layer_InsertByDepth(CRoom* room, CRoomLayer* layer) {
     RoomLayers* s = Layer_RoomState(room);
     if (!s || !layer) return;
-    CRoomLayer* after = s->last;
-    while (after && after->depth > layer->depth) after = after->prev;
-    LinkLayerAfter(s, layer, after);
+    LinkLayerAfter(s, layer, PlaceForDepth(s, layer->depth, false));
     s->layerIdMap.Insert(layer->id, layer);
 }
 
@@ -467,21 +486,12 @@ void Layer_SyncInstanceDepth(CRoom* room, CInstance* inst) {
 void Layer_SetDepth(CRoom* room, CRoomLayer* layer, int32_t depth) {
     RoomLayers* s = Layer_RoomState(room);
     if (!s || !layer || layer->depth == depth) return;
+    // A layer moved to a smaller depth goes before the layers of its new depth, one moved to a greater
+    // depth after them.
     const bool lower = depth < layer->depth;
+    UnlinkLayer(s, layer);
     layer->depth = depth;
-    if (lower) {
-        CRoomLayer* p = layer->prev;
-        while (p && p->depth >= depth) p = p->prev;
-        if (p == layer->prev) return;
-        UnlinkLayer(s, layer);
-        LinkLayerAfter(s, layer, p);
-    } else {
-        CRoomLayer* n = layer->next;
-        while (n && n->depth <= depth) n = n->next;
-        if (n && n == layer->next) return;
-        UnlinkLayer(s, layer);
-        LinkLayerAfter(s, layer, n ? n->prev : s->last);
-    }
+    LinkLayerAfter(s, layer, PlaceForDepth(s, depth, lower));
 }
 
 void Layer_TearDownElement(CRoomLayerElement* e) {

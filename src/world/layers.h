@@ -15,6 +15,7 @@
 //   rise over the whole run; a copied room keeps its source's element ids.
 #pragma once
 #include <cstdint>
+#include <map>
 
 #include "core/hash_map.h"
 
@@ -117,11 +118,19 @@ struct CRoomLayer {
     CRoomLayer* prev = nullptr;
 };
 
-// What a room keeps for its layers.
+// The layers of one depth: they lie together in the room's list, from first to last.
+struct LayerDepthRun {
+    CRoomLayer* first = nullptr;
+    CRoomLayer* last = nullptr;
+};
+
+// What a room keeps for its layers. byDepth indexes the list by depth (kept by the list's link and
+// unlink alone), so finding a depth's layers and the place of a new one take no walk of the list.
 struct RoomLayers {
     CRoomLayer* first = nullptr;
     CRoomLayer* last = nullptr;
     int32_t count = 0;
+    std::map<int32_t, LayerDepthRun> byDepth;
     HashMap<int32_t, CRoomLayer*> layerIdMap{128};
     HashMap<int32_t, CRoomLayerElement*> elementIdMap{128};
     HashMap<int32_t, CRoomLayerElement*> instanceElementMap{128};

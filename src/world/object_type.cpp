@@ -18,7 +18,7 @@
 #include "world/step.h"
 
 namespace {
-using InstanceNodeT = SLinkedList<CInstance>::Node;
+using InstanceNodeT = ObjectInstanceNode;
 // The object types' tables: the table, the count, the same types by index (every event performed looks
 // its object up; the table's chains are for walking in the table's order), the walk marker and the
 // recycled instance-list nodes.
@@ -50,35 +50,57 @@ constexpr bool kRecycleNodes = false;
 constexpr bool kRecycleNodes = true;
 #endif
 
-void Append(SLinkedList<CInstance>& list, CInstance* inst) {
+void Append(ObjectInstanceList& list, CInstance* inst) {
     InstanceNodeT* n = g_Objects.freeNodes;
-    if (!n) {
-        list.Append(inst);
-        return;
-    }
-    g_Objects.freeNodes = n->next;
+    if (n) g_Objects.freeNodes = n->next;
+    else n = static_cast<InstanceNodeT*>(MemoryManager_Alloc(sizeof(InstanceNodeT), __FILE__, __LINE__, true));
     n->next = nullptr;
     n->prev = list.last;
     n->item = inst;
+    n->list = &list;
+    n->nextOfItem = nullptr;
     if (list.last) list.last->next = n; else list.first = n;
     list.last = n;
     ++list.count;
+    // The instance's own chain, in the order it joined its lists.
+    InstanceNodeT** at = &inst->objectNodes;
+    while (*at) at = &(*at)->nextOfItem;
+    *at = n;
 }
 
-void RemoveFirst(SLinkedList<CInstance>& list, CInstance* inst) {
-    for (auto* n = list.first; n; n = n->next)
-        if (n->item == inst) {
-            if (n->prev) n->prev->next = n->next; else list.first = n->next;
-            if (n->next) n->next->prev = n->prev; else list.last = n->prev;
-            --list.count;
-            if (kRecycleNodes) {
-                n->next = g_Objects.freeNodes;
-                g_Objects.freeNodes = n;
-            } else {
-                MemoryManager_Free(n);
-            }
-            return;
+// Takes n off the chain of its instance.
+void UnchainFromItem(InstanceNodeT* n) {
+    for (InstanceNodeT** at = &n->item->objectNodes; *at; at = &(*at)->nextOfItem)
+        if (*at == n) {
+            *at = n->nextOfItem;
+            break;
         }
+    n->nextOfItem = nullptr;
+}
+
+void Unlink(InstanceNodeT* n) {
+    ObjectInstanceList& list = *n->list;
+    if (n->prev) n->prev->next = n->next; else list.first = n->next;
+    if (n->next) n->next->prev = n->prev; else list.last = n->prev;
+    --list.count;
+    if (kRecycleNodes) {
+        n->next = g_Objects.freeNodes;
+        g_Objects.freeNodes = n;
+    } else {
+        MemoryManager_Free(n);
+    }
+}
+
+// The list's first node holding the instance goes. A list only grows at its tail, so of the instance's
+// nodes in it, the one that joined first (first on the instance's chain) is the first in the list.
+void RemoveFirst(ObjectInstanceList& list, CInstance* inst) {
+    for (InstanceNodeT** at = &inst->objectNodes; *at; at = &(*at)->nextOfItem) {
+        InstanceNodeT* n = *at;
+        if (n->list != &list) continue;
+        *at = n->nextOfItem;
+        Unlink(n);
+        return;
+    }
 }
 
 // The event list at `at`: T types, each {M, M entry offsets}, each entry {subtype, event body}.
@@ -489,6 +511,24 @@ void Object_RemoveInstance(CObjectType* type, CInstance* inst) {
     RemoveFirst(type->ownInstances, inst);
     int32_t guard = 0;
     for (CObjectType* p = type; p && guard <= g_Objects.count; p = p->parent, ++guard) RemoveFirst(p->allInstances, inst);
+}
+
+void ObjectInstanceList::Clear() {
+    for (Node* n = first; n;) {
+        Node* next = n->next;
+        UnchainFromItem(n);
+        MemoryManager_Free(n);
+        n = next;
+    }
+    first = last = nullptr;
+    count = 0;
+}
+
+void Object_ForgetInstance(CInstance* inst) {
+    while (InstanceNodeT* n = inst->objectNodes) {
+        inst->objectNodes = n->nextOfItem;
+        Unlink(n);
+    }
 }
 
 void Object_ClearAllInstanceLists() {

@@ -10,11 +10,41 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/slinked_list.h"
-
 class CEvent;
 class CInstance;
 struct ChunkContext;
+
+// An object type's instance list: a doubly linked list of instances in the order they joined it, its
+// nodes from the memory manager. Every node also names its list and the instance's next node, so each
+// instance reaches its own nodes (CInstance::objectNodes, in the order it joined the lists) and leaves
+// a list without searching it.
+struct ObjectInstanceList;
+struct ObjectInstanceNode {
+    ObjectInstanceNode* next;
+    ObjectInstanceNode* prev;
+    CInstance* item;
+    ObjectInstanceList* list;
+    ObjectInstanceNode* nextOfItem;
+};
+struct ObjectInstanceList {
+    using Node = ObjectInstanceNode;
+    Node* first = nullptr;
+    Node* last = nullptr;
+    int32_t count = 0;
+
+    ObjectInstanceList() = default;
+    // Frees the nodes; the instances are only taken off the list.
+    ~ObjectInstanceList() { Clear(); }
+    ObjectInstanceList(const ObjectInstanceList&) = delete;
+    ObjectInstanceList& operator=(const ObjectInstanceList&) = delete;
+
+    void Clear();
+    int Count() const { return count; }
+    template <typename F>
+    void ForEach(F f) const {
+        for (Node* n = first; n; n = n->next) f(n->item);
+    }
+};
 
 enum ObjectTypeFlags : uint32_t {
     OBJECT_FLAG_SOLID = 0x1,
@@ -91,8 +121,8 @@ public:
     ObjectShapePoint* shapePoints = nullptr;
     CObjectType* parent = nullptr;  // resolved by Object_LinkParents
     ObjectEventTable events[OBJECT_EVENT_TYPES];
-    SLinkedList<CInstance> ownInstances;
-    SLinkedList<CInstance> allInstances;
+    ObjectInstanceList ownInstances;
+    ObjectInstanceList allInstances;
 
     CObjectType();
     ~CObjectType();
@@ -140,6 +170,8 @@ bool Object_HasEvent(const CObjectType* type, int32_t eventType, int32_t subtype
 void Object_AddInstance(CObjectType* type, CInstance* inst);
 void Object_RemoveInstance(CObjectType* type, CInstance* inst);
 void Object_ClearAllInstanceLists();
+// Takes the instance off every instance list it is still on (an instance being deleted).
+void Object_ForgetInstance(CInstance* inst);
 void Object_LinkParents();
 void Object_FreeAll();
 // Walks the table in its walking order.

@@ -8,22 +8,34 @@
 class CInstance;
 class CRoom;
 
-// The three lists of one step; an instance is listed at most once per list.
+// The three lists of one step; an instance is listed at most once per list. Each list has its bit in
+// every instance's pendingLists flags, set while the instance is on it, so that adding once and leaving
+// a list the instance is not on take no search.
+enum PendingListBit : uint8_t {
+    PENDING_ACTIVATION = 1,
+    PENDING_OBJECT_CHANGE = 2,
+    PENDING_DEPTH_CHANGE = 4,
+};
 struct PendingList {
     CInstance** items = nullptr;
     int32_t capacity = 0;
     int32_t count = 0;
+    uint8_t bit;  // this list's flag in CInstance::pendingLists
+
+    explicit PendingList(PendingListBit listBit) : bit(listBit) {}
+    PendingList(const PendingList&) = delete;
+    PendingList& operator=(const PendingList&) = delete;
 
     bool Contains(const CInstance* inst) const;
     void Add(CInstance* inst);  // once
     bool Remove(CInstance* inst);
-    void Clear() { count = 0; }
+    void Clear();
     void Free();
 };
 struct PendingInstanceLists {
-    PendingList activation;  // activation and deactivation built-ins, instance_copy
-    PendingList objectChange;  // instance_change
-    PendingList depthChange;   // instance_change in the older mode, depth setter, instance_copy
+    PendingList activation{PENDING_ACTIVATION};       // activation and deactivation built-ins, instance_copy
+    PendingList objectChange{PENDING_OBJECT_CHANGE};  // instance_change
+    PendingList depthChange{PENDING_DEPTH_CHANGE};    // instance_change in the older mode, depth setter, instance_copy
 };
 
 void UpdateActiveLists();

@@ -17,6 +17,7 @@ struct WorldStepState {
     StepState step;
     std::vector<CRoom*> roomCopies;
     std::vector<CInstance*> carried;
+    std::vector<CInstance*> moved;  // the depth changes being applied (kept: a large step reuses its block)
 };
 WorldStepState g_WorldStep;
 }  // namespace
@@ -48,23 +49,22 @@ void World_SetHooks(const WorldHooks& hooks) { g_Hooks = WorldHooks(hooks).KeepS
 
 // ---------------------------------------------------------------- pending lists
 
-bool PendingList::Contains(const CInstance* inst) const {
-    for (int32_t i = 0; i < count; ++i)
-        if (items[i] == inst) return true;
-    return false;
-}
+bool PendingList::Contains(const CInstance* inst) const { return (inst->pendingLists & bit) != 0; }
 
 void PendingList::Add(CInstance* inst) {
-    if (Contains(inst)) return;
+    if (inst->pendingLists & bit) return;
     if (count >= capacity) {
         capacity = capacity ? capacity * 2 : 32;
         items = static_cast<CInstance**>(MemoryManager_Realloc(items, sizeof(CInstance*) * size_t(capacity),
                                                                "Files\\Run\\Run_Step.cpp", __LINE__));
     }
     items[count++] = inst;
+    inst->pendingLists |= bit;
 }
 
 bool PendingList::Remove(CInstance* inst) {
+    if (!(inst->pendingLists & bit)) return false;
+    inst->pendingLists &= uint8_t(~bit);
     for (int32_t i = 0; i < count; ++i)
         if (items[i] == inst) {
             for (int32_t k = i + 1; k < count; ++k) items[k - 1] = items[k];
@@ -74,7 +74,14 @@ bool PendingList::Remove(CInstance* inst) {
     return false;
 }
 
+void PendingList::Clear() {
+    // Every listed instance is alive: a deleted instance leaves the lists first.
+    for (int32_t i = 0; i < count; ++i) items[i]->pendingLists &= uint8_t(~bit);
+    count = 0;
+}
+
 void PendingList::Free() {
+    Clear();
     MemoryManager_Free(items);
     items = nullptr;
     capacity = count = 0;
@@ -106,7 +113,8 @@ void UpdateActiveLists() {
         for (CInstance* inst : changed) inst->ApplyObjectChange();
     }
     if (p.depthChange.count > 0) {
-        std::vector<CInstance*> moved;
+        std::vector<CInstance*>& moved = g_WorldStep.moved;
+        moved.clear();
         for (int32_t i = 0; i < p.depthChange.count; ++i) {
             CInstance* inst = p.depthChange.items[i];
             if (inst->deactivated || !room) continue;
@@ -114,7 +122,7 @@ void UpdateActiveLists() {
             moved.push_back(inst);
         }
         p.depthChange.Clear();
-        for (CInstance* inst : moved) room->activeInstances.InsertByDepth(inst);
+        room->activeInstances.InsertAllByDepth(moved.data(), moved.size());
     }
 }
 

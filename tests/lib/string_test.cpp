@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/memory_manager.h"
+#include "core/ref_string_join.h"
 #include "lib/fn_string.h"
 #include "lib/utf8.h"
 #include "support/builtin_calls.h"
@@ -252,4 +253,93 @@ TEST(StringBuiltins, RoutinesForOtherParts) {
     QD_FREE(out);
     EXPECT_EQ(UTF8_IndexOf("c", "abc"), 2);
     EXPECT_EQ(UTF8_IndexOf("", "abc"), -1);
+}
+
+// The character built-ins keep a string's character count and index one-byte text directly; their
+// results are those of the walk from the start that each call used to make, on every text of the
+// table (one-byte and multi-byte, long enough for the direct places, broken sequences, a sequence cut
+// short at the end) and at every position, with the count cached from earlier calls or not, and for a
+// number argument, which has no string of its own.
+namespace {
+// The character at pos and its code (-1 past the end).
+std::string WalkCharAt(const char* s, int32_t pos, double* code) {
+    const char* at = UTF8_Advance(s, (pos < 1 ? 1 : pos) - 1);
+    const char* end = at;
+    *code = *at ? double(UTF8_DecodeChar(&end)) : -1.0;
+    return std::string(at, size_t(end - at));
+}
+std::string WalkCopy(const char* s, int32_t pos, int32_t count) {
+    if (count < 0) count = 0;
+    const char* from = UTF8_Advance(s, (pos < 1 ? 1 : pos) - 1);
+    const char* to = from;
+    for (int32_t k = 0; k < count && *to; ++k) UTF8_DecodeChar(&to);
+    return std::string(from, size_t(to - from));
+}
+double WalkByteAt(const char* s, int32_t pos) {
+    const size_t len = strlen(s);
+    if (len == 0) return 0;
+    size_t p = pos < 1 ? 1 : size_t(pos);
+    if (p > len) p = len;
+    return static_cast<unsigned char>(s[p - 1]);
+}
+std::string WalkInsert(const char* sub, const char* s, int32_t pos) {
+    int64_t k = int64_t(pos) - 1;
+    const int32_t n = UTF8_Length(s);
+    if (k < 0) k = 0;
+    if (k > n) k = n;
+    const char* at = UTF8_Advance(s, int32_t(k));
+    return std::string(s, size_t(at - s)) + sub + at;
+}
+}  // namespace
+
+TEST(StringBuiltins, CharacterPlacesMatchTheWalkOnEveryText) {
+    std::string ascii, twoByte, mixed, broken;
+    for (int i = 0; i < 150; ++i) {
+        ascii += char('a' + i % 26);
+        twoByte += kE;
+        mixed += (i % 7 == 3) ? kEuro : (i % 11 == 5) ? kSmile : std::string(1, char('A' + i % 26));
+        broken += (i % 5 == 0) ? "\x80" : (i % 9 == 4) ? "\xE2\x82" : (i % 13 == 6) ? "\xFF" : "x";
+    }
+    const std::vector<std::string> texts = {"", "a", "abc", std::string("a") + kE + "c", ascii, twoByte, mixed,
+                                            broken, ascii + "\xC3", ascii + "\xF0\x9F", twoByte + "z"};
+    const std::vector<int32_t> positions = {-5, 0, 1, 2, 3, 63, 64, 65, 66, 100, 149, 150, 151, 152, 300, 1 << 30};
+    for (const std::string& text : texts) {
+        {
+            const RValue s = Str(text.c_str());
+            SCOPED_TRACE(text.size());
+            EXPECT_EQ(StrN(F_StringLength, {s}), double(UTF8_Length(text.c_str())));
+            EXPECT_EQ(StrN(F_StringByteLength, {s}), double(text.size()));
+            for (const int32_t pos : positions) {
+                SCOPED_TRACE(pos);
+                double code = 0;
+                const std::string c = WalkCharAt(text.c_str(), pos, &code);
+                // Twice each: the first call may count the text, the second reads the count.
+                for (int again = 0; again < 2; ++again) {
+                    EXPECT_EQ(S(F_StringCharAt, {s, StrI(pos)}), c);
+                    EXPECT_EQ(StrN(F_StringOrdAt, {s, StrI(pos)}), code);
+                    EXPECT_EQ(StrN(F_StringByteAt, {s, StrI(pos)}), WalkByteAt(text.c_str(), pos));
+                    for (const int32_t count : {-1, 0, 1, 2, 63, 64, 65, 200})
+                        EXPECT_EQ(S(F_StringCopy, {s, StrI(pos), StrI(count)}), WalkCopy(text.c_str(), pos, count));
+                    EXPECT_EQ(S(F_StringInsert, {Str(kEuro), s, StrI(pos)}), WalkInsert(kEuro, text.c_str(), pos));
+                }
+            }
+        }
+    }
+    // A number has no string value of its own: its text is read and walked.
+    EXPECT_EQ(S(F_StringCharAt, {StrI(12345), StrI(3)}), "3");
+    EXPECT_EQ(StrN(F_StringLength, {StrI(-1.5)}), 5.0);  // "-1.50"
+    EXPECT_EQ(S(F_StringCopy, {StrI(12345), StrI(2), StrI(70)}), "2345");
+}
+
+// A string grown in place forgets its count: the next count is of the longer text.
+TEST(StringBuiltins, CountFollowsTheTextItKeeps) {
+    RValue s = Str("abc");
+    EXPECT_EQ(StrN(F_StringLength, {s}), 3.0);
+    EXPECT_EQ(s.pRefString->chars, 3);
+    RefString* tail = RefString_New(kE);
+    ASSERT_TRUE(RefString_AppendInPlace(s.pRefString, tail));
+    RefString_Release(tail);
+    EXPECT_EQ(s.pRefString->chars, -1);
+    EXPECT_EQ(StrN(F_StringLength, {s}), 4.0);
+    EXPECT_EQ(S(F_StringCharAt, {s, StrI(4)}), kE);
 }
