@@ -322,7 +322,16 @@ bool Variable_SetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, R
     if (id < VARIABLE_SLOT_BASE) return false;
     QDObjectBase* obj = ObjectOf(inst);
     if (!obj || obj->slotCount == 0) return true;
-    Array_SetValue(obj->GetSlot(id - VARIABLE_SLOT_BASE), value, arrayIndex);
+    RValue* slot = obj->GetSlot(id - VARIABLE_SLOT_BASE);
+    if (obj->kind == OBJECT_KIND_INSTANCE) {
+        Array_SetValue(slot, value, arrayIndex);
+        return true;
+    }
+    // A property a script object gains by assignment through self (a constructor's fields) is
+    // enumerable, configurable and writable, and one it has keeps its attributes, as a global does.
+    const uint32_t flags = slot->Kind() == VALUE_UNSET ? PROPERTY_ALL : slot->flags;
+    Array_SetValue(slot, value, arrayIndex);
+    slot->flags = flags;
     return true;
 }
 
