@@ -374,8 +374,9 @@ uint8_t* VM_DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame*) {
 // ---------------------------------------------------------------- pop
 
 namespace {
-// Writes the value; false when the write failed (the caller reports).
-bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp, bool* reported) {
+// Writes the value; false when the write failed (the caller reports). For scopes -9 and -10 the object
+// and key are the ones the pop took from the stack.
+bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, RValue& obj, RValue& key, bool* reported) {
     const int32_t id = a.id;
     switch (a.scope) {
     case VM_SCOPE_SELF: return Variable_SetValue_Direct(f->self, id, a.index, value);
@@ -393,12 +394,6 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, uint8_t*& sp,
         return !Array_RangeError().flag;
     }
     case VM_SCOPE_STACK_OBJECT: case VM_SCOPE_STACK_OBJECT_KEY: {
-        RValue obj, key;
-        sp = PopObjectAndKey(f, a, sp, &obj, &key);
-        if (f->stopped) {
-            *reported = true;
-            return false;
-        }
         const uint32_t k = obj.Kind();
         if (obj.kind == VALUE_UNSET || k == VALUE_UNDEFINED) {
             VM_Raise(f, VMErrorKind::TypeError,
@@ -574,9 +569,18 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
         return sp;
     }
     Access a;
-    RValue value;
+    RValue value, obj, key;
     value.kind = VALUE_UNSET;
+    obj.kind = VALUE_UNSET;
+    key.kind = VALUE_UNDEFINED;
     const uint8_t* p = sp;
+    // The object (and key) of scopes -9 and -10 lie right under the scope: above the value when the value
+    // lies below the variable items, under everything when it lies on top.
+    auto takeObject = [&]() {
+        if (a.scope == VM_SCOPE_STACK_OBJECT || a.scope == VM_SCOPE_STACK_OBJECT_KEY)
+            p = PopObjectAndKey(f, a, const_cast<uint8_t*>(p), &obj, &key);
+        return !f->stopped;
+    };
     if (layout == VMT_INT) {
         if (!TakePopValue(valueType, p, &value, true)) {
             VM_Fail(f, "Pop :: Execution Engine");
@@ -585,16 +589,18 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
         if (operand && (VM_ReadU32(operand) & VMREF_CLEAR_CONFIGURABLE) && (word & VM_WORD_HAS_OPERAND))
             value.flags &= ~uint32_t(PROPERTY_CONFIGURABLE);
         p = ReadAccess(a, word, operand, p);
+        if (!takeObject()) return const_cast<uint8_t*>(p);
     } else {
         p = ReadAccess(a, word, operand, p);
         if (valueType == VMT_NONE) return DeleteForm(f, a, const_cast<uint8_t*>(p));
-        if (valueType == VMT_UNDEF) {
-            if (a.scope == VM_SCOPE_ENCLOSING_LOCALS) {
-                if (f->locals && a.id > VARIABLE_SLOT_BASE) RValue_ReleaseToUndefined(f->locals->GetSlot(a.id - VARIABLE_SLOT_BASE));
-                return const_cast<uint8_t*>(p);
-            }
-        } else if (valueType == VMT_IMM || !TakePopValue(valueType, p, &value, false)) {
+        if (valueType == VMT_UNDEF && a.scope == VM_SCOPE_ENCLOSING_LOCALS) {
+            if (f->locals && a.id > VARIABLE_SLOT_BASE) RValue_ReleaseToUndefined(f->locals->GetSlot(a.id - VARIABLE_SLOT_BASE));
+            return const_cast<uint8_t*>(p);
+        }
+        if (!takeObject()) return const_cast<uint8_t*>(p);
+        if (valueType != VMT_UNDEF && (valueType == VMT_IMM || !TakePopValue(valueType, p, &value, false))) {
             VM_Fail(f, "Pop :: Execution Engine");
+            RValue_ReleaseToUndefined(&obj);
             return const_cast<uint8_t*>(p);
         }
     }
@@ -602,11 +608,12 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
     if (value.kind == VALUE_UNSET && valueType != VMT_UNDEF && VM_State().generationalGC) {
         VM_Raise(f, VMErrorKind::ReferenceError, "Attempting to set variable %s to an invalid value", VarName(f, a.scope, a.id));
         RValue_ReleaseToUndefined(&value);
+        RValue_ReleaseToUndefined(&obj);
         return rest;
     }
     bool reported = false;
     Array_ClearRangeErrorFlag();
-    const bool ok = WriteVariable(f, a, &value, rest, &reported);
+    const bool ok = WriteVariable(f, a, &value, obj, key, &reported);
     if (!ok && !reported) {
         if (Array_RangeError().flag) {
             Array_ClearRangeErrorFlag();

@@ -205,8 +205,9 @@ VMFit VM_StepStack(int32_t offset, uint32_t word, const uint8_t* operand, int32_
             out.next = false;
             return VMFit::Ok;
         }
-        QD_TAKE(TakeType(s, t2));
+        // the value lies below the variable items, the object (and key) of -9 and -10 among them
         QD_TAKE(TakeStackObject(s, scope));
+        QD_TAKE(TakeType(s, t2));
         s.InputsTaken();
         return VMFit::Ok;
     }

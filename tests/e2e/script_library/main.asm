@@ -68,11 +68,11 @@ call.v argc=0
 call.i show_debug_message argc=1
 popz.v
 ; a[5] = "five"; show a.length, a[4], a[5]; show a.splice(1, 1).join() and a.join()
+push.s "five"
+conv.s.v
 push.d 5
 conv.d.v
 push.v $a$ scope=global
-push.s "five"
-conv.s.v
 pop.v.v $k$ scope=-10
 push.v $a$ scope=global
 push.v $length$ scope=-9
@@ -111,13 +111,13 @@ call.v argc=0
 call.i show_debug_message argc=1
 popz.v
 ; a.length = 2; a.x = "tag"; for (k in a) show k
-push.v $a$ scope=global
 push.d 2
 conv.d.v
-pop.v.v $length$ scope=-9
 push.v $a$ scope=global
+pop.v.v $length$ scope=-9
 push.s "tag"
 conv.s.v
+push.v $a$ scope=global
 pop.v.v $x$ scope=-9
 push.v $a$ scope=global
 call.i @@ForInIterator@@ argc=1
@@ -310,9 +310,9 @@ push.v $length$ scope=-9
 call.i show_debug_message argc=1
 popz.v
 ; resource.thing = 5 is refused (its properties are read-only): it still gives the room's index
-push.v $resource$ scope=global
 push.d 5
 conv.d.v
+push.v $resource$ scope=global
 pop.v.v $thing$ scope=-9
 push.v $resource$ scope=global
 push.v $thing$ scope=-9
