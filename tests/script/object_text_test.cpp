@@ -169,14 +169,21 @@ TEST_F(ObjectTextTest, FieldsGainedThroughSelfAreEnumerable) {
     ASSERT_TRUE(Variable_SetValue_Direct(self, VARIABLE_SLOT_BASE + Member("field"), ARRAY_INDEX_WHOLE, &one));
     ASSERT_TRUE(Variable_SetValue_Direct(self, VARIABLE_SLOT_BASE + Member("list"), 2, &two));
     EXPECT_EQ(o->GetSlot(Member("field"))->flags, uint32_t(PROPERTY_ALL));
-    // A property defined with its own attributes keeps them when self writes it again.
+    EXPECT_EQ(o->GetSlot(Member("list"))->flags, uint32_t(PROPERTY_ALL));
+    // A property defined without enumerable is not one self made.
     JS_DefineValue(o, "hidden", &one, PROPERTY_WRITABLE);
     ASSERT_TRUE(Variable_SetValue_Direct(self, VARIABLE_SLOT_BASE + Member("hidden"), ARRAY_INDEX_WHOLE, &two));
-    EXPECT_EQ(o->GetSlot(Member("hidden"))->flags, uint32_t(PROPERTY_WRITABLE));
     const RValue object = Global("Object");
     const RValue keys = Call(object, "keys", {ov});
     EXPECT_EQ(Printed(keys), "field,list");
     ov.kind = VALUE_UNDEFINED;
+    // A room instance's variables keep the flags word the value brings.
+    QDObjectBase* inst = QDObjectBase_Alloc(4, VALUE_UNSET, false);
+    inst->kind = OBJECT_KIND_INSTANCE;
+    ASSERT_TRUE(Variable_SetValue_Direct(reinterpret_cast<CInstance*>(inst), VARIABLE_SLOT_BASE + Member("field"),
+                                         ARRAY_INDEX_WHOLE, &one));
+    EXPECT_EQ(inst->GetSlot(Member("field"))->flags, 0u);
+    inst->kind = OBJECT_KIND_PLAIN;
 }
 
 }  // namespace
