@@ -5,6 +5,7 @@
 #include "core/js_call.h"
 #include "core/js_object.h"
 #include "core/memory_manager.h"
+#include "core/ref_array.h"
 #include "core/value_convert.h"
 #include <charconv>
 #include <cmath>
@@ -118,9 +119,11 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
         if (a && a->visitStamp < s_print.outerStamp && !OnPrintPath(a)) {
             a->visitStamp = s_print.stampCounter;
             s_print.printPath.push_back(a);
+            // A cell's object runs script ("toString") that may change or let go of the array: the print
+            // holds a reference, and indexes through a each time (rows may move).
+            a->Retain();
             for (int32_t r = 0; r < a->rowCount; ++r) {
                 ValueText_Append(cursor, start, cap, "{ ");
-                // The row may move if a cell's printer grows it (it does not); index through a each time.
                 for (int32_t c = 0; c < a->rows[r].length; ++c) {
                     if (c > 0) {
                         ValueText_Append(cursor, start, cap, ",");
@@ -130,6 +133,7 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
                 }
                 ValueText_Append(cursor, start, cap, " }, ");
             }
+            RefArray_Release(a, nullptr);
             s_print.printPath.pop_back();
         }
         ValueText_Append(cursor, start, cap, " }");

@@ -43,6 +43,12 @@ QD_BUILTIN(PrintsAnother) {
     JS_DefineValue(o, "toString", &g_chainToString, PROPERTY_ALL);
     RValue_SetString(&result, ("x" + Printed(fresh)).c_str());
 }
+// An engine array whose cell's toString lets go of the array while it is printed.
+RValue g_heldArray;
+QD_BUILTIN(DropsTheArray) {
+    RValue_ReleaseToUndefined(&g_heldArray);
+    RValue_SetString(&result, "dropped");
+}
 QD_BUILTIN(GivesANumber) { RValue_SetReal(&result, 5); }
 QD_BUILTIN(Throws) { JS_ThrowTypeError("from toString"); }
 
@@ -89,6 +95,15 @@ TEST_F(ObjectTextTest, ToStringChainsAndThrowsEndWithoutText) {
     ASSERT_FALSE(chain.empty());
     EXPECT_LT(chain.size(), 1000u);
     EXPECT_EQ(chain.find_first_not_of('x'), std::string::npos) << chain;
+
+    // The array printed is the one whose last holder let it go (the printer kept it while printing).
+    g_heldArray.kind = VALUE_UNDEFINED;
+    RValue dropper = WithToString(DropsTheArray);
+    Array_SetValue(&g_heldArray, &dropper, 0);
+    RValue two = Num(2);
+    Array_SetValue(&g_heldArray, &two, 1);
+    EXPECT_EQ(Printed(g_heldArray), "{ { dropped,2 },  }");
+    EXPECT_EQ(g_heldArray.Kind(), VALUE_UNDEFINED);
 
     // A throw is not swallowed: the object prints nothing and the exception is the caller's.
     EXPECT_EQ(Printed(WithToString(Throws)), "");
