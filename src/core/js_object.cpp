@@ -53,6 +53,26 @@ bool ObjIndexName(const char* name, int64_t* index) {
     return true;
 }
 
+// A function object's "prototype" is its slot 0 (where its prototype object lives, whatever name the
+// shared table gives that slot); on every other object, and for every other name, a property is the slot
+// the table gives its name. So an Array's or an error's "prototype" stays an ordinary property and never
+// reaches the constructor back-link in their slot 0.
+bool ObjIsFunctionPrototype(const QDObjectBase* obj, const char* name) {
+    return obj->kind == OBJECT_KIND_FUNCTION && name && std::strcmp(name, "prototype") == 0;
+}
+int32_t ObjLookupSlot(QDObjectBase* obj, const char* name) {
+    return ObjIsFunctionPrototype(obj, name) ? 0 : Variable_LookupSlot(obj, name);
+}
+int32_t ObjFindSlot(QDObjectBase* obj, const char* name) {
+    return ObjIsFunctionPrototype(obj, name) ? 0 : Variable_FindSlot(obj, name);
+}
+// The same for a member named by its slot number (the interpreter's member reads and writes).
+int32_t ObjMemberSlot(const QDObjectBase* obj, int32_t slot) {
+    if (obj->kind != OBJECT_KIND_FUNCTION) return slot;
+    static VariableSlotCache cache;
+    return slot == Variable_LookupSlotCached("prototype", &cache) ? 0 : slot;
+}
+
 bool ObjHasClass(const QDObjectBase* obj, const char* cls) { return obj->className && std::strcmp(obj->className, cls) == 0; }
 
 // The same value of [[DefineOwnProperty]]: equal kinds up to 12; numbers by value (NaN never), strings by
@@ -76,7 +96,7 @@ bool ObjSameValue(const RValue* a, const RValue* b) {
 }
 
 void ObjStoreProperty(QDObjectBase* obj, const char* name, const RValue* value, uint32_t attributes) {
-    RValue* slot = obj->GetSlot(Variable_FindSlot(obj, name));
+    RValue* slot = obj->GetSlot(ObjFindSlot(obj, name));
     if (value->Kind() == VALUE_ACCESSOR) {  // written in place, never through the copy rules
         RValue_ReleaseToUndefined(slot);
         slot->v64 = value->v64;
@@ -164,7 +184,7 @@ RValue* JS_OwnSlot(QDObjectBase* obj, int32_t slot) { return ObjOwnSlot(obj, slo
 
 RValue* JS_FindSlotInChain(QDObjectBase* obj, int32_t slot) {
     for (QDObjectBase* o = obj; o; o = o->prototype) {
-        RValue* s = ObjOwnSlot(o, slot);
+        RValue* s = ObjOwnSlot(o, ObjMemberSlot(o, slot));
         if (s && s->kind != VALUE_UNSET) return s;
     }
     return nullptr;
@@ -189,10 +209,11 @@ void JS_ReadMember(QDObjectBase* obj, int32_t slot, RValue* out) {
     *out = *s;
 }
 
-void JS_WriteMember(QDObjectBase* obj, int32_t slot, const RValue* value) {
+void JS_WriteMember(QDObjectBase* obj, int32_t member, const RValue* value) {
+    const int32_t slot = ObjMemberSlot(obj, member);
     RValue* own = ObjOwnSlot(obj, slot);
     if (!own || own->kind == VALUE_UNSET) {
-        RValue* inherited = JS_FindSlotInChain(obj, slot);
+        RValue* inherited = JS_FindSlotInChain(obj, member);
         if (inherited && ObjPairOf(inherited)) {
             RValue pair;
             pair.kind = VALUE_OBJECT;
@@ -310,7 +331,7 @@ bool JS_Object_GetMember(const RValue* object, const RValue* key, RValue* out) {
     }
     const char* name = RValue_GetText(key);
     if (!name) return false;  // other objects take string keys only
-    const RValue* s = ObjOwnSlot(obj, Variable_LookupSlot(obj, name));
+    const RValue* s = ObjOwnSlot(obj, ObjLookupSlot(obj, name));
     if (!s) return false;
     if (s->Kind() == VALUE_ACCESSOR) {
         RValue_ReleaseToUndefined(out);
@@ -409,7 +430,7 @@ void JS_DefaultGetOwnProperty(QDObjectBase* obj, RValue* out, const char* name) 
     out->kind = VALUE_UNSET;
     out->flags = 0;
     out->v64 = 0;
-    const RValue* s = ObjOwnSlot(obj, Variable_LookupSlot(obj, name));
+    const RValue* s = ObjOwnSlot(obj, ObjLookupSlot(obj, name));
     if (!s) return;
     out->v64 = s->v64;
     out->flags = s->flags;
@@ -512,7 +533,7 @@ void JS_DefaultDelete(QDObjectBase* obj, RValue* out, const char* name, bool thr
         }
         return;
     }
-    RValue* s = ObjOwnSlot(obj, Variable_LookupSlot(obj, name));
+    RValue* s = ObjOwnSlot(obj, ObjLookupSlot(obj, name));
     if (s && s->kind != VALUE_UNSET) {
         if (!(s->flags & PROPERTY_CONFIGURABLE)) {
             if (throwFlag) JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");

@@ -7,6 +7,8 @@
 // - A property is the object's slot for the slot number the shared name table gives its name. Reads look
 //   names up without adding them to the table (a name never registered is simply absent); only stores
 //   register new names.
+// - A function object's "prototype" is its slot 0, its prototype object; any other object's "prototype"
+//   is an ordinary property (an Array's or an error's slot 0, the constructor back-link, is never reached).
 // - A slot of kind unset is an absent property; an own property holding undefined counts as absent for
 //   defines and for JS_CanPut.
 // - [[GetOwnProperty]] results are views: no reference is taken and the receiver never releases them.
@@ -104,7 +106,9 @@ int JS_Put(QDObjectBase* obj, RValue* value, const char* name, bool throwFlag);
 
 // An own slot without making one (null when the object has none for the number).
 RValue* JS_OwnSlot(QDObjectBase* obj, int32_t slot);
-// The first object along the prototype chain from obj whose own slot is set; its slot, or null.
+// The first object along the prototype chain from obj whose own slot is set; its slot, or null. The slot
+// is a member's: on a function object the slot of the name "prototype" is its slot 0, as the property
+// look-ups by name give it (a function's prototype object lives there).
 RValue* JS_FindSlotInChain(QDObjectBase* obj, int32_t slot);
 // The interpreter's member read of a slot number: own slot, then the prototypes; an accessor pair runs its
 // getter with this = obj. Out is undefined when nothing has it.

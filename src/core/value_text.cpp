@@ -1,7 +1,11 @@
 // The value printer and its growable-block append.
 #include "core/value_text.h"
 #include "core/error_report.h"
+#include "core/function_object.h"
+#include "core/js_call.h"
+#include "core/js_object.h"
 #include "core/memory_manager.h"
+#include "core/ref_array.h"
 #include "core/value_convert.h"
 #include <charconv>
 #include <cmath>
@@ -15,9 +19,13 @@ struct PrintState {
     int32_t printDepth = 0;
     uint32_t outerStamp = 0;
     // Arrays and objects being printed right now, outermost first: one met again inside itself is a cycle
-    // and is not entered again.
+    // and is not entered again (an object whose "toString" prints itself prints nothing the second time).
     std::vector<const void*> printPath;
+    // "toString" calls running inside prints: a chain of them that never ends (each printing a new object)
+    // is cut at a fixed depth instead of running the native stack out.
+    int32_t toStringDepth = 0;
 };
+constexpr int32_t kMaxToStringDepth = 64;
 PrintState s_print;
 
 bool OnPrintPath(const void* p) {
@@ -42,6 +50,39 @@ void AppendInt(char** cursor, char** start, size_t* cap, int64_t v) {
     auto r = std::to_chars(buf, buf + sizeof buf - 1, v);
     *r.ptr = 0;
     ValueText_Append(cursor, start, cap, buf);
+}
+
+// An object's text is what its "toString", found along its prototypes, gives when called on it with no
+// arguments: a string result is the text, anything else (or no callable "toString") prints nothing.
+// A throw inside it goes on to its handler as any other throw does; the object then prints nothing.
+// The object's own visit stamp is the collector's mark, so the printer keeps its cycle check in its path.
+void AppendObject(char** cursor, char** start, size_t* cap, QDObjectBase* obj) {
+    if (OnPrintPath(obj) || s_print.toStringDepth >= kMaxToStringDepth || JS_ExceptionInFlight()) return;
+    RValue method;
+    method.kind = VALUE_UNDEFINED;
+    JS_Get(obj, &method, "toString");
+    if ((method.kind & KIND_MASK) != VALUE_OBJECT || !JS_IsFunctionObject(method.pObj)) {
+        RValue_ReleaseToUndefined(&method);
+        return;
+    }
+    RValue result;
+    result.kind = VALUE_UNDEFINED;
+    // The call may print values of its own: those are prints of their own, with the cycle path kept.
+    const int32_t depth = s_print.printDepth;
+    const uint32_t outer = s_print.outerStamp;
+    s_print.printDepth = 0;
+    s_print.printPath.push_back(obj);
+    ++s_print.toStringDepth;
+    const int rc = JS_CallFunction(obj, &result, static_cast<CScriptRef*>(method.pObj), 0, nullptr);
+    --s_print.toStringDepth;
+    s_print.printPath.pop_back();
+    s_print.printDepth = depth;
+    s_print.outerStamp = outer;
+    if (rc == JS_DONE && (result.kind & KIND_MASK) == VALUE_STRING) {
+        if (const char* t = RValue_GetText(&result)) ValueText_Append(cursor, start, cap, t);
+    }
+    RValue_ReleaseToUndefined(&result);
+    RValue_ReleaseToUndefined(&method);
 }
 }  // namespace
 
@@ -78,9 +119,11 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
         if (a && a->visitStamp < s_print.outerStamp && !OnPrintPath(a)) {
             a->visitStamp = s_print.stampCounter;
             s_print.printPath.push_back(a);
+            // A cell's object runs script ("toString") that may change or let go of the array: the print
+            // holds a reference, and indexes through a each time (rows may move).
+            a->Retain();
             for (int32_t r = 0; r < a->rowCount; ++r) {
                 ValueText_Append(cursor, start, cap, "{ ");
-                // The row may move if a cell's printer grows it (it does not); index through a each time.
                 for (int32_t c = 0; c < a->rows[r].length; ++c) {
                     if (c > 0) {
                         ValueText_Append(cursor, start, cap, ",");
@@ -90,6 +133,7 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
                 }
                 ValueText_Append(cursor, start, cap, " }, ");
             }
+            RefArray_Release(a, nullptr);
             s_print.printPath.pop_back();
         }
         ValueText_Append(cursor, start, cap, " }");
@@ -106,9 +150,8 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
     }
     case VALUE_UNDEFINED: ValueText_Append(cursor, start, cap, "undefined"); break;
     case VALUE_OBJECT:
-        // An object prints through its "toString", which comes with the script-object runtime: until
-        // then it prints nothing.
         if (!v->pObj) ValueText_Append(cursor, start, cap, "null");
+        else AppendObject(cursor, start, cap, v->pObj);
         break;
     case VALUE_INT32: AppendInt(cursor, start, cap, v->v32); break;
     case VALUE_INT64: AppendInt(cursor, start, cap, v->v64); break;

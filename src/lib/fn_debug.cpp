@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/debug_collect.h"
 #include "core/gc.h"
+#include "core/js_call.h"
 #include "core/memory_manager.h"
 #include "core/script_object.h"
 #include "core/value.h"
@@ -27,6 +28,11 @@ void ShowDebugMessage(const RValue* value) {
     } else {
         converted = Value_ToNewText(value);
         text = converted;
+        // An object whose "toString" threw shows no line: the throw goes on to its handler.
+        if (JS_ExceptionInFlight()) {
+            QD_FREE(converted);
+            return;
+        }
     }
     const size_t len = strlen(text);
     // The text is the tag's argument, never its format.
