@@ -17,6 +17,7 @@
 #include "platform/http/http_client.h"
 #include "runner/async_queue.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr int32_t kInitialCapacity = 0x20000;
@@ -311,7 +312,7 @@ void Http_ResetState() {
     for (HttpRequest* r : g_Http.running) r->abort = true;
     for (HttpRequest* r : g_Http.running)
         if (r->worker.joinable()) r->worker.join();
-    g_Http = HttpState{};
+    State_MakeFresh(&g_Http);
     g_Waiting.clear();
 }
 

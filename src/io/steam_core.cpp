@@ -108,6 +108,7 @@ bool Steam_StartAPI() {
 
 constexpr BuiltinRow kSteamRows[] = {
 #include "io/steam_rows.inc"
+#include "core/fresh_state.h"
 };
 static_assert(sizeof(kSteamRows) / sizeof(kSteamRows[0]) == 82);
 }  // namespace
@@ -238,7 +239,7 @@ void Steam_ResetState() {
     Steam_Shutdown();
     SteamCallResults_FreeAll();
     FreeSteamLib();
-    g_Steam = SteamState{};
+    State_MakeFresh(&g_Steam);
 }
 
 std::span<const BuiltinRow> Steam_Rows() { return kSteamRows; }

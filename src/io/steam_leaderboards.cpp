@@ -14,6 +14,7 @@
 #include "io/steam_internal.h"
 #include "lib/ds_builtins.h"
 #include "runner/async_queue.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct SteamLeaderboard {
@@ -396,7 +397,7 @@ void Leaderboard_EntriesJson(const LeaderboardDownloadData& data, const char* co
     out->append("]}");
 }
 
-void Leaderboards_Init() { g_Boards = LeaderboardState{}; }
+void Leaderboards_Init() { State_MakeFresh(&g_Boards); }
 void Leaderboards_Shutdown() {
     g_Boards.table.clear();
     g_Boards.queue.clear();
