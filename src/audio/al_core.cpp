@@ -8,6 +8,7 @@
 #include "audio/al_library.h"
 #include "core/console.h"
 #include "platform/audio/audio_sdl.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct LibraryState {
@@ -291,7 +292,7 @@ int64_t AudioLibrary_LastMixTime() { return g_LastMixTime.load(std::memory_order
 
 void AudioLibrary_ResetState() {
     AudioLibrary_Close();
-    g_Library = LibraryState{};
+    State_MakeFresh(&g_Library);
     g_Error.store(AL_NO_ERROR);
     g_Current.store(nullptr);
     g_EngineTickTime.store(0);
