@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/console.h"
+#include "core/fresh_state.h"
 #include "core/function_registry.h"
 #include "io/async_events.h"
 #include "io/steam.h"
@@ -108,7 +109,6 @@ bool Steam_StartAPI() {
 
 constexpr BuiltinRow kSteamRows[] = {
 #include "io/steam_rows.inc"
-#include "core/fresh_state.h"
 };
 static_assert(sizeof(kSteamRows) / sizeof(kSteamRows[0]) == 82);
 }  // namespace
