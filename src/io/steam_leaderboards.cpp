@@ -398,10 +398,7 @@ void Leaderboard_EntriesJson(const LeaderboardDownloadData& data, const char* co
 }
 
 void Leaderboards_Init() { State_MakeFresh(&g_Boards); }
-void Leaderboards_Shutdown() {
-    g_Boards.table.clear();
-    g_Boards.queue.clear();
-}
+void Leaderboards_Shutdown() { State_MakeFresh(&g_Boards); }
 
 QD_BUILTIN(F_steam_create_leaderboard) {
     if (!Steam_IsInitialised()) return RValue_SetReal(&result, -1);
