@@ -105,7 +105,7 @@ std::vector<SubsystemChange> Changes() {
     using testsupport::Str;
     return {
         {"Engine_ResetState", "a frame paces the frame loop", [] { Run_Frame(); }},
-        {"Families_ResetState", "a high score", Builtin("highscore_add", {Str("state"), Num(10)})},
+        {"Families_ResetState", "the action particle system", Builtin("action_partsyst_create", {Num(0)})},
         // The built-in game runs the newer audio system, where the legacy built-ins return at once: the
         // legacy system is changed through what its built-ins call.
         {"Sound_ResetState", "the legacy master volume (sound_global_volume)", [] { LegacySound_SetGlobalVolume(0.2f); }},
@@ -132,7 +132,7 @@ std::vector<SubsystemChange> Changes() {
          Builtin("steam_upload_score", {Str("state"), Num(10)})},
         {"BufferAsync_ResetState", "an asynchronous group begun", Builtin("buffer_async_group_begin", {Str("state")})},
         {"FileIO_ResetState", "a buffer", Builtin("buffer_create", {Num(16), Num(1), Num(1)})},
-        {"File_ResetState", "a text file open", Builtin("file_text_open_write", {Str("state.txt")})},
+        {"File_ResetState", "a text file open", Builtin("file_text_open_from_string", {Str("state")})},
         {"FileSystem_ResetState", "a file search", Builtin("file_find_first", {Str("*"), Num(0)})},
         {"IniBuiltins_ResetState", "an INI file open", Builtin("ini_open", {Str("state.ini")})},
         {"Lib_ResetState", "a list and the epsilon",
