@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "platform/audio/audio_sdl.h"
 #include "platform/os/os_clock.h"
+#include "core/fresh_state.h"
 
 namespace {
 class SdlCaptureStream : public CaptureStream {
@@ -79,7 +80,7 @@ const char* Capture_DeviceList() {
     return g_Capture.list;
 }
 
-void Capture_ResetState() { g_Capture = CaptureState{}; }
+void Capture_ResetState() { State_MakeFresh(&g_Capture); }
 
 ALCdevice_capture::~ALCdevice_capture() { CloseCapture(); }
 

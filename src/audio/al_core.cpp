@@ -8,6 +8,7 @@
 #include "audio/al_library.h"
 #include "core/console.h"
 #include "platform/audio/audio_sdl.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct LibraryState {
@@ -15,20 +16,20 @@ struct LibraryState {
     ALCdevice_struct* device = nullptr;
     bool open = false;
     AudioOutputMode mode = AudioOutputMode::kSystem;
+    // Written by the main thread's audio tick and the mixing thread: atomics, read without the lock.
+    std::atomic<int64_t> engineTickTime{0};
+    // The library-wide error word: the streaming threads read and clear it as the main thread does.
+    std::atomic<int> error{AL_NO_ERROR};
+    // Read by the mixing thread, which may start before the context is made current.
+    std::atomic<ALCcontext*> current{nullptr};
+    std::atomic<int64_t> lastMixTime{0};
 };
 LibraryState g_Library;
-// Written by the main thread's audio tick and the mixing thread: atomics, read without the lock.
-std::atomic<int64_t> g_EngineTickTime{0};
-// The library-wide error word: the streaming threads read and clear it as the main thread does.
-std::atomic<int> g_Error{AL_NO_ERROR};
-// Read by the mixing thread, which may start before the context is made current.
-std::atomic<ALCcontext*> g_Current{nullptr};
-std::atomic<int64_t> g_LastMixTime{0};
 
 // Runs a call under the current context's lock; nothing when there is none.
 template <typename Fn>
 void WithContext(Fn&& fn) {
-    ALCcontext* c = g_Current.load(std::memory_order_acquire);
+    ALCcontext* c = g_Library.current.load(std::memory_order_acquire);
     if (!c) return;
     MutexLock hold(c->lock);
     fn(*c);
@@ -86,22 +87,22 @@ void alcDestroyContext(ALCcontext* context) {
     }
     int ids[1];
     while (context->buffersHead) {
-        ALCcontext* saved = g_Current.exchange(context);
+        ALCcontext* saved = g_Library.current.exchange(context);
         ids[0] = context->buffersHead->id;
         alDeleteBuffers(1, ids);
-        g_Current.store(saved);
+        g_Library.current.store(saved);
     }
     ALCcontext* expected = context;
-    g_Current.compare_exchange_strong(expected, nullptr);
+    g_Library.current.compare_exchange_strong(expected, nullptr);
     delete context;
 }
 
 bool alcMakeContextCurrent(ALCcontext* context) {
-    g_Current.store(context, std::memory_order_release);
+    g_Library.current.store(context, std::memory_order_release);
     return true;
 }
 
-ALCcontext* alcGetCurrentContext() { return g_Current.load(std::memory_order_acquire); }
+ALCcontext* alcGetCurrentContext() { return g_Library.current.load(std::memory_order_acquire); }
 ALCdevice_struct* alcGetContextsDevice(ALCcontext* context) { return context ? context->device : nullptr; }
 
 const char* alcGetString(ALCdevice_struct* device, int parameter) {
@@ -123,9 +124,9 @@ void alcGetIntegerv(ALCdevice_struct* device, int parameter, int size, int* valu
     DebugConsole()->Output("RORuzeDa alcGetIntegerv currently does not support parameter %d\n", parameter);
 }
 
-int alGetError() { return g_Error.exchange(AL_NO_ERROR); }
+int alGetError() { return g_Library.error.exchange(AL_NO_ERROR); }
 
-void AudioLibrary_SetError(int error) { g_Error.store(error); }
+void AudioLibrary_SetError(int error) { g_Library.error.store(error); }
 
 void alDistanceModel(int model) {
     WithContext([&](ALCcontext& c) {
@@ -284,18 +285,14 @@ bool AudioLibrary_Close() {
 bool AudioLibrary_IsOpen() { return g_Library.open; }
 ALCdevice_struct* AudioLibrary_Device() { return g_Library.device; }
 
-void AudioLibrary_SetEngineTickTime(int64_t t) { g_EngineTickTime.store(t, std::memory_order_relaxed); }
-int64_t AudioLibrary_EngineTickTime() { return g_EngineTickTime.load(std::memory_order_relaxed); }
-void AudioLibrary_SetLastMixTime(int64_t t) { g_LastMixTime.store(t, std::memory_order_relaxed); }
-int64_t AudioLibrary_LastMixTime() { return g_LastMixTime.load(std::memory_order_relaxed); }
+void AudioLibrary_SetEngineTickTime(int64_t t) { g_Library.engineTickTime.store(t, std::memory_order_relaxed); }
+int64_t AudioLibrary_EngineTickTime() { return g_Library.engineTickTime.load(std::memory_order_relaxed); }
+void AudioLibrary_SetLastMixTime(int64_t t) { g_Library.lastMixTime.store(t, std::memory_order_relaxed); }
+int64_t AudioLibrary_LastMixTime() { return g_Library.lastMixTime.load(std::memory_order_relaxed); }
 
 void AudioLibrary_ResetState() {
     AudioLibrary_Close();
-    g_Library = LibraryState{};
-    g_Error.store(AL_NO_ERROR);
-    g_Current.store(nullptr);
-    g_EngineTickTime.store(0);
-    g_LastMixTime.store(0);
+    State_MakeFresh(&g_Library);  // the mixing thread has ended with the output
     Capture_ResetState();
     ALu_ResetState();
 }

@@ -26,6 +26,7 @@
 #include "runner/save_area.h"
 #include "runner/gen8_header.h"
 #include "world/room.h"
+#include "core/fresh_state.h"
 
 struct CAudioEmitter {
     float position[3] = {0, 0, 0};
@@ -345,7 +346,7 @@ void AudioEngine_ResetState() {
     DeleteSounds(g_Engine.queues);
     DeleteSounds(g_Engine.streams);
     for (CAudioEmitter* e : g_Engine.emitters) delete e;
-    g_Engine = AudioEngineState{};
+    State_MakeFresh(&g_Engine);
 }
 
 void Audio_Tick() {

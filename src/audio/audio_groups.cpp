@@ -12,6 +12,7 @@
 #include "io/async_events.h"
 #include "lib/ds_map.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr uint32_t kTagAUDO = 0x4F445541u;
@@ -190,5 +191,5 @@ void AudioGroupTable_Tick() {
 void AudioGroupTable_Destroy() {
     // Each record joins its loader before its image and sounds go.
     g_Groups.groups.clear();
-    g_Groups = AudioGroupTableState{};
+    State_MakeFresh(&g_Groups);
 }

@@ -12,6 +12,7 @@
 #include "io/buffer.h"
 #include "lib/ds_map.h"
 #include "runner/command_line.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr int kCaptureRate = 16000;
@@ -155,5 +156,5 @@ void Audio_StopAllRecorders() {
 void Audio_ResetRecorders() {
     for (auto& r : g_Recording.recorders)
         if (r && r->device) alcCaptureCloseDevice(r->device);
-    g_Recording = RecordingState{};
+    State_MakeFresh(&g_Recording);
 }

@@ -6,9 +6,9 @@
 #include "audio/sound_table.h"
 
 void Audio_ResetState() {
-    Sound_FreeAll();
+    Sound_FreeAll();  // the legacy records before the engine's state, while the library is still open
     AudioEngine_ResetState();
     Music_ResetState();
-    Sound_EndSystem();
+    Sound_ResetState();
     AudioLibrary_ResetState();
 }

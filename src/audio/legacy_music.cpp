@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "runner/command_line.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct MusicState {
@@ -151,5 +152,5 @@ int32_t Music_Source() { return g_Music.source; }
 
 void Music_ResetState() {
     Music_Stop();
-    g_Music = MusicState{};
+    State_MakeFresh(&g_Music);
 }

@@ -9,6 +9,7 @@
 #include "audio/audo_chunk.h"
 #include "audio/legacy_music.h"
 #include "core/console.h"
+#include "core/fresh_state.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "runner/asset_file.h"
@@ -34,6 +35,7 @@ struct SoundTables {
     std::vector<CSound*> sounds;
     std::vector<char*> soundNames;
     std::vector<SoundSlot> slots;
+    float masterVolume = 1.0f;  // sound_global_volume: every play's gain is the sound's volume times it
 } g_SoundTables;
 
 // A slot over `wave` (may be null): the library's buffer over its samples and a source to play it.
@@ -292,6 +294,12 @@ void Sound_EndSystem() {
     AudioLibrary_Close();
 }
 
+void Sound_ResetState() {
+    Sound_FreeAll();
+    Sound_EndSystem();
+    State_MakeFresh(&g_SoundTables);
+}
+
 int32_t SoundSlot_Source(int32_t slot) {
     return SoundSlot_SourceAt(slot, 0);
 }
@@ -309,7 +317,6 @@ int32_t SoundSlots_InUse() {
 // ---- legacy playback on the slots' sources ----
 
 namespace {
-float g_MasterVolume = 1.0f;
 SoundSlot* SlotAt(int32_t slot) {
     return slot >= 0 && size_t(slot) < g_SoundTables.slots.size() && g_SoundTables.slots[size_t(slot)].used
                ? &g_SoundTables.slots[size_t(slot)]
@@ -345,7 +352,7 @@ void LegacySound_Play(const char* fileName, int32_t slot, bool loop) {
     if (!s || s->buffer == 0) return;
     const int source = s->sources[s->nextSource];
     s->nextSource = (s->nextSource + 1) % kLegacySources;
-    alSourcef(source, AL_GAIN, s->volume * g_MasterVolume);
+    alSourcef(source, AL_GAIN, s->volume * g_SoundTables.masterVolume);
     alSourcei(source, AL_LOOPING, loop ? 1 : 0);
     alSourcePlay(source);
     if (const int e = alGetError()) DebugConsole()->Output("AL Error : %08x(%d)\n", unsigned(e), e);
@@ -388,7 +395,7 @@ void LegacySound_SetVolume(int32_t slot, float volume, int32_t ms) {
     s->fadeFrames = steps;
 }
 
-void LegacySound_SetGlobalVolume(float volume) { g_MasterVolume = volume; }
+void LegacySound_SetGlobalVolume(float volume) { g_SoundTables.masterVolume = volume; }
 
 void LegacySound_Tick() {
     for (SoundSlot& s : g_SoundTables.slots) {
@@ -398,7 +405,7 @@ void LegacySound_Tick() {
         for (int source : s.sources) {
             int state = AL_INITIAL;
             alGetSourcei(source, AL_SOURCE_STATE, &state);
-            if (state == AL_PLAYING) alSourcef(source, AL_GAIN, g_MasterVolume * s.volume);
+            if (state == AL_PLAYING) alSourcef(source, AL_GAIN, g_SoundTables.masterVolume * s.volume);
         }
     }
     Music_Tick();

@@ -70,6 +70,9 @@ bool Waves_ReadChunk(const ChunkContext& chunk);
 void Sound_StartSystem();
 // Gives every slot back and closes the library's output.
 void Sound_EndSystem();
+// The legacy sound system as a process that has loaded no game has it: records freed, output closed,
+// master volume 1.
+void Sound_ResetState();
 // Slots in use, for tests: a discarded record gives its slot back.
 int32_t SoundSlots_InUse();
 // The library's source and buffer names of a slot (0 when none).

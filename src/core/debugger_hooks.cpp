@@ -8,6 +8,7 @@
 #include "core/value_convert.h"
 #include "core/vm_exec.h"
 #include "core/vm_opcodes.h"
+#include "core/fresh_state.h"
 
 namespace {
 VMBreakpoint MakeFree() { return VMBreakpoint{0, VM_BreakpointFree(), 0, nullptr}; }
@@ -68,7 +69,7 @@ const char* VM_DebuggerString(int32_t index) {
 // ---------------------------------------------------------------- breakpoint table
 
 void VM_ClearBreakpoints() {
-    g_breakpoints = BreakpointTable{};
+    State_MakeFresh(&g_breakpoints);
     VM_InlineContext().breakpointsInUse = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "core/value.h"
 #include "core/vm_exec.h"
 #include "platform/os/os_signals.h"
+#include "core/fresh_state.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -114,7 +115,7 @@ void Error_LeaveContext(const ErrorEventContext& saved) { g_Error.context = save
 
 void Error_ResetState() {
     RefString_Release(g_Error.lastHolder);
-    g_Error = ErrorState{};
+    State_MakeFresh(&g_Error);
 }
 
 void Error_Report(const char* message, bool fatal) {

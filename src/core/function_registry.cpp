@@ -8,6 +8,7 @@
 #include "core/memory_manager.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr int32_t kGrowBy = 500;
@@ -105,5 +106,5 @@ void Function_Replace(const char* name, BuiltinHandler handler) {
 void Function_FreeAll() {
     MemoryManager_Free(Function_Table().records);
     Function_Table() = FunctionTable{};
-    g_NameIndex = NameIndex{};
+    State_MakeFresh(&g_NameIndex);
 }

@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct JSArrayState {
@@ -53,7 +54,7 @@ void JS_SetArrayPrototype(QDObjectBase* proto, QDObjectBase* lengthPair) {
     s_array.prototype = proto;
     s_array.lengthPair = lengthPair;
 }
-void JS_ResetArrayState() { s_array = JSArrayState{}; }
+void JS_ResetArrayState() { State_MakeFresh(&s_array); }
 
 bool JS_IsArrayObject(const QDObjectBase* obj) { return HasClass(obj, "Array"); }
 

@@ -12,6 +12,7 @@
 #include "core/js_chars.h"
 #include "core/js_object.h"
 #include "core/script_object.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct JSConvertState {
@@ -190,7 +191,7 @@ int JS_Object_DefaultValue(QDObjectBase* obj, RValue* out, int hint) {
 
 void JS_SetWrapperPrototype(JSWrapperKind kind, QDObjectBase* proto) { s_convert.wrapperPrototypes[kind] = proto; }
 QDObjectBase* JS_WrapperPrototype(JSWrapperKind kind) { return s_convert.wrapperPrototypes[kind]; }
-void JS_ResetConvertState() { s_convert = JSConvertState{}; }
+void JS_ResetConvertState() { State_MakeFresh(&s_convert); }
 
 QDObjectBase* JS_NewWrapperObject(RValue* out, JSWrapperKind kind, const RValue* primitive) {
     QDObjectBase* obj = JS_NewPlainObject(out);

@@ -4,6 +4,7 @@
 #include "core/js_object.h"
 #include "core/script_object.h"
 #include "core/vm_exec.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct JSErrorState {
@@ -18,7 +19,7 @@ const char* const kTypeNames[JS_ERROR_TYPE_COUNT] = {"Error",       "EvalError",
 const char* JS_ErrorTypeName(JSErrorType type) { return kTypeNames[type]; }
 QDObjectBase* JS_ErrorPrototype(JSErrorType type) { return s_errors.prototypes[type]; }
 void JS_SetErrorPrototype(JSErrorType type, QDObjectBase* proto) { s_errors.prototypes[type] = proto; }
-void JS_ResetErrorState() { s_errors = JSErrorState{}; }
+void JS_ResetErrorState() { State_MakeFresh(&s_errors); }
 
 void JS_CreateErrorObject(const char* typeName, QDObjectBase* typePrototype, RValue* out, CInstance*, CInstance*,
                           int argc, RValue* args) {

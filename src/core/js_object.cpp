@@ -14,6 +14,7 @@
 #include "core/js_errors.h"
 #include "core/value_convert.h"
 #include "core/variable_ids.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct JSObjectState {
@@ -120,7 +121,7 @@ void JS_SetFunctionPrototype(QDObjectBase* proto) { s_js.functionPrototype = pro
 bool JS_RuntimeStarted() { return s_js.started; }
 void JS_SetRuntimeStarted(bool started) { s_js.started = started; }
 void JS_ResetObjectState() {
-    s_js = JSObjectState{};
+    State_MakeFresh(&s_js);
     JS_ResetArrayState();
 }
 

@@ -1,6 +1,7 @@
 #include "core/run_state.h"
 
 #include "core/timing.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct RunSettings {
@@ -26,4 +27,4 @@ void Run_TickGameTimer() { g_Run.gameTimer.Tick(); }
 int32_t Run_Fps() { return g_Run.fps; }
 void Run_SetFps(int32_t fps) { g_Run.fps = fps; }
 
-void Run_ResetRunSettings() { g_Run = RunSettings{}; }
+void Run_ResetRunSettings() { State_MakeFresh(&g_Run); }

@@ -1,4 +1,5 @@
 #include "core/runner_flags.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct RunnerFlags {
@@ -22,4 +23,4 @@ void Runner_EndFirstRun() { g_flags.firstRun = false; }
 bool Runner_ErrorsAlwaysFatal() { return g_flags.errorsAlwaysFatal; }
 void Runner_SetErrorsAlwaysFatal(bool on) { g_flags.errorsAlwaysFatal = on; }
 
-void RunnerFlags_ResetState() { g_flags = RunnerFlags{}; }
+void RunnerFlags_ResetState() { State_MakeFresh(&g_flags); }

@@ -21,6 +21,7 @@
 #include "world/instance.h"
 #include "world/layers.h"
 #include "world/room.h"
+#include "core/fresh_state.h"
 
 namespace {
 // The lists the draw walk reuses from frame to frame: instances and layers in drawing order.
@@ -343,7 +344,7 @@ bool DrawRoom_DrawElement(const int32_t rect[4], const CRoomLayer& layer, const 
     return true;
 }
 
-void DrawRoom_ResetLayerLists() { g_LayerLists = LayerDrawLists{}; }
+void DrawRoom_ResetLayerLists() { State_MakeFresh(&g_LayerLists); }
 
 void DrawRoom_DrawLayers(const int32_t rect[4]) {
     CRoom* room = Room_Running();

@@ -18,6 +18,7 @@
 #include "runner/gen8_header.h"
 #include "world/layers.h"
 #include "world/room.h"
+#include "core/fresh_state.h"
 
 namespace {
 // The system table, addressed by id (an empty slot is reused).
@@ -557,7 +558,7 @@ namespace {
 void DestroyAllSystems() {
     for (size_t i = 0; i < g_ParticleSystems.systems.size(); ++i)
         if (g_ParticleSystems.systems[i]) ParticleSystem_Destroy(int32_t(i));
-    g_ParticleSystems = ParticleSystemTable{};
+    State_MakeFresh(&g_ParticleSystems);
 }
 }  // namespace
 

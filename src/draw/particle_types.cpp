@@ -5,6 +5,7 @@
 
 #include "draw/particle_data.h"
 #include "draw/particles.h"
+#include "core/fresh_state.h"
 
 namespace {
 // The type table, addressed by slot (an empty slot is reused).
@@ -208,6 +209,6 @@ void ParticleType_Blend(int32_t type, bool additive) {
 }
 
 void ParticleType_DestroyAll() {
-    g_ParticleTypes = ParticleTypeTable{};
+    State_MakeFresh(&g_ParticleTypes);
     Effect_ForgetTypes();
 }

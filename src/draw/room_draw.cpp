@@ -44,6 +44,7 @@
 #include "world/object_type.h"
 #include "world/room.h"
 #include "world/run_values.h"
+#include "core/fresh_state.h"
 
 namespace {
 // The lists the event walk reuses from frame to frame: instances and layers in drawing order.
@@ -466,7 +467,7 @@ void DrawRoom_PrepareApplicationSurface() { UpkeepApplicationSurface(); }
 
 void DrawRoom_Reset() {
     GR_AppSurface_Reset();
-    g_RoomScratch = RoomEventScratch{};
+    State_MakeFresh(&g_RoomScratch);
     DrawRoom_ResetViewState();
     DrawRoom_ResetLayerLists();
 }

@@ -21,6 +21,7 @@
 #include "world/instance_iterator.h"
 #include "world/room.h"
 #include "world/run_values.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct RoomViewState {
@@ -41,7 +42,7 @@ void DrawRoom_SetPortScale(float sx, float sy) {
 }
 int64_t DrawRoom_FrameNumber() { return g_RoomDraw.frameNumber; }
 void DrawRoom_NextFrame() { ++g_RoomDraw.frameNumber; }
-void DrawRoom_ResetViewState() { g_RoomDraw = RoomViewState{}; }
+void DrawRoom_ResetViewState() { State_MakeFresh(&g_RoomDraw); }
 
 // ---------------------------------------------------------------- cameras' steps and scripts
 
@@ -108,7 +109,7 @@ void Cameras_RoomStart() {
 
 void Cameras_RoomEnd() {
     delete g_CameraScripts.instance;
-    g_CameraScripts = CameraScriptState{};
+    State_MakeFresh(&g_CameraScripts);
 }
 
 // ---------------------------------------------------------------- the view update

@@ -29,6 +29,7 @@
 #include "gfx/render_state.h"
 #include "gfx/shader_assets.h"
 #include "gfx/texture_pages.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr uint32_t kMaxPieceVerts = 65536;
@@ -539,7 +540,7 @@ void DrawQueuedMask(const QueuedMask& q) {
 }
 }  // namespace
 
-void VectorDraw_ResetState() { s_vd = VectorDrawState(); }
+void VectorDraw_ResetState() { State_MakeFresh(&s_vd); }
 
 int VectorDraw_QueuedMasks() { return s_vd.queued; }
 

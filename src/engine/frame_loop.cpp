@@ -28,11 +28,14 @@
 #include "world/room.h"
 
 namespace {
-FrameTiming g_FrameTiming;
-int64_t g_stepTimeBase = 0;
-// The part of a microsecond by which the schedule's deadline lies past the frame start: periods are not
-// whole microseconds (16,666.67 at 60), and dropping the part would run the schedule fast.
-double g_deadlineFraction = 0;
+struct FrameLoopState {
+    FrameTiming timing;
+    int64_t stepTimeBase = 0;
+    // The part of a microsecond by which the schedule's deadline lies past the frame start: periods are
+    // not whole microseconds (16,666.67 at 60), and dropping the part would run the schedule fast.
+    double deadlineFraction = 0;
+};
+FrameLoopState g_FrameLoop;
 
 // The step, with the test clock's count and end when that clock runs.
 void FrameStep() {
@@ -108,7 +111,7 @@ void ActOnRoomChange() {
 
 }  // namespace
 
-int64_t Run_StepTimeBase() { return g_stepTimeBase; }
+int64_t Run_StepTimeBase() { return g_FrameLoop.stepTimeBase; }
 
 FramePacing FrameLoop_Pace(int64_t target, int64_t elapsed, bool pacingAllowed, bool sleepAllowed,
                            const FrameTiming& t) {
@@ -150,17 +153,15 @@ bool FrameLoop_JudgeSwap(FrameTiming& t, int64_t lastFrameLength) {
     return t.swapWaits != 0;
 }
 
-const FrameTiming& FrameLoop_Timing() { return g_FrameTiming; }
-void FrameLoop_SetVsyncPacing(bool on) { g_FrameTiming.vsyncPacing = on ? 1 : 0; }
+const FrameTiming& FrameLoop_Timing() { return g_FrameLoop.timing; }
+void FrameLoop_SetVsyncPacing(bool on) { g_FrameLoop.timing.vsyncPacing = on ? 1 : 0; }
 
 void FrameLoop_ResetState() {
-    State_MakeFresh(&g_FrameTiming);
-    g_stepTimeBase = 0;
-    g_deadlineFraction = 0;
+    State_MakeFresh(&g_FrameLoop);
 }
 
 void Run_ResetFrameTimers() {
-    FrameTiming& t = g_FrameTiming;
+    FrameTiming& t = g_FrameLoop.timing;
     int64_t now = Timing_Time();
     t.frameStart = now;
     t.fpsSecondStart = now;
@@ -173,12 +174,12 @@ void Run_ResetFrameTimers() {
     QuietConsole()->Output("**********************************.\n");
     QuietConsole()->Output("Entering main loop.\n");
     QuietConsole()->Output("**********************************.\n");
-    g_stepTimeBase = now;
-    g_deadlineFraction = 0;
+    g_FrameLoop.stepTimeBase = now;
+    g_FrameLoop.deadlineFraction = 0;
 }
 
 int64_t Run_Frame() {
-    FrameTiming& t = g_FrameTiming;
+    FrameTiming& t = g_FrameLoop.timing;
     Profiler_BeginFrame();
     int64_t now = Timing_Time();
     t.now = now;
@@ -223,7 +224,7 @@ int64_t Run_Frame() {
     // The clock paces this frame: its wait ends at a deadline one period after the frame's start.
     const bool clockPaced = sleepAllowed && target > 0 && !leftToSwap;
     const double period = target > 0 ? 1000000.0 / double(target) : 0.0;
-    const double due = double(t.frameStart) + g_deadlineFraction + period;
+    const double due = double(t.frameStart) + g_FrameLoop.deadlineFraction + period;
     const int64_t deadline = int64_t(std::floor(due));
     t.swapPeriod = t.refreshRate > 0.0f ? int64_t(1000000.0f * float(pace.swapInterval) / t.refreshRate) : 0;
     t.sleepTime = pace.sleepTime;
@@ -246,10 +247,10 @@ int64_t Run_Frame() {
     // than a whole period (a stall, a step that overran) starts the schedule afresh from now instead
     // of running frames back to back to catch up.
     // The wait itself lasts whole microseconds: it may end the part of one before the deadline.
-    g_deadlineFraction = 0;
+    g_FrameLoop.deadlineFraction = 0;
     if (clockPaced && now2 + 1 >= deadline && double(now2 - deadline) < period) {
         t.frameStart = deadline;
-        g_deadlineFraction = due - double(deadline);
+        g_FrameLoop.deadlineFraction = due - double(deadline);
     }
     if (now2 < t.fpsSecondStart) t.fpsSecondStart = now2;
     if (now2 / 1000000 > t.fpsSecondStart / 1000000) {

@@ -13,6 +13,7 @@
 #include "lib/utf8.h"
 #include "platform/os/os_env.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace platform_services {
 struct State {
@@ -78,7 +79,7 @@ void Platform_Step() {
 
 bool Platform_IsPaused() { return g_state.paused; }
 
-void Platform_ResetState() { g_state = platform_services::State{}; }
+void Platform_ResetState() { State_MakeFresh(&g_state); }
 
 bool Platform_IsKnownLanguage(const std::string& code) {
     for (const char* known : platform_services::kLanguages)

@@ -12,6 +12,7 @@
 #include "gfx/textures.h"
 #include "platform/gpu/gpu_device.h"
 #include "core/timing.h"
+#include "core/fresh_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ const float* GR_D3D_CullRect() {
 bool GR_D3D_CullBoundsStale() { return g_GfxFrame.cullBoundsStale; }
 int GR_D3D_WhiteTexture() { return g_GfxFrame.textureWhite; }
 
-void GR_Frame_ResetState() { g_GfxFrame = GfxFrameState{}; }
+void GR_Frame_ResetState() { State_MakeFresh(&g_GfxFrame); }
 
 namespace {
 void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) {

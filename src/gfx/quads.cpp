@@ -3,6 +3,7 @@
 #include "gfx/batcher.h"
 #include "gfx/state_manager.h"
 #include "gfx/texture_pages.h"
+#include "core/fresh_state.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ struct QuadDrawState {
 QuadDrawState g_QuadState;
 }  // namespace
 
-void GR_Quad_ResetState() { g_QuadState = QuadDrawState{}; }
+void GR_Quad_ResetState() { State_MakeFresh(&g_QuadState); }
 float GR_Quad_Depth() { return g_QuadState.depth; }
 void GR_Quad_SetDepth(float depth) { g_QuadState.depth = depth; }
 float GR_Quad_Alpha() { return g_QuadState.alpha; }

@@ -16,6 +16,7 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "world/room.h"
+#include "core/fresh_state.h"
 
 namespace {
 // The settings and the lists of the gestures under way.
@@ -292,7 +293,8 @@ void DispatchGestureEvents() {
 
 void Gestures_ResetState() {
     Gestures_Reset();
-    g_GestureState.settings = GestureSettings{};
+    // Made anew, not assigned: a settings copy a game made leaves its bytes between the members.
+    State_MakeFresh(&g_GestureState);
 }
 
 int32_t Gestures_EventData() { return g_GestureState.lists.eventData; }

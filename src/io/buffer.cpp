@@ -18,6 +18,7 @@
 #include "core/value_convert.h"
 #include "io/digest.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr int64_t kDefaultInflateLimit = int64_t(1) << 30;
@@ -759,7 +760,7 @@ size_t Buffer_TableCapacity() { return g_Table.slots.size(); }
 
 void Buffer_DeleteAll() {
     MutexLock hold(TableLock());
-    g_Table = BufferTable{};  // the old buffers are deleted with the swapped-out table
+    State_MakeFresh(&g_Table);  // the old buffers are deleted with the old table
 }
 
 void Buffer_SetInflateLimit(int64_t bytes) { g_Table.inflateLimit = bytes > 0 ? bytes : kDefaultInflateLimit; }

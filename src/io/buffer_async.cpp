@@ -17,6 +17,7 @@
 #include "lib/ds_map.h"
 #include "runner/async_queue.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct SaveLoadNode {
@@ -224,5 +225,5 @@ int32_t BufferAsync_GroupOption(const char* name, const RValue& value) {
 
 void BufferAsync_ResetState() {
     DropUses(g_Async.loads);
-    g_Async = BufferAsyncState{};
+    State_MakeFresh(&g_Async);
 }

@@ -19,6 +19,7 @@
 #include "platform/os/os_library.h"
 #include "runner/command_line.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace fs = std::filesystem;
 
@@ -510,5 +511,5 @@ const void* DLL_FunctionModule(int32_t index) {
 
 void DLLCalls_ResetState() {
     for (const DLLCallState::Opened& o : g_DLL.opened) OS_LibraryClose(o.module);
-    g_DLL = DLLCallState{};
+    State_MakeFresh(&g_DLL);
 }

@@ -11,6 +11,7 @@
 #include "runner/asset_file.h"
 #include "runner/command_line.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct ExtensionState {
@@ -147,7 +148,7 @@ const CExtensionFunction* CExtensionPackage::Find(const char* wanted) const {
 
 bool Extension_Load(const uint8_t* file, uint32_t fileSize, const uint8_t* body, uint32_t length) {
     // The tables of an earlier preparation name functions of the packages about to go.
-    g_Ext = ExtensionState{};
+    State_MakeFresh(&g_Ext);
     if (!file || !body || body < file || uint64_t(body - file) + length > fileSize) return false;
     const AssetView v(file, fileSize);
     const uint64_t start = uint64_t(body - file);
@@ -251,6 +252,6 @@ const CExtensionPackage* Extension_Package(int32_t index) {
 }
 
 void Extensions_ResetState() {
-    g_Ext = ExtensionState{};
+    State_MakeFresh(&g_Ext);
     DLLCalls_ResetState();
 }

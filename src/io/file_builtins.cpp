@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "io/buffered_file.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr int kEntries = 32;        // entry 0 is the older single file
@@ -128,7 +129,7 @@ void File_ResetState() {
         if (e.file) BufferedFile_Discard(e.file);
     for (auto& e : g_files.binary)
         if (e.file) BufferedFile_Discard(e.file);
-    g_files = FileTables();
+    State_MakeFresh(&g_files);
 }
 
 void File_ReleaseAll() {

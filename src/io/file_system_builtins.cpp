@@ -17,6 +17,7 @@
 #include "platform/os/os_process.h"
 #include "runner/command_line.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace fs = std::filesystem;
 
@@ -102,7 +103,7 @@ std::string ShellTarget(const char* file) {
 void PumpWhileWaiting() { Timing_Pump(); }
 }  // namespace
 
-void FileSystem_ResetState() { g_find = FileFindList(); }
+void FileSystem_ResetState() { State_MakeFresh(&g_find); }
 
 int File_GetAttributes(const char* path) {
     std::error_code ec;

@@ -17,6 +17,7 @@
 #include "platform/http/http_client.h"
 #include "runner/async_queue.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr int32_t kInitialCapacity = 0x20000;
@@ -52,6 +53,7 @@ struct HttpRequest : HTTP_REQ_CONTEXT {
 
 struct HttpState {
     std::vector<HttpRequest*> running;  // main thread only
+    std::vector<HttpRequest*> waiting;  // for a worker, oldest first; main thread only
 };
 HttpState g_Http;
 
@@ -146,8 +148,6 @@ void StartQueued(HttpRequest* candidate) {
     StartWorker(candidate);
 }
 
-std::vector<HttpRequest*> g_Waiting;  // oldest first; main thread only
-
 void Http_PollRecord(HTTP_REQ_CONTEXT* base) {
     auto* r = static_cast<HttpRequest*>(base);
     if (!r->finished || !r->worker.joinable()) return;
@@ -155,9 +155,9 @@ void Http_PollRecord(HTTP_REQ_CONTEXT* base) {
     if (!r->errorText.empty()) DebugConsole()->Output("HttpError:%s\n", r->errorText.c_str());
     r->requestState = kAsyncComplete;
     g_Http.running.erase(std::remove(g_Http.running.begin(), g_Http.running.end(), r), g_Http.running.end());
-    while (!g_Waiting.empty() && int(g_Http.running.size()) < kHttpMaxWorkers) {
-        HttpRequest* next = g_Waiting.front();
-        g_Waiting.erase(g_Waiting.begin());
+    while (!g_Http.waiting.empty() && int(g_Http.running.size()) < kHttpMaxWorkers) {
+        HttpRequest* next = g_Http.waiting.front();
+        g_Http.waiting.erase(g_Http.waiting.begin());
         StartQueued(next);
     }
 }
@@ -244,7 +244,7 @@ void Http_Cleanup(HTTP_REQ_CONTEXT* base) {
         r->worker.join();
         g_Http.running.erase(std::remove(g_Http.running.begin(), g_Http.running.end(), r), g_Http.running.end());
     }
-    g_Waiting.erase(std::remove(g_Waiting.begin(), g_Waiting.end(), r), g_Waiting.end());
+    g_Http.waiting.erase(std::remove(g_Http.waiting.begin(), g_Http.waiting.end(), r), g_Http.waiting.end());
     if (r->headersMap >= 0 && DsMap_Lookup(r->headersMap)) DsMap_Destroy(r->headersMap);
     r->headersMap = -1;
     // A download that never completed leaves no file.
@@ -287,7 +287,7 @@ int32_t StartRequest(HttpKind kind, const char* url, const char* method, const c
         StartWorker(r);
     } else {
         r->requestState = r->waitingState;
-        g_Waiting.push_back(r);
+        g_Http.waiting.push_back(r);
     }
     return r->requestId;
 }
@@ -311,8 +311,7 @@ void Http_ResetState() {
     for (HttpRequest* r : g_Http.running) r->abort = true;
     for (HttpRequest* r : g_Http.running)
         if (r->worker.joinable()) r->worker.join();
-    g_Http = HttpState{};
-    g_Waiting.clear();
+    State_MakeFresh(&g_Http);
 }
 
 // ---------------------------------------------------------------- built-ins

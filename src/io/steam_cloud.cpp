@@ -11,6 +11,7 @@
 #include "io/steam_builtins.h"
 #include "io/steam_internal.h"
 #include "runner/save_area.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct PublishState {
@@ -79,12 +80,12 @@ const char* CloudName(int argc, RValue* args) { return BuiltinArgs{args, argc}.T
 
 void Steam_RemoteStorage_Init() {
     g_PublishHolder = std::make_unique<SteamCallResult<RemoteStoragePublishFileResult_t>>(OnPublishResult);
-    g_Publish = PublishState{};
+    State_MakeFresh(&g_Publish);
 }
 
 void Steam_RemoteStorage_Shutdown() {
     g_PublishHolder.reset();
-    g_Publish = PublishState{};
+    State_MakeFresh(&g_Publish);
 }
 
 QD_BUILTIN(F_steam_is_cloud_enabled_for_app) {

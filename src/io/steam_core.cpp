@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/console.h"
+#include "core/fresh_state.h"
 #include "core/function_registry.h"
 #include "io/async_events.h"
 #include "io/steam.h"
@@ -238,7 +239,7 @@ void Steam_ResetState() {
     Steam_Shutdown();
     SteamCallResults_FreeAll();
     FreeSteamLib();
-    g_Steam = SteamState{};
+    State_MakeFresh(&g_Steam);
 }
 
 std::span<const BuiltinRow> Steam_Rows() { return kSteamRows; }

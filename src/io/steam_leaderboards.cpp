@@ -14,6 +14,7 @@
 #include "io/steam_internal.h"
 #include "lib/ds_builtins.h"
 #include "runner/async_queue.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct SteamLeaderboard {
@@ -396,11 +397,8 @@ void Leaderboard_EntriesJson(const LeaderboardDownloadData& data, const char* co
     out->append("]}");
 }
 
-void Leaderboards_Init() { g_Boards = LeaderboardState{}; }
-void Leaderboards_Shutdown() {
-    g_Boards.table.clear();
-    g_Boards.queue.clear();
-}
+void Leaderboards_Init() { State_MakeFresh(&g_Boards); }
+void Leaderboards_Shutdown() { State_MakeFresh(&g_Boards); }
 
 QD_BUILTIN(F_steam_create_leaderboard) {
     if (!Steam_IsInitialised()) return RValue_SetReal(&result, -1);

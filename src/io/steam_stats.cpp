@@ -7,6 +7,7 @@
 #include "io/steam_builtins.h"
 #include "io/steam_internal.h"
 #include "io/steam_leaderboards.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct UserStatsState {
@@ -70,7 +71,7 @@ bool Refused(RValue& result) {
 void Steam_UserStats_Init() {
     g_StatCallbacks = std::make_unique<UserStatCallbacks>();
     Leaderboards_Init();
-    g_Stats = UserStatsState{};
+    State_MakeFresh(&g_Stats);
     if (Stats()) Stats()->RequestCurrentStats();
 }
 
@@ -83,7 +84,7 @@ void Steam_UserStats_Process() {
 void Steam_UserStats_Shutdown() {
     g_StatCallbacks.reset();
     Leaderboards_Shutdown();
-    g_Stats = UserStatsState{};
+    State_MakeFresh(&g_Stats);
 }
 
 QD_BUILTIN(F_steam_stats_ready) {

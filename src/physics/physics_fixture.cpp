@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "world/instance.h"
 #include "world/object_type.h"
+#include "core/fresh_state.h"
 
 namespace {
 struct FixtureTableState {
@@ -204,4 +205,4 @@ CPhysicsFixture* PhysicsFixture_Find(int32_t id) {
 
 bool PhysicsFixture_Delete(int32_t id) { return g_Fixtures.table.erase(id) != 0; }
 
-void PhysicsFixture_ResetAll() { g_Fixtures = FixtureTableState{}; }
+void PhysicsFixture_ResetAll() { State_MakeFresh(&g_Fixtures); }

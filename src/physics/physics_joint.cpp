@@ -7,6 +7,7 @@
 
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
+#include "core/fresh_state.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ bool PhysicsJoint_Delete(CPhysicsWorld*, int32_t id) {
     return true;
 }
 
-void PhysicsJoint_ResetAll() { g_Joints = JointTableState{}; }
+void PhysicsJoint_ResetAll() { State_MakeFresh(&g_Joints); }
 
 void CPhysicsJoint::ApplySpring() {
     float stiffness = 0, damping = 0;

@@ -16,6 +16,7 @@
 #include "world/object_type.h"
 #include "world/path_follow.h"
 #include "world/room.h"
+#include "core/fresh_state.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void Physics_AssertHandler(bool condition, const wchar_t* expression) {
     Error_Report(buffer, false);
 }
 
-void Physics_ResetAssertHandler() { g_Assert = AssertState{}; }
+void Physics_ResetAssertHandler() { State_MakeFresh(&g_Assert); }
 
 // ---------------------------------------------------------------- the world
 

@@ -8,7 +8,7 @@ struct AsyncQueueState {
     HTTP_REQ_CONTEXT* head = nullptr;
     std::atomic<int32_t> nextId{0};
 };
-AsyncQueueState g_Queue;
+AsyncQueueState g_AsyncQueue;
 }  // namespace
 
 namespace {
@@ -21,8 +21,8 @@ Mutex& QueueMutex() {
 AsyncQueueLock::AsyncQueueLock() { QueueMutex().Lock(); }
 AsyncQueueLock::~AsyncQueueLock() { QueueMutex().Unlock(); }
 
-int32_t AsyncQueue_NextId() { return g_Queue.nextId.load(); }
-int32_t AsyncQueue_TakeId() { return g_Queue.nextId++; }
+int32_t AsyncQueue_NextId() { return g_AsyncQueue.nextId.load(); }
+int32_t AsyncQueue_TakeId() { return g_AsyncQueue.nextId++; }
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t size, AsyncProcessFn processFn, AsyncCleanupFn cleanupFn,
                                    void* payloadPtr, bool appendAtTail, bool takeId)
@@ -34,14 +34,14 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t size, AsyncProce
     }
     capacity = data ? size : 0;
     if (urlText) url = strdup(urlText);
-    requestId = takeId ? g_Queue.nextId++ : -1;
-    if (appendAtTail && g_Queue.head) {
-        HTTP_REQ_CONTEXT* last = g_Queue.head;
+    requestId = takeId ? g_AsyncQueue.nextId++ : -1;
+    if (appendAtTail && g_AsyncQueue.head) {
+        HTTP_REQ_CONTEXT* last = g_AsyncQueue.head;
         while (last->next) last = last->next;
         last->next = this;
     } else {
-        next = g_Queue.head;
-        g_Queue.head = this;
+        next = g_AsyncQueue.head;
+        g_AsyncQueue.head = this;
     }
 }
 
@@ -57,7 +57,7 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
     host.lockData();
     int dispatched = 0;
     HTTP_REQ_CONTEXT* prev = nullptr;
-    HTTP_REQ_CONTEXT* r = g_Queue.head;
+    HTTP_REQ_CONTEXT* r = g_AsyncQueue.head;
     while (r) {
         if (!r->isActive) {
             prev = r, r = r->next;
@@ -73,7 +73,7 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
             }
             prev = r, r = r->next;
         } else if (state == kAsyncComplete) {
-            (prev ? prev->next : g_Queue.head) = r->next;
+            (prev ? prev->next : g_AsyncQueue.head) = r->next;
             r->next = nullptr;
             int32_t map = -1;
             if (r->process) {
@@ -85,7 +85,7 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
             delete r;
             ++dispatched;
             prev = nullptr;
-            r = g_Queue.head;
+            r = g_AsyncQueue.head;
         } else {
             prev = r, r = r->next;
         }
@@ -96,7 +96,7 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
 
 bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record) {
     AsyncQueueLock hold;
-    for (HTTP_REQ_CONTEXT** p = &g_Queue.head; *p; p = &(*p)->next) {
+    for (HTTP_REQ_CONTEXT** p = &g_AsyncQueue.head; *p; p = &(*p)->next) {
         if (*p != record) continue;
         *p = record->next;
         record->next = nullptr;
@@ -107,7 +107,7 @@ bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record) {
 
 bool AsyncQueue_CompleteById(int32_t requestId, int32_t status) {
     AsyncQueueLock hold;
-    for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next)
+    for (HTTP_REQ_CONTEXT* r = g_AsyncQueue.head; r; r = r->next)
         if (r->requestId == requestId) {
             r->httpStatus = status;
             r->requestState = kAsyncComplete;
@@ -118,7 +118,7 @@ bool AsyncQueue_CompleteById(int32_t requestId, int32_t status) {
 
 HTTP_REQ_CONTEXT* AsyncQueue_FindById(int32_t requestId) {
     AsyncQueueLock hold;
-    for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next)
+    for (HTTP_REQ_CONTEXT* r = g_AsyncQueue.head; r; r = r->next)
         if (r->requestId == requestId) return r;
     return nullptr;
 }
@@ -126,14 +126,14 @@ HTTP_REQ_CONTEXT* AsyncQueue_FindById(int32_t requestId) {
 int AsyncQueue_Count() {
     AsyncQueueLock hold;
     int n = 0;
-    for (HTTP_REQ_CONTEXT* r = g_Queue.head; r; r = r->next) ++n;
+    for (HTTP_REQ_CONTEXT* r = g_AsyncQueue.head; r; r = r->next) ++n;
     return n;
 }
 
 void AsyncQueue_Clear() {
     AsyncQueueLock hold;
-    while (HTTP_REQ_CONTEXT* r = g_Queue.head) {
-        g_Queue.head = r->next;
+    while (HTTP_REQ_CONTEXT* r = g_AsyncQueue.head) {
+        g_AsyncQueue.head = r->next;
         r->next = nullptr;
         if (r->cleanup) r->cleanup(r);  // the owner's payload
         delete r;

@@ -15,6 +15,7 @@
 #include "core/variable_ids.h"
 #include "script/library_objects.h"
 #include "script/utf16_string.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr double kMsPerDay = 86400000.0;
@@ -246,4 +247,4 @@ void JS_InitDate() {
     JS_BindGlobal("Date", ctor, 0);
 }
 
-void JS_ResetDateState() { s_date = DateState{}; }
+void JS_ResetDateState() { State_MakeFresh(&s_date); }

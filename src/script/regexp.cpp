@@ -22,6 +22,7 @@
 #include "core/variable_ids.h"
 #include "script/library_objects.h"
 #include "script/utf16_string.h"
+#include "core/fresh_state.h"
 
 namespace {
 constexpr const char* kCodeName = "[[RegExpCode]]";
@@ -407,4 +408,4 @@ void JS_RegExp_Init() {
     JS_BindGlobal("RegExp", ctor, 0);
 }
 
-void JS_ResetRegExpState() { s_regexp = RegExpState{}; }
+void JS_ResetRegExpState() { State_MakeFresh(&s_regexp); }

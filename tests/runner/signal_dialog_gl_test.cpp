@@ -1,9 +1,10 @@
-// Under a display, the runner given a game file that is not there says so in a dialog: a zenity process
-// it waits on (every message box runs the same way). Ctrl-C or SIGTERM while the dialog is up ends the dialog and the
-// runner, with 128 + the signal and no process left behind. A stand-in zenity that never answers
-// plays the dialog. The same holds for the "Code Error" dialog of a fatal error of the game's code (a
-// message box in a copy of the runner process, shown on the display): the status is 128 + the signal,
-// not the fatal error's.
+// Under a display, the runner given a game file that is not there says so in a message box (every message
+// box runs the same way). Ctrl-C or SIGTERM while the box is up ends the box and the runner, with 128 + the
+// signal and no process left behind. The same holds for the "Code Error" box of a fatal error of the
+// game's code: the status is 128 + the signal, not the fatal error's. Depending on its version, SDL hands
+// a box to zenity on PATH or draws it itself in a copy of the runner process: a stand-in zenity that
+// writes down what it was asked to show and never answers stands for the first, and a dialog window with
+// the box's title on the display is the second. A case fails at once when the runner ends without either.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -47,9 +48,52 @@ bool DialogIsUp(pid_t pid, const std::string& program) {
     return argv0 == program || argv0.ends_with("/" + program);
 }
 
-// A window titled `title` is on the display.
-bool WindowIsShown(const std::string& title) {
-    return Capture("xwininfo -root -tree 2>/dev/null").find("\"" + title + "\"") != std::string::npos;
+// A dialog window titled `title` is on the display: SDL marks the box it draws as the dialog type.
+bool DialogWindowIsShown(const std::string& title) {
+    std::istringstream windows(Capture("xwininfo -root -children 2>/dev/null"));
+    std::string line;
+    while (std::getline(windows, line)) {
+        const size_t at = line.find("0x");
+        if (at == std::string::npos || line.find("Root window") != std::string::npos ||
+            line.find("Parent window") != std::string::npos)
+            continue;
+        const std::string id = line.substr(at, line.find_first_of(" \t", at) - at);
+        const std::string props = Capture("xprop -id " + id + " _NET_WM_WINDOW_TYPE WM_NAME 2>/dev/null");
+        const size_t name = props.find("WM_NAME(");
+        if (props.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos && name != std::string::npos &&
+            props.find(") = \"" + title + "\"\n", name) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The stand-in zenity in `bin`: it writes its arguments, one a line, to `bin`/asked.txt and never answers.
+void PutStandInZenity(const std::filesystem::path& bin) {
+    std::filesystem::create_directories(bin);
+    std::filesystem::remove(bin / "asked.txt");
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (bin / "asked.txt").string()
+                                  << ".part'\nmv '" << (bin / "asked.txt").string() << ".part' '"
+                                  << (bin / "asked.txt").string() << "'\nexec sleep 60\n";
+    std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
+}
+
+// The runner shows the box titled `title` whose text holds `text`: the stand-in zenity in `bin` was asked
+// to show it and is waiting, or a copy of the runner draws it on the display.
+bool BoxIsUp(pid_t runner, const std::filesystem::path& bin, const std::string& title, const std::string& text) {
+    if (DialogIsUp(runner, "sleep")) {
+        std::ifstream in(bin / "asked.txt");
+        std::vector<std::string> asked;
+        for (std::string line; std::getline(in, line);) asked.push_back(line);
+        bool titled = false, said = false;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            // SDL writes an empty title as --title="" and any other as --title TITLE.
+            titled = titled || (title.empty() && asked[i] == "--title=\"\"") ||
+                     (asked[i] == "--title" && i + 1 < asked.size() && asked[i + 1] == title);
+            said = said || asked[i].find(text) != std::string::npos;
+        }
+        return titled && said;
+    }
+    return DialogIsUp(runner, "runner") && DialogWindowIsShown(title);
 }
 
 void SleepMs(int ms) {
@@ -58,11 +102,11 @@ void SleepMs(int ms) {
 }
 
 // Starts the runner on `game` in `folder`, waits until `dialogUp(runner)` holds, sends the signal and
-// returns the runner's wait status (or -1 when it did not end within 20 s).
-int SignalWhileTheDialogIsUp(int sig, const std::string& fakeBin, std::string* children,
-                             const std::string& game = "qd-no-such-game.win", const std::string& folder = "/",
-                             const std::function<bool(pid_t)>& dialogUp = [](pid_t p) { return DialogIsUp(p, "sleep"); },
-                             std::vector<std::string> args = {}) {
+// returns the runner's wait status (or -1 when it did not end within 20 s). When the dialog never came up
+// (the runner ended first, or a minute passed), the runner is killed, `*up` is false and -1 is returned.
+int SignalWhileTheDialogIsUp(int sig, const std::string& fakeBin, std::string* children, bool* up,
+                             const std::string& game, const std::string& folder,
+                             const std::function<bool(pid_t)>& dialogUp, std::vector<std::string> args = {}) {
     const std::string program = QD_BINARY_DIR "/runner";
     args.insert(args.begin(), {program, "-game", game});
     std::vector<char*> argv;
@@ -91,10 +135,22 @@ int SignalWhileTheDialogIsUp(int sig, const std::string& fakeBin, std::string* c
     // A loaded machine can take a while to start the runner under the sanitizers and open the display.
     // The dialog is up once the stand-in has become its sleep (before that the child may still be the
     // runner's fork or the script's shell, and the signal would race the dialog's start).
-    for (int i = 0; i < 1200 && !dialogUp(pid); ++i) SleepMs(50);
-    *children = ChildrenOf(pid);
-    kill(pid, sig);
     int st = 0;
+    *up = false;
+    for (int i = 0; i < 1200 && !*up; ++i) {
+        if (waitpid(pid, &st, WNOHANG) == pid) return -1;  // it ended without showing the dialog
+        *up = dialogUp(pid);
+        if (!*up) SleepMs(50);
+    }
+    *children = ChildrenOf(pid);
+    if (!*up) {
+        std::istringstream words(*children);
+        for (int child = 0; words >> child;) kill(pid_t(child), SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        return -1;
+    }
+    kill(pid, sig);
     for (int i = 0; i < 400; ++i) {
         if (waitpid(pid, &st, WNOHANG) == pid) return st;
         SleepMs(50);
@@ -108,12 +164,14 @@ TEST(SignalWhileDialog, CtrlCAndSigtermEndTheRunnerAndItsDialog) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     const std::filesystem::path bin =
         std::filesystem::temp_directory_path() / ("qd_fake_zenity_" + std::to_string(getpid()));
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin / "zenity") << "#!/bin/sh\nexec sleep 60\n";
-    std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
     for (int sig : {SIGINT, SIGTERM}) {
+        PutStandInZenity(bin);
         std::string children;
-        const int st = SignalWhileTheDialogIsUp(sig, bin.string(), &children);
+        bool up = false;
+        // A game without a header has no display name: the box has an empty title.
+        const int st = SignalWhileTheDialogIsUp(sig, bin.string(), &children, &up, "qd-no-such-game.win", "/",
+                                                [&bin](pid_t p) { return BoxIsUp(p, bin, "", "Unable to find game!!"); });
+        ASSERT_TRUE(up) << "no box was shown";
         EXPECT_FALSE(children.empty()) << "no dialog process appeared";
         ASSERT_NE(st, -1) << "the runner did not end on signal " << sig;
         ASSERT_TRUE(WIFEXITED(st)) << sig;
@@ -132,8 +190,6 @@ TEST(SignalWhileDialog, CtrlCAndSigtermDuringTheFatalErrorDialogEndWith128PlusTh
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("qd_fatal_dialog_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "bin");
-    std::ofstream(dir / "bin" / "zenity") << "#!/bin/sh\nexec sleep 60\n";
-    std::filesystem::permissions(dir / "bin" / "zenity", std::filesystem::perms::owner_all);
     // A global initialisation that reads a variable never set: a fatal error, shown in its dialog.
     std::ofstream(dir / "game.txt") << "[GEN8]\nbytecode_version = 17\nmajor_version = 2\ngame_name = FatalDialog\n\n"
                                        "[CODE tkl_GlobalScript_main]\nasm = main.asm\n\n[GLOB]\ncode = tkl_GlobalScript_main\n";
@@ -142,15 +198,14 @@ TEST(SignalWhileDialog, CtrlCAndSigtermDuringTheFatalErrorDialogEndWith128PlusTh
                              (dir / "game.win").string() + " >/dev/null";
     ASSERT_EQ(system(pack.c_str()), 0);
     for (int sig : {SIGINT, SIGTERM}) {
+        PutStandInZenity(dir / "bin");
         std::string children;
-        // The box is up: a copy of the runner showing it on the display, or, where the display cannot
-        // show SDL's own box (no fonts on a bare virtual display), the zenity stand-in SDL turns to.
-        // Not before: while the copy is starting, the signal would race the box.
-        const int st = SignalWhileTheDialogIsUp(sig, (dir / "bin").string(), &children, "game.win", dir.string(),
-                                                [](pid_t p) {
-                                                    return DialogIsUp(p, "sleep") ||
-                                                           (DialogIsUp(p, "runner") && WindowIsShown("Code Error"));
-                                                });
+        bool up = false;
+        // Not before the box is up: while the copy or the stand-in is starting, the signal would race it.
+        const std::filesystem::path bin = dir / "bin";
+        const int st = SignalWhileTheDialogIsUp(sig, bin.string(), &children, &up, "game.win", dir.string(),
+                                                [&bin](pid_t p) { return BoxIsUp(p, bin, "Code Error", "never_set"); });
+        ASSERT_TRUE(up) << "no box was shown";
         EXPECT_FALSE(children.empty()) << "no dialog process appeared";
         ASSERT_NE(st, -1) << "the runner did not end on signal " << sig;
         ASSERT_TRUE(WIFEXITED(st)) << sig;
@@ -185,8 +240,9 @@ TEST(SignalWhileDialog, TheFirstSignalEndsKeyboardWaitAndMouseWait) {
         std::filesystem::remove(dir / "out.txt");
         const std::filesystem::path out = dir / "out.txt";
         std::string children;
+        bool up = false;
         const int st = SignalWhileTheDialogIsUp(
-            c.sig, (dir / "bin").string(), &children, "game.win", dir.string(),
+            c.sig, (dir / "bin").string(), &children, &up, "game.win", dir.string(),
             [&out](pid_t) {
                 std::ifstream in(out);
                 std::stringstream text;
@@ -194,6 +250,7 @@ TEST(SignalWhileDialog, TheFirstSignalEndsKeyboardWaitAndMouseWait) {
                 return text.str().find("waiting\n") != std::string::npos;
             },
             {"-output", "out.txt"});
+        ASSERT_TRUE(up) << c.wait << ": the game never printed that it waits";
         ASSERT_NE(st, -1) << c.wait << ": the runner did not end on the first signal";
         ASSERT_TRUE(WIFEXITED(st)) << c.wait;
         EXPECT_EQ(WEXITSTATUS(st), 128 + c.sig) << c.wait;

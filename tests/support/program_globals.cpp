@@ -95,6 +95,12 @@ ProgramGlobalsSnapshot ProgramGlobals_Take() {
     return snap;
 }
 
+ProgramGlobalsSnapshot ProgramGlobals_Refresh(const ProgramGlobalsSnapshot& like) {
+    ProgramGlobalsSnapshot now = like;
+    for (ProgramGlobal& g : now.globals) CopyBytes(g.address, g.bytes.size(), &g.bytes);
+    return now;
+}
+
 std::vector<std::string> ProgramGlobals_Changed(const ProgramGlobalsSnapshot& before,
                                                 const std::vector<std::string>& kept) {
     std::vector<std::string> changed;

@@ -25,6 +25,9 @@ struct ProgramGlobalsSnapshot {
 // Every writable variable of the program's own code, with its current bytes.
 ProgramGlobalsSnapshot ProgramGlobals_Take();
 
+// The same variables as `like`, with their bytes as they are now (the symbol table is not read again).
+ProgramGlobalsSnapshot ProgramGlobals_Refresh(const ProgramGlobalsSnapshot& like);
+
 // The names of the variables of `before` whose bytes differ now (in address order, each with its size and
 // the offset of its first changed byte), less
 // those whose demangled name contains one of `kept`.
