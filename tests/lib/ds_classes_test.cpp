@@ -368,7 +368,9 @@ TEST_F(DsClasses, MapAgreesWithPlainBucketsUnderRandomEdits) {
                     ASSERT_LT(i, walk.size()) << buckets << " step " << step;
                     ASSERT_EQ(Describe(*key), Describe(walk[i]->key)) << buckets << " step " << step << " at " << i;
                 }
-                if (!walk.empty()) EXPECT_EQ(Describe(*m.FindLast()), Describe(walk.back()->key));
+                if (!walk.empty()) {
+                    EXPECT_EQ(Describe(*m.FindLast()), Describe(walk.back()->key));
+                }
                 const RValue& q = keys[next(uint32_t(keys.size()))];
                 const int after = model.Neighbour(q, 1), before = model.Neighbour(q, -1);
                 const RValue* n = m.FindNext(q);
@@ -378,7 +380,9 @@ TEST_F(DsClasses, MapAgreesWithPlainBucketsUnderRandomEdits) {
                 BucketModel::E* e = model.Find(q);
                 const DsMapEntry* f = m.Find(q);
                 ASSERT_EQ(f != nullptr, e != nullptr) << Describe(q);
-                if (f) EXPECT_EQ(f->value.val, e->value.val);
+                if (f) {
+                    EXPECT_EQ(f->value.val, e->value.val);
+                }
             }
         }
     }
