@@ -331,13 +331,13 @@ private:
         const auto r = std::to_chars(text, text + sizeof text, i);
         m_out.append(text, size_t(r.ptr - text));
     }
+    // "%lf" is "%.6f", which to_chars gives digit for digit (always with a point, as json-c leaves it).
     void Double(double d) {
-        char text[128];
-        int n = std::snprintf(text, sizeof text, "%lf", d);
-        if (n < 0) return;
-        if (n >= int(sizeof text)) n = int(sizeof text) - 1;
-        if (char* comma = std::strchr(text, ',')) *comma = '.';
-        m_out.append(text, size_t(n));
+        char text[400];
+        const auto r = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 6);
+        size_t n = r.ec == std::errc() ? size_t(r.ptr - text) : 0;
+        if (n > 127) n = 127;
+        m_out.append(text, n);
     }
     void String(const char* t) {
         m_out += '"';
