@@ -108,7 +108,6 @@ void BM_BufferCompressBesideZlib(benchmark::State& state) {
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
         b.Data()[i] = uint8_t((x % 7 == 0) ? ' ' : 'a' + (x >> 8) % 12);
     }
-    std::vector<uint8_t> out(compressBound(uLong(kCompressBytes)));
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         double t0 = bench_rounds::Seconds();
@@ -116,11 +115,14 @@ void BM_BufferCompressBesideZlib(benchmark::State& state) {
         uint8_t* block = b.Compress(0, int64_t(kCompressBytes), &length);
         ours += bench_rounds::Seconds() - t0;
         std::free(block);
+        // The peer as a caller of zlib writes it: a fresh block of compressBound bytes, then compress2.
         t0 = bench_rounds::Seconds();
-        uLongf capacity = uLongf(out.size());
-        if (compress2(out.data(), &capacity, b.Data(), uLong(kCompressBytes), Z_DEFAULT_COMPRESSION) != Z_OK || int64_t(capacity) != length)
-            state.SkipWithError("the outputs differ");
+        uLongf capacity = compressBound(uLong(kCompressBytes));
+        auto* out = static_cast<uint8_t*>(std::malloc(capacity));
+        const int rc = out ? compress2(out, &capacity, b.Data(), uLong(kCompressBytes), Z_DEFAULT_COMPRESSION) : Z_MEM_ERROR;
         theirs += bench_rounds::Seconds() - t0;
+        std::free(out);
+        if (rc != Z_OK || int64_t(capacity) != length) state.SkipWithError("the outputs differ");
     }
     const double n = double(state.iterations());
     state.counters["ms"] = ours / n * 1e3;

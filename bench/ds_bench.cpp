@@ -1,6 +1,7 @@
 // The data structures beside their standard-library peers, measured in one run; the map's growth with
 // keys added in order, its walk, and the decoding of flat objects into maps, against goals on ratios.
 #include <benchmark/benchmark.h>
+#include <json-c/json.h>
 
 #include <algorithm>
 #include <deque>
@@ -199,8 +200,13 @@ std::string FlatObject(int n) {
 
 void BM_JsonDecodeFlat(benchmark::State& state) {
     const std::string small = FlatObject(20000), large = FlatObject(160000);
-    double ts = 0, tl = 0;
+    double ts = 0, tl = 0, peer = 0;
     for (auto _ : state) {
+        // json-c's own parse of the large text, which the decode includes.
+        const double p0 = bench_rounds::Seconds();
+        json_object* j = json_tokener_parse(large.c_str());
+        peer += bench_rounds::Seconds() - p0;
+        json_object_put(j);
         double t0 = bench_rounds::Seconds();
         if (JSON_DecodeText(small.c_str()) < 0) state.SkipWithError("no map");
         ts += bench_rounds::Seconds() - t0;
@@ -214,6 +220,7 @@ void BM_JsonDecodeFlat(benchmark::State& state) {
     state.counters["decode20k_ms"] = ts / n * 1e3;
     state.counters["decode160k_ms"] = tl / n * 1e3;
     state.counters["decode_ratio"] = ts > 0 ? tl / ts : 0;
+    state.counters["jsonc_parse160k_ms"] = peer / n * 1e3;
     state.SetLabel("goals: decode_ratio<=10, decode160k_ms<=200");
 }
 }  // namespace

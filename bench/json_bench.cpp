@@ -1,7 +1,7 @@
 // JSON beside json-c on one 5 MB document of records (numbers, strings, flags, nested objects and
 // arrays), in the same rounds: json_decode into maps and lists beside json-c's parse (time, and the peak
 // of resident memory each adds), json_encode of the decoded maps and JSON.stringify of the JSON.parse'd
-// script values beside json-c writing its own tree of the same document with the same layout.
+// script values beside json-c writing its tree of the same values with the same layout.
 // Goals: decode at most 2.0x json-c's parse in time and 2x in peak memory; encode and stringify at most
 // 1.5x json-c's write.
 #include <benchmark/benchmark.h>
@@ -54,13 +54,15 @@ long StatusKb(const char* field) {
         if (line.compare(0, n, field) == 0 && line[n] == ':') return std::stol(line.substr(n + 1));
     return 0;
 }
-// The peak resident memory a call adds (the high-water mark is reset first).
+// The peak resident memory a call adds (the high-water mark is reset first), and its time.
 template <class F>
-long PeakKb(F f) {
+long PeakKb(F f, double* seconds) {
     malloc_trim(0);
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const long before = StatusKb("VmRSS");
+    const double t0 = bench_rounds::Seconds();
     f();
+    *seconds += bench_rounds::Seconds() - t0;
     return StatusKb("VmHWM") - before;
 }
 
@@ -76,16 +78,12 @@ void BM_JsonDecodeBesideJsonC(benchmark::State& state) {
     double ours = 0, theirs = 0;
     long oursKb = 0, theirsKb = 0;
     for (auto _ : state) {
-        double t0 = bench_rounds::Seconds();
         oursKb = std::max(oursKb, PeakKb([&] {
             if (JSON_DecodeText(text.c_str()) < 0) state.SkipWithError("no map");
-        }));
-        ours += bench_rounds::Seconds() - t0;
+        }, &ours));
         DS_FreeAll();
-        t0 = bench_rounds::Seconds();
         json_object* j = nullptr;
-        theirsKb = std::max(theirsKb, PeakKb([&] { j = PeerParse(text); }));
-        theirs += bench_rounds::Seconds() - t0;
+        theirsKb = std::max(theirsKb, PeakKb([&] { j = PeerParse(text); }, &theirs));
         json_object_put(j);
     }
     const double n = double(state.iterations());
@@ -98,7 +96,8 @@ void BM_JsonDecodeBesideJsonC(benchmark::State& state) {
     state.SetLabel("goals: ratio<=2.0, peak_ratio<=2");
 }
 
-// json-c writing the tree it parsed from the document, in the runner's layout and number format.
+// json-c writing the tree of the same values (the tree the runner built before it wrote text itself),
+// in the same layout and number format.
 double PeerWrite(json_object* tree) {
     const double t0 = bench_rounds::Seconds();
     const char* out = json_object_to_json_string_ext(tree, JSON_C_TO_STRING_SPACED);
@@ -106,16 +105,9 @@ double PeerWrite(json_object* tree) {
     return bench_rounds::Seconds() - t0;
 }
 
-json_object* PeerTree() {
-    // The runner's number format is set by its first written double.
-    json_object* probe = JSON_FromValue(RValue(1.0));
-    json_object_put(probe);
-    return PeerParse(Document());
-}
-
 void BM_JsonEncodeBesideJsonC(benchmark::State& state) {
     const int32_t map = JSON_DecodeText(Document().c_str());
-    json_object* tree = PeerTree();
+    json_object* tree = JSON_FromMap(DsMap_Lookup(map));
     double ours = 0, theirs = 0;
     size_t bytes = 0;
     for (auto _ : state) {
@@ -170,7 +162,7 @@ void BM_JsonStringifyBesideJsonC(benchmark::State& state) {
         state.SkipWithError("JSON.parse made no object");
         return;
     }
-    json_object* tree = PeerTree();
+    json_object* tree = JSON_FromValue(parsed);
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         RValue out;

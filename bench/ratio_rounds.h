@@ -1,5 +1,6 @@
 // Rounds of a bench that times our side and its peer in each iteration (interleaved): five repetitions,
-// each reporting its counters, then their median and range (min, max) over the repetitions.
+// each reporting its counters, then their median and range (min, max) over the repetitions. Times are
+// the calling thread's CPU time: on a shared machine the wall clock also counts other programs' turns.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,7 @@
 namespace bench_rounds {
 inline double Seconds() {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 inline double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
