@@ -108,7 +108,7 @@ double PeerWrite(json_object* tree) {
 void BM_JsonEncodeBesideJsonC(benchmark::State& state) {
     const int32_t map = JSON_DecodeText(Document().c_str());
     json_object* tree = JSON_FromMap(DsMap_Lookup(map));
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, old = 0;
     size_t bytes = 0;
     for (auto _ : state) {
         std::string text;
@@ -117,6 +117,13 @@ void BM_JsonEncodeBesideJsonC(benchmark::State& state) {
         ours += bench_rounds::Seconds() - t0;
         bytes = text.size();
         theirs += PeerWrite(tree);
+        // The way the text was made before: json-c's tree of the maps, written, then released.
+        const double t1 = bench_rounds::Seconds();
+        json_object* built = JSON_FromMap(DsMap_Lookup(map));
+        const std::string before = json_object_to_json_string_ext(built, JSON_C_TO_STRING_SPACED);
+        json_object_put(built);
+        old += bench_rounds::Seconds() - t1;
+        if (before != text) state.SkipWithError("the texts differ");
     }
     json_object_put(tree);
     DS_FreeAll();
@@ -125,6 +132,8 @@ void BM_JsonEncodeBesideJsonC(benchmark::State& state) {
     state.counters["peer_ms"] = theirs / n * 1e3;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
     state.counters["bytes"] = double(bytes);
+    state.counters["tree_path_ms"] = old / n * 1e3;
+    state.counters["tree_path_ratio"] = theirs > 0 ? old / theirs : 0;
     state.SetLabel("goal: ratio<=1.5");
 }
 

@@ -10,10 +10,10 @@ push.d 3000
 set.d.v lt
 bf a2
 push.v $i$ scope=local
-push.v $i$ scope=local
-call.i string argc=1
 push.s "k"
 conv.s.v
+push.v $i$ scope=local
+call.i string argc=1
 add.v.v
 push.v $m$ scope=local
 call.i ds_map_add argc=3
@@ -32,10 +32,10 @@ d1: push.v $i$ scope=local
 push.d 3000
 set.d.v lt
 bf d2
-push.v $i$ scope=local
-call.i string argc=1
 push.s "k"
 conv.s.v
+push.v $i$ scope=local
+call.i string argc=1
 add.v.v
 push.v $m$ scope=local
 call.i ds_map_delete argc=2
@@ -65,6 +65,7 @@ call.i ds_map_find_first argc=1
 pop.v.v $k$ scope=local
 w1: push.v $k$ scope=local
 call.i is_undefined argc=1
+conv.v.b
 bt w2
 push.v $n$ scope=local
 push.d 4
@@ -153,6 +154,7 @@ call.i ds_map_find_first argc=1
 pop.v.v $k$ scope=local
 v1: push.v $k$ scope=local
 call.i is_undefined argc=1
+conv.v.b
 bt v2
 push.v $h$ scope=local
 push.d 31

@@ -1,5 +1,6 @@
+.string TEXT "{\"name\": \"Ann \\\"A\\\" / x\\u0001\\ttab\", \"n\": -0.0, \"f\": 1.5, \"list\": [1, \"two\", {\"deep\": []}, {}], \"uni\": \"é☃\", \"nil\": null}"
 .locals 4
-push.s "{\"name\": \"Ann \\\"A\\\" / x\\u0001\\ttab\", \"n\": -0.0, \"f\": 1.5, \"list\": [1, \"two\", {\"deep\": []}, {}], \"uni\": \"\xc3\xa9\xe2\x98\x83\", \"nil\": null}"
+push.s @TEXT
 conv.s.v
 pop.v.v $t$ scope=local
 ; json_decode then json_encode
