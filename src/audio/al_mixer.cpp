@@ -113,9 +113,9 @@ bool WrapPosition(const ALbuffer*& b, uint32_t& frame, bool looping) {
 }
 
 // Resamples `frames` frames of the source from its position into `out`; returns the frames produced.
-// UnitStep: a run that starts on a whole frame at a step of exactly one frame reads each frame with no
-// neighbour: (1 - 0) * a + 0 * b is a for integer data (never -0, always finite); float data keeps the
-// sum, which differs from a for -0, infinities and NaN.
+// UnitStep: a run of integer data that starts on a whole frame at a step of exactly one frame reads each
+// frame with no neighbour: (1 - 0) * a + 0 * b is a when a is never -0 and always finite. Float data
+// keeps the interpolating walk (-0, infinities and NaN make the sum differ from a).
 template <int Channels, typename Sample, bool UnitStep>
 int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, int frames) {
     const ALbuffer* b = s.currentBuffer;
@@ -133,13 +133,10 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
             const uint8_t* data = b->data;
             float* o = out + size_t(i) * Channels;
             int k = 0;
-            if constexpr (UnitStep) {
+            if constexpr (UnitStep && Sample::kInteger) {
                 if (step == 16384 && (at & 0x3FFF) == 0) {
                     const uint8_t* p = data + size_t(at >> 14) * Channels * Sample::kBytes;
-                    for (; k < n * Channels; ++k) {
-                        if constexpr (Sample::kInteger) o[k] = float(Sample::Raw(p + size_t(k) * Sample::kBytes)) * Sample::kScale;
-                        else o[k] = 1.0f * Sample::At(p + size_t(k) * 4) + 0.0f * Sample::At(p + size_t(k + Channels) * 4);
-                    }
+                    for (int j = 0; j < n * Channels; ++j) o[j] = float(Sample::Raw(p + size_t(j) * Sample::kBytes)) * Sample::kScale;
                     k = n;
                 }
             }

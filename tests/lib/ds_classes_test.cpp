@@ -292,7 +292,10 @@ struct BucketModel {
 };
 
 std::string Describe(const RValue& v) {
-    return (v.kind & KIND_MASK) == VALUE_STRING ? "s:" + TextOf(v) : "n" + std::to_string(v.kind & KIND_MASK) + ":" + std::to_string(v.val);
+    const uint32_t k = v.kind & KIND_MASK;
+    if (k == VALUE_STRING) return "s:" + TextOf(v);
+    if (k == VALUE_INT32) return "i:" + std::to_string(v.v32);
+    return "n" + std::to_string(k) + ":" + std::to_string(v.val);
 }
 }  // namespace
 
@@ -363,10 +366,19 @@ TEST_F(DsClasses, MapAgreesWithPlainBucketsUnderRandomEdits) {
                 }
                 auto walk = model.Walk();
                 ASSERT_EQ(m.Size(), int(walk.size())) << step;
-                size_t i = 0;
-                for (const RValue* key = m.FindFirst(); key; key = m.FindNext(*key), ++i) {
-                    ASSERT_LT(i, walk.size()) << buckets << " step " << step;
-                    ASSERT_EQ(Describe(*key), Describe(walk[i]->key)) << buckets << " step " << step << " at " << i;
+                std::vector<std::string> order, expected;
+                m.ForEach([&](const DsMapEntry& e) { order.push_back(Describe(e.key)); });
+                for (auto* e : walk) expected.push_back(Describe(e->key));
+                ASSERT_EQ(order, expected) << buckets << " step " << step;
+                // Stepping as a game does, from the key each step gave: keys that compare equal to an
+                // earlier one send the step back to that one's neighbour, so the steps are bounded.
+                const RValue* key = m.FindFirst();
+                EXPECT_EQ(key ? Describe(*key) : "-", walk.empty() ? "-" : expected[0]);
+                for (size_t i = 0; key && i <= walk.size(); ++i) {
+                    const int after = model.Neighbour(*key, 1);
+                    const RValue* next = m.FindNext(*key);
+                    ASSERT_EQ(next ? Describe(*next) : "-", after < 0 ? "-" : expected[size_t(after)]) << buckets << " step " << step;
+                    key = next;
                 }
                 if (!walk.empty()) {
                     EXPECT_EQ(Describe(*m.FindLast()), Describe(walk.back()->key));
