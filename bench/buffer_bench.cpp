@@ -1,6 +1,7 @@
-// Buffers: 10^7 u32 typed writes into a grow buffer beside std::vector<uint32_t>::push_back, and MD5 and
+// Buffers: 10^7 u32 typed writes into a grow buffer beside std::vector<uint32_t>::push_back, MD5 and
 // SHA-1 of 256 MB beside coreutils md5sum and sha1sum on the same bytes (read from a file in the page
-// cache), all in one run.
+// cache), and buffer_compress of 64 MiB beside zlib's compress2 called on the same bytes at the same level
+// (goal: at most 1.05x, five rounds), all in one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,9 @@
 
 #include "io/buffer.h"
 #include "io/digest.h"
+#include "ratio_rounds.h"
+
+#include <zlib.h>
 
 namespace {
 constexpr int kWrites = 10000000;
@@ -94,6 +98,43 @@ void BM_CoreutilsTool(benchmark::State& state, const char* tool) {
 }
 BENCHMARK_CAPTURE(BM_CoreutilsTool, md5sum, "md5sum")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_CoreutilsTool, sha1sum, "sha1sum")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Text-like bytes that compress as game data does (words, numbers, repeats), 64 MiB.
+constexpr size_t kCompressBytes = size_t(64) << 20;
+void BM_BufferCompressBesideZlib(benchmark::State& state) {
+    IBuffer b(int64_t(kCompressBytes), eBuffer_Fixed, 1);
+    uint32_t x = 2463534242u;
+    for (size_t i = 0; i < kCompressBytes; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b.Data()[i] = uint8_t((x % 7 == 0) ? ' ' : 'a' + (x >> 8) % 12);
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        double t0 = bench_rounds::Seconds();
+        int64_t length = 0;
+        uint8_t* block = b.Compress(0, int64_t(kCompressBytes), &length);
+        ours += bench_rounds::Seconds() - t0;
+        std::free(block);
+        // The peer as a caller of zlib writes it: a fresh block of compressBound bytes, then compress2.
+        t0 = bench_rounds::Seconds();
+        uLongf capacity = compressBound(uLong(kCompressBytes));
+        auto* out = static_cast<uint8_t*>(std::malloc(capacity));
+        const int rc = out ? compress2(out, &capacity, b.Data(), uLong(kCompressBytes), Z_DEFAULT_COMPRESSION) : Z_MEM_ERROR;
+        theirs += bench_rounds::Seconds() - t0;
+        std::free(out);
+        if (rc != Z_OK || int64_t(capacity) != length) state.SkipWithError("the outputs differ");
+    }
+    const double n = double(state.iterations());
+    state.counters["ms"] = ours / n * 1e3;
+    state.counters["peer_ms"] = theirs / n * 1e3;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.SetLabel("goal: ratio<=1.05");
+}
+BENCHMARK(BM_BufferCompressBesideZlib)
+    ->Apply([](benchmark::internal::Benchmark* bm) { bench_rounds::Rounds(bm); })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

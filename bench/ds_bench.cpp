@@ -1,5 +1,7 @@
-// The data structures beside their standard-library peers, measured in one run.
+// The data structures beside their standard-library peers, measured in one run; the map's growth with
+// keys added in order, its walk, and the decoding of flat objects into maps, against goals on ratios.
 #include <benchmark/benchmark.h>
+#include <json-c/json.h>
 
 #include <algorithm>
 #include <deque>
@@ -11,6 +13,9 @@
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
+#include "lib/ds_builtins.h"
+#include "lib/json_value.h"
+#include "ratio_rounds.h"
 
 namespace {
 constexpr int kListItems = 1000000;
@@ -144,3 +149,81 @@ BENCHMARK(BM_StdSortRows)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK(BM_DsMapAddFind)->Arg(0)->Arg(131072)->Unit(benchmark::kMillisecond);
+
+// Keys "k0".."kN" added in order to a default map, at 20k and 160k keys in each round; then a walk of the
+// 160k-key map with FindFirst / FindNext, and json_decode of flat objects of 20k and 160k keys.
+// Goals: 160k adds within 10x the 20k adds and within 0.2 s; the walk within 2x the 160k adds; the 160k
+// decode within 10x the 20k decode and within 0.2 s.
+namespace {
+std::vector<RValue> InOrderKeys(int n) {
+    std::vector<RValue> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) RValue_SetString(&keys[size_t(i)], ("k" + std::to_string(i)).c_str());
+    return keys;
+}
+
+double AddAll(const std::vector<RValue>& keys, int n, CDS_Map& m) {
+    const double t0 = bench_rounds::Seconds();
+    for (int i = 0; i < n; ++i) m.Add(keys[size_t(i)], RValue(static_cast<double>(i)));
+    return bench_rounds::Seconds() - t0;
+}
+
+void BM_DsMapAddInOrderAndWalk(benchmark::State& state) {
+    const std::vector<RValue> keys = InOrderKeys(160000);
+    double small = 0, large = 0, walk = 0;
+    for (auto _ : state) {
+        {
+            CDS_Map m;
+            small += AddAll(keys, 20000, m);
+        }
+        CDS_Map m;
+        large += AddAll(keys, 160000, m);
+        const double t0 = bench_rounds::Seconds();
+        int visited = 0;
+        for (const RValue* k = m.FindFirst(); k; k = m.FindNext(*k)) ++visited;
+        walk += bench_rounds::Seconds() - t0;
+        if (visited != 160000) state.SkipWithError("the walk missed keys");
+    }
+    const double n = double(state.iterations());
+    state.counters["add20k_ms"] = small / n * 1e3;
+    state.counters["add160k_ms"] = large / n * 1e3;
+    state.counters["add_ratio"] = small > 0 ? large / small : 0;  // goal <= 10, add160k_ms <= 200
+    state.counters["walk160k_ms"] = walk / n * 1e3;
+    state.counters["walk_ratio"] = large > 0 ? walk / large : 0;  // goal <= 2
+    state.SetLabel("goals: add_ratio<=10, add160k_ms<=200, walk_ratio<=2");
+}
+
+std::string FlatObject(int n) {
+    std::string s = "{";
+    for (int i = 0; i < n; ++i) s += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    return s + "}";
+}
+
+void BM_JsonDecodeFlat(benchmark::State& state) {
+    const std::string small = FlatObject(20000), large = FlatObject(160000);
+    double ts = 0, tl = 0, peer = 0;
+    for (auto _ : state) {
+        // json-c's own parse of the large text, which the decode includes.
+        const double p0 = bench_rounds::Seconds();
+        json_object* j = json_tokener_parse(large.c_str());
+        peer += bench_rounds::Seconds() - p0;
+        json_object_put(j);
+        double t0 = bench_rounds::Seconds();
+        if (JSON_DecodeText(small.c_str()) < 0) state.SkipWithError("no map");
+        ts += bench_rounds::Seconds() - t0;
+        DS_FreeAll();
+        t0 = bench_rounds::Seconds();
+        if (JSON_DecodeText(large.c_str()) < 0) state.SkipWithError("no map");
+        tl += bench_rounds::Seconds() - t0;
+        DS_FreeAll();
+    }
+    const double n = double(state.iterations());
+    state.counters["decode20k_ms"] = ts / n * 1e3;
+    state.counters["decode160k_ms"] = tl / n * 1e3;
+    state.counters["decode_ratio"] = ts > 0 ? tl / ts : 0;
+    state.counters["jsonc_parse160k_ms"] = peer / n * 1e3;
+    state.SetLabel("goals: decode_ratio<=10, decode160k_ms<=200");
+}
+}  // namespace
+
+BENCHMARK(BM_DsMapAddInOrderAndWalk)->Apply([](benchmark::internal::Benchmark* b) { bench_rounds::Rounds(b); })->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonDecodeFlat)->Apply([](benchmark::internal::Benchmark* b) { bench_rounds::Rounds(b); })->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // The mixer: N mono 16-bit 44100 Hz voices at scattered positions, looping, mixed to stereo float at
-// 48000 Hz for 10 s of audio in blocks of 1024 frames, beside OpenAL Soft rendering the same voices
-// through its loopback device in the same run. Each iteration renders the 10 s once on each side.
-// Counters: rtf and peer_rtf (seconds of audio per second of the rendering thread's CPU time), ratio =
-// ours / peer in speed.
+// 48000 Hz or at their own 44100 Hz for 10 s of audio in blocks of 1024 frames, beside OpenAL Soft
+// rendering the same voices through its loopback device in the same run. Each iteration renders the 10 s
+// once on each side. Counters: rtf and peer_rtf (seconds of audio per second of the rendering thread's CPU
+// time), ratio = ours / peer in speed, time_ratio = our CPU time / the peer's (goals: at most 0.9 at 1 and
+// 32 voices, 0.8 at 256), five rounds with their median and range.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -11,12 +12,13 @@
 #include <vector>
 
 #include "audio/al_library.h"
+#include "ratio_rounds.h"
 #ifdef QD_OPENAL_PEER
 #include "peers/openal_loopback.h"
 #endif
 
 namespace {
-constexpr int kRate = 48000, kBufferRate = 44100, kBlock = 1024, kSeconds = 10;
+constexpr int kBufferRate = 44100, kBlock = 1024, kSeconds = 10;
 
 std::vector<int16_t> Tone() {
     // One second of a chord, so that the voices read through their whole buffer and loop.
@@ -52,6 +54,7 @@ double ThreadSeconds() {
 
 void BM_MixVoices(benchmark::State& state) {
     const int voices = int(state.range(0));
+    const int rate = int(state.range(1));
     const std::vector<int16_t> tone = Tone();
     const std::vector<Place> places = Scattered(voices);
 
@@ -63,7 +66,7 @@ void BM_MixVoices(benchmark::State& state) {
     }
     auto* device = static_cast<ALCdevice_null*>(AudioLibrary_Device());
     device->format = AL_FORMAT_STEREO_FLOAT32;
-    device->frequency = kRate;
+    device->frequency = rate;
     ALu_SetupSpeakers(device);
     std::vector<int> buffers(static_cast<size_t>(voices)), sources(static_cast<size_t>(voices));
     alGenBuffers(voices, buffers.data());
@@ -80,7 +83,7 @@ void BM_MixVoices(benchmark::State& state) {
     std::vector<peer::Voice> pv;
     for (const Place& p : places) pv.push_back({p.x, p.y, p.z});
     peer::OpenALLoopback openal;
-    const bool peerOpen = openal.Open(kRate, pv, tone, kBufferRate);
+    const bool peerOpen = openal.Open(rate, pv, tone, kBufferRate);
     std::vector<float> peerOut(size_t(kBlock) * 2);
 #else
     const bool peerOpen = false;
@@ -89,7 +92,7 @@ void BM_MixVoices(benchmark::State& state) {
     float sink = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
-        for (int done = 0; done < kRate * kSeconds; done += kBlock) {
+        for (int done = 0; done < rate * kSeconds; done += kBlock) {
             const auto* out = reinterpret_cast<const float*>(device->MixOnDemand(kBlock));
             sink += out[kBlock];
         }
@@ -97,7 +100,7 @@ void BM_MixVoices(benchmark::State& state) {
         ours += t1 - t0;
 #ifdef QD_OPENAL_PEER
         if (peerOpen) {
-            for (int done = 0; done < kRate * kSeconds; done += kBlock) {
+            for (int done = 0; done < rate * kSeconds; done += kBlock) {
                 openal.Render(peerOut.data(), kBlock);
                 sink += peerOut[size_t(kBlock)];
             }
@@ -111,10 +114,18 @@ void BM_MixVoices(benchmark::State& state) {
     if (peerOpen) {
         state.counters["peer_rtf"] = theirs > 0 ? audio / theirs : 0;
         state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+        state.counters["time_ratio"] = theirs > 0 ? ours / theirs : 0;
+        state.SetLabel(voices >= 256 ? "goal: time_ratio<=0.8" : "goal: time_ratio<=0.9");
     } else {
         state.SetLabel("no OpenAL Soft peer (libopenal-dev)");
     }
     AudioLibrary_ResetState();
 }
-BENCHMARK(BM_MixVoices)->Arg(128)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MixVoices)
+    ->ArgNames({"voices", "rate"})
+    ->ArgsProduct({{1, 32, 128, 256}, {44100, 48000}})
+    ->Apply([](benchmark::internal::Benchmark* b) { bench_rounds::Rounds(b); })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 }  // namespace

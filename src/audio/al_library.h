@@ -298,6 +298,9 @@ void ALu_MixBlock(ALCdevice_struct* device, void* output, int frames);
 void ALu_UpdateSources(ALCdevice_struct* device, int frames);
 void ALu_CalcSourceParams(const ALsource* source, const ALCcontext* context, const ALCdevice_struct* device,
                           float gain, float out[kChanCount + 1]);
+// The source's next `frames` frames read at its buffer's rate times pitch on a device of deviceFrequency
+// (the frames produced); unitStep false keeps the interpolating walk at a step of one frame too.
+int ALu_Resample(const ALsource& source, float pitch, int deviceFrequency, float* out, int frames, bool unitStep);
 void ALu_MixRamp(int sourceChannels, const float* in, int outputChannels, float* out, const float* previousGains,
                  const float* targetGains, int rampLength, int frames);
 

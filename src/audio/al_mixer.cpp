@@ -113,7 +113,10 @@ bool WrapPosition(const ALbuffer*& b, uint32_t& frame, bool looping) {
 }
 
 // Resamples `frames` frames of the source from its position into `out`; returns the frames produced.
-template <int Channels, typename Sample>
+// UnitStep: a run of integer data that starts on a whole frame at a step of exactly one frame reads each
+// frame with no neighbour: (1 - 0) * a + 0 * b is a when a is never -0 and always finite. Float data
+// keeps the interpolating walk (-0, infinities and NaN make the sum differ from a).
+template <int Channels, typename Sample, bool UnitStep>
 int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, int frames) {
     const ALbuffer* b = s.currentBuffer;
     const uint32_t step = uint32_t(float(b->frequency) * pitch / float(deviceFrequency) * 16384.0f);
@@ -130,6 +133,13 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
             const uint8_t* data = b->data;
             float* o = out + size_t(i) * Channels;
             int k = 0;
+            if constexpr (UnitStep && Sample::kInteger) {
+                if (step == 16384 && (at & 0x3FFF) == 0) {
+                    const uint8_t* p = data + size_t(at >> 14) * Channels * Sample::kBytes;
+                    for (int j = 0; j < n * Channels; ++j) o[j] = float(Sample::Raw(p + size_t(j) * Sample::kBytes)) * Sample::kScale;
+                    k = n;
+                }
+            }
 #if defined(__SSE2__)
             // Mono integer data four frames at a time: the same products and sums in each lane (a
             // division by a power of two is the multiplication by its inverse).
@@ -205,13 +215,14 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
 
 using Resampler = int (*)(const ALsource&, float, int, float*, int);
 
+template <bool UnitStep>
 Resampler PickResampler(int channels, int bytes) {
-    if (channels == 1 && bytes == 1) return Resample<1, U8>;
-    if (channels == 1 && bytes == 2) return Resample<1, S16>;
-    if (channels == 1 && bytes == 4) return Resample<1, F32>;
-    if (channels == 2 && bytes == 1) return Resample<2, U8>;
-    if (channels == 2 && bytes == 2) return Resample<2, S16>;
-    if (channels == 2 && bytes == 4) return Resample<2, F32>;
+    if (channels == 1 && bytes == 1) return Resample<1, U8, UnitStep>;
+    if (channels == 1 && bytes == 2) return Resample<1, S16, UnitStep>;
+    if (channels == 1 && bytes == 4) return Resample<1, F32, UnitStep>;
+    if (channels == 2 && bytes == 1) return Resample<2, U8, UnitStep>;
+    if (channels == 2 && bytes == 2) return Resample<2, S16, UnitStep>;
+    if (channels == 2 && bytes == 4) return Resample<2, F32, UnitStep>;
     return nullptr;
 }
 
@@ -230,6 +241,14 @@ float StereoWeight(int i, int outputChannels, int j) {
     }
 }
 }  // namespace
+
+int ALu_Resample(const ALsource& source, float pitch, int deviceFrequency, float* out, int frames, bool unitStep) {
+    const ALbuffer* b = source.currentBuffer;
+    if (!b) return 0;
+    const int channels = AL_ChannelsFromFormat(b->format), bytes = AL_BytesFromFormat(b->format);
+    const Resampler resample = unitStep ? PickResampler<true>(channels, bytes) : PickResampler<false>(channels, bytes);
+    return resample ? resample(source, pitch, deviceFrequency, out, frames) : 0;
+}
 
 void ALu_ResetState() { g_Scratch = MixScratch{}; }
 
@@ -466,7 +485,7 @@ void ALu_MixBlock(ALCdevice_struct* device, void* output, int frames) {
         float target[kChanCount + 1];
         ALu_CalcSourceParams(s, c, device, s->gain, target);
         const int channels = AL_ChannelsFromFormat(b->format), bytes = AL_BytesFromFormat(b->format);
-        const Resampler resample = PickResampler(channels, bytes);
+        const Resampler resample = PickResampler<true>(channels, bytes);
         if (!resample) {
             DebugConsole()->Output("no mixing function for %d source channels %d source bytes\n", channels, bytes);
             continue;

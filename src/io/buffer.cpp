@@ -626,13 +626,19 @@ void IBuffer::SHA1(RValue* out, int64_t offset, int64_t count) {
 }
 
 uint8_t* IBuffer::Compress(int64_t offset, int64_t count, int64_t* outLength) {
-    const std::vector<uint8_t> bytes = CopyOut(offset, count);
-    if (bytes.empty()) return nullptr;
+    // The range is read in place (the same bounds as CopyOut): zlib only reads its input.
+    if (m_size <= 0) return nullptr;
+    offset = std::clamp<int64_t>(offset, 0, m_size - 1);
+    if (count < 0) count = m_size;
+    count = std::min(count, m_size - offset);
+    if (count <= 0) return nullptr;
+    const uint8_t* source = m_data + offset;
+    const size_t length = size_t(count);
     // The room zlib says the worst case needs (the n + n/100 + 12 of old zlib is short for tiny inputs).
-    uLongf capacity = std::max<uLongf>(bytes.size() + bytes.size() / 100 + 12, compressBound(uLong(bytes.size())));
+    uLongf capacity = std::max<uLongf>(length + length / 100 + 12, compressBound(uLong(length)));
     auto* block = static_cast<uint8_t*>(std::malloc(capacity));
     if (!block) return nullptr;
-    if (compress2(block, &capacity, bytes.data(), uLong(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    if (compress2(block, &capacity, source, uLong(length), Z_DEFAULT_COMPRESSION) != Z_OK) {
         std::free(block);
         return nullptr;
     }

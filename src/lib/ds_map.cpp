@@ -1,5 +1,6 @@
 #include "lib/ds_map.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "lib/ds_compare.h"
@@ -77,50 +78,162 @@ uint32_t CDS_Map::HashKey(const RValue& key) {
     }
 }
 
+namespace {
+// Up to this many entries a map keeps no bucket array: a lookup or an insertion walks the list.
+constexpr int32_t kSmallMap = 8;
+}  // namespace
+
 CDS_Map::CDS_Map() : CDS_Map(256) {}
 
 CDS_Map::CDS_Map(int32_t buckets) {
     if (buckets <= 0) buckets = 256;
-    m_buckets = static_cast<Bucket*>(
-        MemoryManager_Alloc(static_cast<size_t>(buckets) * sizeof(Bucket), __FILE__, __LINE__, true));
     m_mask = buckets - 1;
 }
 
 CDS_Map::~CDS_Map() {
     Clear();  // leaves no node behind
-    MemoryManager_Free(m_buckets);
-    m_buckets = nullptr;
 }
 
 DsMapEntry* CDS_Map::Find(const RValue& key) const { return FindHashed(key, HashKey(key)); }
 
+// The first node in walk order of the key's hash that compares equal: nodes of one hash share a bucket,
+// so this is the first such node of the bucket's walk.
 DsMapEntry* CDS_Map::FindHashed(const RValue& key, uint32_t h) const {
+    Node* n = FindNode(key, h);
+    return n ? &n->entry : nullptr;
+}
+
+// The first node in walk order of the key's hash that compares equal: nodes of one hash share a bucket,
+// so this is the first such node of the bucket's walk.
+CDS_Map::Node* CDS_Map::FindNode(const RValue& key, uint32_t h) const {
     const double eps = DS_Precision();
-    for (Node* n = m_buckets[h & static_cast<uint32_t>(m_mask)].first; n; n = n->next)
-        if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) return &n->entry;
+    if (!m_buckets) {
+        for (Node* n = m_head; n; n = n->next)
+            if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) return n;
+        return nullptr;
+    }
+    for (Node* n = *IndexSlot(h); n; n = n->sameHash)
+        if (RValue_Compare(&n->entry.key, &key, eps) == 0) return n;
     return nullptr;
 }
 
+// The slot of the hash, or the empty slot where it would go (linear probing, at most half full).
+CDS_Map::Node** CDS_Map::IndexSlot(uint32_t h) const {
+    uint32_t i = (h * 2654435769u) & m_indexMask;
+    for (;; i = (i + 1) & m_indexMask)
+        if (!m_index[i] || m_index[i]->hash == h) return &m_index[i];
+}
+
+void CDS_Map::IndexGrow() {
+    const uint32_t oldSize = m_index ? m_indexMask + 1 : 0;
+    Node** old = m_index;
+    const uint32_t size = oldSize ? oldSize * 2 : 64;
+    const size_t bytes = size_t(size) * sizeof(Node*);
+    m_index = static_cast<Node**>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+    if (!m_index) MemoryManager_OutOfMemory(bytes);
+    m_indexMask = size - 1;
+    for (uint32_t i = 0; i < oldSize; ++i)
+        if (old[i]) *IndexSlot(old[i]->hash) = old[i];
+    MemoryManager_Free(old);
+}
+
+// A new node is the last of its hash in walk order (it is the last of its bucket).
+void CDS_Map::IndexInsert(Node* n) {
+    n->sameHash = nullptr;
+    if (!m_index) IndexGrow();
+    Node** slot = IndexSlot(n->hash);
+    if (*slot) {
+        Node* p = *slot;
+        while (p->sameHash) p = p->sameHash;
+        p->sameHash = n;
+        return;
+    }
+    if ((m_indexUsed + 1) * 2 > m_indexMask + 1) {
+        IndexGrow();
+        slot = IndexSlot(n->hash);
+    }
+    *slot = n;
+    ++m_indexUsed;
+}
+
+void CDS_Map::IndexRemove(Node* n) {
+    Node** slot = IndexSlot(n->hash);
+    if (*slot != n) {
+        Node* p = *slot;
+        while (p && p->sameHash != n) p = p->sameHash;
+        if (p) p->sameHash = n->sameHash;
+        return;
+    }
+    if (n->sameHash) {
+        *slot = n->sameHash;
+        return;
+    }
+    // Backward-shift deletion keeps every other hash reachable from its home slot.
+    uint32_t i = static_cast<uint32_t>(slot - m_index);
+    for (uint32_t j = (i + 1) & m_indexMask; m_index[j]; j = (j + 1) & m_indexMask) {
+        const uint32_t home = (m_index[j]->hash * 2654435769u) & m_indexMask;
+        // Move j's node into the hole at i when its home does not lie cyclically in (i, j].
+        const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays) continue;
+        m_index[i] = m_index[j];
+        i = j;
+    }
+    m_index[i] = nullptr;
+    --m_indexUsed;
+}
+
+void CDS_Map::BuildBuckets() {
+    const size_t bytes = static_cast<size_t>(m_mask + 1) * sizeof(Bucket);
+    m_buckets = static_cast<Bucket*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+    if (!m_buckets) MemoryManager_OutOfMemory(bytes);
+    for (Node* n = m_head; n; n = n->next) {
+        Bucket& b = m_buckets[BucketOf(n)];
+        if (!b.first) b.first = n;
+        b.last = n;
+        IndexInsert(n);
+    }
+}
+
+void CDS_Map::DropBuckets() {
+    MemoryManager_Free(m_buckets);
+    MemoryManager_Free(m_index);
+    m_buckets = nullptr;
+    m_index = nullptr;
+    m_indexMask = 0;
+    m_indexUsed = 0;
+}
+
+// A new block's nodes are handed out in turn (the free list holds only nodes given back).
+void CDS_Map::AddChunk(int32_t n) {
+    const size_t bytes = sizeof(NodeChunk) + static_cast<size_t>(n) * sizeof(Node);
+    auto* chunk = static_cast<NodeChunk*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
+    if (!chunk) MemoryManager_OutOfMemory(bytes);
+    chunk->next = m_chunks;
+    m_chunks = chunk;
+    m_unused = reinterpret_cast<Node*>(chunk + 1);
+    m_unusedEnd = m_unused + n;
+}
+
+void CDS_Map::Reserve(int32_t n) {
+    if (n <= 0 || m_chunks) return;
+    AddChunk(n);
+    m_nextChunkNodes = static_cast<int32_t>(std::clamp<int64_t>(int64_t(n) * 2, 8, 4096));
+}
+
 CDS_Map::Node* CDS_Map::NewNode() {
-    if (!m_freeNodes) {
+    if (m_freeNodes) {
+        Node* n = m_freeNodes;
+        m_freeNodes = n->next;
+        return n;
+    }
+    if (m_unused == m_unusedEnd) {
         // Nodes come from blocks of the map's own, each twice the last (up to 4096 nodes), so that a
         // growing map takes the allocator's lock once per block rather than once per entry.
-        const int32_t n = m_nextChunkNodes ? m_nextChunkNodes : 8;
+        const int32_t n = m_nextChunkNodes ? m_nextChunkNodes : 4;
         m_nextChunkNodes = n < 4096 ? n * 2 : n;
-        const size_t bytes = sizeof(NodeChunk) + static_cast<size_t>(n) * sizeof(Node);
-        auto* chunk = static_cast<NodeChunk*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
-        if (!chunk) MemoryManager_OutOfMemory(bytes);
-        chunk->next = m_chunks;
-        m_chunks = chunk;
-        Node* nodes = reinterpret_cast<Node*>(chunk + 1);
-        for (int32_t i = n - 1; i >= 0; --i) {
-            nodes[i].next = m_freeNodes;
-            m_freeNodes = &nodes[i];
-        }
+        AddChunk(n);
     }
-    Node* n = m_freeNodes;
-    m_freeNodes = n->next;
-    return n;
+    return m_unused++;
 }
 
 void CDS_Map::ReleaseChunks() {
@@ -131,28 +244,72 @@ void CDS_Map::ReleaseChunks() {
     }
     m_chunks = nullptr;
     m_freeNodes = nullptr;
+    m_unused = m_unusedEnd = nullptr;
     m_nextChunkNodes = 0;
 }
 
+// Puts the node at the tail of its bucket: after the last node of its bucket or of the nearest bucket
+// before it, or before the first node of the nearest bucket after it.
+void CDS_Map::Link(Node* n) {
+    const uint32_t b = BucketOf(n);
+    Node* after = nullptr;  // null: at the head
+    if (!m_buckets) {
+        after = m_tail;
+        while (after && BucketOf(after) > b) after = after->prev;
+    } else if (m_buckets[b].last) {
+        after = m_buckets[b].last;
+    } else {
+        // The nearer of the occupied buckets below and above (the list holds at least one node when
+        // the buckets exist, unless it was emptied by deletion).
+        const uint32_t top = static_cast<uint32_t>(m_mask);
+        for (uint32_t d = 1; m_head; ++d) {
+            if (d <= b && m_buckets[b - d].last) {
+                after = m_buckets[b - d].last;
+                break;
+            }
+            if (b + d <= top && m_buckets[b + d].first) {
+                after = m_buckets[b + d].first->prev;
+                break;
+            }
+            if (d > b && b + d > top) break;
+        }
+    }
+    n->prev = after;
+    n->next = after ? after->next : m_head;
+    if (n->next) n->next->prev = n;
+    else m_tail = n;
+    if (after) after->next = n;
+    else m_head = n;
+    ++m_count;
+    if (m_buckets) {
+        Bucket& bucket = m_buckets[b];
+        if (!bucket.first) bucket.first = n;
+        bucket.last = n;
+        IndexInsert(n);
+    } else if (m_count > kSmallMap) {
+        BuildBuckets();
+    }
+}
+
 void CDS_Map::AppendEntry(const RValue& key, const RValue& value, uint32_t hash) {
+    m_unchecked = true;
+    Append(key, value, hash);
+}
+
+void CDS_Map::Append(const RValue& key, const RValue& value, uint32_t hash) {
     Node* n = NewNode();
     new (&n->entry) DsMapEntry();
     n->entry.key = key;
     n->entry.value = value;
     n->hash = hash;
-    Bucket& b = m_buckets[hash & static_cast<uint32_t>(m_mask)];
-    n->prev = b.last;
-    n->next = nullptr;
-    if (b.last) b.last->next = n;
-    else b.first = n;
-    b.last = n;
-    ++m_count;
+    n->sameHash = nullptr;
+    Link(n);
 }
 
 bool CDS_Map::Add(const RValue& key, const RValue& value) {
     const uint32_t h = HashKey(key);
     if (FindHashed(key, h)) return false;
-    AppendEntry(key, value, h);
+    Append(key, value, h);
     return true;
 }
 
@@ -172,7 +329,7 @@ bool CDS_Map::Replace(const RValue& key, const RValue& value) {
         e->value = value;
         return true;
     }
-    AppendEntry(key, value, h);
+    Append(key, value, h);
     return false;
 }
 
@@ -185,15 +342,23 @@ void CDS_Map::Set(const RValue& key, const RValue& value, RValue* out) {
         return;
     }
     if (out) *out = value;
-    AppendEntry(key, value, h);
+    Append(key, value, h);
 }
 
 void CDS_Map::Unlink(Node* n) {
-    Bucket& b = m_buckets[n->hash & static_cast<uint32_t>(m_mask)];
+    if (m_cursor == n) m_cursor = nullptr;
+    if (m_buckets) {
+        Bucket& b = m_buckets[BucketOf(n)];
+        const bool alone = b.first == n && b.last == n;
+        if (alone) b.first = b.last = nullptr;
+        else if (b.first == n) b.first = n->next;
+        else if (b.last == n) b.last = n->prev;
+        IndexRemove(n);
+    }
     if (n->prev) n->prev->next = n->next;
-    else b.first = n->next;
+    else m_head = n->next;
     if (n->next) n->next->prev = n->prev;
-    else b.last = n->prev;
+    else m_tail = n->prev;
     --m_count;
 }
 
@@ -206,97 +371,98 @@ void CDS_Map::FreeNode(Node* n) {
 }
 
 bool CDS_Map::Delete(const RValue& key) {
-    const uint32_t h = HashKey(key);
-    const double eps = DS_Precision();
-    for (Node* n = m_buckets[h & static_cast<uint32_t>(m_mask)].first; n; n = n->next)
-        if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) {
-            Unlink(n);
-            FreeNode(n);
-            return true;
-        }
-    return false;
+    Node* n = FindNode(key, HashKey(key));
+    if (!n) return false;
+    Unlink(n);
+    FreeNode(n);
+    return true;
 }
 
 const RValue* CDS_Map::FindFirst() const {
-    for (int32_t b = 0; b <= m_mask; ++b)
-        if (m_buckets[b].first) return &m_buckets[b].first->entry.key;
-    return nullptr;
+    m_cursor = m_head;
+    return m_head ? &m_head->entry.key : nullptr;
 }
 
-const RValue* CDS_Map::FindLast() const {
-    for (int32_t b = m_mask; b >= 0; --b)
-        if (m_buckets[b].last) return &m_buckets[b].last->entry.key;
+const RValue* CDS_Map::FindLast() const { return m_tail ? &m_tail->entry.key : nullptr; }
+
+// The first node in walk order whose key compares equal to the given one, by comparison alone. A string
+// equals only a string of the same text, which has the same hash: the index answers. Numbers compare
+// within the precision across hashes, so they (and the rest) walk from the start.
+CDS_Map::Node* CDS_Map::FirstEqual(const RValue& key) const {
+    if ((key.kind & KIND_MASK) == VALUE_STRING) {
+        // A walk hands back the key it was given: the same text object as the node it stands on, which
+        // is the only node of that text unless entries came in without the test for an equal key.
+        if (m_cursor && !m_unchecked && key.pRefString && key.pRefString == m_cursor->entry.key.pRefString &&
+            (m_cursor->entry.key.kind & KIND_MASK) == VALUE_STRING)
+            return m_cursor;
+        return FindNode(key, HashKey(key));
+    }
+    const double eps = DS_Precision();
+    for (Node* n = m_head; n; n = n->next)
+        if (RValue_Compare(&key, &n->entry.key, eps) == 0) return n;
     return nullptr;
 }
 
 const RValue* CDS_Map::FindNext(const RValue& key) const {
-    const double eps = DS_Precision();
-    bool matched = false;
-    for (int32_t b = 0; b <= m_mask; ++b)
-        for (Node* n = m_buckets[b].first; n; n = n->next) {
-            if (matched) return &n->entry.key;
-            if (RValue_Compare(&key, &n->entry.key, eps) == 0) matched = true;
-        }
-    return nullptr;
+    const Node* n = FirstEqual(key);
+    m_cursor = n ? n->next : nullptr;
+    return m_cursor ? &m_cursor->entry.key : nullptr;
 }
 
 const RValue* CDS_Map::FindPrevious(const RValue& key) const {
-    const double eps = DS_Precision();
-    const RValue* previous = nullptr;
-    for (int32_t b = 0; b <= m_mask; ++b)
-        for (Node* n = m_buckets[b].first; n; n = n->next) {
-            if (RValue_Compare(&key, &n->entry.key, eps) == 0) return previous;
-            previous = &n->entry.key;
-        }
-    return nullptr;
+    const Node* n = FirstEqual(key);
+    return n && n->prev ? &n->prev->entry.key : nullptr;
 }
 
 void CDS_Map::RemoveAllNodes() {
-    // The nodes live in the chunks released below: only their values need letting go, and the walk
-    // ends once every counted node has been seen (an empty map walks no bucket).
-    int32_t left = m_count;
-    for (int32_t b = m_mask; b >= 0 && left > 0; --b) {
-        Node* n = m_buckets[b].first;
-        if (!n) continue;
-        m_buckets[b].first = m_buckets[b].last = nullptr;
-        for (; n; n = n->next, --left) {
+    // The nodes live in the chunks released below: only their values need letting go, buckets from
+    // the highest down, each from first to last.
+    for (Node* end = m_tail; end;) {
+        Node* start = end;
+        const uint32_t b = BucketOf(end);
+        while (start->prev && BucketOf(start->prev) == b) start = start->prev;
+        Node* before = start->prev;
+        for (Node* n = start;; n = n->next) {
             RValue_ReleaseToUndefined(&n->entry.key);
             RValue_ReleaseToUndefined(&n->entry.value);
+            if (n == end) break;
         }
+        end = before;
     }
+    m_head = m_tail = m_cursor = nullptr;
     m_count = 0;
+    m_unchecked = false;
+    DropBuckets();
     ReleaseChunks();
 }
 
 void CDS_Map::Copy(const CDS_Map* source) {
     if (!source || source == this) return;  // a copy onto itself keeps the content
     RemoveAllNodes();
-    source->ForEach([this](const DsMapEntry& e) { AppendEntry(e.key, e.value, HashKey(e.key)); });
+    source->ForEach([this](const DsMapEntry& e) { Append(e.key, e.value, HashKey(e.key)); });
+    m_unchecked = source->m_unchecked;
 }
 
 void CDS_Map::Clear() {
     DsClearScope scope(this);  // marked structures are destroyed when the outermost clear ends
-    int32_t left = m_count;
-    for (int32_t b = 0; b <= m_mask && left > 0; ++b) {
-        Node* n = m_buckets[b].first;
-        if (!n) continue;
-        m_buckets[b].first = m_buckets[b].last = nullptr;
-        for (; n; n = n->next, --left) {
-            if (n->entry.value.kind & (KIND_MARK_MAP | KIND_MARK_LIST)) Ds_DestroyMarked(n->entry.value);
-            RValue_ReleaseToUndefined(&n->entry.key);
-            RValue_ReleaseToUndefined(&n->entry.value);
-        }
+    Node* n = m_head;
+    m_head = m_tail = m_cursor = nullptr;
+    m_unchecked = false;
+    for (; n; n = n->next) {
+        if (n->entry.value.kind & (KIND_MARK_MAP | KIND_MARK_LIST)) Ds_DestroyMarked(n->entry.value);
+        RValue_ReleaseToUndefined(&n->entry.key);
+        RValue_ReleaseToUndefined(&n->entry.value);
     }
     m_count = 0;
+    DropBuckets();
     ReleaseChunks();
 }
 
 void CDS_Map::VisitValues(DsValueVisitor fn, void* ctx) {
-    for (int32_t b = 0; b <= m_mask; ++b)
-        for (Node* n = m_buckets[b].first; n; n = n->next) {
-            fn(&n->entry.key, ctx);
-            fn(&n->entry.value, ctx);
-        }
+    for (Node* n = m_head; n; n = n->next) {
+        fn(&n->entry.key, ctx);
+        fn(&n->entry.value, ctx);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,9 +12,14 @@ struct DsMapEntry {
 
 class CDS_Map : public DsAlloc {
 public:
+    // The nodes form one list in walk order (each bucket's nodes are a run of it, in insertion order), so
+    // that a walk steps from a node to the next. A map of a few entries keeps no bucket array and finds
+    // keys along the list; a larger one keeps the buckets' ends and an index from hash to the first node
+    // of that hash, the others of the same hash following it through sameHash in walk order.
     struct Node {
         Node* prev;
         Node* next;
+        Node* sameHash;
         uint32_t hash;
         DsMapEntry entry;  // kept in the node's own block
     };
@@ -44,6 +49,8 @@ public:
     const RValue* FindNext(const RValue& key) const;
     const RValue* FindPrevious(const RValue& key) const;
     int32_t Size() const { return m_count; }
+    // Makes room for n more entries in one block when the map has none yet (a decoder knows its count).
+    void Reserve(int32_t n);
     bool IsEmpty() const { return m_count == 0; }
     void Copy(const CDS_Map* source);
     // Releases every entry and destroys the structures that marked values name (under DsMutex).
@@ -58,8 +65,7 @@ public:
     int32_t BucketCount() const { return m_mask + 1; }
     template <typename F>
     void ForEach(F f) const {
-        for (int32_t b = 0; b <= m_mask; ++b)
-            for (Node* n = m_buckets[b].first; n; n = n->next) f(n->entry);
+        for (Node* n = m_head; n; n = n->next) f(n->entry);
     }
 
 private:
@@ -67,16 +73,37 @@ private:
         NodeChunk* next;
         void* pad;  // keeps the nodes after the header 16-byte aligned
     };
+    uint32_t BucketOf(const Node* n) const { return n->hash & static_cast<uint32_t>(m_mask); }
+    void AddChunk(int32_t n);
+    void Append(const RValue& key, const RValue& value, uint32_t hash);
     Node* NewNode();
     void ReleaseChunks();
+    void Link(Node* n);
     void Unlink(Node* n);
     void FreeNode(Node* n);
     void RemoveAllNodes();
+    void DropBuckets();
+    void BuildBuckets();
+    Node** IndexSlot(uint32_t hash) const;
+    void IndexInsert(Node* n);
+    void IndexRemove(Node* n);
+    void IndexGrow();
+    Node* FindNode(const RValue& key, uint32_t hash) const;
+    Node* FirstEqual(const RValue& key) const;
 
-    Bucket* m_buckets = nullptr;
+    Bucket* m_buckets = nullptr;   // null while the map is small
+    Node** m_index = nullptr;      // with the buckets: open addressing, the first node of each hash
+    uint32_t m_indexMask = 0;
+    uint32_t m_indexUsed = 0;
+    Node* m_head = nullptr;
+    Node* m_tail = nullptr;
     int32_t m_mask = -1;
     int32_t m_count = 0;
-    Node* m_freeNodes = nullptr;   // unused nodes of the blocks below, linked through next
+    mutable Node* m_cursor = nullptr;  // the node the last FindFirst / FindNext gave
+    bool m_unchecked = false;          // entries came in without the test for an equal key
+    Node* m_freeNodes = nullptr;   // nodes given back, linked through next
+    Node* m_unused = nullptr;      // the newest block's nodes not handed out yet
+    Node* m_unusedEnd = nullptr;
     NodeChunk* m_chunks = nullptr;
     int32_t m_nextChunkNodes = 0;  // node count of the next block
 };

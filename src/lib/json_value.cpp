@@ -3,10 +3,14 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/js_array.h"
 #include "core/js_object.h"
@@ -33,11 +37,34 @@ json_object* FromDouble(double d) {
     return json_object_new_double(d);
 }
 
-// The name of a script object's slot (slots are numbered by the instance-name map).
+// Where each slot's name first appears in the instance-name map's entries, built again when the map has
+// changed (its generation or its length). A position is checked against the entry before it is used.
+struct SlotNameIndex {
+    uint64_t generation = 0;
+    size_t entries = 0;
+    std::vector<int32_t> first;  // by slot: the entry's position, -1 for none
+};
+SlotNameIndex g_SlotNames;
+
+// The name of a script object's slot (slots are numbered by the instance-name map): its first entry.
 const char* SlotName(int32_t slot) {
-    for (const auto& [s, name] : Variable_Tables().instanceMapOrder)
-        if (s == slot) return name.c_str();
-    return nullptr;
+    const VariableTables& t = Variable_Tables();
+    const auto& order = t.instanceMapOrder;
+    SlotNameIndex& ix = g_SlotNames;
+    if (ix.generation != t.instanceMapGeneration || ix.entries != order.size()) {
+        ix.generation = t.instanceMapGeneration;
+        ix.entries = order.size();
+        ix.first.clear();
+        for (size_t i = order.size(); i-- > 0;) {
+            const int32_t s = order[i].first;
+            if (s < 0) continue;
+            if (size_t(s) >= ix.first.size()) ix.first.resize(size_t(s) + 1, -1);
+            ix.first[size_t(s)] = int32_t(i);
+        }
+    }
+    if (slot < 0 || size_t(slot) >= ix.first.size() || ix.first[size_t(slot)] < 0) return nullptr;
+    const auto& entry = order[size_t(ix.first[size_t(slot)])];
+    return entry.first == slot ? entry.second.c_str() : nullptr;
 }
 
 // An Array's elements live in its element store, not in its own slots: they are written as a JSON array
@@ -108,6 +135,250 @@ json_object* Parse(const char* text) {
     return j;
 }
 }  // namespace
+
+namespace {
+// Writes the text json-c gives the tree JSON_FromValue builds (json_object_to_json_string_ext with its
+// spaced layout) without building the tree: the same layout ("{ \"a\": 1, \"b\": [ 2 ] }", "{ }", "[ ]"),
+// doubles through "%lf" cut at 127 characters as json-c cuts them, json-c's escapes (\" \\ \/ \b \f \n \r
+// \t, other bytes below 0x20 as \u00xx in lower case), and an object's repeated key keeping its first
+// place with the last value, as json_object_object_add replaces it.
+class TextWriter {
+public:
+    explicit TextWriter(std::string& out) : m_out(out) {}
+
+    void Value(const RValue& v, int depth) {
+        if (depth > kJsonMaxDepth) return Null();
+        if (v.kind & KIND_MARK_MAP) {
+            DsMutexHold hold;
+            const CDS_Map* map = DS_MapTable().Get(Double_ToInt32(v.val));
+            return map ? Map(map, depth) : Null();
+        }
+        if (v.kind & KIND_MARK_LIST) {
+            DsMutexHold hold;
+            const CDS_List* list = DS_ListTable().Get(Double_ToInt32(v.val));
+            return list ? List(list, depth) : Null();
+        }
+        switch (v.Kind()) {
+        case VALUE_REAL: return std::isfinite(v.val) ? Double(v.val) : Null();
+        case VALUE_STRING: return String(RValue_GetText(&v) ? RValue_GetText(&v) : "");
+        case VALUE_ARRAY: return Array(v, depth);
+        case VALUE_PTR: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%p", v.ptr);
+            return String(text);
+        }
+        case VALUE_OBJECT: return v.pObj ? Object(v.pObj, depth) : Null();
+        case VALUE_INT32: return Int(v.v32);
+        case VALUE_INT64: return Int(int32_t(uint32_t(uint64_t(v.v64))));
+        case VALUE_BOOL: m_out.append(v.val != 0 ? "true" : "false"); return;
+        default: return Null();
+        }
+    }
+
+    void Map(const CDS_Map* map, int depth) {
+        Members& m = Level(depth);
+        map->ForEach([&](const DsMapEntry& e) {
+            if (const char* t = RValue_GetText(&e.key)) {
+                m.Add(t, std::strlen(t), &e.value);
+            } else if (e.key.Kind() == VALUE_REAL) {
+                char text[16];
+                const auto r = std::to_chars(text, text + sizeof text, Double_ToInt32(e.key.val));
+                m.AddCopy(text, size_t(r.ptr - text), &e.value);
+            }
+        });
+        WriteMembers(m, depth);
+    }
+
+    void List(const CDS_List* list, int depth) {
+        auto* l = const_cast<CDS_List*>(list);
+        m_out += '[';
+        for (int32_t i = 0; i < l->Size(); ++i) {
+            m_out.append(i ? ", " : " ");
+            Value(*l->GetItem(i), depth + 1);
+        }
+        m_out.append(" ]");
+    }
+
+private:
+    // One object's members in json-c's order, repeated keys folded into their first place.
+    struct Members {
+        struct Member {
+            size_t keyAt;  // in keys
+            size_t keyLength;
+            const RValue* value;
+        };
+        std::vector<Member> list;
+        std::string keys;
+        std::vector<int32_t> table;  // open addressing over list, for objects of many members
+
+        void Clear() {
+            list.clear();
+            keys.clear();
+        }
+        static uint64_t Hash(const char* p, size_t n) {
+            uint64_t h = 1469598103934665603ull;
+            for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
+            return h;
+        }
+        bool Same(const Member& a, const char* p, size_t n) const {
+            return a.keyLength == n && std::memcmp(keys.data() + a.keyAt, p, n) == 0;
+        }
+        void Add(const char* p, size_t n, const RValue* value) { AddCopy(p, n, value); }
+        void AddCopy(const char* p, size_t n, const RValue* value) {
+            constexpr size_t kScan = 8;  // up to this many members a repeated key is looked for in turn
+            if (list.size() < kScan) {
+                for (Member& m : list)
+                    if (Same(m, p, n)) {
+                        m.value = value;
+                        return;
+                    }
+            } else {
+                if (list.size() == kScan || list.size() * 2 >= table.size()) Rehash(list.size() * 4);
+                const size_t mask = table.size() - 1;
+                for (size_t i = Hash(p, n) & mask;; i = (i + 1) & mask) {
+                    if (table[i] < 0) {
+                        table[i] = int32_t(list.size());
+                        break;
+                    }
+                    if (Same(list[size_t(table[i])], p, n)) {
+                        list[size_t(table[i])].value = value;
+                        return;
+                    }
+                }
+            }
+            list.push_back({keys.size(), n, value});
+            keys.append(p, n);
+        }
+        void Rehash(size_t at) {
+            size_t size = 16;
+            while (size < at) size *= 2;
+            table.assign(size, -1);
+            const size_t mask = size - 1;
+            for (size_t k = 0; k < list.size(); ++k) {
+                size_t i = Hash(keys.data() + list[k].keyAt, list[k].keyLength) & mask;
+                while (table[i] >= 0) i = (i + 1) & mask;
+                table[i] = int32_t(k);
+            }
+        }
+    };
+
+    Members& Level(int depth) {
+        if (size_t(depth) >= m_levels.size()) m_levels.resize(size_t(depth) + 1);
+        Members& m = m_levels[size_t(depth)];
+        m.Clear();
+        return m;
+    }
+
+    void WriteMembers(const Members& m, int depth) {
+        m_out += '{';
+        bool first = true;
+        for (const auto& member : m.list) {
+            m_out.append(first ? " \"" : ", \"");
+            first = false;
+            Escaped(m.keys.data() + member.keyAt, member.keyLength);
+            m_out.append("\": ");
+            Value(*member.value, depth + 1);
+        }
+        m_out.append(" }");
+    }
+
+    void Object(QDObjectBase* obj, int depth) {
+        if (JS_IsArrayObject(obj)) {
+            m_out += '[';
+            const QDObjectBase* store = JS_ElementStore(obj);
+            if (store && store->slots) {
+                const uint32_t n = std::min(static_cast<uint32_t>(store->slotCount), store->capacity);
+                for (uint32_t i = 0; i < n; ++i) {
+                    m_out.append(i ? ", " : " ");
+                    Value(store->slots[i], depth + 1);
+                }
+            }
+            m_out.append(" ]");
+            return;
+        }
+        Members& m = Level(depth);
+        auto add = [&](int32_t slot, const RValue* v) {
+            if (!v || v->Kind() == VALUE_UNSET || !(v->flags & PROPERTY_ENUMERABLE)) return;
+            if (const char* name = SlotName(slot)) m.Add(name, std::strlen(name), v);
+        };
+        if (obj->slotMap) {
+            int32_t cursor = 0, key = 0;
+            RValue* v = nullptr;
+            while (obj->slotMap->Next(&cursor, &key, &v)) add(key, v);
+        } else if (obj->slots) {
+            for (uint32_t i = 0; i < obj->capacity; ++i) add(int32_t(i), &obj->slots[i]);
+        }
+        WriteMembers(m, depth);
+    }
+
+    void Array(const RValue& array, int depth) {
+        m_out += '[';
+        const RefArray* a = array.pRefArray;
+        bool first = true;
+        if (a)
+            for (int32_t r = 0; r < a->rowCount; ++r)
+                for (int32_t c = 0; c < a->rows[r].length; ++c) {
+                    m_out.append(first ? " " : ", ");
+                    first = false;
+                    Value(a->rows[r].cells[c], depth + 1);
+                }
+        m_out.append(" ]");
+    }
+
+    void Null() { m_out.append("null"); }
+    void Int(int32_t i) {
+        char text[16];
+        const auto r = std::to_chars(text, text + sizeof text, i);
+        m_out.append(text, size_t(r.ptr - text));
+    }
+    // "%lf" is "%.6f", which to_chars gives digit for digit (always with a point, as json-c leaves it).
+    void Double(double d) {
+        char text[400];
+        const auto r = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 6);
+        size_t n = r.ec == std::errc() ? size_t(r.ptr - text) : 0;
+        if (n > 127) n = 127;
+        m_out.append(text, n);
+    }
+    void String(const char* t) {
+        m_out += '"';
+        Escaped(t, std::strlen(t));
+        m_out += '"';
+    }
+    void Escaped(const char* p, size_t n) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        size_t start = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (c >= 0x20 && c != '"' && c != '\\' && c != '/') continue;
+            m_out.append(p + start, i - start);
+            start = i + 1;
+            switch (c) {
+            case '\b': m_out.append("\\b"); break;
+            case '\n': m_out.append("\\n"); break;
+            case '\r': m_out.append("\\r"); break;
+            case '\t': m_out.append("\\t"); break;
+            case '\f': m_out.append("\\f"); break;
+            case '"': m_out.append("\\\""); break;
+            case '\\': m_out.append("\\\\"); break;
+            case '/': m_out.append("\\/"); break;
+            default: {
+                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+                m_out.append(u, 6);
+            }
+            }
+        }
+        m_out.append(p + start, n - start);
+    }
+
+    std::string& m_out;
+    std::deque<Members> m_levels;  // one per depth, reused by the objects at that depth (growing keeps them in place)
+};
+}  // namespace
+
+void JSON_WriteValue(const RValue& value, std::string* text) {
+    text->clear();
+    TextWriter(*text).Value(value, 0);
+}
 
 json_object* JSON_FromValue(const RValue& v, int depth) {
     if (depth > kJsonMaxDepth) return nullptr;
@@ -194,6 +465,7 @@ int32_t JSON_ArrayToList(json_object* value, const char* key) {
 
 void JSON_FillMap(json_object* object, CDS_Map* map) {
     if (!json_object_is_type(object, json_type_object)) return;
+    map->Reserve(json_object_object_length(object));
     json_object_object_foreach(object, name, member) {
         if (!member) continue;  // a null member adds no key
         RValue key, value;
@@ -219,10 +491,10 @@ void JSON_FillList(json_object* value, const char* key, CDS_List* list) {
 
 bool JSON_EncodeMap(int32_t mapIndex, std::string* text) {
     DsMutexHold hold;
-    json_object* j = JSON_FromMap(DS_MapTable().Get(mapIndex));
-    if (!j) return false;
-    *text = json_object_to_json_string_ext(j, JSON_C_TO_STRING_SPACED);
-    json_object_put(j);
+    const CDS_Map* map = DS_MapTable().Get(mapIndex);
+    if (!map) return false;
+    text->clear();
+    TextWriter(*text).Map(map, 0);
     return true;
 }
 
@@ -242,14 +514,17 @@ int32_t JSON_DecodeToMap(const char* text, int32_t mapIndex) {
 }
 
 int32_t JSON_DecodeText(const char* text) {
-    const std::string s = text;
+    const std::string_view s = text;
     const size_t first = s.find_first_not_of(" \t\r\n\v\f"), last = s.find_last_not_of(" \t\r\n\v\f");
+    // An object is parsed in place; anything else is wrapped under "default" first.
+    const bool object = first != std::string::npos && s[first] == '{' && s[last] == '}';
+    const bool array = first != std::string::npos && s[first] == '[' && s[last] == ']';
     std::string wrapped;
-    if (first != std::string::npos && s[first] == '{' && s[last] == '}') wrapped = s;
-    else if (first != std::string::npos && s[first] == '[' && s[last] == ']') wrapped = "{ \"default\" : " + s + " }";
-    else wrapped = "{ \"default\" : \"" + s + "\" }";
-    json_object* j = Parse(wrapped.c_str());
-    if (!j) j = Parse(("{ \"default\" : \"" + wrapped + "\" }").c_str());
+    if (array) wrapped = "{ \"default\" : " + std::string(s) + " }";
+    else if (!object) wrapped = "{ \"default\" : \"" + std::string(s) + "\" }";
+    const char* parsed = object ? text : wrapped.c_str();
+    json_object* j = Parse(parsed);
+    if (!j) j = Parse(("{ \"default\" : \"" + std::string(parsed) + "\" }").c_str());
     int32_t result = -1;
     if (j && json_object_is_type(j, json_type_object)) result = JSON_ObjectToMap(j);
     json_object_put(j);

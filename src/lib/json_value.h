@@ -33,6 +33,9 @@ int32_t JSON_ArrayToList(json_object* value, const char* key);
 void JSON_FillMap(json_object* object, CDS_Map* map);
 void JSON_FillList(json_object* value, const char* key, CDS_List* list);
 
+// The text json-c writes for JSON_FromValue(value) in its spaced layout ("null" where that gives no
+// value), written straight from the value.
+void JSON_WriteValue(const RValue& value, std::string* text);
 // The JSON text of a map; false (text untouched) when the index names no map.
 bool JSON_EncodeMap(int32_t mapIndex, std::string* text);
 // Parses a text holding a JSON object: with a negative index into a new map (its index), else into that

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/js_convert.h"
 #include "core/js_errors.h"
@@ -47,9 +48,9 @@ QD_BUILTIN(JSON_Parse) {
 QD_BUILTIN(JSON_Stringify) {
     RValue undefinedValue;
     undefinedValue.kind = VALUE_UNDEFINED;
-    json_object* j = JSON_FromValue(argc > 0 ? args[0] : undefinedValue);
-    RValue_SetString(&result, json_object_to_json_string(j));
-    if (j) json_object_put(j);
+    std::string text;
+    JSON_WriteValue(argc > 0 ? args[0] : undefinedValue, &text);
+    RValue_SetString(&result, text.c_str());
 }
 }  // namespace
 

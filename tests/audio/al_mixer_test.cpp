@@ -179,3 +179,70 @@ TEST_F(AudioMixer, GainChangesRampAcrossTheBlock) {
     EXPECT_EQ(applied, 0.5f);
 }
 }  // namespace
+
+// A step of exactly one frame reads each frame alone: every format and layout, from whole and part
+// frames, looping round the seam, moving into a queued buffer and running out, gives the interpolating
+// walk's samples bit for bit (float data with -0, infinities and NaN included).
+TEST(AudioMixerUnitStep, SameSamplesAsTheInterpolatingWalk) {
+    struct Format {
+        int format, channels, bytes;
+    };
+    const Format formats[] = {{AL_FORMAT_MONO8, 1, 1},         {AL_FORMAT_MONO16, 1, 2},  {AL_FORMAT_MONO_FLOAT32, 1, 4},
+                              {AL_FORMAT_STEREO8, 2, 1},       {AL_FORMAT_STEREO16, 2, 2}, {AL_FORMAT_STEREO_FLOAT32, 2, 4}};
+    struct Case {
+        uint32_t position, fraction;
+        bool looping, queued;
+        int frequency, device;
+        float pitch;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, 44100, 44100, 1.0f},    {5, 0, true, false, 44100, 44100, 1.0f},
+        {290, 0, true, false, 48000, 48000, 1.0f},   {290, 0, false, true, 48000, 48000, 1.0f},
+        {290, 0, false, false, 22050, 22050, 1.0f},  {3, 4000, true, false, 44100, 44100, 1.0f},
+        {0, 0, true, false, 22050, 44100, 2.0f},     {7, 0, true, false, 44100, 44100, 1.0001f},
+        {0, 0, true, false, 44100, 48000, 1.0f},
+    };
+    const int kFrames = 300;
+    for (const Format& f : formats) {
+        // Distinct samples of every kind the format holds.
+        std::vector<uint8_t> first(size_t(kFrames) * size_t(f.channels * f.bytes)), second(first.size());
+        uint32_t seed = 99;
+        for (size_t i = 0; i < first.size() / size_t(f.bytes); ++i) {
+            for (auto* data : {&first, &second}) {
+                seed = seed * 1664525u + 1013904223u;
+                uint8_t* p = data->data() + i * size_t(f.bytes);
+                if (f.bytes == 4) {
+                    const float special[] = {-0.0f, 0.0f, INFINITY, -INFINITY, NAN, 1.0f, -1.0f};
+                    const float v = (seed >> 28) < 7 ? special[seed >> 28] : float(int32_t(seed)) / 2147483648.0f;
+                    std::memcpy(p, &v, 4);
+                } else {
+                    std::memcpy(p, &seed, size_t(f.bytes));
+                }
+            }
+        }
+        for (const Case& c : cases) {
+            ALbuffer b1, b2;
+            b1.data = first.data();
+            b2.data = second.data();
+            for (ALbuffer* b : {&b1, &b2}) {
+                b->format = f.format;
+                b->frequency = c.frequency;
+                b->frameSize = f.channels * f.bytes;
+                b->length = kFrames;
+                b->size = int(first.size());
+            }
+            if (c.queued) b1.queueNext = &b2;
+            ALsource s;
+            s.currentBuffer = &b1;
+            s.positionFrames = c.position;
+            s.fraction = c.fraction;
+            s.looping = c.looping ? 1 : 0;
+            std::vector<float> fast(1024 * 2, 7.0f), walk(1024 * 2, 7.0f);
+            const int n1 = ALu_Resample(s, c.pitch, c.device, fast.data(), 1024, true);
+            const int n2 = ALu_Resample(s, c.pitch, c.device, walk.data(), 1024, false);
+            EXPECT_EQ(n1, n2) << f.format << " at " << c.position;
+            EXPECT_EQ(std::memcmp(fast.data(), walk.data(), fast.size() * sizeof(float)), 0)
+                << "format " << f.format << " from " << c.position << "+" << c.fraction << " pitch " << c.pitch;
+        }
+    }
+}

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <json-c/json.h>
+
 #include "io/ini_builtins.h"
 #include "io/json_builtins.h"
 #include "lib/ds_builtins.h"
@@ -198,6 +200,94 @@ TEST_F(JsonBuiltins, AMapHoldingItselfEncodes) {
     DsMap_Lookup(m)->Add(k, v);
     const std::string text = Encode(m);
     EXPECT_NE(text.find("null"), std::string::npos);
+}
+
+// The text written straight from the values is json-c's text of the tree built from them, byte for
+// byte: numbers (-0, fractions, huge values json-c cuts at 127 characters, the non-finite ones as null),
+// every control character, slashes, quotes and bytes above 0x7f, the other kinds, nested and empty
+// structures, a key that a number and a string share (first place, last value), a map holding itself and
+// marks naming no structure.
+TEST_F(JsonBuiltins, TheDirectWriterGivesJsonCsBytes) {
+    auto jsonc = [](const RValue& v) {
+        json_object* j = JSON_FromValue(v);
+        std::string text = json_object_to_json_string_ext(j, JSON_C_TO_STRING_SPACED);
+        json_object_put(j);
+        return text;
+    };
+    auto mapValue = [](int32_t m) {
+        RValue v{double(m)};
+        v.kind |= KIND_MARK_MAP;
+        return v;
+    };
+    auto listValue = [](int32_t l) {
+        RValue v{double(l)};
+        v.kind |= KIND_MARK_LIST;
+        return v;
+    };
+    std::string controls;
+    for (int c = 1; c < 0x20; ++c) controls += char(c);
+    controls += "\x7f/\\\"é☃😀\xff\xc3 end";
+
+    std::vector<RValue> values;
+    for (double d : {0.0, -0.0, 1.5, -2.25, 1e-7, -1e-7, 123456789.123456789, 0.1 + 0.2, 1e300, -1e300, 1.7976931348623157e308,
+                     4.9e-324, std::nan(""), double(INFINITY), -double(INFINITY)})
+        values.push_back(RValue(d));
+    values.push_back(Str(""));
+    values.push_back(Str(controls.c_str()));
+    values.push_back(Str("plain text"));
+    RValue i32;
+    i32.kind = VALUE_INT32;
+    i32.v32 = -123456;
+    values.push_back(i32);
+    RValue i64;
+    i64.kind = VALUE_INT64;
+    i64.v64 = (int64_t(5) << 32) - 3;
+    values.push_back(i64);
+    RValue yes(1.0), no(0.0);
+    yes.kind = no.kind = VALUE_BOOL;
+    values.push_back(yes);
+    values.push_back(no);
+    RValue undefined;
+    undefined.kind = VALUE_UNDEFINED;
+    values.push_back(undefined);
+
+    const int32_t empty = NewMap(), emptyList = DsList_Create();
+    const int32_t m = NewMap(), inner = NewMap(), list = DsList_Create(), self = NewMap(), many = NewMap();
+    DsMap_Lookup(m)->Add(RValue(1.0), Str("number key"));
+    DsMap_Lookup(m)->Add(Str("1"), Str("string key"));  // the same text: json-c keeps the first place
+    DsMap_Lookup(m)->Add(Str(controls.c_str()), RValue(-0.0));
+    DsMap_Lookup(m)->Add(RValue(2.9), Str("cut to 2"));
+    DsMap_Lookup(m)->Add(i32, Str("an int32 key has no text"));
+    DsMap_Lookup(m)->Add(Str("inner"), mapValue(inner));
+    DsMap_Lookup(m)->Add(Str("gone"), mapValue(9999));
+    DsMap_Lookup(m)->Add(Str("gone list"), listValue(9999));
+    DsMap_Lookup(m)->Add(Str("empty"), mapValue(empty));
+    DsMap_Lookup(m)->Add(Str("empty list"), listValue(emptyList));
+    DsMap_Lookup(m)->Add(Str("nan"), RValue(std::nan("")));
+    DsMap_Lookup(inner)->Add(Str("list"), listValue(list));
+    DsMap_Lookup(inner)->Add(Str(""), RValue(3.0));
+    for (const RValue& v : values) DsList_Lookup(list)->Add(v);
+    DsList_Lookup(list)->Add(mapValue(empty));
+    DsList_Lookup(list)->Add(listValue(emptyList));
+    DsMap_Lookup(self)->Add(Str("self"), mapValue(self));
+    // Many members with repeats among them (past the short scan for repeated keys).
+    for (int i = 0; i < 40; ++i) DsMap_Lookup(many)->Add(RValue(double(i % 25)), RValue(double(i)));
+    for (int i = 0; i < 40; ++i) DsMap_Lookup(many)->Add(Str(std::to_string(i % 30).c_str()), Str(std::to_string(i).c_str()));
+    for (int32_t map : {empty, m, inner, self, many}) values.push_back(mapValue(map));
+    values.push_back(listValue(list));
+    values.push_back(listValue(emptyList));
+    values.push_back(mapValue(4242));
+
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::string direct;
+        JSON_WriteValue(values[i], &direct);
+        EXPECT_EQ(direct, jsonc(values[i])) << "value " << i;
+    }
+    for (int32_t map : {empty, m, inner, self, many}) {
+        json_object* j = JSON_FromMap(DsMap_Lookup(map));
+        EXPECT_EQ(Encode(map), json_object_to_json_string_ext(j, JSON_C_TO_STRING_SPACED)) << map;
+        json_object_put(j);
+    }
 }
 
 TEST_F(JsonBuiltins, DecodeToAnExistingMapAddsItsMembers) {

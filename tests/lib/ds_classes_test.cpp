@@ -247,6 +247,182 @@ TEST_F(DsClasses, MapSetDeleteCopy) {
     EXPECT_EQ(big.Size(), 50);
 }
 
+namespace {
+// The map as plain buckets of entries, walked from the start for every question: what the list,
+// the index and the small form must agree with.
+struct BucketModel {
+    struct E {
+        RValue key, value;
+        uint32_t hash;
+    };
+    std::vector<std::vector<E>> buckets;
+    explicit BucketModel(int n) : buckets(static_cast<size_t>(n)) {}
+    std::vector<E*> Walk() {
+        std::vector<E*> w;
+        for (auto& b : buckets)
+            for (E& e : b) w.push_back(&e);
+        return w;
+    }
+    E* Find(const RValue& k) {
+        const uint32_t h = CDS_Map::HashKey(k);
+        for (E& e : buckets[h & (buckets.size() - 1)])
+            if (e.hash == h && RValue_Compare(&e.key, &k, DS_Precision()) == 0) return &e;
+        return nullptr;
+    }
+    void Append(const RValue& k, const RValue& v) {
+        const uint32_t h = CDS_Map::HashKey(k);
+        buckets[h & (buckets.size() - 1)].push_back({k, v, h});
+    }
+    bool Delete(const RValue& k) {
+        E* e = Find(k);
+        if (!e) return false;
+        auto& b = buckets[e->hash & (buckets.size() - 1)];
+        b.erase(b.begin() + (e - b.data()));
+        return true;
+    }
+    int Neighbour(const RValue& k, int step) {  // index in the walk of the neighbour of the first equal key
+        auto w = Walk();
+        for (size_t i = 0; i < w.size(); ++i)
+            if (RValue_Compare(&k, &w[i]->key, DS_Precision()) == 0) {
+                const long j = long(i) + step;
+                return j < 0 || j >= long(w.size()) ? -1 : int(j);
+            }
+        return -1;
+    }
+};
+
+std::string Describe(const RValue& v) {
+    const uint32_t k = v.kind & KIND_MASK;
+    if (k == VALUE_STRING) return "s:" + TextOf(v);
+    if (k == VALUE_INT32) return "i:" + std::to_string(v.v32);
+    return "n" + std::to_string(k) + ":" + std::to_string(v.val);
+}
+}  // namespace
+
+// Random adds, sets, replaces, deletes, copies and clears on maps of 256 and 16 buckets, small and
+// large (the list form and the indexed form), with keys that collide in buckets, numbers that compare
+// equal across hashes (0.3 and 0.1 + 0.2, 0 and -0) and one key in several kinds: after every step the
+// walk and every neighbour question agree with the plain buckets.
+TEST_F(DsClasses, MapAgreesWithPlainBucketsUnderRandomEdits) {
+    std::vector<RValue> keys;
+    for (int i = 0; i < 60; ++i) keys.push_back(Str(("k" + std::to_string(i)).c_str()));
+    for (double d : {0.0, -0.0, 1.0, 2.0, 0.3, 0.1 + 0.2, 1e-9, 7.5}) keys.push_back(Num(d));
+    keys.push_back(I32(2));
+    keys.push_back(Bool(true));
+    keys.push_back(Str(""));
+    for (int buckets : {256, 16}) {
+        for (int round = 0; round < 6; ++round) {
+            CDS_Map m(buckets);
+            BucketModel model(buckets);
+            uint32_t seed = 977u * uint32_t(round + 1) + uint32_t(buckets);
+            auto next = [&](uint32_t n) {
+                seed = seed * 1664525u + 1013904223u;
+                return (seed >> 8) % n;
+            };
+            const int steps = round < 3 ? 80 : 600;  // the first rounds stay near the small form's limit
+            const uint32_t used = round < 3 ? 14 : uint32_t(keys.size());
+            for (int step = 0; step < steps; ++step) {
+                const RValue& k = keys[next(used)];
+                const RValue v = Num(step);
+                switch (next(10)) {
+                case 0: case 1: case 2: {
+                    const bool had = model.Find(k) != nullptr;
+                    if (!had) model.Append(k, v);
+                    EXPECT_EQ(m.Add(k, v), !had);
+                    break;
+                }
+                case 3: {
+                    BucketModel::E* e = model.Find(k);
+                    if (e) e->value = v; else model.Append(k, v);
+                    EXPECT_EQ(m.Replace(k, v), e != nullptr);
+                    break;
+                }
+                case 4: {
+                    BucketModel::E* e = model.Find(k);
+                    if (e) { e->key = k; e->value = v; } else model.Append(k, v);
+                    m.Set(k, v, nullptr);
+                    break;
+                }
+                case 5: case 6: EXPECT_EQ(m.Delete(k), model.Delete(k)); break;
+                case 7: {
+                    if (next(20) == 0) {
+                        m.Clear();
+                        model = BucketModel(buckets);
+                    }
+                    break;
+                }
+                case 8: {
+                    if (next(10) == 0) {
+                        CDS_Map copy(buckets);
+                        copy.Copy(&m);
+                        m.Copy(&copy);
+                        BucketModel again(buckets);
+                        for (auto* e : model.Walk()) again.Append(e->key, e->value);
+                        model = again;
+                    }
+                    break;
+                }
+                default: break;
+                }
+                auto walk = model.Walk();
+                ASSERT_EQ(m.Size(), int(walk.size())) << step;
+                std::vector<std::string> order, expected;
+                m.ForEach([&](const DsMapEntry& e) { order.push_back(Describe(e.key)); });
+                for (auto* e : walk) expected.push_back(Describe(e->key));
+                ASSERT_EQ(order, expected) << buckets << " step " << step;
+                // Stepping as a game does, from the key each step gave: keys that compare equal to an
+                // earlier one send the step back to that one's neighbour, so the steps are bounded.
+                const RValue* key = m.FindFirst();
+                EXPECT_EQ(key ? Describe(*key) : "-", walk.empty() ? "-" : expected[0]);
+                for (size_t i = 0; key && i <= walk.size(); ++i) {
+                    const int after = model.Neighbour(*key, 1);
+                    const RValue* next = m.FindNext(*key);
+                    ASSERT_EQ(next ? Describe(*next) : "-", after < 0 ? "-" : expected[size_t(after)]) << buckets << " step " << step;
+                    key = next;
+                }
+                if (!walk.empty()) {
+                    EXPECT_EQ(Describe(*m.FindLast()), Describe(walk.back()->key));
+                }
+                const RValue& q = keys[next(uint32_t(keys.size()))];
+                const int after = model.Neighbour(q, 1), before = model.Neighbour(q, -1);
+                const RValue* n = m.FindNext(q);
+                const RValue* p = m.FindPrevious(q);
+                EXPECT_EQ(n ? Describe(*n) : "-", after < 0 ? "-" : Describe(walk[size_t(after)]->key)) << Describe(q);
+                EXPECT_EQ(p ? Describe(*p) : "-", before < 0 ? "-" : Describe(walk[size_t(before)]->key)) << Describe(q);
+                BucketModel::E* e = model.Find(q);
+                const DsMapEntry* f = m.Find(q);
+                ASSERT_EQ(f != nullptr, e != nullptr) << Describe(q);
+                if (f) {
+                    EXPECT_EQ(f->value.val, e->value.val);
+                }
+            }
+        }
+    }
+}
+
+// Keys "k0".."kN" added in order: the order of a walk is the buckets' order at every size (a large map
+// spreads over every bucket and grows its index many times).
+TEST_F(DsClasses, MapManyKeysWalkInBucketOrder) {
+    CDS_Map m;
+    BucketModel model(256);
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const RValue k = Str(("k" + std::to_string(i)).c_str());
+        ASSERT_TRUE(m.Add(k, Num(i)));
+        model.Append(k, Num(i));
+    }
+    auto walk = model.Walk();
+    int i = 0;
+    for (const RValue* key = m.FindFirst(); key; key = m.FindNext(*key), ++i) {
+        ASSERT_EQ(TextOf(*key), TextOf(walk[size_t(i)]->key)) << i;
+    }
+    EXPECT_EQ(i, n);
+    for (int j = 0; j < n; j += 7) EXPECT_EQ(m.Find(Str(("k" + std::to_string(j)).c_str()))->value.val, j);
+    for (int j = 0; j < n; j += 2) ASSERT_TRUE(m.Delete(Str(("k" + std::to_string(j)).c_str())));
+    EXPECT_EQ(m.Size(), n / 2);
+    for (int j = 1; j < n; j += 2) ASSERT_NE(m.Find(Str(("k" + std::to_string(j)).c_str())), nullptr) << j;
+}
+
 TEST_F(DsClasses, GridResizeOpsAndStatistics) {
     CDS_Grid g(3, 2);
     g.SetCell(0, 0, Num(1)); g.SetCell(1, 0, Num(2)); g.SetCell(0, 1, Num(3)); g.SetCell(1, 1, Num(4));
