@@ -337,7 +337,20 @@ void qdSocket::HandOver(qdServer* server, const uint8_t* data, int64_t n) {
     else Deliver(n, data);
 }
 
-qdSocket::Cut qdSocket::CutMessages(qdServer* server, bool drained, int32_t* messages, bool* got) {
+namespace {
+// True when the bytes could be the start of a data or debugger header (mark, then header size).
+bool BeginsHeader(const uint8_t* p, int64_t n) {
+    uint8_t data[8], debugger[8];
+    Net_PutU32(data, kNetDataMark);
+    Net_PutU32(data + 4, kNetDataHeaderSize);
+    Net_PutU32(debugger, kNetDebuggerMark);
+    Net_PutU32(debugger + 4, kNetDebuggerHeaderSize);
+    const size_t k = size_t(std::min<int64_t>(n, 8));
+    return std::memcmp(p, data, k) == 0 || std::memcmp(p, debugger, k) == 0;
+}
+}  // namespace
+
+qdSocket::Cut qdSocket::CutMessages(qdServer* server, Tail tail, int32_t* messages, bool* got) {
     backlog = false;
     Cut result = Cut::kGoOn;
     int64_t start = 0;
@@ -352,7 +365,9 @@ qdSocket::Cut qdSocket::CutMessages(qdServer* server, bool drained, int32_t* mes
         const int64_t available = accumulated - start;
         if (expected == 0) {
             // A header cut by the window's end waits for the read that completes it.
-            if (available < kNetHeaderBytes && !drained) break;
+            if (available < kNetHeaderBytes &&
+                (tail == Tail::kMore || (tail == Tail::kDrained && BeginsHeader(at, available))))
+                break;
             // Fewer than a header's bytes, or no known header: the bytes there are are unframed data.
             expected = MessageSize(at, available);
             if (expected > kNetMaxMessage + kNetHeaderBytes) {
@@ -401,7 +416,7 @@ qdSocket::Read qdSocket::ReadStream(qdServer* server) {
     int pending = Pending();
     Cut cut = Cut::kGoOn;
     // Whole messages an earlier step left in the window go before anything newer.
-    if (accumulated > 0) cut = CutMessages(server, pending <= 0, &messages, &got);
+    if (accumulated > 0) cut = CutMessages(server, pending > 0 ? Tail::kMore : Tail::kIdle, &messages, &got);
     while (cut == Cut::kGoOn && budget > 0 && pending > 0) {
         // The window grows with what is waiting, up to the message being assembled (a client that has
         // not logged in keeps its first window): never to the size a header announces before it came.
@@ -418,7 +433,7 @@ qdSocket::Read qdSocket::ReadStream(qdServer* server) {
         budget -= r;
         got = true;
         // Nothing more was waiting when this read was made: a piece shorter than a header is data.
-        cut = CutMessages(server, r >= pending, &messages, &got);
+        cut = CutMessages(server, r >= pending ? Tail::kDrained : Tail::kMore, &messages, &got);
         pending = Pending();
     }
     if (cut == Cut::kDropped) return Read::kDropped;

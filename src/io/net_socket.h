@@ -31,7 +31,7 @@ constexpr int kNetMaxServerClients = 1014;
 constexpr int64_t kNetMaxMessage = int64_t(16) << 20;
 constexpr int32_t kNetworkingEvent = 68;
 constexpr int64_t kNetStepBytes = int64_t(1) << 20;
-constexpr int32_t kNetStepMessages = 1024;
+constexpr int32_t kNetStepMessages = 256;
 constexpr int64_t kNetLoginHold = 4096;
 
 enum NetSocketState : int32_t { kSocketNew = 0, kSocketLogin = 1, kSocketConnected = 2, kSocketClosed = 3 };
@@ -116,9 +116,13 @@ public:
 
 private:
     enum class Cut { kGoOn, kBudget, kDropped, kOversize };
-    // Hands over the whole messages at the front of the window, at most up to the step's message
-    // budget; `drained`: nothing more was waiting, so a piece shorter than a header is unframed data.
-    Cut CutMessages(qdServer* server, bool drained, int32_t* messages, bool* got);
+    // What the system held when the window was last filled, which decides what a piece shorter than a
+    // header at the window's end is: kMore, more was waiting (the piece waits for the rest); kDrained,
+    // the read took everything (unframed data, unless its bytes begin a header: a header that a fast
+    // peer's segments cut waits one step for its rest); kIdle, a step began with nothing new (data).
+    enum class Tail { kMore, kDrained, kIdle };
+    // Hands over the whole messages at the front of the window, at most up to the step's message budget.
+    Cut CutMessages(qdServer* server, Tail tail, int32_t* messages, bool* got);
     int64_t MessageSize(const uint8_t* p, int64_t available) const;
     void HandOver(qdServer* server, const uint8_t* data, int64_t n);
 };

@@ -496,10 +496,13 @@ TEST_F(NetFlood, AFloodNeitherFreezesTheGameNorLosesAMessage) {
             EXPECT_EQ(f.exitStatus, 143) << "no end within a second of SIGTERM";
             EXPECT_GE(f.exitAfter, 0.0);
             EXPECT_LE(f.exitAfter, 1.0);
+            RecordProperty(c.gameIsServer ? "server_term_ms" : "client_term_ms", int(f.exitAfter * 1000));
             close(fd);
             continue;
         }
         const Flood f = FloodFor(fd, 3.0);
+        RecordProperty(c.gameIsServer ? "server_sent" : "client_sent", int(f.sent));
+        RecordProperty(c.gameIsServer ? "server_growth_kb" : "client_growth_kb", int(f.peakKb - startKb));
         EXPECT_TRUE(f.stepsAdvanced) << "the step count stood still" << f.stalls;
         EXPECT_LT(f.peakKb - startKb, 64 * 1024) << "from " << startKb << " kB to " << f.peakKb << " kB";
         EXPECT_GT(f.sent, 1000u);
@@ -537,6 +540,8 @@ TEST_F(NetFlood, FortyAnnouncedLongMessagesClaimNoMemory) {
         while (LastStep() < sentAt + 30 && FloodSeconds(start) < 60) testsupport::SleepMs(10);
         ASSERT_GE(LastStep(), sentAt + 30);
         const long kb = ResidentKb();
+        RecordProperty(std::string(mode) + "_growth_kb", int(kb - startKb));
+        RecordProperty(std::string(mode) + "_start_kb", int(startKb));
         EXPECT_LT(kb - startKb, 16 * 1024) << "from " << startKb << " kB to " << kb << " kB";
         if (std::string(mode) == "server") {
             // Each was dropped: after the greeting its connection ends.
