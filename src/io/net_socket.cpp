@@ -365,9 +365,7 @@ qdSocket::Cut qdSocket::CutMessages(qdServer* server, Tail tail, int32_t* messag
         const int64_t available = accumulated - start;
         if (expected == 0) {
             // A header cut by the window's end waits for the read that completes it.
-            if (available < kNetHeaderBytes &&
-                (tail == Tail::kMore || (tail == Tail::kDrained && BeginsHeader(at, available))))
-                break;
+            if (available < kNetHeaderBytes && (tail == Tail::kMore || BeginsHeader(at, available))) break;
             // Fewer than a header's bytes, or no known header: the bytes there are are unframed data.
             expected = MessageSize(at, available);
             if (expected > kNetMaxMessage + kNetHeaderBytes) {

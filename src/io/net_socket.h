@@ -118,8 +118,9 @@ private:
     enum class Cut { kGoOn, kBudget, kDropped, kOversize };
     // What the system held when the window was last filled, which decides what a piece shorter than a
     // header at the window's end is: kMore, more was waiting (the piece waits for the rest); kDrained,
-    // the read took everything (unframed data, unless its bytes begin a header: a header that a fast
-    // peer's segments cut waits one step for its rest); kIdle, a step began with nothing new (data).
+    // the read took everything, or kIdle, a step began with nothing new: unframed data, unless its bytes
+    // begin a header (a header that a fast peer's segments cut waits for its rest, so that framing
+    // never breaks).
     enum class Tail { kMore, kDrained, kIdle };
     // Hands over the whole messages at the front of the window, at most up to the step's message budget.
     Cut CutMessages(qdServer* server, Tail tail, int32_t* messages, bool* got);

@@ -187,8 +187,6 @@ TEST_F(Net, StreamReaderCutsWhatThePeerWritesIntoMessages) {
         {"a split message is handed over once", {Frame(big).substr(0, 100), Frame(big).substr(100)}, {big}},
         {"fewer than 12 bytes are unframed data", {"short"}, {"short"}},
         {"a header cut after its first 5 bytes waits for its rest", {Frame("abc").substr(0, 5), Frame("abc").substr(5)}, {"abc"}},
-        {"the start of a header with nothing after it is data at the next poll", {Frame("abc").substr(0, 5)},
-         {Frame("abc").substr(0, 5)}},
         {"a wrong header size is unframed data", {Frame("abcd", 13)}, {Frame("abcd", 13)}},
         {"unframed bytes stay whole", {"plain text without a header"}, {"plain text without a header"}},
     };
