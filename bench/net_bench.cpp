@@ -1,6 +1,8 @@
 // Networking: framed 1 KB messages from a client socket to a server of the same process (the client's
 // framed send, the server's poll, stream reader and delivery into a buffer and an event) beside a bare
-// send/recv loop of the same bytes on a loopback TCP pair, in one run.
+// send/recv loop of the same bytes on a loopback TCP pair, in one run; and the posting of 10^5 and of
+// 2 x 10^5 asynchronous events in one step, whose times must stand about 1 : 2 (an append that walked the
+// list would make it 1 : 4).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -73,4 +75,20 @@ void BM_BareSendRecv(benchmark::State& state) {
     Net_Close(listener);
 }
 BENCHMARK(BM_BareSendRecv);
+
+void BM_PostEventsInOneStep(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    AsyncQueue_Clear();
+    for (auto _ : state) {
+        for (int64_t i = 0; i < count; ++i) {
+            auto* r = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true, false);
+            r->requestState = kAsyncComplete;
+        }
+        state.PauseTiming();
+        AsyncQueue_Clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_PostEventsInOneStep)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 }  // namespace

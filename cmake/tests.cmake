@@ -216,6 +216,11 @@ endforeach()
 if(TEST app_window_pace_gl_test)
   set_tests_properties(app_window_pace_gl_test PROPERTIES RUN_SERIAL TRUE)
 endif()
+# The flood cases check that a flooded game's steps go on every second and that SIGTERM is answered
+# within one: they run alone too, so that the tests beside them do not take the processors it steps on.
+if(TEST e2e_net_flood_test)
+  set_tests_properties(e2e_net_flood_test PROPERTIES RUN_SERIAL TRUE)
+endif()
 
 if(RUNNER_TSAN)
   add_custom_target(tsan_tests DEPENDS ${QD_TSAN_TESTS})

@@ -274,7 +274,8 @@ bool Debug_OpenFromEnvironment() {
         return false;
     }
     const std::string text = std::to_string(port) + " " + token + "\n";
-    if (!LoadSave_ReplaceFile(file, text.data(), text.size())) {
+    // The token lets whoever reads it drive the game: the file is its owner's alone from its making on.
+    if (!LoadSave_ReplaceFile(file, text.data(), text.size(), true)) {
         DebugConsole()->Output("Debug link: %s could not be written\n", file);
         DebugLink_ResetState();
         return false;

@@ -230,11 +230,34 @@ QD_BUILTIN(F_DirectoryCreate) {
     RValue_SetReal(&result, IsFolder(path) ? 1 : 0);
 }
 
+namespace {
+// The path with links, "." and ".." resolved and no trailing separator; empty when it cannot be resolved.
+fs::path CanonicalFolder(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(path), ec);
+    if (ec) return {};
+    std::string text = p.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return fs::path(text);
+}
+
+// True when `inner` is `outer` or lies inside it (both canonical).
+bool WithinOrSame(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+        if (i == inner.end() || *i != *o) return false;
+    return true;
+}
+}  // namespace
+
 QD_BUILTIN(F_DirectoryDestroy) {
     const std::string path = SavePath(BuiltinArgs{args, argc}.Text());
     RValue_SetUndefined(&result);
-    // The save area itself is never removed, only folders inside it.
-    if (!IsFolder(path) || fs::path(path).lexically_normal() == fs::path(LoadSave_SaveFolder()).lexically_normal()) return;
+    if (!IsFolder(path)) return;
+    // The save area itself is never removed, however it is spelt (a trailing separator or none, "." or
+    // ".." inside, a symbolic link to it), nor a folder that holds it; only folders inside it.
+    const fs::path target = CanonicalFolder(path), area = CanonicalFolder(LoadSave_SaveFolder());
+    if (target.empty() || area.empty() || WithinOrSame(area, target)) return;
     std::error_code ec;
     fs::remove_all(path, ec);
 }

@@ -31,7 +31,12 @@ int qdServer::Open(int32_t k, int32_t p, int32_t maximum, bool debuggerServer) {
         delete s;
         return -1;
     }
-    if (const int r = loopbackOnly ? Net_BindLoopback(s->handle, uint16_t(p)) : Net_Bind(s->handle, uint16_t(p)); r != 0) {
+    // A port whose last connection still waits in TIME_WAIT (a game that ended with a client connected
+    // and was started again) is free for a listener with SO_REUSEADDR only when the listener that
+    // accepted that connection had it too: a TCP server's socket always has it. It never lets a second
+    // listener take a port another one listens on. The bind goes through the socket's, which retries.
+    if (k == 0 || k == 3) Net_SetReuseAddress(s->handle, true);
+    if (const int r = s->Bind(uint16_t(p), loopbackOnly); r != 0) {
         DebugConsole()->Output("cannot bind port ");
         delete s;
         return r;
@@ -124,6 +129,10 @@ void qdServer::Accept() {
 
 void qdServer::Disconnect(qdSocket* client) {
     DebugConsole()->Output("Client(%d) Disconnected: %s\n", client->id, client->address);
+    // Bytes of a message the peer never finished: said, since no event will carry them.
+    if (client->accumulated > 0)
+        DebugConsole()->Output("Client(%d): %lld bytes of an unfinished message dropped\n", client->id,
+                               static_cast<long long>(client->accumulated));
     const int32_t clientPort = client->port, clientOther = client->otherPort, clientId = client->id;
     char text[64];
     std::copy(std::begin(client->address), std::end(client->address), text);
@@ -144,10 +153,13 @@ void qdServer::PollStream() {
     // The work set: what the standing set held when the pass began.
     pollWork.clear();
     pollHandles.clear();
+    // A client holding whole messages that an earlier pass had no budget for is read without new bytes.
+    bool backlog = false;
     for (size_t i = 0; i < clients.size(); ++i)
         if (qdSocket* s = clients[i]) {
             pollWork.push_back({i, s});
             pollHandles.push_back(s->handle);
+            backlog = backlog || s->HoldsBacklog();
         }
     if (pollReadyCapacity < pollWork.size()) {
         pollReadyCapacity = clients.size();
@@ -155,14 +167,16 @@ void qdServer::PollStream() {
     }
     bool* readyFlags = pollReady.get();
     const int n = Net_PollReadable(pollHandles.data(), int(pollHandles.size()), readyFlags);
-    if (n == 0) return;
     if (n < 0) {
         Socket_ReportError();
-        return;
+        std::fill(readyFlags, readyFlags + pollWork.size(), false);
     }
+    if (n <= 0 && !backlog) return;
     for (size_t k = 0; k < pollWork.size(); ++k) {
         qdSocket* s = pollWork[k].socket;
-        if (clients[pollWork[k].slot] != s || !readyFlags[k]) continue;
+        if (clients[pollWork[k].slot] != s) continue;
+        const bool ready = readyFlags[k];
+        if (!ready && (s == mainSocket || !s->HoldsBacklog())) continue;
         if (s == mainSocket) {
             Accept();
             continue;
@@ -173,7 +187,7 @@ void qdServer::PollStream() {
         } else if (r == qdSocket::Read::kDropped) {
             RemoveClient(s);
             Network_DestroyBySocket(s);
-        } else if (r == qdSocket::Read::kNothing || r == qdSocket::Read::kOversize) {
+        } else if ((r == qdSocket::Read::kNothing && ready) || r == qdSocket::Read::kOversize) {
             Disconnect(s);
         }
     }
@@ -181,11 +195,16 @@ void qdServer::PollStream() {
 
 void qdServer::PollDatagrams() {
     qdSocket* s = mainSocket;
-    for (int pending = s->Pending(); pending > 0; pending = s->Pending()) {
+    // One step's share; what is left stays with the system and keeps the socket ready for the next pass.
+    int64_t budget = kNetStepBytes;
+    for (int32_t n = 0; n < kNetStepMessages && budget > 0; ++n) {
+        const int pending = s->Pending();
+        if (pending <= 0) break;
         while (pending > int(receive.size())) receive.resize(receive.size() + 32768);
         NetAddress from;
         const long r = Net_RecvFrom(s->handle, receive.data(), receive.size(), &from);
         if (r <= 0) break;
+        budget -= r;
         Net_FormatAddress(from, s->address, sizeof s->address);
         s->port = s->otherPort = from.port;
         HandlePacket(s, receive.data(), r);

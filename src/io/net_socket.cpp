@@ -82,13 +82,14 @@ int qdSocket::Prepare() {
     return SetTimeouts(receiveTimeout, sendTimeout);
 }
 
-int qdSocket::Bind(uint16_t p) {
-    int r = Net_Bind(handle, p);
+int qdSocket::Bind(uint16_t p, bool loopbackOnly) {
+    const auto bind = [&] { return loopbackOnly ? Net_BindLoopback(handle, p) : Net_Bind(handle, p); };
+    int r = bind();
     if (r == 0) return 0;
     DebugConsole()->Output("Error (0x%8x): Can't bind port\n", Net_LastError());
     DebugConsole()->Output("Setting SO_REUSEADDR and retrying...");
     Net_SetReuseAddress(handle, true);
-    r = Net_Bind(handle, p);
+    r = bind();
     if (r != 0) DebugConsole()->Output("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n", Net_LastError());
     return r;
 }
@@ -336,67 +337,118 @@ void qdSocket::HandOver(qdServer* server, const uint8_t* data, int64_t n) {
     else Deliver(n, data);
 }
 
+namespace {
+// True when the bytes could be the start of a data or debugger header (mark, then header size).
+bool BeginsHeader(const uint8_t* p, int64_t n) {
+    uint8_t data[8], debugger[8];
+    Net_PutU32(data, kNetDataMark);
+    Net_PutU32(data + 4, kNetDataHeaderSize);
+    Net_PutU32(debugger, kNetDebuggerMark);
+    Net_PutU32(debugger + 4, kNetDebuggerHeaderSize);
+    const size_t k = size_t(std::min<int64_t>(n, 8));
+    return std::memcmp(p, data, k) == 0 || std::memcmp(p, debugger, k) == 0;
+}
+}  // namespace
+
+qdSocket::Cut qdSocket::CutMessages(qdServer* server, Tail tail, int32_t* messages, bool* got) {
+    backlog = false;
+    Cut result = Cut::kGoOn;
+    int64_t start = 0;
+    while (start < accumulated) {
+        if (*messages >= kNetStepMessages) {
+            // The step's share is handed over; the rest waits in the window, in order, for the next one.
+            backlog = true;
+            result = Cut::kBudget;
+            break;
+        }
+        const uint8_t* at = receive.data() + start;
+        const int64_t available = accumulated - start;
+        if (expected == 0) {
+            // A header cut by the window's end waits for the read that completes it.
+            if (available < kNetHeaderBytes && (tail == Tail::kMore || BeginsHeader(at, available))) break;
+            // Fewer than a header's bytes, or no known header: the bytes there are are unframed data.
+            expected = MessageSize(at, available);
+            if (expected > kNetMaxMessage + kNetHeaderBytes) {
+                DebugConsole()->Output("Message of %lld bytes from %s refused, connection closed\n",
+                                       static_cast<long long>(expected), address);
+                expected = accumulated = 0;
+                return Cut::kOversize;
+            }
+            // Before its login a client has nothing to send but the login's 16 bytes.
+            if (server && state == kSocketLogin && expected > kNetLoginHold) {
+                DebugConsole()->Output("ERROR: login failed\n");
+                expected = accumulated = 0;
+                dropped = true;
+                return Cut::kDropped;
+            }
+        }
+        int64_t n;
+        if (expected < 0) n = available;
+        else if (available >= expected) n = expected;
+        else break;  // the rest of the message comes later
+        expected = 0;
+        start += n;
+        ++*messages;
+        *got = true;
+        HandOver(server, at, n);
+        if (dropped) return Cut::kDropped;
+    }
+    // The start of an unfinished message moves to the front.
+    if (start > 0) {
+        std::memmove(receive.data(), receive.data() + start, size_t(accumulated - start));
+        accumulated -= start;
+    }
+    // A window grown for a long message goes back to the read window's size once that message is out.
+    if (int64_t(receive.size()) > kStreamWindow && accumulated <= kStreamWindow && expected <= kStreamWindow) {
+        receive.resize(size_t(kStreamWindow));
+        receive.shrink_to_fit();
+    }
+    return result;
+}
+
 qdSocket::Read qdSocket::ReadStream(qdServer* server) {
     if (receive.empty()) AllocReceiveBuffer(kClientReceiveBytes);
     bool got = false;
-    for (;;) {
-        // What is pending comes in one read, as far as the window holds it; whole messages are then
-        // taken out of the window without a call to the system each.
-        const int pending = Pending();
-        if (pending <= 0) break;
-        int64_t room = int64_t(receive.size()) - accumulated;
-        if (room < pending && int64_t(receive.size()) < kStreamWindow) {
-            receive.resize(size_t(std::min<int64_t>(std::max<int64_t>(accumulated + pending, int64_t(receive.size()) * 2),
-                                                    std::max<int64_t>(kStreamWindow, expected))));
-            room = int64_t(receive.size()) - accumulated;
-        }
+    int32_t messages = 0;
+    int64_t budget = kNetStepBytes;
+    int pending = Pending();
+    Cut cut = Cut::kGoOn;
+    // Whole messages an earlier step left in the window go before anything newer.
+    if (accumulated > 0) cut = CutMessages(server, pending > 0 ? Tail::kMore : Tail::kIdle, &messages, &got);
+    while (cut == Cut::kGoOn && budget > 0 && pending > 0) {
+        // The window grows with what is waiting, up to the message being assembled (a client that has
+        // not logged in keeps its first window): never to the size a header announces before it came.
+        const int64_t take = std::min<int64_t>(pending, budget);
+        const int64_t size = int64_t(receive.size());
+        const int64_t cap = server && state == kSocketLogin ? kNetLoginHold : std::max<int64_t>(kStreamWindow, expected);
+        if (accumulated + take > size && size < cap)
+            receive.resize(size_t(std::min<int64_t>(std::max<int64_t>(accumulated + take, size * 2), cap)));
+        const int64_t room = int64_t(receive.size()) - accumulated;
         if (room <= 0) break;
-        const long r = Net_Recv(handle, receive.data() + accumulated, size_t(std::min<int64_t>(room, pending)));
+        const long r = Net_Recv(handle, receive.data() + accumulated, size_t(std::min<int64_t>(room, take)));
         if (r <= 0) break;
         accumulated += r;
+        budget -= r;
         got = true;
-        const bool drained = r >= pending;  // nothing more was waiting when this read was made
-        int64_t start = 0;
-        while (start < accumulated) {
-            const uint8_t* at = receive.data() + start;
-            const int64_t available = accumulated - start;
-            if (expected == 0) {
-                // A header cut by the window's end waits for the read that completes it.
-                if (available < kNetHeaderBytes && !drained) break;
-                // Fewer than a header's bytes, or no known header: the bytes there are are unframed data.
-                expected = MessageSize(at, available);
-                if (expected > kNetMaxMessage + kNetHeaderBytes) {
-                    DebugConsole()->Output("Message of %lld bytes from %s refused, connection closed\n",
-                                           static_cast<long long>(expected), address);
-                    expected = accumulated = 0;
-                    return Read::kOversize;
-                }
-            }
-            int64_t n;
-            if (expected < 0) n = available;
-            else if (available >= expected) n = expected;
-            else break;  // the rest of the message comes later
-            expected = 0;
-            start += n;
-            HandOver(server, at, n);
-            if (dropped) return Read::kDropped;
-        }
-        // The start of an unfinished message moves to the front, and the window grows to hold it whole.
-        if (start > 0) {
-            std::memmove(receive.data(), receive.data() + start, size_t(accumulated - start));
-            accumulated -= start;
-        }
-        if (expected > int64_t(receive.size())) receive.resize(size_t(expected));
+        // Nothing more was waiting when this read was made: a piece shorter than a header is data.
+        cut = CutMessages(server, r >= pending ? Tail::kDrained : Tail::kMore, &messages, &got);
+        pending = Pending();
     }
+    if (cut == Cut::kDropped) return Read::kDropped;
+    if (cut == Cut::kOversize) return Read::kOversize;
     return got ? Read::kGot : Read::kNothing;
 }
 
 void qdSocket::ReceiveDatagrams() {
-    for (int pending = Pending(); pending > 0; pending = Pending()) {
+    int64_t budget = kNetStepBytes;
+    for (int32_t n = 0; n < kNetStepMessages && budget > 0; ++n) {
+        const int pending = Pending();
+        if (pending <= 0) break;
         while (pending > int(receive.size())) receive.resize(receive.size() + 32768);
         NetAddress from;
         const long r = Net_RecvFrom(handle, receive.data(), receive.size(), &from);
         if (r <= 0) break;
+        budget -= r;
         Net_FormatAddress(from, address, sizeof address);
         port = otherPort = from.port;
         if (!reliable) {

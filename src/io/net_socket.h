@@ -8,8 +8,15 @@
 // same step's asynchronous phase. A data event's buffer is deleted after its event.
 //
 // Bounds kept against the outside: a framed message may announce at most kNetMaxMessage bytes (a larger
-// one closes its connection); a header's size is trusted only up to the bytes that arrived; sends never
-// read past the script's buffer.
+// one closes its connection); a header's size is trusted only up to the bytes that arrived, and a receive
+// window grows only with bytes that arrived (at most twice them, up to the message's size), never with
+// what a header announces; a server's client that has not logged in holds at most kNetLoginHold bytes
+// (a longer message is a failed login); sends never read past the script's buffer.
+//
+// A step is never held by a peer that keeps sending: one poll reads at most kNetStepBytes and hands over
+// at most kNetStepMessages messages (datagrams) from each socket, and leaves the rest, in order, with the
+// system or in the socket's window for the next step. A window grown for a long message goes back to the
+// read window's size once that message is handed over.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -23,6 +30,9 @@ constexpr int kNetTableSize = 1024;
 constexpr int kNetMaxServerClients = 1014;
 constexpr int64_t kNetMaxMessage = int64_t(16) << 20;
 constexpr int32_t kNetworkingEvent = 68;
+constexpr int64_t kNetStepBytes = int64_t(1) << 20;
+constexpr int32_t kNetStepMessages = 256;
+constexpr int64_t kNetLoginHold = 4096;
 
 enum NetSocketState : int32_t { kSocketNew = 0, kSocketLogin = 1, kSocketConnected = 2, kSocketClosed = 3 };
 
@@ -40,7 +50,9 @@ public:
     bool CreateHandle();
     // Readies a server's main socket: 0 or a negative result.
     int Prepare();
-    int Bind(uint16_t port);
+    // Binds every interface (the loopback address alone when asked); when that fails, once more with
+    // SO_REUSEADDR. The last bind's result.
+    int Bind(uint16_t port, bool loopbackOnly = false);
     int Connect(const char* host, int32_t port);
     int ConnectWithHandshake(const char* host, int32_t port);
     void Close();
@@ -53,6 +65,7 @@ public:
     void ReadPeerName();
     // The per-step progress of a connect and of the client handshake.
     void Poll();
+    // Reads the datagrams waiting, within one step's budget.
     void ReceiveDatagrams();
     // Hands one message to scripts (a buffer and a data event).
     void Deliver(int64_t size, const uint8_t* data);
@@ -67,8 +80,12 @@ public:
     int HandshakeStep();
 
     enum class Read { kNothing, kGot, kDropped, kOversize };
-    // Reads what the stream holds and hands over each complete message, to the server when given.
+    // Reads what the stream holds, within one step's budget, and hands over each complete message, to
+    // the server when given; messages an earlier call cut but did not hand over go first.
     Read ReadStream(qdServer* server);
+    // Whole messages wait in the window because the last read reached its budget: the next poll reads
+    // this socket even when the system has nothing new for it.
+    bool HoldsBacklog() const { return backlog; }
 
     int handle = -1;
     int broadcastHandle = -1;
@@ -95,8 +112,18 @@ public:
     // begin a message of `expected` bytes with its header (0: none begun yet).
     int64_t expected = 0;
     int64_t accumulated = 0;
+    bool backlog = false;
 
 private:
+    enum class Cut { kGoOn, kBudget, kDropped, kOversize };
+    // What the system held when the window was last filled, which decides what a piece shorter than a
+    // header at the window's end is: kMore, more was waiting (the piece waits for the rest); kDrained,
+    // the read took everything, or kIdle, a step began with nothing new: unframed data, unless its bytes
+    // begin a header (a header that a fast peer's segments cut waits for its rest, so that framing
+    // never breaks).
+    enum class Tail { kMore, kDrained, kIdle };
+    // Hands over the whole messages at the front of the window, at most up to the step's message budget.
+    Cut CutMessages(qdServer* server, Tail tail, int32_t* messages, bool* got);
     int64_t MessageSize(const uint8_t* p, int64_t available) const;
     void HandOver(qdServer* server, const uint8_t* data, int64_t n);
 };

@@ -6,12 +6,21 @@
 namespace {
 struct AsyncQueueState {
     HTTP_REQ_CONTEXT* head = nullptr;
+    // The last record, so that an append never walks the list (a step may post thousands of events).
+    HTTP_REQ_CONTEXT* tail = nullptr;
     std::atomic<int32_t> nextId{0};
 };
 AsyncQueueState g_AsyncQueue;
 }  // namespace
 
 namespace {
+// Takes `record` out of the list, `prev` standing before it (null at the head).
+void Unlink(HTTP_REQ_CONTEXT* prev, HTTP_REQ_CONTEXT* record) {
+    (prev ? prev->next : g_AsyncQueue.head) = record->next;
+    if (g_AsyncQueue.tail == record) g_AsyncQueue.tail = prev;
+    record->next = nullptr;
+}
+
 Mutex& QueueMutex() {
     static Mutex m("HttpMutex");
     return m;
@@ -36,12 +45,12 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t size, AsyncProce
     if (urlText) url = strdup(urlText);
     requestId = takeId ? g_AsyncQueue.nextId++ : -1;
     if (appendAtTail && g_AsyncQueue.head) {
-        HTTP_REQ_CONTEXT* last = g_AsyncQueue.head;
-        while (last->next) last = last->next;
-        last->next = this;
+        g_AsyncQueue.tail->next = this;
+        g_AsyncQueue.tail = this;
     } else {
         next = g_AsyncQueue.head;
         g_AsyncQueue.head = this;
+        if (!next) g_AsyncQueue.tail = this;
     }
 }
 
@@ -73,8 +82,7 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
             }
             prev = r, r = r->next;
         } else if (state == kAsyncComplete) {
-            (prev ? prev->next : g_AsyncQueue.head) = r->next;
-            r->next = nullptr;
+            Unlink(prev, r);
             int32_t map = -1;
             if (r->process) {
                 const int32_t subtype = r->process(r, r->payload, &map);
@@ -96,10 +104,9 @@ int AsyncQueue_Dispatch(const AsyncDispatchHost& host) {
 
 bool AsyncQueue_Remove(HTTP_REQ_CONTEXT* record) {
     AsyncQueueLock hold;
-    for (HTTP_REQ_CONTEXT** p = &g_AsyncQueue.head; *p; p = &(*p)->next) {
-        if (*p != record) continue;
-        *p = record->next;
-        record->next = nullptr;
+    for (HTTP_REQ_CONTEXT *prev = nullptr, *r = g_AsyncQueue.head; r; prev = r, r = r->next) {
+        if (r != record) continue;
+        Unlink(prev, r);
         return true;
     }
     return false;
@@ -133,8 +140,7 @@ int AsyncQueue_Count() {
 void AsyncQueue_Clear() {
     AsyncQueueLock hold;
     while (HTTP_REQ_CONTEXT* r = g_AsyncQueue.head) {
-        g_AsyncQueue.head = r->next;
-        r->next = nullptr;
+        Unlink(nullptr, r);
         if (r->cleanup) r->cleanup(r);  // the owner's payload
         delete r;
     }

@@ -258,7 +258,7 @@ bool LoadSave_PrepareSavePath(const char* name, std::string* out) {
     return Give(std::move(p), ok, out);
 }
 
-bool LoadSave_BeginReplace(const char* path, ReplaceInProgress* out) {
+bool LoadSave_BeginReplace(const char* path, ReplaceInProgress* out, bool ownerOnly) {
     *out = ReplaceInProgress{};
     if (!path || !*path) return false;
     out->path = path;
@@ -279,7 +279,7 @@ bool LoadSave_BeginReplace(const char* path, ReplaceInProgress* out) {
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     out->where = target.string();
     std::string error;
-    if (!OS_CreateFileBeside(out->where.c_str(), &out->file, &out->made, &error)) {
+    if (!OS_CreateFileBeside(out->where.c_str(), &out->file, &out->made, &error, ownerOnly)) {
         DebugConsole()->Output("Unable to write %s: %s\n", path, error.c_str());
         return false;
     }
@@ -306,10 +306,10 @@ bool LoadSave_FinishReplace(ReplaceInProgress* r, bool keep) {
     return ok;
 }
 
-bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size) {
+bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size, bool ownerOnly) {
     if (!path || !*path || (size && !data)) return false;
     ReplaceInProgress r;
-    if (!LoadSave_BeginReplace(path, &r)) return false;
+    if (!LoadSave_BeginReplace(path, &r, ownerOnly)) return false;
     LoadSave_AppendReplace(&r, data, size);
     return LoadSave_FinishReplace(&r, true);
 }

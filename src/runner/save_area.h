@@ -45,7 +45,8 @@ bool LoadSave_PrepareSavePath(const char* name, std::string* out);
 
 // Writes the bytes as the whole file at `path` (a plain path), making its missing folders. A symbolic
 // link at `path` is written through: the file it names is replaced.
-bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size);
+// With ownerOnly the file is readable and writable by its owner alone from its making on (a secret).
+bool LoadSave_ReplaceFile(const char* path, const void* data, size_t size, bool ownerOnly = false);
 // The same written piece by piece (a download): Begin makes the new file beside the one it replaces (false,
 // said on the debug console, when it cannot); Append adds bytes and may be called from another thread
 // than the one that began; Finish with keep flushes the new file and renames it over the old one,
@@ -58,7 +59,7 @@ struct ReplaceInProgress {
     std::string error;
     bool failed = false;
 };
-bool LoadSave_BeginReplace(const char* path, ReplaceInProgress* out);
+bool LoadSave_BeginReplace(const char* path, ReplaceInProgress* out, bool ownerOnly = false);
 bool LoadSave_AppendReplace(ReplaceInProgress* r, const void* data, size_t size);
 bool LoadSave_FinishReplace(ReplaceInProgress* r, bool keep);
 // LoadSave_ReplaceFile for a name in the save area; false when the name is refused.

@@ -72,6 +72,8 @@ TEST(DebugLinkRun, AClientReadsTheRunningGameThroughTheLink) {
     ASSERT_TRUE(run.Start("debug_link_run", {{"game.txt", kLinkGame}, {"one.asm", kLinkOne}, {"create.asm", kLinkCreate}}))
         << "the runner wrote no link file or refused its token";
     testsupport::DebugClient& c = run.client;
+    // The token is its owner's alone: the link file was made readable by the owner only.
+    EXPECT_EQ(fs::status(run.dir / "link.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
     // The structure.
     ASSERT_TRUE(c.Send(2, testsupport::DebugBytes()));

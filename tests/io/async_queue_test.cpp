@@ -2,6 +2,7 @@
 // last-created first, progress events and subtypes that reach no instance.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "io/async_events.h"
@@ -93,6 +94,67 @@ TEST_F(AsyncQueue, ASubtypeNoInstanceHasIsStillRemovedAndCleanedUp) {
     AsyncQueue_Dispatch(kQueueHost);
     EXPECT_TRUE(g_QueuePerformed.empty());
     EXPECT_EQ(DsMap_Lookup(quiet), nullptr);
+}
+
+// A record of the test with the given subtype, appended at the tail or pushed at the head.
+HTTP_REQ_CONTEXT* QueueRecord(int32_t subtype, bool atTail) {
+    auto* r = new HTTP_REQ_CONTEXT(nullptr, 0, [](HTTP_REQ_CONTEXT*, void* p, int32_t*) { return int32_t(intptr_t(p)); },
+                                   nullptr, reinterpret_cast<void*>(intptr_t(subtype)), atTail);
+    r->requestState = kAsyncComplete;
+    return r;
+}
+
+std::vector<int32_t> DispatchedSubtypes() {
+    g_QueuePerformed.clear();
+    AsyncQueue_Dispatch(kQueueHost);
+    std::vector<int32_t> subtypes;
+    for (const auto& p : g_QueuePerformed) subtypes.push_back(p.first);
+    return subtypes;
+}
+
+// An append takes the list's last record as it is known, never by walking the list (a step may post
+// thousands of events): with the chain cut by hand after the first record, the new one still follows the
+// real last one. The last record stays known through removals at the tail, head pushes and a pass.
+TEST_F(AsyncQueue, AnAppendGoesAfterTheLastRecordWithoutWalkingTheList) {
+    HTTP_REQ_CONTEXT* a = QueueRecord(70, true);
+    HTTP_REQ_CONTEXT* b = QueueRecord(71, true);
+    a->next = nullptr;  // a walk from the head would now end at a
+    HTTP_REQ_CONTEXT* c = QueueRecord(72, true);
+    EXPECT_EQ(b->next, c);
+    EXPECT_EQ(a->next, nullptr);
+    a->next = b;
+
+    // The last record taken out: its predecessor is the last.
+    ASSERT_TRUE(AsyncQueue_Remove(c));
+    delete c;
+    HTTP_REQ_CONTEXT* d = QueueRecord(73, true);
+    EXPECT_EQ(b->next, d);
+    // A push at the head leaves the tail alone.
+    QueueRecord(60, false);
+    QueueRecord(74, true);
+    EXPECT_EQ(DispatchedSubtypes(), (std::vector<int32_t>{60, 70, 71, 73, 74}));
+    // Emptied by the pass: the next record is head and tail at once.
+    EXPECT_EQ(AsyncQueue_Count(), 0);
+    QueueRecord(75, true);
+    QueueRecord(61, false);
+    QueueRecord(70, true);
+    EXPECT_EQ(DispatchedSubtypes(), (std::vector<int32_t>{61, 75, 70}));
+    // Emptied by the end of a run.
+    QueueRecord(71, true);
+    AsyncQueue_Clear();
+    QueueRecord(72, true);
+    QueueRecord(73, true);
+    EXPECT_EQ(DispatchedSubtypes(), (std::vector<int32_t>{72, 73}));
+}
+
+// 10^5 events posted in one step are performed in the order of posting in one pass.
+TEST_F(AsyncQueue, ManyEventsOfOneStepKeepTheirOrder) {
+    constexpr int kCount = 100000;
+    for (int i = 0; i < kCount; ++i) QueueRecord(60 + i % 16, true);
+    const std::vector<int32_t> got = DispatchedSubtypes();
+    ASSERT_EQ(got.size(), size_t(kCount));
+    for (int i = 0; i < kCount; ++i)
+        if (got[size_t(i)] != 60 + i % 16) FAIL() << "event " << i << " out of order";
 }
 
 }  // namespace

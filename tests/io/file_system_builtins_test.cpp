@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "io/file_system_builtins.h"
 #include "platform/os/os_process.h"
@@ -94,6 +95,38 @@ TEST_F(FileSystemBuiltins, FoldersAreMadeAndRemovedOnlyInTheSaveArea) {
     EXPECT_EQ(Call(F_DirectoryCreate, {Str("../up")}).val, 0);
     Call(F_DirectoryDestroy, {Str(".")});
     EXPECT_TRUE(fs::is_directory(dir / "save"));
+}
+
+// The save area in every spelling a script can give it is never removed, nor is anything in it: with a
+// trailing separator or none, with "." or ".." inside, through a symbolic link (also with a trailing
+// separator, which a removal would follow into the area), and a folder that holds the area.
+TEST_F(FileSystemBuiltins, TheSaveAreaSurvivesEverySpellingOfItsName) {
+    const std::string area = (dir / "save").string();
+    fs::create_directories(dir / "save/sub");
+    fs::create_directory_symlink(dir / "save", dir / "save/self");
+    fs::create_directory_symlink(dir / "save", dir / "alias");
+    LoadSave_SetFolders((dir / "alias/").c_str(), (dir / "bundle/").c_str());
+    const std::string viaAlias = (dir / "alias").string();
+    const char* const relative[] = {".", "./", "sub/..", "sub/../", "self", "self/", "self/.", "./self/", "self/sub/.."};
+    std::vector<std::string> names(std::begin(relative), std::end(relative));
+    for (const std::string& base : {area, viaAlias})
+        for (const char* tail : {"", "/", "/.", "/./", "//", "/sub/..", "/sub/../", "/self/", "/./self"})
+            names.push_back(base + tail);
+    names.push_back(dir.string());
+    names.push_back(dir.string() + "/");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Put(dir / "save/keep.sav", "saved");
+        Put(dir / "save/sub/inner.sav", "inner");
+        Call(F_DirectoryDestroy, {Str(name.c_str())});
+        EXPECT_EQ(Read(dir / "save/keep.sav"), "saved");
+        EXPECT_EQ(Read(dir / "save/sub/inner.sav"), "inner");
+        EXPECT_TRUE(fs::is_symlink(dir / "save/self"));
+    }
+    // A folder inside the area still goes, also named through the link.
+    Call(F_DirectoryDestroy, {Str("self/sub/")});
+    EXPECT_FALSE(fs::exists(dir / "save/sub/inner.sav"));
+    EXPECT_EQ(Read(dir / "save/keep.sav"), "saved");
 }
 
 TEST_F(FileSystemBuiltins, TheSearchFollowsTheMaskAndListsANameOnce) {

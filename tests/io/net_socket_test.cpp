@@ -4,11 +4,15 @@
 // queue as the engine's phase would perform them.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/timing.h"
@@ -182,6 +186,7 @@ TEST_F(Net, StreamReaderCutsWhatThePeerWritesIntoMessages) {
         {"two messages in one poll", {Frame("one") + Frame("second")}, {"one", "second"}},
         {"a split message is handed over once", {Frame(big).substr(0, 100), Frame(big).substr(100)}, {big}},
         {"fewer than 12 bytes are unframed data", {"short"}, {"short"}},
+        {"a header cut after its first 5 bytes waits for its rest", {Frame("abc").substr(0, 5), Frame("abc").substr(5)}, {"abc"}},
         {"a wrong header size is unframed data", {Frame("abcd", 13)}, {Frame("abcd", 13)}},
         {"unframed bytes stay whole", {"plain text without a header"}, {"plain text without a header"}},
     };
@@ -527,4 +532,192 @@ TEST_F(Net, RandomAndTruncatedPacketsThroughTheStreamReader) {
     Net_Close(peer);
     Call(F_NetworkDestroy, {Num(id)});
 }
+// A message of `size` bytes in all (header included) whose payload starts with its number.
+std::string Numbered(uint32_t n, size_t size = 112) {
+    std::string payload(size - kNetHeaderBytes, char('a' + n % 26));
+    Net_PutU32(reinterpret_cast<uint8_t*>(payload.data()), n);
+    return Frame(payload);
+}
+uint32_t NumberOf(const std::string& bytes) {
+    return bytes.size() >= 4 ? Net_GetU32(reinterpret_cast<const uint8_t*>(bytes.data())) : ~0u;
+}
+
+// Writes every byte of `bytes` on a blocking handle, short writes included.
+bool WriteWhole(int fd, const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        const long n = Net_Send(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0) return false;
+        at += size_t(n);
+    }
+    return true;
+}
+
+// A peer that keeps sending: one poll takes at most its share of messages from a socket and leaves the
+// rest, in order, for the next. 100,000 framed 100-byte messages are written to a script's TCP socket and
+// to a raw server's client while the polls run; the first poll comes once more than a share is waiting.
+TEST_F(Net, APollTakesAtMostItsShareOfAStreamAndTheRestComesInOrder) {
+    constexpr uint32_t kCount = 100000;
+    std::string flood;
+    for (uint32_t n = 0; n < kCount; ++n) flood += Numbered(n);
+    for (const bool serverSide : {false, true}) {
+        SCOPED_TRACE(serverSide ? "a raw server's client" : "a script's socket");
+        Listener l;
+        int peer = -1, port = 0;
+        int32_t id = -1, server = -1;
+        if (serverSide) {
+            server = Server(0, 4, true, &port);
+            peer = Dial(port);
+            for (int i = 0; i < 200 && id < 0; ++i)
+                for (const NetEvent& e : Step()) id = int32_t(e.Num("socket"));
+        } else {
+            id = ConnectedSocket(l, &peer);
+        }
+        ASSERT_GE(id, 0);
+        const int handle = Network_Socket(id)->handle;
+        // Room in the system for more than one share, so that one poll could take more than its own.
+        const int room = 4 << 20;
+        setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+        std::thread sender([&] { WriteWhole(peer, flood); });
+        const int share = kNetStepMessages * 112;
+        EXPECT_TRUE(WaitPending(handle, share + 112)) << Net_Pending(handle);
+        g_Events.clear();
+        Network_Poll();
+        AsyncQueue_Dispatch(kHost);
+        EXPECT_EQ(g_Events.size(), size_t(kNetStepMessages));
+        EXPECT_GT(Net_Pending(handle), 0);
+        uint32_t next = 0, outOfOrder = 0;
+        for (const NetEvent& e : g_Events) outOfOrder += NumberOf(e.bytes) != next++;
+        size_t largest = 0;
+        for (int i = 0; i < 100000 && next < kCount; ++i) {
+            const std::vector<NetEvent> events = Step();
+            largest = std::max(largest, events.size());
+            for (const NetEvent& e : events) outOfOrder += NumberOf(e.bytes) != next++ || e.bytes.size() != 100;
+            if (events.empty()) OS_SleepMicros(200);
+        }
+        sender.join();
+        EXPECT_EQ(next, kCount);
+        EXPECT_EQ(outOfOrder, 0u);
+        EXPECT_LE(largest, size_t(kNetStepMessages));
+        Net_Close(peer);
+        Call(F_NetworkDestroy, {Num(id)});
+        if (server >= 0) Call(F_NetworkDestroy, {Num(server)});
+    }
+}
+
+// Datagrams sent without pause while a poll runs: the poll takes at most its share and returns; what it
+// takes comes in the order sent.
+TEST_F(Net, APollTakesAtMostItsShareOfDatagramsFromAPeerThatKeepsSending) {
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "a UDP server" : "a UDP socket");
+        int port = 0;
+        int32_t id = -1;
+        if (server) {
+            id = Server(1, 4, false, &port);
+        } else {
+            id = Real(F_NetworkCreateSocketExt, {Num(1), Num(0)});
+            port = Net_LocalPort(Network_Socket(id)->handle);
+        }
+        ASSERT_GE(id, 0);
+        const int tx = Net_Socket(true);
+        NetAddress to;
+        Net_Resolve("127.0.0.1", &to);
+        to.port = uint16_t(port);
+        std::atomic<bool> stop{false};
+        std::thread sender([&] {
+            for (uint32_t n = 0; n < 2000000 && !stop; ++n) {
+                const std::string d = Numbered(n);
+                Net_SendTo(tx, d.data(), d.size(), to);
+            }
+        });
+        EXPECT_TRUE(WaitPending(Network_Socket(id)->handle, 1));
+        g_Events.clear();
+        Network_Poll();
+        stop = true;
+        sender.join();
+        AsyncQueue_Dispatch(kHost);
+        EXPECT_GT(g_Events.size(), 0u);
+        EXPECT_LE(g_Events.size(), size_t(kNetStepMessages));
+        for (size_t i = 1; i < g_Events.size(); ++i) EXPECT_LT(NumberOf(g_Events[i - 1].bytes), NumberOf(g_Events[i].bytes));
+        Net_Close(tx);
+        Call(F_NetworkDestroy, {Num(id)});
+    }
+}
+
+// A header announcing a long message claims nothing: the window grows with the bytes that came, the
+// message comes whole once its last byte is there, and the window then goes back to its read size.
+TEST_F(Net, AWindowGrowsWithTheBytesThatCameAndShrinksAfterALongMessage) {
+    Listener l;
+    int peer = -1;
+    const int32_t id = ConnectedSocket(l, &peer);
+    const std::string message = Frame(std::string(3 << 20, 'L'));
+    SendAll(peer, message.substr(0, 112));
+    ASSERT_TRUE(WaitPending(Network_Socket(id)->handle, 112));
+    EXPECT_TRUE(Step().empty());
+    EXPECT_LE(Network_Socket(id)->receive.size(), size_t(65536));
+    std::thread sender([&] { WriteWhole(peer, message.substr(112)); });
+    std::vector<NetEvent> got;
+    size_t largestWindow = 0;
+    for (int i = 0; i < 20000 && got.empty(); ++i) {
+        got = Step();
+        largestWindow = std::max(largestWindow, Network_Socket(id)->receive.size());
+        if (got.empty()) OS_SleepMicros(200);
+    }
+    sender.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].bytes.size(), size_t(3 << 20));
+    EXPECT_GT(largestWindow, size_t(65536));
+    EXPECT_LE(largestWindow, message.size());
+    EXPECT_EQ(Network_Socket(id)->receive.size(), size_t(65536));
+    Net_Close(peer);
+}
+
+// Before its login a server's client may send nothing longer than the login: a header announcing the
+// largest message is a failed login at once, and the client never holds more than its first window.
+TEST_F(Net, AClientThatHasNotLoggedInHoldsNoMoreThanItsFirstWindow) {
+    int port = 0;
+    const int32_t server = Server(0, 8, false, &port);
+    const int peer = Dial(port);
+    for (int i = 0; i < 200 && Network_Server(server)->clientCount < 1; ++i) Step();
+    ASSERT_EQ(Network_Server(server)->clientCount, 1);
+    EXPECT_EQ(RecvN(peer, kNetGreetingBytes), std::string(kNetGreeting, kNetGreetingBytes));
+    testsupport::ConsoleCapture debug(testsupport::ConsoleCapture::kDebug);
+    SendAll(peer, Frame("", kNetDataHeaderSize, kNetMaxMessage - 1) + std::string(5000, 'z'));
+    for (int i = 0; i < 200 && Network_Server(server)->clientCount > 0; ++i) {
+        EXPECT_TRUE(Step().empty());
+        for (qdSocket* c : Network_Server(server)->clients)
+            if (c && c != Network_Server(server)->mainSocket) {
+                EXPECT_LE(c->receive.size(), size_t(kNetLoginHold));
+            }
+        OS_SleepMicros(1000);
+    }
+    EXPECT_EQ(Network_Server(server)->clientCount, 0);
+    EXPECT_NE(debug.Text().find("ERROR: login failed"), std::string::npos);
+    Net_Close(peer);
+}
+
+// A server opened on a port whose last connection is still in TIME_WAIT takes it at once: the server's
+// side closed first, as a game that ends with a client connected does.
+TEST_F(Net, AServerTakesAPortItsLastConnectionStillHolds) {
+    int port = 0;
+    const int32_t server = Server(0, 4, true, &port);
+    const int peer = Dial(port);
+    int32_t client = -1;
+    for (int i = 0; i < 200 && client < 0; ++i)
+        for (const NetEvent& e : Step()) client = int32_t(e.Num("socket"));
+    ASSERT_GE(client, 0);
+    Call(F_NetworkDestroy, {Num(client)});
+    Call(F_NetworkDestroy, {Num(server)});
+    char byte;
+    for (int i = 0; i < 2000 && Net_Recv(peer, &byte, 1) != 0; ++i) OS_SleepMicros(1000);
+    Net_Close(peer);
+    testsupport::ConsoleCapture debug(testsupport::ConsoleCapture::kDebug);
+    const int32_t again = Real(F_NetworkCreateServerRaw, {Num(0), Num(port), Num(4)});
+    EXPECT_GE(again, 0) << debug.Text();
+    EXPECT_EQ(debug.Text().find("cannot bind port "), std::string::npos);
+    // A port another server holds stays refused, in the same words as before.
+    const int32_t twice = Real(F_NetworkCreateServerRaw, {Num(0), Num(port), Num(4)});
+    EXPECT_LT(twice, 0);
+    EXPECT_NE(debug.Text().find("cannot bind port "), std::string::npos);
+}
+
 }  // namespace

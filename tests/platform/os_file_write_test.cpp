@@ -1,6 +1,7 @@
 // Files made beside others: named after them in their folder, and removed by the second termination
 // signal's clean-up while unfinished, never once renamed into place or removed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,5 +64,35 @@ TEST(OsFileWrite, LeftoversOfEndedProcessesAreRemovedAtTheNextWrite) {
     EXPECT_TRUE(OS_RemoveFile(made.c_str()));
     for (const std::string& n : gone) EXPECT_FALSE(fs::exists(dir / n)) << n;
     for (const std::string& n : kept) EXPECT_TRUE(fs::exists(dir / n)) << n;
+    fs::remove_all(dir);
+}
+
+// An owner-only file is 0600 from its making on, whatever the umask and the permissions of the file it
+// replaces; a plain one keeps the old file's.
+TEST(OsFileWrite, AnOwnerOnlyFileIsMadeReadableByItsOwnerAlone) {
+    const fs::path dir = fs::temp_directory_path() / ("qd_file_private_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string target = (dir / "link.txt").string();
+    std::ofstream(target) << "old";
+    fs::permissions(target, fs::perms(0644));
+    const mode_t was = umask(0);
+    struct Case {
+        bool ownerOnly;
+        fs::perms made;
+    };
+    for (const Case c : {Case{true, fs::perms(0600)}, Case{false, fs::perms(0644)}}) {
+        SCOPED_TRACE(c.ownerOnly);
+        std::string made, error;
+        OSWriteFile f;
+        ASSERT_TRUE(OS_CreateFileBeside(target.c_str(), &f, &made, &error, c.ownerOnly)) << error;
+        // Before a byte is in it.
+        EXPECT_EQ(fs::status(made).permissions(), c.made);
+        ASSERT_TRUE(OS_WriteAll(f, "secret", 6, &error));
+        ASSERT_TRUE(OS_CloseFile(&f, &error));
+        ASSERT_TRUE(OS_ReplaceFile(made.c_str(), target.c_str(), &error));
+        EXPECT_EQ(fs::status(target).permissions(), c.made);
+        fs::permissions(target, fs::perms(0644));
+    }
+    umask(was);
     fs::remove_all(dir);
 }

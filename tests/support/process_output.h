@@ -31,10 +31,18 @@ inline std::string Capture(const std::string& command) {
 
 // Starts `args` (the program first) in `dir` as users start it: no test switch of the environment, its
 // own save and config folders in `dir`, standard output discarded; the GL driver's blocks are not ours.
-// 0 when it can't be started.
-inline pid_t SpawnAsUsersDo(std::vector<std::string> args, const std::filesystem::path& dir) {
-    std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0", "XDG_DATA_HOME=" + (dir / "save").string(),
+// `extra` NAME=VALUE entries are added (an ASAN_OPTIONS among them replaces the default one). 0 when it
+// can't be started.
+inline pid_t SpawnAsUsersDo(std::vector<std::string> args, const std::filesystem::path& dir,
+                            const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + (dir / "save").string(),
                                     "XDG_CONFIG_HOME=" + (dir / "config").string()};
+    bool asanGiven = false;
+    for (const std::string& v : extra) {
+        env.push_back(v);
+        asanGiven = asanGiven || v.rfind("ASAN_OPTIONS=", 0) == 0;
+    }
+    if (!asanGiven) env.push_back("ASAN_OPTIONS=detect_leaks=0");
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
         if (v.rfind("QD_TEST", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("XDG_", 0) == 0) continue;

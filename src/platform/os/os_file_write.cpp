@@ -83,7 +83,8 @@ std::string FolderOf(const std::string& path) {
 }
 }  // namespace
 
-bool OS_CreateFileBeside(const char* path, OSWriteFile* file, std::string* madePath, std::string* error) {
+bool OS_CreateFileBeside(const char* path, OSWriteFile* file, std::string* madePath, std::string* error,
+                         bool ownerOnly) {
     file->fd = -1;
     const std::string target = path ? path : "";
     const size_t slash = target.rfind('/');
@@ -101,7 +102,7 @@ bool OS_CreateFileBeside(const char* path, OSWriteFile* file, std::string* madeP
                                  std::to_string(s_write.made.fetch_add(1)) + ".tmp";
         // Remembered before it exists, so that no moment has it on the disk and not in the list.
         Remember(made);
-        const int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
         if (fd < 0) {
             const int why = errno;
             Forget(made.c_str());
@@ -109,7 +110,19 @@ bool OS_CreateFileBeside(const char* path, OSWriteFile* file, std::string* madeP
             if (errno == EEXIST) continue;  // left by an earlier process of the same number
             return Fail(error);
         }
-        if (hasOld) (void)fchmod(fd, old.st_mode & 07777);
+        // The umask can only have taken bits away: an owner-only file is set to exactly 0600 while empty.
+        if (ownerOnly) {
+            if (fchmod(fd, 0600) != 0) {
+                const int why = errno;
+                close(fd);
+                unlink(made.c_str());
+                Forget(made.c_str());
+                errno = why;
+                return Fail(error);
+            }
+        } else if (hasOld) {
+            (void)fchmod(fd, old.st_mode & 07777);
+        }
         file->fd = fd;
         *madePath = made;
         return true;

@@ -17,9 +17,11 @@ struct OSWriteFile {
 
 // Makes a new, empty file in the folder of `path`, named after it (".<name>.<process>-<n>.tmp", a name
 // no other file has), with the permissions of the file at `path` when there is one, else those a new
-// file gets. Its path goes to *madePath. Such files left beside `path` by processes that have ended are
-// removed first.
-bool OS_CreateFileBeside(const char* path, OSWriteFile* file, std::string* madePath, std::string* error);
+// file gets; with ownerOnly it is made readable and writable by its owner alone (0600, whatever the
+// umask and the old file's permissions), before any byte is written. Its path goes to *madePath. Such
+// files left beside `path` by processes that have ended are removed first.
+bool OS_CreateFileBeside(const char* path, OSWriteFile* file, std::string* madePath, std::string* error,
+                         bool ownerOnly = false);
 // Opens `path` for writing, created or emptied.
 bool OS_OpenForWriting(const char* path, OSWriteFile* file, std::string* error);
 // Writes every byte, going on after short writes and interruptions.
