@@ -119,8 +119,10 @@ bool JS_ArrayStoreSet(QDObjectBase* store, uint32_t index, const RValue* value) 
         return false;
     }
     if (!store->slots || index >= store->capacity) {
+        // Doubling: a store filled one element at a time is moved about once per element in all, and
+        // each move touches fresh pages, so fewer, larger moves cost less.
         const uint32_t cap = store->slots ? store->capacity : 0;
-        uint32_t grown = cap + cap / 2;
+        uint32_t grown = cap * 2;
         if (grown < index + 1) grown = index + 1;
         if (grown > kJSArrayMaxElements) grown = kJSArrayMaxElements;
         StoreReallocate(store, grown);

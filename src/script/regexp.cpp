@@ -202,6 +202,18 @@ bool ExecStart(CInstance* self, BuiltinArgs& a, QDObjectBase** rx, RValue* subje
     if (RxTruth(*rx, "global")) *start = last < -1 ? -1 : last > 9.0e15 ? static_cast<int64_t>(9e15) : static_cast<int64_t>(last);
     return true;
 }
+
+// A string value's text and its stored byte count (text stops at its first zero byte, so the count is the
+// text's strlen); a subject that is not text searches the empty text.
+const char* SubjectText(const RValue* subject, size_t* length) {
+    const char* t = RValue_GetText(subject);
+    if (!t) {
+        *length = 0;
+        return "";
+    }
+    *length = static_cast<size_t>(subject->pRefString->length);
+    return t;
+}
 }  // namespace
 
 bool JS_IsRegExp(const QDObjectBase* obj) { return CodeOf(obj) != nullptr; }
@@ -257,9 +269,8 @@ int64_t JS_RegExpSearch(QDObjectBase* rx, const char* text, size_t length, size_
 
 void JS_ExpandReplacement(std::string* out, bool isFunction, const RValue* replacer, const RValue* subject,
                           size_t start, const std::vector<RegExpMatch>& matches) {
-    const char* t = RValue_GetText(subject);
-    if (!t) t = "";
-    const size_t length = std::strlen(t);
+    size_t length = 0;
+    const char* t = SubjectText(subject, &length);
     std::string templ;
     if (!isFunction) {
         RValue text;
@@ -326,8 +337,8 @@ QD_BUILTIN(JS_RegExp_Exec) {
     RValue subject;
     int64_t start = 0;
     if (!ExecStart(self, a, &rx, &subject, &start)) return;
-    const char* s = RValue_GetText(&subject) ? RValue_GetText(&subject) : "";
-    const size_t n = std::strlen(s);
+    size_t n = 0;
+    const char* s = SubjectText(&subject, &n);
     RegExpMatch m;
     if (start < 0 || static_cast<uint64_t>(start) > n || !JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &m)) {
         PutLastIndex(rx, 0, false);
@@ -365,8 +376,8 @@ QD_BUILTIN(JS_RegExp_Test) {
     RValue subject;
     int64_t start = 0;
     if (!ExecStart(self, a, &rx, &subject, &start)) return;
-    const char* s = RValue_GetText(&subject) ? RValue_GetText(&subject) : "";
-    const size_t n = std::strlen(s);
+    size_t n = 0;
+    const char* s = SubjectText(&subject, &n);
     RegExpMatch m;
     RValue_SetBool(&result, start >= 0 && static_cast<uint64_t>(start) <= n &&
                                 JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &m));

@@ -49,6 +49,25 @@ protected:
         const std::string thrown = Thrown();
         return thrown.empty() ? Show(v) : thrown;
     }
+    // A scan as scripts write it: exec until null, stepping lastIndex past an empty match; each match as
+    // index[groups]@lastIndex, then the failed search's lastIndex. A pattern without g is searched once.
+    std::string ScanTranscript(const RValue& rx, const RValue& subject, bool global) {
+        std::string out;
+        for (int guard = 0; guard < 64; ++guard) {
+            const RValue m = Call(rx, "exec", {subject});
+            const std::string last = Show(Get(rx, "lastIndex"));
+            if (m.Kind() != VALUE_OBJECT) return out + "null@" + last;
+            const std::string index = Show(Get(m, "index"));
+            out += index + Show(m) + "@" + last;
+            if (!global) return out;
+            out += " ";
+            if (index == last) {
+                RValue next = Num(std::stod(last) + 1);
+                JS_Put(rx.pObj, &next, "lastIndex", false);
+            }
+        }
+        return out + "runaway";
+    }
 
     struct Case {
         std::string js;
@@ -251,6 +270,53 @@ TEST_F(TextLibraryTest, LastIndexFollowsExecNotTest) {
     Call(S("xaby"), "replace", {Rx("a(b)(z)?"), Fn(RecordArguments)});
     // The groups up to the last that took part: a trailing group that did not is not passed.
     EXPECT_EQ(Text(Global("seen")), "ab|b|1|xaby");
+}
+
+TEST_F(TextLibraryTest, ExecScansGiveEachMatchAndLastIndex) {
+    RValue cut;
+    cut.kind = VALUE_UNDEFINED;
+    RValue_SetStringN(&cut, "a1\0b2", 5);  // a string value stops at its first zero byte
+    const struct {
+        const char* pattern;
+        const char* flags;
+        RValue subject;
+        std::string expected;
+    } cases[] = {
+        {"[0-9]+", "g", Str("a1 22 333x"), "1[\"1\"]@2 3[\"22\"]@5 6[\"333\"]@9 null@0"},
+        {"(\\w)(\\d)?", "g", Str("a1b"), "0[\"a1\",\"a\",\"1\"]@2 2[\"b\",\"b\",undefined]@3 null@0"},
+        {"x*", "g", Str("axx"), "0[\"\"]@0 1[\"xx\"]@3 3[\"\"]@3 null@0"},
+        {"", "g", Str(""), "0[\"\"]@0 null@0"},
+        {"é(.)", "g", Str("éaébé"), "0[\"éa\",\"a\"]@3 3[\"éb\",\"b\"]@6 null@0"},
+        {"b(c)?", nullptr, Str("abcab"), "1[\"bc\",\"c\"]@3"},
+        {"^a", "gm", Str("a\nab\na"), "0[\"a\"]@1 2[\"a\"]@3 5[\"a\"]@6 null@0"},
+        {"A", "gi", Str("aAb"), "0[\"a\"]@1 1[\"A\"]@2 null@0"},
+        {"\\d\\d", "g", Num(12345), "0[\"12\"]@2 2[\"34\"]@4 null@0"},
+        {"[0-9a-z]", "g", cut, "0[\"a\"]@1 1[\"1\"]@2 null@0"},
+        {"z", "g", Str("abc"), "null@0"},
+    };
+    for (const auto& c : cases) {
+        const RValue rx = Rx(c.pattern, c.flags);
+        EXPECT_EQ(ScanTranscript(rx, c.subject, c.flags != nullptr), c.expected) << c.pattern;
+    }
+    // A String object as the subject scans its text.
+    EXPECT_EQ(ScanTranscript(Rx("[a-z]\\d", "g"), S("x1y2"), true), "0[\"x1\"]@2 2[\"y2\"]@4 null@0");
+
+    // A long text built by concatenation: every match found in order, the last ending at the text's end.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "w" + std::to_string(i % 10) + " ";
+    const RValue subject = Call(S(text.substr(0, 1500).c_str()), "concat", {Str(text.substr(1500).c_str())});
+    ASSERT_EQ(subject.Kind(), VALUE_STRING);
+    const RValue rx = Rx("w(\\d)", "g");
+    int found = 0;
+    bool inOrder = true;
+    for (RValue m = Call(rx, "exec", {subject}); m.Kind() == VALUE_OBJECT; m = Call(rx, "exec", {subject})) {
+        inOrder = inOrder && Show(Get(m, "index")) == std::to_string(3 * found) &&
+                  Show(m) == "[\"w" + std::to_string(found % 10) + "\",\"" + std::to_string(found % 10) + "\"]";
+        ++found;
+    }
+    EXPECT_EQ(found, 3000);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(Show(Get(rx, "lastIndex")), "0");
 }
 
 TEST_F(TextLibraryTest, NumbersAndMathBesideNode) {
