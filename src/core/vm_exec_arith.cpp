@@ -388,7 +388,9 @@ uint8_t* ScriptBinary(Op op, int mode, uint32_t word, uint8_t* sp, VMExecFrame* 
     }
     if (!Convert(convL, l, L, f, t.convL) || !Convert(convR, r, R, f, t.convR)) return sp;
     const double a = l.val, b = r.val;
-    const uint32_t count = uint32_t(b) & 31;
+    // Only the shifts read it, where b is a converted 32-bit integer; other operators' b may be any double,
+    // which no integer cast may take.
+    const auto count = [b] { return uint32_t(int64_t(b)) & 31; };
     double d = 0;
     switch (op) {
     case Op::Mul: d = a * b; break;
@@ -403,9 +405,9 @@ uint8_t* ScriptBinary(Op op, int mode, uint32_t word, uint8_t* sp, VMExecFrame* 
     case Op::And: d = double(int32_t(a) & int32_t(b)); break;
     case Op::Or: d = double(int32_t(a) | int32_t(b)); break;
     case Op::Xor: d = double(int32_t(a) ^ int32_t(b)); break;
-    case Op::Shl: d = double(int32_t(uint32_t(int32_t(a)) << count)); break;
+    case Op::Shl: d = double(int32_t(uint32_t(int32_t(a)) << count())); break;
     case Op::Shr:
-        d = (word & VM_SHR_UNSIGNED) ? double(uint32_t(a) >> count) : double(int32_t(a) >> count);
+        d = (word & VM_SHR_UNSIGNED) ? double(uint32_t(a) >> count()) : double(int32_t(a) >> count());
         break;
     default: break;
     }
