@@ -3,52 +3,18 @@
 // non-fatal error included). Each row is a small game packed by the packer program and run headless.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/process_output.h"
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int Spawn(const std::vector<std::string>& words, const fs::path& dir) {
-    std::vector<std::string> args = words;
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"XDG_DATA_HOME=" + (dir / "save").string(),
-                                    "XDG_CONFIG_HOME=" + (dir / "config").string()};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    return status;
+int ExitStatusRun(std::vector<std::string> words, const fs::path& dir) {
+    return testsupport::RunToEnd(std::move(words), dir);
 }
 
 // A game whose global initialisation runs `code` (assembly) and then prints "after".
@@ -90,10 +56,10 @@ TEST(ExitStatus, EveryFatalErrorOfTheGamesCodeEndsWith255) {
         fs::create_directories(dir);
         std::ofstream(dir / "game.txt") << kGame;
         std::ofstream(dir / "main.asm") << c.code << "push.s \"after\"\nconv.s.v\ncall.i show_debug_message argc=1\npopz.v\n";
-        ASSERT_EQ(Spawn({QD_BINARY_DIR "/tools/packer", "game.txt", "game.win"}, dir), 0)
-            << c.name << ": " << ReadAll(dir / "stdout.txt");
-        const int status = Spawn({QD_BINARY_DIR "/runner", "-headless", "-game", "game.win", "-output", "out.txt"}, dir);
-        const std::string out = ReadAll(dir / "out.txt");
+        ASSERT_EQ(ExitStatusRun({QD_BINARY_DIR "/tools/packer", "game.txt", "game.win"}, dir), 0)
+            << c.name << ": " << testsupport::ReadFileText(dir / "stdout.txt");
+        const int status = ExitStatusRun({QD_BINARY_DIR "/runner", "-headless", "-game", "game.win", "-output", "out.txt"}, dir);
+        const std::string out = testsupport::ReadFileText(dir / "out.txt");
         EXPECT_EQ(status, c.status) << c.name << "\n" << out;
         EXPECT_NE(out.find(c.printed), std::string::npos) << c.name << "\n" << out;
     }
