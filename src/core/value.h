@@ -110,6 +110,12 @@ struct RValue {
     RValue() : v64(0), flags(0), kind(VALUE_REAL) {}
     explicit RValue(double d) : val(d), flags(0), kind(VALUE_REAL) {}
     explicit RValue(int d) : val(d), flags(0), kind(VALUE_REAL) {}
+    // The undefined value (payload zero).
+    static RValue Undefined() {
+        RValue v;
+        v.kind = VALUE_UNDEFINED;
+        return v;
+    }
     RValue(const RValue& o) : v64(0), flags(o.flags), kind(o.kind) { CopyPayloadFrom(o); }
     // A move takes the content without counting; the source becomes undefined.
     RValue(RValue&& o) noexcept : v64(o.v64), flags(o.flags), kind(o.kind) {
