@@ -62,6 +62,11 @@ struct RefString {
     // them counts it; whatever changes the text sets it back to -1. Equal to length when every
     // character is one byte, so that a character's place is its index.
     int32_t chars = -1;
+    // Where the last character look-up in a multi-byte text ended (a character place and its byte
+    // offset), so that a loop over the characters steps on from there; trusted only while chars is
+    // counted, and set back to the start whenever it is counted anew.
+    int32_t cursorChar = 0;
+    int32_t cursorByte = 0;
 
     void Retain() { RefCount_Add(refCount); }
     // Drops one reference; true when it was the last (the caller then destroys the holder).

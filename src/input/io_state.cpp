@@ -283,6 +283,9 @@ void IO_Clear() {
     }
     s.wheelUp[0] = s.wheelDown[0] = 0;
     p.wheelUp = p.wheelDown = 0;
+    // A pointer held down is let go with the buttons: otherwise a virtual key under it would stay held
+    // while the mouse says no button is.
+    for (SPointerEvent& e : g_IO.pointers) e.flags = 0;
 }
 
 void IO_Shutdown() {

@@ -79,7 +79,11 @@ size_t ByteLength(const TextArg& s) { return s.holder ? size_t(s.holder->length)
 // Characters of the text, counted once per string value.
 int32_t CharCount(const TextArg& s) {
     if (!s.holder) return UTF8_Length(s.text);
-    if (s.holder->chars < 0) s.holder->chars = UTF8_LengthN(s.text, size_t(s.holder->length));
+    if (s.holder->chars < 0) {
+        s.holder->chars = UTF8_LengthN(s.text, size_t(s.holder->length));
+        s.holder->cursorChar = 0;
+        s.holder->cursorByte = 0;
+    }
     return s.holder->chars;
 }
 
@@ -94,7 +98,13 @@ const char* CharAt(const TextArg& s, int32_t index) {
     if (index < kWalkBelow || !s.holder) return UTF8_Advance(s.text, index);
     if (index >= CharCount(s)) return s.text + s.holder->length;
     if (OneBytePerChar(s)) return s.text + index;
-    return UTF8_Advance(s.text, index);
+    // A loop over the characters asks for the next place each time: step on from the last one.
+    RefString* h = s.holder;
+    const bool ahead = index >= h->cursorChar;
+    const char* at = UTF8_Advance(ahead ? s.text + h->cursorByte : s.text, ahead ? index - h->cursorChar : index);
+    h->cursorChar = index;
+    h->cursorByte = int32_t(at - s.text);
+    return at;
 }
 
 // The end of `count` characters from `from` (a character place of s), or the terminator.

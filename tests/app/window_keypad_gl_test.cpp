@@ -4,7 +4,9 @@
 //   the keypad digits (97, 103, 104): a small packed game prints keyboard_lastkey in its any-key Key Press
 //   event;
 // - a pointer pressed inside a virtual key sets the key it stands for, one pressed outside does not, and
-//   device_mouse_x/_y of device 0 follow the pointer.
+//   device_mouse_x/_y of device 0 follow the pointer; losing the focus lets go of the key and the button
+//   together.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -89,6 +91,7 @@ struct Xlib {
     KeyCode (*keysymToKeycode)(Display*, KeySym) = nullptr;
     Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
     int (*sync)(Display*, Bool) = nullptr;
+    int (*setInputFocus)(Display*, Window, int, Time) = nullptr;
     Xlib() {
         if (!lib) return;
         openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(lib, "XOpenDisplay"));
@@ -96,8 +99,9 @@ struct Xlib {
         keysymToKeycode = reinterpret_cast<decltype(keysymToKeycode)>(dlsym(lib, "XKeysymToKeycode"));
         sendEvent = reinterpret_cast<decltype(sendEvent)>(dlsym(lib, "XSendEvent"));
         sync = reinterpret_cast<decltype(sync)>(dlsym(lib, "XSync"));
+        setInputFocus = reinterpret_cast<decltype(setInputFocus)>(dlsym(lib, "XSetInputFocus"));
     }
-    bool ok() const { return openDisplay && closeDisplay && keysymToKeycode && sendEvent && sync; }
+    bool ok() const { return openDisplay && closeDisplay && keysymToKeycode && sendEvent && sync && setInputFocus; }
 };
 
 // The pointer moved to (x, y) of `window`, and with `button` > 0 that button pressed (press true) or let go.
@@ -238,12 +242,28 @@ popz.v
 push.s ""
 conv.s.v
 pop.v.v $last$ scope=global
+push.d 0
+conv.d.v
+pop.v.v $focused$ scope=global
 push.s "ready"
 conv.s.v
 call.i show_debug_message argc=1
 popz.v
 )";
-constexpr const char* kPointerStep = R"(push.s "key="
+constexpr const char* kPointerStep = R"(push.v $focused$ scope=global
+conv.v.b
+bt watch
+call.i window_has_focus argc=0
+conv.v.b
+bf watch
+push.s "focus"
+conv.s.v
+call.i show_debug_message argc=1
+popz.v
+push.d 1
+conv.d.v
+pop.v.v $focused$ scope=global
+watch: push.s "key="
 conv.s.v
 push.d 65
 conv.d.v
@@ -303,6 +323,20 @@ TEST(WindowPointer, APressInsideAVirtualKeySetsItsKeyAndTheDeviceFollows) {
     for (int i = 0; i < 1200 && (GameLines(out).size() < 2 || (window = WindowOf(pid)) == 0); ++i) SleepMs(50);
     Display* d = x.openDisplay(nullptr);
     ASSERT_NE(d, nullptr);
+    // Gaining the focus clears the input state, so the window has it before the first event: a focus
+    // that came late (the display server delivers it a while after the window is raised) would take
+    // back a press already made.
+    if (window != 0) {
+        x.setInputFocus(d, window, RevertToParent, CurrentTime);
+        x.sync(d, False);
+    }
+    bool focused = false;
+    for (int i = 0; i < 1200 && window != 0 && !focused; ++i) {
+        const std::vector<std::string> lines = GameLines(out);
+        focused = std::find(lines.begin(), lines.end(), "focus") != lines.end();
+        if (!focused) SleepMs(50);
+    }
+    EXPECT_TRUE(focused) << "the window never had the input focus";
     // Each event, then its line: the step after the event prints it (a line can only follow a change).
     struct Move {
         int x, y;
@@ -320,23 +354,42 @@ TEST(WindowPointer, APressInsideAVirtualKeySetsItsKeyAndTheDeviceFollows) {
     };
     std::vector<std::string> seen;
     size_t from = 0;
+    // Waits for `line` among the lines printed since the last one found.
+    const auto await = [&](const char* line) {
+        for (int i = 0; i < 200; ++i) {
+            const std::vector<std::string> lines = GameLines(out);
+            for (size_t k = from; k < lines.size(); ++k)
+                if (lines[k] == line) {
+                    from = k + 1;
+                    seen.push_back(line);
+                    return;
+                }
+            SleepMs(50);
+        }
+    };
     for (const Move& m : moves) {
         if (window == 0) break;
         SendPointer(x, d, window, m.x, m.y, m.button, m.press);
-        bool found = false;
-        for (int i = 0; i < 200 && !found; ++i) {
-            const std::vector<std::string> lines = GameLines(out);
-            for (size_t k = from; k < lines.size() && !found; ++k)
-                if (lines[k] == m.line) found = true, from = k + 1;
-            if (!found) SleepMs(50);
-        }
-        if (found) seen.push_back(m.line);
+        await(m.line);
+    }
+    // Losing the focus lets go of all that is held: the virtual key with the mouse button.
+    constexpr const char* kHeld = "key=1 button=1 x=20 y=30";
+    constexpr const char* kLetGo = "key=0 button=0 x=20 y=30";
+    if (window != 0) {
+        SendPointer(x, d, window, 20, 30, 0, false);
+        await(kLetGo);
+        SendPointer(x, d, window, 20, 30, 1, true);
+        await(kHeld);
+        x.setInputFocus(d, None, RevertToNone, CurrentTime);
+        x.sync(d, False);
+        await(kLetGo);
     }
     x.closeDisplay(d);
     StopRunner(pid);
     ASSERT_NE(window, 0u) << "the game's window never appeared";
     std::vector<std::string> expected;
     for (const Move& m : moves) expected.push_back(m.line);
+    expected.insert(expected.end(), {kLetGo, kHeld, kLetGo});
     EXPECT_EQ(seen, expected) << "the game printed:\n" << testing::PrintToString(GameLines(out));
     fs::remove_all(dir);
 }

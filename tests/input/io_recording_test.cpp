@@ -216,6 +216,7 @@ TEST_F(IORecordingTest, PlaybackWinsAndMissingFilesReadAndWriteNothing) {
     Start("", "");  // the end of a run empties the virtual-key table (and shuts the pads down)
     Gamepad_Init(false);
     IO_AddVirtualKey(0, 0, 100, 100, 'V');
+    IO_OnMouseDown(1, 5, 5);  // a new run starts with nothing held: the pointer is pressed again
     Step();
     EXPECT_EQ(polls, 1);  // the live update polls once per step
     EXPECT_TRUE(IO_KeyDown('V'));

@@ -343,3 +343,33 @@ TEST(StringBuiltins, CountFollowsTheTextItKeeps) {
     EXPECT_EQ(StrN(F_StringLength, {s}), 4.0);
     EXPECT_EQ(S(F_StringCharAt, {s, StrI(4)}), kE);
 }
+
+// A multi-byte text remembers where the last look-up ended: places asked for in any order (forward,
+// backward, jumping about) and after the text grew in place are those of the walk from the start.
+TEST(StringBuiltins, PlacesInAnyOrderMatchTheWalk) {
+    std::string mixed;
+    for (int i = 0; i < 200; ++i) mixed += (i % 3 == 0) ? kEuro : (i % 7 == 1) ? "\xE2\x82" : std::string(1, char('a' + i % 26));
+    std::vector<int32_t> forward, backward, jumping;
+    for (int32_t p = 1; p <= 210; ++p) forward.push_back(p);
+    backward.assign(forward.rbegin(), forward.rend());
+    for (int32_t k = 0; k < 210; ++k) jumping.push_back(1 + (k * 97) % 210);
+    for (const auto* order : {&forward, &backward, &jumping}) {
+        const RValue s = Str(mixed.c_str());
+        for (const int32_t pos : *order) {
+            SCOPED_TRACE(pos);
+            double code = 0;
+            EXPECT_EQ(S(F_StringCharAt, {s, StrI(pos)}), WalkCharAt(mixed.c_str(), pos, &code));
+            EXPECT_EQ(StrN(F_StringOrdAt, {s, StrI(pos)}), code);
+            EXPECT_EQ(S(F_StringCopy, {s, StrI(pos), StrI(3)}), WalkCopy(mixed.c_str(), pos, 3));
+        }
+    }
+    RValue grown = Str(mixed.c_str());
+    double code = 0;
+    EXPECT_EQ(S(F_StringCharAt, {grown, StrI(150)}), WalkCharAt(mixed.c_str(), 150, &code));
+    RefString* tail = RefString_New((std::string(kSmile) + "xyz").c_str());
+    ASSERT_TRUE(RefString_AppendInPlace(grown.pRefString, tail));
+    RefString_Release(tail);
+    const std::string longer = mixed + kSmile + "xyz";
+    for (const int32_t pos : {160, 40, 201, 202, 203, 210})
+        EXPECT_EQ(S(F_StringCharAt, {grown, StrI(pos)}), WalkCharAt(longer.c_str(), pos, &code)) << pos;
+}
