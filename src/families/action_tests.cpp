@@ -173,11 +173,10 @@ QD_BUILTIN(F_ActionExecuteScript) {
     for (RValue& v : values) {
         const RValue* given = a.Value();
         if (given) v = *given;
-        else v.kind = VALUE_UNDEFINED;
+        else v = RValue::Undefined();
     }
     if (!Script_Exists(script)) return;
-    RValue local;
-    local.kind = VALUE_UNDEFINED;
+    RValue local = RValue::Undefined();
     Script_Perform(script, self, other, kScriptArgs, &local, values);
     RValue_ReleaseToUndefined(&result);
     result = local;

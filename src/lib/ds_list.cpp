@@ -60,7 +60,7 @@ void CDS_List::Insert(int32_t pos, const RValue& v) {
     RValue_ReleaseToUndefined(&m_items[m_count]);
     Move(&m_items[pos + 1], &m_items[pos], m_count - pos);
     RValue* slot = &m_items[pos];
-    slot->flags = 0; slot->kind = VALUE_UNDEFINED; slot->v64 = 0;  // moved away, nothing to release
+    new (slot) RValue(RValue::Undefined());  // moved away, nothing to release
     *slot = v;
     ++m_count;
 }

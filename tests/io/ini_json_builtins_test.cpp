@@ -247,9 +247,7 @@ TEST_F(JsonBuiltins, TheDirectWriterGivesJsonCsBytes) {
     yes.kind = no.kind = VALUE_BOOL;
     values.push_back(yes);
     values.push_back(no);
-    RValue undefined;
-    undefined.kind = VALUE_UNDEFINED;
-    values.push_back(undefined);
+    values.push_back(RValue::Undefined());
 
     const int32_t empty = NewMap(), emptyList = DsList_Create();
     const int32_t m = NewMap(), inner = NewMap(), list = DsList_Create(), self = NewMap(), many = NewMap();
