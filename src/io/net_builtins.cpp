@@ -169,21 +169,19 @@ QD_BUILTIN(F_NetworkSendBroadcast) {
     RValue_SetReal(&result, r < 0 ? r : n);
 }
 
-QD_BUILTIN(F_NetworkSendUdp) {
+namespace {
+// network_send_udp and its raw form: socket, host, port, buffer and size.
+void SendUdp(RValue& result, int argc, RValue* args, bool framed) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const char* host = a.Text();
     const int32_t port = a.Int(), buffer = a.Int(), size = a.Int();
-    RValue_SetReal(&result, NetworkSendUDP(id, host, port, buffer, size, true));
+    RValue_SetReal(&result, NetworkSendUDP(id, host, port, buffer, size, framed));
 }
+}  // namespace
 
-QD_BUILTIN(F_NetworkSendUdpRaw) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const char* host = a.Text();
-    const int32_t port = a.Int(), buffer = a.Int(), size = a.Int();
-    RValue_SetReal(&result, NetworkSendUDP(id, host, port, buffer, size, false));
-}
+QD_BUILTIN(F_NetworkSendUdp) { SendUdp(result, argc, args, true); }
+QD_BUILTIN(F_NetworkSendUdpRaw) { SendUdp(result, argc, args, false); }
 
 QD_BUILTIN(F_NetworkResolve) {
     const char* host = BuiltinArgs{args, argc}.Text();
