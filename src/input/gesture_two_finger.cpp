@@ -131,6 +131,19 @@ int32_t CTwoFingerGesture::MakeEventMap(const Pair& p, float cx, float cy, int v
     return Gesture_MakeMap(e, int(sizeof e / sizeof e[0]));
 }
 
+void CTwoFingerGesture::StartAtCentre(const Pair& p, std::initializer_list<int32_t> events, float* cx, float* cy,
+                                      int32_t* view) {
+    *cx = float(p.x1 + p.x2) / 2.0f;
+    *cy = float(p.y1 + p.y2) / 2.0f;
+    const int32_t x = int32_t(*cx), y = int32_t(*cy);
+    bool append = false;  // the first event's instances replace the list
+    for (const int32_t event : events) {
+        CollectInstancesAtPoint(event, x, y, instanceIds, append);
+        append = true;
+    }
+    *view = Gesture_ViewAt(x, y);
+}
+
 // ---- pinch ----
 
 void CGesturePinch::Queue(int32_t type, const Pair& p, double relative, double absolute) {
@@ -142,15 +155,8 @@ void CGesturePinch::Queue(int32_t type, const Pair& p, double relative, double a
 void CGesturePinch::Process(int64_t) {
     const Pair p = Touches();
     if (state == 0) {
-        midX = float(p.x1 + p.x2) / 2.0f;
-        midY = float(p.y1 + p.y2) / 2.0f;
-        const int32_t mx = int32_t(midX), my = int32_t(midY);
-        CollectInstancesAtPoint(GESTURE_PINCH_IN, mx, my, instanceIds, false);
-        CollectInstancesAtPoint(GESTURE_PINCH_OUT, mx, my, instanceIds, true);
-        CollectInstancesAtPoint(GESTURE_PINCH_START, mx, my, instanceIds, true);
-        CollectInstancesAtPoint(GESTURE_PINCH_END, mx, my, instanceIds, true);
+        StartAtCentre(p, {GESTURE_PINCH_IN, GESTURE_PINCH_OUT, GESTURE_PINCH_START, GESTURE_PINCH_END}, &midX, &midY, &view);
         initialDistance = previousDistance = DistanceInInches(float(p.x2 - p.x1), float(p.y2 - p.y1));
-        view = Gesture_ViewAt(mx, my);
         Queue(GESTURE_PINCH_START, p, 1.0, 1.0);
         state = 1;
         return;
@@ -223,14 +229,8 @@ void CGestureRotate::Process(int64_t) {
     float angle = 0.0f;
     const bool apart = a && b && PairAngle(a->nx, a->ny, b->nx, b->ny, &angle);
     if (state == 0) {
-        pivotX = float(p.x1 + p.x2) / 2.0f;
-        pivotY = float(p.y1 + p.y2) / 2.0f;
-        const int32_t px = int32_t(pivotX), py = int32_t(pivotY);
-        CollectInstancesAtPoint(GESTURE_ROTATING, px, py, instanceIds, false);
-        CollectInstancesAtPoint(GESTURE_ROTATE_START, px, py, instanceIds, true);
-        CollectInstancesAtPoint(GESTURE_ROTATE_END, px, py, instanceIds, true);
+        StartAtCentre(p, {GESTURE_ROTATING, GESTURE_ROTATE_START, GESTURE_ROTATE_END}, &pivotX, &pivotY, &view);
         if (apart) initialAngle = previousAngle = angle;
-        view = Gesture_ViewAt(px, py);
         Queue(GESTURE_ROTATE_START, p, 0.0, 0.0);
         state = 1;
         return;
