@@ -394,16 +394,33 @@ void Activate(CInstance* self, CInstance* other) {
     }
 }
 
-void Aggressive(CInstance* self, CInstance* other) {
+// The enemy the companion is set on, for the fighting modes.
+struct Enemy {
+    double id = 0;
+    double x = 0, y = 0;
+    double distance = 0;  // from the companion
+};
+
+// The companion's target while it is a live enemy; otherwise the companion goes back to following (state 0).
+bool TargetEnemy(CInstance* self, CInstance* other, Enemy* enemy) {
     const double target = Var(self, gamevar::target);
     if (!LiveOfKind(self, other, target, kObjEnemyParent)) {
         SetVar(self, gamevar::state, 0);
-        return;
+        return false;
     }
-    const double t0 = BuiltinOf(target, gamevar::x), t1 = BuiltinOf(target, gamevar::y);
-    const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
+    enemy->id = target;
+    enemy->x = BuiltinOf(target, gamevar::x);
+    enemy->y = BuiltinOf(target, gamevar::y);
     RValue targetId(target);
-    const double dist = CallReal(self, other, gamefn::distance_to_object, {&targetId});
+    enemy->distance = CallReal(self, other, gamefn::distance_to_object, {&targetId});
+    return true;
+}
+
+void Aggressive(CInstance* self, CInstance* other) {
+    Enemy enemy;
+    if (!TargetEnemy(self, other, &enemy)) return;
+    const double target = enemy.id, t0 = enemy.x, t1 = enemy.y, dist = enemy.distance;
+    const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
     const bool sight = !WallOnLine(self, other, x, y, t0, t1);
     const double dy = FlankDy(OtherVar(target, gamevar::type));
     const double side = Math_Sign(BuiltinOf(kObjPlayer, gamevar::x) - t0);
@@ -429,17 +446,14 @@ void Aggressive(CInstance* self, CInstance* other) {
 }
 
 void Defensive(CInstance* self, CInstance* other) {
-    const double target = Var(self, gamevar::target);
-    if (!LiveOfKind(self, other, target, kObjEnemyParent)) {
+    Enemy enemy;
+    if (!TargetEnemy(self, other, &enemy)) {
         // With no live enemy to guard against the companion goes back to following, as in the other modes.
-        SetVar(self, gamevar::state, 0);
         CloseShields(self, other);
         return;
     }
-    const double t0 = BuiltinOf(target, gamevar::x), t1 = BuiltinOf(target, gamevar::y);
+    const double t0 = enemy.x, t1 = enemy.y, dist = enemy.distance;
     const double p0 = BuiltinOf(kObjPlayer, gamevar::x), p1 = BuiltinOf(kObjPlayer, gamevar::y);
-    RValue targetId(target);
-    const double dist = CallReal(self, other, gamefn::distance_to_object, {&targetId});
     const bool sight = !WallOnLine(self, other, p0, p1, t0, t1);
     const float dir = Math_PointDirection(float(p0), float(p1), float(t0), float(t1));
     if (!(sight && Game_Lt(dist, 150))) {
