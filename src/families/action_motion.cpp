@@ -54,14 +54,17 @@ QD_BUILTIN(F_ActionSetMotion) {
     inst->SetSpeed(speed);
 }
 
-QD_BUILTIN(F_ActionSetHspeed) {
+namespace {
+// The actions that set one value of the instance through its setter (added to the value in relative mode).
+template <float CInstance::*Field, void (CInstance::*Setter)(float)>
+void SetRelative(CInstance* self, int argc, RValue* args) {
     const float v = BuiltinArgs{args, argc}.Float();
-    if (CInstance* inst = Instance_Of(self)) inst->SetHspeed(Action_Relative(v, inst->hspeed));
+    if (CInstance* inst = Instance_Of(self)) (inst->*Setter)(Action_Relative(v, inst->*Field));
 }
-QD_BUILTIN(F_ActionSetVspeed) {
-    const float v = BuiltinArgs{args, argc}.Float();
-    if (CInstance* inst = Instance_Of(self)) inst->SetVspeed(Action_Relative(v, inst->vspeed));
-}
+}  // namespace
+
+QD_BUILTIN(F_ActionSetHspeed) { SetRelative<&CInstance::hspeed, &CInstance::SetHspeed>(self, argc, args); }
+QD_BUILTIN(F_ActionSetVspeed) { SetRelative<&CInstance::vspeed, &CInstance::SetVspeed>(self, argc, args); }
 QD_BUILTIN(F_ActionSetGravity) {
     BuiltinArgs a{args, argc};
     const float direction = a.Float(), amount = a.Float();
@@ -141,13 +144,9 @@ QD_BUILTIN(F_ActionPathEnd) {
     if (CInstance* inst = Instance_Of(self)) Instance_StartPath(inst, -1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 QD_BUILTIN(F_ActionPathPosition) {
-    const float v = BuiltinArgs{args, argc}.Float();
-    if (CInstance* inst = Instance_Of(self)) inst->SetPathPosition(Action_Relative(v, inst->path_position));
+    SetRelative<&CInstance::path_position, &CInstance::SetPathPosition>(self, argc, args);
 }
-QD_BUILTIN(F_ActionPathSpeed) {
-    const float v = BuiltinArgs{args, argc}.Float();
-    if (CInstance* inst = Instance_Of(self)) inst->SetPathSpeed(Action_Relative(v, inst->path_speed));
-}
+QD_BUILTIN(F_ActionPathSpeed) { SetRelative<&CInstance::path_speed, &CInstance::SetPathSpeed>(self, argc, args); }
 // The two steps read their fourth argument differently: a boolean (above 0.5) and an integer above 0.
 QD_BUILTIN(F_ActionLinearStep) {
     BuiltinArgs a{args, argc};
