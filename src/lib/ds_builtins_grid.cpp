@@ -56,13 +56,7 @@ void CheckedSet(RValue& result, int argc, RValue* args, int mode) {
 }
 }  // namespace
 
-QD_BUILTIN(F_ds_grid_copy) {
-    CDS_Grid* dst = Get(DS_GridTable(), args, 0, argc);
-    if (!dst) return;
-    CDS_Grid* src = Get(DS_GridTable(), args, 1, argc);
-    if (!src) return;
-    dst->Copy(src);
-}
+QD_BUILTIN(F_ds_grid_copy) { StructCopy(DS_GridTable(), args, argc); }
 
 QD_BUILTIN(F_ds_grid_resize) {
     if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Resize(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int());
@@ -220,17 +214,9 @@ QD_BUILTIN(F_ds_grid_sort) {
     if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Sort(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Bool() ? 1 : -1);
 }
 
-QD_BUILTIN(F_ds_grid_write) {
-    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) ResultText(result, g->Write());
-}
+QD_BUILTIN(F_ds_grid_write) { StructWrite(result, DS_GridTable(), args, argc); }
 
-QD_BUILTIN(F_ds_grid_read) {
-    CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
-    if (!g) return;
-    const char* text = BuiltinArgs{args, argc}.At(1).Text();
-    if (!text) return;
-    g->Read(text, LegacyFlag(args, argc));
-}
+QD_BUILTIN(F_ds_grid_read) { StructRead(DS_GridTable(), args, argc); }
 
 // ---------------------------------------------------------------------------------------------
 // Direct cell access of compiled code
