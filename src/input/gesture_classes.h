@@ -180,9 +180,10 @@ protected:
     // At the gesture's start: the centre between the touches, the instances under it that handle any of
     // `events`, and the view that holds it.
     void StartAtCentre(const Pair& p, std::initializer_list<int32_t> events, float* cx, float* cy, int32_t* view);
-    // The 23-key map: gesture, touches, both positions, the stored centre, the two last values.
-    int32_t MakeEventMap(const Pair& p, float cx, float cy, int view, const char* const centreKeys[6],
-                         const char* lastKey1, double last1, const char* lastKey2, double last2) const;
+    // Queues an event of the gesture with its 23-key map: gesture, touches, both positions, the stored
+    // centre, the two last values.
+    void QueueEvent(int32_t type, const Pair& p, float cx, float cy, int view, const char* const centreKeys[6],
+                    const char* lastKey1, double last1, const char* lastKey2, double last2);
 };
 
 class CGesturePinch : public CTwoFingerGesture {

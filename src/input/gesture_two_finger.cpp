@@ -97,8 +97,8 @@ CTwoFingerGesture::Pair CTwoFingerGesture::Touches() const {
     return p;
 }
 
-int32_t CTwoFingerGesture::MakeEventMap(const Pair& p, float cx, float cy, int view, const char* const centreKeys[6],
-                                        const char* lastKey1, double last1, const char* lastKey2, double last2) const {
+void CTwoFingerGesture::QueueEvent(int32_t type, const Pair& p, float cx, float cy, int view, const char* const centreKeys[6],
+                                   const char* lastKey1, double last1, const char* lastKey2, double last2) {
     float r1x, r1y, g1x, g1y, r2x, r2y, g2x, g2y, rcx, rcy, gcx, gcy;
     PointToRoomAndGui(p.x1, p.y1, view, &r1x, &r1y, &g1x, &g1y);
     PointToRoomAndGui(p.x2, p.y2, view, &r2x, &r2y, &g2x, &g2y);
@@ -128,7 +128,7 @@ int32_t CTwoFingerGesture::MakeEventMap(const Pair& p, float cx, float cy, int v
         {lastKey1, last1},
         {lastKey2, last2},
     };
-    return Gesture_MakeMap(e, int(sizeof e / sizeof e[0]));
+    Gesture_Queue(type, Gesture_MakeMap(e, int(sizeof e / sizeof e[0])), instanceIds);
 }
 
 void CTwoFingerGesture::StartAtCentre(const Pair& p, std::initializer_list<int32_t> events, float* cx, float* cy,
@@ -148,8 +148,7 @@ void CTwoFingerGesture::StartAtCentre(const Pair& p, std::initializer_list<int32
 
 void CGesturePinch::Queue(int32_t type, const Pair& p, double relative, double absolute) {
     static const char* const kCentre[6] = {"midpointX", "midpointY", "rawmidpointX", "rawmidpointY", "guimidpointX", "guimidpointY"};
-    const int32_t map = MakeEventMap(p, midX, midY, view, kCentre, "relativescale", relative, "absolutescale", absolute);
-    Gesture_Queue(type, map, instanceIds);
+    QueueEvent(type, p, midX, midY, view, kCentre, "relativescale", relative, "absolutescale", absolute);
 }
 
 void CGesturePinch::Process(int64_t) {
@@ -218,8 +217,7 @@ void DetectPinches(int64_t now) {
 
 void CGestureRotate::Queue(int32_t type, const Pair& p, double relative, double absolute) {
     static const char* const kCentre[6] = {"pivotX", "pivotY", "rawpivotX", "rawpivotY", "guipivotX", "guipivotY"};
-    const int32_t map = MakeEventMap(p, pivotX, pivotY, view, kCentre, "relativeangle", relative, "absoluteangle", absolute);
-    Gesture_Queue(type, map, instanceIds);
+    QueueEvent(type, p, pivotX, pivotY, view, kCentre, "relativeangle", relative, "absoluteangle", absolute);
 }
 
 void CGestureRotate::Process(int64_t) {
