@@ -394,6 +394,18 @@ void Activate(CInstance* self, CInstance* other) {
     }
 }
 
+// Heads from (x, y) for the goal (g0, g1) beside the player at (p0, p1): along a path round the walls when
+// a wall stands between the companion and the player, else straight.
+void GoNearPlayer(CInstance* self, CInstance* other, double x, double y, double p0, double p1, double g0, double g1) {
+    if (WallOnLine(self, other, x, y, p0, p1)) {
+        const RValue pathNeutral = *Game_SelfVar(self, gamevar::pathNeutral);
+        GridPath(self, other, pathNeutral, x, y, g0, g1);
+        FillNodes(self, other, pathNeutral);
+    } else {
+        SingleNode(self, other, g0, g1);
+    }
+}
+
 // The enemy the companion is set on, for the fighting modes.
 struct Enemy {
     double id = 0;
@@ -465,13 +477,7 @@ void Defensive(CInstance* self, CInstance* other) {
     SetVar(self, gamevar::state, Var(self, gamevar::useState));
     const double g0 = p0 + Math_LengthDirX(22, dir), g1 = p1 + Math_LengthDirY(22, dir);
     const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
-    if (WallOnLine(self, other, x, y, p0, p1)) {
-        const RValue pathNeutral = *Game_SelfVar(self, gamevar::pathNeutral);
-        GridPath(self, other, pathNeutral, x, y, g0, g1);
-        FillNodes(self, other, pathNeutral);
-    } else {
-        SingleNode(self, other, g0, g1);
-    }
+    GoNearPlayer(self, other, x, y, p0, p1, g0, g1);
     RValue shield(kObjCompShield), r;
     Game_CallDirect(F_InstanceExists, "instance_exists", self, other, r, {&shield});
     if (!Game_Truth(r) && Game_Gt(Var(self, gamevar::shieldStrength), 0)) {
@@ -514,13 +520,7 @@ void FollowPlayer(CInstance* self, CInstance* other) {
     double g0 = p0 - xs * 18, g1 = p1 - 20;
     if (WallInRectangle(self, other, p0, p1, g0 - xs * 8, g1)) g0 = p0, g1 = p1 - 20;
     const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
-    if (WallOnLine(self, other, x, y, p0, p1)) {
-        const RValue pathNeutral = *Game_SelfVar(self, gamevar::pathNeutral);
-        GridPath(self, other, pathNeutral, x, y, g0, g1);
-        FillNodes(self, other, pathNeutral);
-    } else {
-        SingleNode(self, other, g0, g1);
-    }
+    GoNearPlayer(self, other, x, y, p0, p1, g0, g1);
 }
 
 void Move(CInstance* self, CInstance* other) {
