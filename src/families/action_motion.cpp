@@ -147,25 +147,23 @@ QD_BUILTIN(F_ActionPathPosition) {
     SetRelative<&CInstance::path_position, &CInstance::SetPathPosition>(self, argc, args);
 }
 QD_BUILTIN(F_ActionPathSpeed) { SetRelative<&CInstance::path_speed, &CInstance::SetPathSpeed>(self, argc, args); }
-// The two steps read their fourth argument differently: a boolean (above 0.5) and an integer above 0.
-QD_BUILTIN(F_ActionLinearStep) {
+namespace {
+// The step actions: x, y, the step and whether every instance blocks. The two read that fourth argument
+// differently: the linear step as a boolean (above 0.5), the potential step as an integer above 0.
+void StepAction(CInstance* self, int argc, RValue* args, bool potential) {
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float(), step = a.Float();
-    const bool all = a.Bool();
+    const bool all = potential ? a.Int() > 0 : a.Bool();
     CInstance* inst = Instance_Of(self);
     if (!inst) return;
     const ActionPoint p(inst, x, y);
-    Motion_LinearStep(inst, p.x, p.y, step, kAllInstances, all);
+    if (potential) Motion_PotentialStep(inst, p.x, p.y, step, kAllInstances, all);
+    else Motion_LinearStep(inst, p.x, p.y, step, kAllInstances, all);
 }
-QD_BUILTIN(F_ActionPotentialStep) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float(), step = a.Float();
-    const bool all = a.Int() > 0;
-    CInstance* inst = Instance_Of(self);
-    if (!inst) return;
-    const ActionPoint p(inst, x, y);
-    Motion_PotentialStep(inst, p.x, p.y, step, kAllInstances, all);
-}
+}  // namespace
+
+QD_BUILTIN(F_ActionLinearStep) { StepAction(self, argc, args, false); }
+QD_BUILTIN(F_ActionPotentialStep) { StepAction(self, argc, args, true); }
 
 // ---- instances ----
 QD_BUILTIN(F_ActionCreateObject) {
