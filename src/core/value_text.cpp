@@ -160,8 +160,8 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
     --s_print.printDepth;
 }
 
-char* RValue_ToNewText(const RValue* v) {
-    size_t cap = 16;
+char* RValue_ToNewText(const RValue* v, size_t capacity) {
+    size_t cap = capacity > 0 ? capacity : 1;
     char* start = static_cast<char*>(QD_ALLOC(cap, false));
     start[0] = 0;
     char* cursor = start;
