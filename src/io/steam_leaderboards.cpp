@@ -302,13 +302,8 @@ void Download(RValue& result, int argc, RValue* args, int32_t requestType, bool 
                                         nullptr, nullptr, false);
     record->requestState = kAsyncCreated;
     const int32_t id = record->requestId;
-    QueuedLeaderboardOp op;
-    op.name = name;
-    op.requestType = requestType;
-    op.rangeStart = start;
-    op.rangeEnd = end;
-    op.recordId = id;
-    StartOrQueue(std::move(op));
+    StartOrQueue({.name = name, .upload = false, .requestType = requestType, .score = 0, .rangeStart = start,
+                  .rangeEnd = end, .recordId = id, .postId = 0, .details = {}});
     RValue_SetReal(&result, id);
 }
 
@@ -343,14 +338,8 @@ void Upload(RValue& result, int argc, RValue* args, bool withBuffer, bool withFo
     }
     const int32_t method = force ? 2 : 1;  // force update, else keep best
     const int32_t postId = g_Boards.nextPostId;
-    QueuedLeaderboardOp op;
-    op.name = name;
-    op.upload = true;
-    op.requestType = method;
-    op.score = score;
-    op.postId = postId;
-    op.details = std::move(details);
-    StartOrQueue(std::move(op));
+    StartOrQueue({.name = name, .upload = true, .requestType = method, .score = score, .rangeStart = 0, .rangeEnd = 0,
+                  .recordId = -1, .postId = postId, .details = std::move(details)});
     ++g_Boards.nextPostId;
     RValue_SetReal(&result, postId);
 }
