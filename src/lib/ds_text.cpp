@@ -57,6 +57,15 @@ void WriteValue(CStream* s, const RValue* v, int depth) {
 
 bool ReadArray(RValue* v, CStream* s, int mode, int depth);
 
+// A number of that kind word: a real (or boolean), a 32-bit or a 64-bit integer.
+bool ReadNumber(RValue* v, CStream* s, uint32_t word) {
+    v->kind = word;
+    if (word == VALUE_INT32) v->v32 = s->ReadInteger();
+    else if (word == VALUE_INT64) v->v64 = s->ReadInteger64();
+    else v->val = s->ReadReal();
+    return true;
+}
+
 void ReadText(RValue* v, CStream* s) {
     char* text = nullptr;
     s->ReadString(&text);
@@ -74,10 +83,7 @@ bool ReadValue(RValue* v, CStream* s, int mode, int depth) {
         return true;
     }
     switch (word) {
-    case VALUE_REAL:
-        v->kind = word;
-        v->val = s->ReadReal();
-        return true;
+    case VALUE_REAL: return ReadNumber(v, s, word);
     case VALUE_STRING:
         ReadText(v, s);
         return true;
@@ -93,9 +99,8 @@ bool ReadValue(RValue* v, CStream* s, int mode, int depth) {
     }
     switch (word) {
     case VALUE_BOOL:
-        v->kind = word;
-        v->val = s->ReadReal();
-        return true;
+    case VALUE_INT32:
+    case VALUE_INT64: return ReadNumber(v, s, word);
     case VALUE_PTR:
         // The address is read past but never taken: a pointer read from text is null.
         (void)s->ReadInteger64();
@@ -103,14 +108,6 @@ bool ReadValue(RValue* v, CStream* s, int mode, int depth) {
         v->ptr = nullptr;
         return true;
     case VALUE_UNDEFINED: return true;
-    case VALUE_INT32:
-        v->kind = word;
-        v->v32 = s->ReadInteger();
-        return true;
-    case VALUE_INT64:
-        v->kind = word;
-        v->v64 = s->ReadInteger64();
-        return true;
     default:
         DebugConsole()->Output("Attempting to ReadValue for unsupported type %d\n", static_cast<int32_t>(word));
         return true;  // undefined
