@@ -46,6 +46,20 @@ template <typename T>
 void StructClear(const DsIndexTable<T>& table, const RValue* args, int argc) {
     if (T* s = Get(table, args, 0, argc)) s->Clear();
 }
+// ds_list_add, ds_stack_push and ds_queue_enqueue: every argument after the first goes into the structure
+// the first names, which is looked up again for each (the caller has checked that there is a value).
+template <typename T, typename Store>
+void StoreEach(const DsIndexTable<T>& table, const RValue* args, int argc, Store store) {
+    const int32_t index = BuiltinArgs{args, argc}.Int();
+    for (int i = 1; i < argc; ++i) {
+        T* s = table.Get(index);
+        if (!s) {
+            Ds_ReportBadIndex();
+            return;
+        }
+        store(s, args[i]);
+    }
+}
 // The second argument's content into the first.
 template <typename T>
 void StructCopy(const DsIndexTable<T>& table, const RValue* args, int argc) {

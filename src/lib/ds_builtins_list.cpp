@@ -24,15 +24,7 @@ QD_BUILTIN(F_ds_list_add) {
         Ds_ReportBadIndex();
         return;
     }
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    for (int i = 1; i < argc; ++i) {
-        CDS_List* l = DS_ListTable().Get(index);
-        if (!l) {
-            Ds_ReportBadIndex();
-            return;
-        }
-        l->Add(args[i]);
-    }
+    StoreEach(DS_ListTable(), args, argc, [](CDS_List* l, const RValue& v) { l->Add(v); });
 }
 
 QD_BUILTIN(F_ds_list_insert) {

@@ -20,15 +20,7 @@ QD_BUILTIN(F_ds_stack_push) {
         Ds_ReportBadIndex();
         return;
     }
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    for (int i = 1; i < argc; ++i) {
-        CDS_Stack* s = DS_StackTable().Get(index);
-        if (!s) {
-            Ds_ReportBadIndex();
-            return;
-        }
-        s->Push(args[i]);
-    }
+    StoreEach(DS_StackTable(), args, argc, [](CDS_Stack* s, const RValue& v) { s->Push(v); });
 }
 
 QD_BUILTIN(F_ds_stack_pop) {
@@ -56,15 +48,7 @@ QD_BUILTIN(F_ds_queue_empty) { StructEmpty(result, DS_QueueTable(), args, argc);
 
 QD_BUILTIN(F_ds_queue_enqueue) {
     if (argc < 2) return;
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    for (int i = 1; i < argc; ++i) {
-        CDS_Queue* q = DS_QueueTable().Get(index);
-        if (!q) {
-            Ds_ReportBadIndex();
-            return;
-        }
-        q->Enqueue(args[i]);
-    }
+    StoreEach(DS_QueueTable(), args, argc, [](CDS_Queue* q, const RValue& v) { q->Enqueue(v); });
 }
 
 QD_BUILTIN(F_ds_queue_dequeue) {
