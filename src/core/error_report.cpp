@@ -87,6 +87,19 @@ void EndAfterFatal(int status) {
 }
 }  // namespace
 
+namespace {
+// A fatal report of a formatted message (cut at the limit; no format gives an empty message), then the
+// end of the run.
+void ReportFatal(const char* format, va_list ap) {
+    char buf[kMessageLimit + 1];
+    // (No empty literal as the format: clang warns of it.)
+    if (format) vsnprintf(buf, sizeof buf, format, ap);
+    else buf[0] = '\0';
+    Error_Report(buf, true);
+    EndAfterFatal(kExitFatalError);
+}
+}  // namespace
+
 RefString* Error_LastHolder() { return g_Error.lastHolder; }
 void Error_SetLastHolder(RefString* holder) {
     if (holder) holder->Retain();
@@ -207,15 +220,10 @@ void Error_Fatal(const char* format, ...) {
         g_Error.flag = true;
         return;
     }
-    char buf[kMessageLimit + 1];
     va_list ap;
     va_start(ap, format);
-    // (No empty literal as the format: clang warns of it.)
-    if (format) vsnprintf(buf, sizeof buf, format, ap);
-    else buf[0] = '\0';
+    ReportFatal(format, ap);
     va_end(ap);
-    Error_Report(buf, true);
-    EndAfterFatal(kExitFatalError);
 }
 
 void Error_LoadFatal(const char* text) {
@@ -233,13 +241,8 @@ void VM_Error(void* frame, const char* format, ...) {
         VM_StopFrame(frame);
         return;
     }
-    char buf[kMessageLimit + 1];
     va_list ap;
     va_start(ap, format);
-    // (No empty literal as the format: clang warns of it.)
-    if (format) vsnprintf(buf, sizeof buf, format, ap);
-    else buf[0] = '\0';
+    ReportFatal(format, ap);
     va_end(ap);
-    Error_Report(buf, true);
-    EndAfterFatal(kExitFatalError);
 }

@@ -58,15 +58,13 @@ void AppendInt(char** cursor, char** start, size_t* cap, int64_t v) {
 // The object's own visit stamp is the collector's mark, so the printer keeps its cycle check in its path.
 void AppendObject(char** cursor, char** start, size_t* cap, QDObjectBase* obj) {
     if (OnPrintPath(obj) || s_print.toStringDepth >= kMaxToStringDepth || JS_ExceptionInFlight()) return;
-    RValue method;
-    method.kind = VALUE_UNDEFINED;
+    RValue method = RValue::Undefined();
     JS_Get(obj, &method, "toString");
     if ((method.kind & KIND_MASK) != VALUE_OBJECT || !JS_IsFunctionObject(method.pObj)) {
         RValue_ReleaseToUndefined(&method);
         return;
     }
-    RValue result;
-    result.kind = VALUE_UNDEFINED;
+    RValue result = RValue::Undefined();
     // The call may print values of its own: those are prints of their own, with the cycle path kept.
     const int32_t depth = s_print.printDepth;
     const uint32_t outer = s_print.outerStamp;
@@ -162,8 +160,8 @@ void RValue_ToText(char** cursor, char** start, size_t* cap, const RValue* v) {
     --s_print.printDepth;
 }
 
-char* RValue_ToNewText(const RValue* v) {
-    size_t cap = 16;
+char* RValue_ToNewText(const RValue* v, size_t capacity) {
+    size_t cap = capacity > 0 ? capacity : 1;
     char* start = static_cast<char*>(QD_ALLOC(cap, false));
     start[0] = 0;
     char* cursor = start;

@@ -9,6 +9,7 @@
 void RValue_ToText(char** cursor, char** start, size_t* capacity, const RValue* v);
 void ValueText_Append(char** cursor, char** start, size_t* capacity, const char* text);
 
-// A new memory-manager text of the value (caller frees with MemoryManager_Free).
-char* RValue_ToNewText(const RValue* v);
+// A new memory-manager text of the value (caller frees with MemoryManager_Free), built in a block that
+// starts at `capacity` bytes (a caller that expects long texts saves the block's growth).
+char* RValue_ToNewText(const RValue* v, size_t capacity = 16);
 

@@ -54,14 +54,17 @@ QD_BUILTIN(F_ActionSetMotion) {
     inst->SetSpeed(speed);
 }
 
-QD_BUILTIN(F_ActionSetHspeed) {
+namespace {
+// The actions that set one value of the instance through its setter (added to the value in relative mode).
+template <float CInstance::*Field, void (CInstance::*Setter)(float)>
+void SetRelative(CInstance* self, int argc, RValue* args) {
     const float v = BuiltinArgs{args, argc}.Float();
-    if (CInstance* inst = Instance_Of(self)) inst->SetHspeed(Action_Relative(v, inst->hspeed));
+    if (CInstance* inst = Instance_Of(self)) (inst->*Setter)(Action_Relative(v, inst->*Field));
 }
-QD_BUILTIN(F_ActionSetVspeed) {
-    const float v = BuiltinArgs{args, argc}.Float();
-    if (CInstance* inst = Instance_Of(self)) inst->SetVspeed(Action_Relative(v, inst->vspeed));
-}
+}  // namespace
+
+QD_BUILTIN(F_ActionSetHspeed) { SetRelative<&CInstance::hspeed, &CInstance::SetHspeed>(self, argc, args); }
+QD_BUILTIN(F_ActionSetVspeed) { SetRelative<&CInstance::vspeed, &CInstance::SetVspeed>(self, argc, args); }
 QD_BUILTIN(F_ActionSetGravity) {
     BuiltinArgs a{args, argc};
     const float direction = a.Float(), amount = a.Float();
@@ -141,32 +144,26 @@ QD_BUILTIN(F_ActionPathEnd) {
     if (CInstance* inst = Instance_Of(self)) Instance_StartPath(inst, -1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 QD_BUILTIN(F_ActionPathPosition) {
-    const float v = BuiltinArgs{args, argc}.Float();
-    if (CInstance* inst = Instance_Of(self)) inst->SetPathPosition(Action_Relative(v, inst->path_position));
+    SetRelative<&CInstance::path_position, &CInstance::SetPathPosition>(self, argc, args);
 }
-QD_BUILTIN(F_ActionPathSpeed) {
-    const float v = BuiltinArgs{args, argc}.Float();
-    if (CInstance* inst = Instance_Of(self)) inst->SetPathSpeed(Action_Relative(v, inst->path_speed));
-}
-// The two steps read their fourth argument differently: a boolean (above 0.5) and an integer above 0.
-QD_BUILTIN(F_ActionLinearStep) {
+QD_BUILTIN(F_ActionPathSpeed) { SetRelative<&CInstance::path_speed, &CInstance::SetPathSpeed>(self, argc, args); }
+namespace {
+// The step actions: x, y, the step and whether every instance blocks. The two read that fourth argument
+// differently: the linear step as a boolean (above 0.5), the potential step as an integer above 0.
+void StepAction(CInstance* self, int argc, RValue* args, bool potential) {
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float(), step = a.Float();
-    const bool all = a.Bool();
+    const bool all = potential ? a.Int() > 0 : a.Bool();
     CInstance* inst = Instance_Of(self);
     if (!inst) return;
     const ActionPoint p(inst, x, y);
-    Motion_LinearStep(inst, p.x, p.y, step, kAllInstances, all);
+    if (potential) Motion_PotentialStep(inst, p.x, p.y, step, kAllInstances, all);
+    else Motion_LinearStep(inst, p.x, p.y, step, kAllInstances, all);
 }
-QD_BUILTIN(F_ActionPotentialStep) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float(), step = a.Float();
-    const bool all = a.Int() > 0;
-    CInstance* inst = Instance_Of(self);
-    if (!inst) return;
-    const ActionPoint p(inst, x, y);
-    Motion_PotentialStep(inst, p.x, p.y, step, kAllInstances, all);
-}
+}  // namespace
+
+QD_BUILTIN(F_ActionLinearStep) { StepAction(self, argc, args, false); }
+QD_BUILTIN(F_ActionPotentialStep) { StepAction(self, argc, args, true); }
 
 // ---- instances ----
 QD_BUILTIN(F_ActionCreateObject) {

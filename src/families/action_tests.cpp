@@ -133,23 +133,23 @@ QD_BUILTIN(F_ActionIfVariable) {
     }
 }
 
-QD_BUILTIN(F_ActionIfScore) {
+namespace {
+// The tests of a real game value (score, health) against the value and operation given.
+void IfReal(RValue& result, int argc, RValue* args, double current) {
     BuiltinArgs a{args, argc};
     const double value = a.Real();
     const int32_t operation = a.Int();
-    Answer(result, Compared(Run_Score(), value, operation));
+    Answer(result, Compared(current, value, operation));
 }
+}  // namespace
+
+QD_BUILTIN(F_ActionIfScore) { IfReal(result, argc, args, Run_Score()); }
 QD_BUILTIN(F_ActionIfLife) {
     BuiltinArgs a{args, argc};
     const int32_t value = a.Int(), operation = a.Int();
     Answer(result, Compared(int32_t(Run_Lives()), value, operation));
 }
-QD_BUILTIN(F_ActionIfHealth) {
-    BuiltinArgs a{args, argc};
-    const double value = a.Real();
-    const int32_t operation = a.Int();
-    Answer(result, Compared(Run_Health(), value, operation));
-}
+QD_BUILTIN(F_ActionIfHealth) { IfReal(result, argc, args, Run_Health()); }
 
 QD_BUILTIN(F_ActionIfSound) {
     const int32_t sound = BuiltinArgs{args, argc}.Int();
@@ -173,11 +173,10 @@ QD_BUILTIN(F_ActionExecuteScript) {
     for (RValue& v : values) {
         const RValue* given = a.Value();
         if (given) v = *given;
-        else v.kind = VALUE_UNDEFINED;
+        else v = RValue::Undefined();
     }
     if (!Script_Exists(script)) return;
-    RValue local;
-    local.kind = VALUE_UNDEFINED;
+    RValue local = RValue::Undefined();
     Script_Perform(script, self, other, kScriptArgs, &local, values);
     RValue_ReleaseToUndefined(&result);
     result = local;

@@ -107,6 +107,18 @@ bool VertexRange(const char* name, const CVertexBuffer& vb, int32_t start, int32
     return true;
 }
 
+// The vertex buffer a new byte buffer copies from, with the new buffer's alignment in range; null after the
+// message.
+const CVertexBuffer* CopySource(const char* name, int32_t handle, int32_t alignment, const CVertexFormat** format) {
+    const CVertexBuffer* vb = SourceVertexBuffer(name, handle, "Specified vertex buffer doesn't exist.", "create buffer from", format);
+    if (!vb) return nullptr;
+    if (alignment < 1 || alignment > 1024) {
+        Report(name, "Illegal alignment size");
+        return nullptr;
+    }
+    return vb;
+}
+
 // A byte buffer holding vertices of a vertex buffer: its id, or -1 after the message.
 int32_t NewBufferFromVertices(const CVertexBuffer& vb, int64_t offset, int64_t bytes, int32_t kind, int32_t alignment) {
     const int32_t id = Buffer_Create(bytes, kind, alignment);
@@ -126,12 +138,8 @@ QD_BUILTIN(F_BufferCreateFromVertexBuffer) {
     BuiltinArgs a{args, argc};
     const int32_t handle = a.Int(), kind = a.Int(), alignment = a.Int();
     const CVertexFormat* f = nullptr;
-    const CVertexBuffer* vb = SourceVertexBuffer(name, handle, "Specified vertex buffer doesn't exist.", "create buffer from", &f);
+    const CVertexBuffer* vb = CopySource(name, handle, alignment, &f);
     if (!vb) return;
-    if (alignment < 1 || alignment > 1024) {
-        Report(name, "Illegal alignment size");
-        return;
-    }
     const int64_t bytes = f ? std::min<int64_t>(int64_t(vb->vertexCount) * f->stride, VertexBytes(*vb)) : VertexBytes(*vb);
     const int32_t id = NewBufferFromVertices(*vb, 0, bytes, kind, alignment);
     if (id >= 0) RValue_SetReal(&result, id);
@@ -144,12 +152,8 @@ QD_BUILTIN(F_BufferCreateFromVertexBufferExt) {
     const int32_t handle = a.Int(), kind = a.Int(), alignment = a.Int(), start = a.Int();
     int32_t count = a.Int();
     const CVertexFormat* f = nullptr;
-    const CVertexBuffer* vb = SourceVertexBuffer(name, handle, "Specified vertex buffer doesn't exist.", "create buffer from", &f);
+    const CVertexBuffer* vb = CopySource(name, handle, alignment, &f);
     if (!vb) return;
-    if (alignment < 1 || alignment > 1024) {
-        Report(name, "Illegal alignment size");
-        return;
-    }
     if (!VertexRange(name, *vb, start, &count)) return;
     if (!f || f->stride <= 0) {
         Report(name, "vertex format is invalid.");

@@ -138,9 +138,7 @@ void WriteMap(DebugPacket& out, int32_t index, int32_t start) {
         // The answers of login dialogs hold passwords: their values never leave the runner.
         const char* key = e.key.Kind() == VALUE_STRING ? RValue_GetText(&e.key) : nullptr;
         if (key && std::strcmp(key, "password") == 0) {
-            RValue hidden;
-            hidden.kind = VALUE_UNDEFINED;
-            Debug_WriteRValue(out, hidden);
+            Debug_WriteRValue(out, RValue::Undefined());
         } else {
             Debug_WriteRValue(out, e.value);
         }

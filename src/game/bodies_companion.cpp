@@ -394,16 +394,45 @@ void Activate(CInstance* self, CInstance* other) {
     }
 }
 
-void Aggressive(CInstance* self, CInstance* other) {
+// Heads from (x, y) for the goal (g0, g1) beside the player at (p0, p1): along a path round the walls when
+// a wall stands between the companion and the player, else straight.
+void GoNearPlayer(CInstance* self, CInstance* other, double x, double y, double p0, double p1, double g0, double g1) {
+    if (WallOnLine(self, other, x, y, p0, p1)) {
+        const RValue pathNeutral = *Game_SelfVar(self, gamevar::pathNeutral);
+        GridPath(self, other, pathNeutral, x, y, g0, g1);
+        FillNodes(self, other, pathNeutral);
+    } else {
+        SingleNode(self, other, g0, g1);
+    }
+}
+
+// The enemy the companion is set on, for the fighting modes.
+struct Enemy {
+    double id = 0;
+    double x = 0, y = 0;
+    double distance = 0;  // from the companion
+};
+
+// The companion's target while it is a live enemy; otherwise the companion goes back to following (state 0).
+bool TargetEnemy(CInstance* self, CInstance* other, Enemy* enemy) {
     const double target = Var(self, gamevar::target);
     if (!LiveOfKind(self, other, target, kObjEnemyParent)) {
         SetVar(self, gamevar::state, 0);
-        return;
+        return false;
     }
-    const double t0 = BuiltinOf(target, gamevar::x), t1 = BuiltinOf(target, gamevar::y);
-    const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
+    enemy->id = target;
+    enemy->x = BuiltinOf(target, gamevar::x);
+    enemy->y = BuiltinOf(target, gamevar::y);
     RValue targetId(target);
-    const double dist = CallReal(self, other, gamefn::distance_to_object, {&targetId});
+    enemy->distance = CallReal(self, other, gamefn::distance_to_object, {&targetId});
+    return true;
+}
+
+void Aggressive(CInstance* self, CInstance* other) {
+    Enemy enemy;
+    if (!TargetEnemy(self, other, &enemy)) return;
+    const double target = enemy.id, t0 = enemy.x, t1 = enemy.y, dist = enemy.distance;
+    const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
     const bool sight = !WallOnLine(self, other, x, y, t0, t1);
     const double dy = FlankDy(OtherVar(target, gamevar::type));
     const double side = Math_Sign(BuiltinOf(kObjPlayer, gamevar::x) - t0);
@@ -429,17 +458,14 @@ void Aggressive(CInstance* self, CInstance* other) {
 }
 
 void Defensive(CInstance* self, CInstance* other) {
-    const double target = Var(self, gamevar::target);
-    if (!LiveOfKind(self, other, target, kObjEnemyParent)) {
+    Enemy enemy;
+    if (!TargetEnemy(self, other, &enemy)) {
         // With no live enemy to guard against the companion goes back to following, as in the other modes.
-        SetVar(self, gamevar::state, 0);
         CloseShields(self, other);
         return;
     }
-    const double t0 = BuiltinOf(target, gamevar::x), t1 = BuiltinOf(target, gamevar::y);
+    const double t0 = enemy.x, t1 = enemy.y, dist = enemy.distance;
     const double p0 = BuiltinOf(kObjPlayer, gamevar::x), p1 = BuiltinOf(kObjPlayer, gamevar::y);
-    RValue targetId(target);
-    const double dist = CallReal(self, other, gamefn::distance_to_object, {&targetId});
     const bool sight = !WallOnLine(self, other, p0, p1, t0, t1);
     const float dir = Math_PointDirection(float(p0), float(p1), float(t0), float(t1));
     if (!(sight && Game_Lt(dist, 150))) {
@@ -451,13 +477,7 @@ void Defensive(CInstance* self, CInstance* other) {
     SetVar(self, gamevar::state, Var(self, gamevar::useState));
     const double g0 = p0 + Math_LengthDirX(22, dir), g1 = p1 + Math_LengthDirY(22, dir);
     const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
-    if (WallOnLine(self, other, x, y, p0, p1)) {
-        const RValue pathNeutral = *Game_SelfVar(self, gamevar::pathNeutral);
-        GridPath(self, other, pathNeutral, x, y, g0, g1);
-        FillNodes(self, other, pathNeutral);
-    } else {
-        SingleNode(self, other, g0, g1);
-    }
+    GoNearPlayer(self, other, x, y, p0, p1, g0, g1);
     RValue shield(kObjCompShield), r;
     Game_CallDirect(F_InstanceExists, "instance_exists", self, other, r, {&shield});
     if (!Game_Truth(r) && Game_Gt(Var(self, gamevar::shieldStrength), 0)) {
@@ -500,13 +520,7 @@ void FollowPlayer(CInstance* self, CInstance* other) {
     double g0 = p0 - xs * 18, g1 = p1 - 20;
     if (WallInRectangle(self, other, p0, p1, g0 - xs * 8, g1)) g0 = p0, g1 = p1 - 20;
     const double x = Builtin(self, gamevar::x), y = Builtin(self, gamevar::y);
-    if (WallOnLine(self, other, x, y, p0, p1)) {
-        const RValue pathNeutral = *Game_SelfVar(self, gamevar::pathNeutral);
-        GridPath(self, other, pathNeutral, x, y, g0, g1);
-        FillNodes(self, other, pathNeutral);
-    } else {
-        SingleNode(self, other, g0, g1);
-    }
+    GoNearPlayer(self, other, x, y, p0, p1, g0, g1);
 }
 
 void Move(CInstance* self, CInstance* other) {

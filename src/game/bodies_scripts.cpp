@@ -27,11 +27,7 @@ constexpr double kGpAxisLH = 32785, kGpAxisLV = 32786, kGpAxisRH = 32787, kGpAxi
 
 // Argument i; a missing one reads as undefined.
 const RValue& Arg(int argc, RValue** args, int i) {
-    static const RValue kUndefined = [] {
-        RValue v;
-        v.kind = VALUE_UNDEFINED;
-        return v;
-    }();
+    static const RValue kUndefined = RValue::Undefined();
     return i < argc && args[i] ? *args[i] : kUndefined;
 }
 double ArgReal(int argc, RValue** args, int i) { return Game_Real(Arg(argc, args, i)); }

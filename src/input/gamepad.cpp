@@ -363,29 +363,29 @@ QD_BUILTIN(F_GamepadGetButtonThreshold) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, p ? p->threshold : 0);
 }
-QD_BUILTIN(F_GamepadSetButtonThreshold) {
+namespace {
+// The pad settings that are a fraction from 0 to 1; a value outside that range is refused with `refusal`.
+void SetFraction(RValue* args, int argc, float CGamepad::*setting, const char* refusal) {
     CGamepad* p = PadArg(args, argc);
     if (!p) return;
-    const double t = BuiltinArgs{args, argc}.At(1).Real();
-    if (t < 0 || t > 1) {
-        Error_Show("Button threshold is outside the accepted range", false);
+    const double v = BuiltinArgs{args, argc}.At(1).Real();
+    if (v < 0 || v > 1) {
+        Error_Show(refusal, false);
         return;
     }
-    p->threshold = float(t);
+    p->*setting = float(v);
+}
+}  // namespace
+
+QD_BUILTIN(F_GamepadSetButtonThreshold) {
+    SetFraction(args, argc, &CGamepad::threshold, "Button threshold is outside the accepted range");
 }
 QD_BUILTIN(F_GamepadGetAxisDeadzone) {
     CGamepad* p = PadArg(args, argc);
     RValue_SetReal(&result, p ? p->deadZone : 0);
 }
 QD_BUILTIN(F_GamepadSetAxisDeadzone) {
-    CGamepad* p = PadArg(args, argc);
-    if (!p) return;
-    const double d = BuiltinArgs{args, argc}.At(1).Real();
-    if (d < 0 || d > 1) {
-        Error_Show("Axis dead zone is outside the accepted range", false);
-        return;
-    }
-    p->deadZone = float(d);
+    SetFraction(args, argc, &CGamepad::deadZone, "Axis dead zone is outside the accepted range");
 }
 QD_BUILTIN(F_GamepadButtonCount) {
     CGamepad* p = PadArg(args, argc);

@@ -2,6 +2,7 @@
 // the lookups of positions and instances. Internal to the gesture code.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -176,9 +177,13 @@ protected:
         bool ended = false;
     };
     Pair Touches() const;
-    // The 23-key map: gesture, touches, both positions, the stored centre, the two last values.
-    int32_t MakeEventMap(const Pair& p, float cx, float cy, int view, const char* const centreKeys[6],
-                         const char* lastKey1, double last1, const char* lastKey2, double last2) const;
+    // At the gesture's start: the centre between the touches, the instances under it that handle any of
+    // `events`, and the view that holds it.
+    void StartAtCentre(const Pair& p, std::initializer_list<int32_t> events, float* cx, float* cy, int32_t* view);
+    // Queues an event of the gesture with its 23-key map: gesture, touches, both positions, the stored
+    // centre, the two last values.
+    void QueueEvent(int32_t type, const Pair& p, float cx, float cy, int view, const char* const centreKeys[6],
+                    const char* lastKey1, double last1, const char* lastKey2, double last2);
 };
 
 class CGesturePinch : public CTwoFingerGesture {

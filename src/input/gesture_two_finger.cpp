@@ -97,8 +97,8 @@ CTwoFingerGesture::Pair CTwoFingerGesture::Touches() const {
     return p;
 }
 
-int32_t CTwoFingerGesture::MakeEventMap(const Pair& p, float cx, float cy, int view, const char* const centreKeys[6],
-                                        const char* lastKey1, double last1, const char* lastKey2, double last2) const {
+void CTwoFingerGesture::QueueEvent(int32_t type, const Pair& p, float cx, float cy, int view, const char* const centreKeys[6],
+                                   const char* lastKey1, double last1, const char* lastKey2, double last2) {
     float r1x, r1y, g1x, g1y, r2x, r2y, g2x, g2y, rcx, rcy, gcx, gcy;
     PointToRoomAndGui(p.x1, p.y1, view, &r1x, &r1y, &g1x, &g1y);
     PointToRoomAndGui(p.x2, p.y2, view, &r2x, &r2y, &g2x, &g2y);
@@ -128,29 +128,34 @@ int32_t CTwoFingerGesture::MakeEventMap(const Pair& p, float cx, float cy, int v
         {lastKey1, last1},
         {lastKey2, last2},
     };
-    return Gesture_MakeMap(e, int(sizeof e / sizeof e[0]));
+    Gesture_Queue(type, Gesture_MakeMap(e, int(sizeof e / sizeof e[0])), instanceIds);
+}
+
+void CTwoFingerGesture::StartAtCentre(const Pair& p, std::initializer_list<int32_t> events, float* cx, float* cy,
+                                      int32_t* view) {
+    *cx = float(p.x1 + p.x2) / 2.0f;
+    *cy = float(p.y1 + p.y2) / 2.0f;
+    const int32_t x = int32_t(*cx), y = int32_t(*cy);
+    bool append = false;  // the first event's instances replace the list
+    for (const int32_t event : events) {
+        CollectInstancesAtPoint(event, x, y, instanceIds, append);
+        append = true;
+    }
+    *view = Gesture_ViewAt(x, y);
 }
 
 // ---- pinch ----
 
 void CGesturePinch::Queue(int32_t type, const Pair& p, double relative, double absolute) {
     static const char* const kCentre[6] = {"midpointX", "midpointY", "rawmidpointX", "rawmidpointY", "guimidpointX", "guimidpointY"};
-    const int32_t map = MakeEventMap(p, midX, midY, view, kCentre, "relativescale", relative, "absolutescale", absolute);
-    Gesture_Queue(type, map, instanceIds);
+    QueueEvent(type, p, midX, midY, view, kCentre, "relativescale", relative, "absolutescale", absolute);
 }
 
 void CGesturePinch::Process(int64_t) {
     const Pair p = Touches();
     if (state == 0) {
-        midX = float(p.x1 + p.x2) / 2.0f;
-        midY = float(p.y1 + p.y2) / 2.0f;
-        const int32_t mx = int32_t(midX), my = int32_t(midY);
-        CollectInstancesAtPoint(GESTURE_PINCH_IN, mx, my, instanceIds, false);
-        CollectInstancesAtPoint(GESTURE_PINCH_OUT, mx, my, instanceIds, true);
-        CollectInstancesAtPoint(GESTURE_PINCH_START, mx, my, instanceIds, true);
-        CollectInstancesAtPoint(GESTURE_PINCH_END, mx, my, instanceIds, true);
+        StartAtCentre(p, {GESTURE_PINCH_IN, GESTURE_PINCH_OUT, GESTURE_PINCH_START, GESTURE_PINCH_END}, &midX, &midY, &view);
         initialDistance = previousDistance = DistanceInInches(float(p.x2 - p.x1), float(p.y2 - p.y1));
-        view = Gesture_ViewAt(mx, my);
         Queue(GESTURE_PINCH_START, p, 1.0, 1.0);
         state = 1;
         return;
@@ -212,8 +217,7 @@ void DetectPinches(int64_t now) {
 
 void CGestureRotate::Queue(int32_t type, const Pair& p, double relative, double absolute) {
     static const char* const kCentre[6] = {"pivotX", "pivotY", "rawpivotX", "rawpivotY", "guipivotX", "guipivotY"};
-    const int32_t map = MakeEventMap(p, pivotX, pivotY, view, kCentre, "relativeangle", relative, "absoluteangle", absolute);
-    Gesture_Queue(type, map, instanceIds);
+    QueueEvent(type, p, pivotX, pivotY, view, kCentre, "relativeangle", relative, "absoluteangle", absolute);
 }
 
 void CGestureRotate::Process(int64_t) {
@@ -223,14 +227,8 @@ void CGestureRotate::Process(int64_t) {
     float angle = 0.0f;
     const bool apart = a && b && PairAngle(a->nx, a->ny, b->nx, b->ny, &angle);
     if (state == 0) {
-        pivotX = float(p.x1 + p.x2) / 2.0f;
-        pivotY = float(p.y1 + p.y2) / 2.0f;
-        const int32_t px = int32_t(pivotX), py = int32_t(pivotY);
-        CollectInstancesAtPoint(GESTURE_ROTATING, px, py, instanceIds, false);
-        CollectInstancesAtPoint(GESTURE_ROTATE_START, px, py, instanceIds, true);
-        CollectInstancesAtPoint(GESTURE_ROTATE_END, px, py, instanceIds, true);
+        StartAtCentre(p, {GESTURE_ROTATING, GESTURE_ROTATE_START, GESTURE_ROTATE_END}, &pivotX, &pivotY, &view);
         if (apart) initialAngle = previousAngle = angle;
-        view = Gesture_ViewAt(px, py);
         Queue(GESTURE_ROTATE_START, p, 0.0, 0.0);
         state = 1;
         return;

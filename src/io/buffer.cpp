@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -67,20 +68,8 @@ bool Encode(int32_t type, const RValue& value, std::string* out, bool fill = fal
     case eBuffer_S16: put(uint32_t(BuiltinArgs{&value, 1}.Int()), 2); break;
     case eBuffer_U32: put(fill ? uint32_t(BuiltinArgs{&value, 1}.Int()) : BuiltinArgs{&value, 1}.Uint(), 4); break;
     case eBuffer_S32: put(uint32_t(BuiltinArgs{&value, 1}.Int()), 4); break;
-    case eBuffer_F32: {
-        const float f = BuiltinArgs{&value, 1}.Float();
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        put(bits, 4);
-        break;
-    }
-    case eBuffer_F64: {
-        const double d = BuiltinArgs{&value, 1}.Real();
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        put(bits, 8);
-        break;
-    }
+    case eBuffer_F32: put(std::bit_cast<uint32_t>(BuiltinArgs{&value, 1}.Float()), 4); break;
+    case eBuffer_F64: put(std::bit_cast<uint64_t>(BuiltinArgs{&value, 1}.Real()), 8); break;
     case eBuffer_Bool: put(BuiltinArgs{&value, 1}.Bool() ? 1 : 0, 1); break;
     case eBuffer_U64: put(uint64_t(BuiltinArgs{&value, 1}.Int64()), 8); break;
     case eBuffer_String:
@@ -108,19 +97,8 @@ void Decode(int32_t type, const uint8_t* p, RValue* out) {
     case eBuffer_S16: RValue_SetInt32(out, int16_t(v)); break;
     case eBuffer_U32: RValue_SetInt64(out, int64_t(uint32_t(v))); break;
     case eBuffer_S32: RValue_SetInt32(out, int32_t(uint32_t(v))); break;
-    case eBuffer_F32: {
-        const uint32_t bits = uint32_t(v);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        RValue_SetReal(out, f);
-        break;
-    }
-    case eBuffer_F64: {
-        double d;
-        std::memcpy(&d, &v, 8);
-        RValue_SetReal(out, d);
-        break;
-    }
+    case eBuffer_F32: RValue_SetReal(out, std::bit_cast<float>(uint32_t(v))); break;
+    case eBuffer_F64: RValue_SetReal(out, std::bit_cast<double>(v)); break;
     case eBuffer_Bool: RValue_SetInt32(out, int32_t(v & 0xFF)); break;
     case eBuffer_U64: RValue_SetInt64(out, int64_t(v)); break;
     default: RValue_SetReal(out, 0.0); break;

@@ -248,31 +248,22 @@ QD_BUILTIN(F_BufferResize) {
     RValue_SetUndefined(&result);
 }
 
-QD_BUILTIN(F_BufferMd5) {
+namespace {
+// The texts made from a range of a buffer (its digests, its base64 form): buffer, offset, size. Undefined
+// when no text is made.
+void RangeText(RValue& result, int argc, RValue* args, void (IBuffer::*make)(RValue*, int64_t, int64_t)) {
     BuiltinArgs a{args, argc};
     IBuffer* b = BufferArg(a.Int());
     if (!b) return;
     const int32_t offset = a.Int(), size = a.Int();
     RValue_SetUndefined(&result);
-    b->MD5(&result, offset, size);
+    (b->*make)(&result, offset, size);
 }
+}  // namespace
 
-QD_BUILTIN(F_BufferSha1) {
-    BuiltinArgs a{args, argc};
-    IBuffer* b = BufferArg(a.Int());
-    if (!b) return;
-    const int32_t offset = a.Int(), size = a.Int();
-    RValue_SetUndefined(&result);
-    b->SHA1(&result, offset, size);
-}
-
-QD_BUILTIN(F_BufferBase64Encode) {
-    BuiltinArgs a{args, argc};
-    IBuffer* b = BufferArg(a.Int());
-    if (!b) return;
-    const int32_t offset = a.Int(), size = a.Int();
-    b->Base64Encode(&result, offset, size);
-}
+QD_BUILTIN(F_BufferMd5) { RangeText(result, argc, args, &IBuffer::MD5); }
+QD_BUILTIN(F_BufferSha1) { RangeText(result, argc, args, &IBuffer::SHA1); }
+QD_BUILTIN(F_BufferBase64Encode) { RangeText(result, argc, args, &IBuffer::Base64Encode); }
 
 QD_BUILTIN(F_BufferBase64Decode) {
     const char* text = BuiltinArgs{args, argc}.Text();

@@ -136,39 +136,39 @@ void File_ReleaseAll() {
     for (int i = 1; i < kEntries; ++i) CloseBinary(g_files.binary[i]);
 }
 
+namespace {
+// The start of every text-file open: a free entry, then where the named file opens (to read: the save area
+// or the bundle; to write: the save area) and the name it is shown by. False, with the result -1 after the
+// report, when it cannot be opened.
+bool TextOpenPath(RValue& result, const char* name, bool forWriting, std::string* open, std::string* shown) {
+    RValue_SetReal(&result, -1);
+    if (TableFull(FreeTextEntry(), result)) return false;
+    const bool found = forWriting ? WritablePath(name, open) : ReadableName(name, open, shown);
+    if (!found) {
+        DebugConsole()->Output("ERROR!!! :: Failed to open file: %s\n", name);
+        return false;
+    }
+    if (forWriting) *shown = *open;
+    return true;
+}
+}  // namespace
+
 QD_BUILTIN(F_FileTextOpenRead) {
     const char* name = BuiltinArgs{args, argc}.TextOrEmpty();
-    RValue_SetReal(&result, -1);
-    if (TableFull(FreeTextEntry(), result)) return;
     std::string open, shown;
-    if (!ReadableName(name, &open, &shown)) {
-        DebugConsole()->Output("ERROR!!! :: Failed to open file: %s\n", name);
-        return;
-    }
-    RValue_SetReal(&result, OpenText("rt", open, shown));
+    if (TextOpenPath(result, name, false, &open, &shown)) RValue_SetReal(&result, OpenText("rt", open, shown));
 }
 
 QD_BUILTIN(F_FileTextOpenWrite) {
     const char* name = BuiltinArgs{args, argc}.TextOrEmpty();
-    RValue_SetReal(&result, -1);
-    if (TableFull(FreeTextEntry(), result)) return;
-    std::string path;
-    if (!WritablePath(name, &path)) {
-        DebugConsole()->Output("ERROR!!! :: Failed to open file: %s\n", name);
-        return;
-    }
-    RValue_SetReal(&result, OpenText("w", path, path));
+    std::string path, shown;
+    if (TextOpenPath(result, name, true, &path, &shown)) RValue_SetReal(&result, OpenText("w", path, shown));
 }
 
 QD_BUILTIN(F_FileTextOpenAppend) {
     const char* name = BuiltinArgs{args, argc}.TextOrEmpty();
-    RValue_SetReal(&result, -1);
-    if (TableFull(FreeTextEntry(), result)) return;
-    std::string path;
-    if (!WritablePath(name, &path)) {
-        DebugConsole()->Output("ERROR!!! :: Failed to open file: %s\n", name);
-        return;
-    }
+    std::string path, shown;
+    if (!TextOpenPath(result, name, true, &path, &shown)) return;
     // A file only in the bundle is copied into the save area first; the bundle's copy never changes.
     if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
         BufferedFile* source = BufferedFile_Open(name, "rb");
@@ -177,7 +177,7 @@ QD_BUILTIN(F_FileTextOpenAppend) {
         BufferedFile_Discard(source);
         BufferedFile_Close(copy);
     }
-    RValue_SetReal(&result, OpenText("a+", path, path));
+    RValue_SetReal(&result, OpenText("a+", path, shown));
 }
 
 QD_BUILTIN(F_FileTextOpenFromString) {

@@ -114,9 +114,12 @@ QD_BUILTIN(F_NetworkCreateServerRaw) {
     RValue_SetReal(&result, CreateServer(kind, port, maximum, true));
 }
 
-QD_BUILTIN(F_NetworkConnect) {
+namespace {
+// network_connect (the handshake form, which takes exactly three arguments) and network_connect_raw:
+// socket, host and port.
+void Connect(RValue& result, int argc, RValue* args, bool handshake) {
     RValue_SetReal(&result, 0);
-    if (argc != 3) return Report("Illegal argument count");
+    if (handshake && argc != 3) return Report("Illegal argument count");
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const char* host = a.Text();
@@ -124,20 +127,12 @@ QD_BUILTIN(F_NetworkConnect) {
     qdSocket* s = ConnectSocket(id);
     if (id < 0 || !s) return Report("Illegal socket index");
     if (!host) return RValue_SetReal(&result, -1);
-    RValue_SetReal(&result, s->ConnectWithHandshake(host, port));
+    RValue_SetReal(&result, handshake ? s->ConnectWithHandshake(host, port) : s->Connect(host, port));
 }
+}  // namespace
 
-QD_BUILTIN(F_NetworkConnectRaw) {
-    RValue_SetReal(&result, 0);
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const char* host = a.Text();
-    const int32_t port = a.Int();
-    qdSocket* s = ConnectSocket(id);
-    if (id < 0 || !s) return Report("Illegal socket index");
-    if (!host) return RValue_SetReal(&result, -1);
-    RValue_SetReal(&result, s->Connect(host, port));
-}
+QD_BUILTIN(F_NetworkConnect) { Connect(result, argc, args, true); }
+QD_BUILTIN(F_NetworkConnectRaw) { Connect(result, argc, args, false); }
 
 namespace {
 // (socket, buffer, size): the buffer's first bytes sent framed or raw; -1 for a bad socket or buffer.
@@ -169,21 +164,19 @@ QD_BUILTIN(F_NetworkSendBroadcast) {
     RValue_SetReal(&result, r < 0 ? r : n);
 }
 
-QD_BUILTIN(F_NetworkSendUdp) {
+namespace {
+// network_send_udp and its raw form: socket, host, port, buffer and size.
+void SendUdp(RValue& result, int argc, RValue* args, bool framed) {
     BuiltinArgs a{args, argc};
     const int32_t id = a.Int();
     const char* host = a.Text();
     const int32_t port = a.Int(), buffer = a.Int(), size = a.Int();
-    RValue_SetReal(&result, NetworkSendUDP(id, host, port, buffer, size, true));
+    RValue_SetReal(&result, NetworkSendUDP(id, host, port, buffer, size, framed));
 }
+}  // namespace
 
-QD_BUILTIN(F_NetworkSendUdpRaw) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const char* host = a.Text();
-    const int32_t port = a.Int(), buffer = a.Int(), size = a.Int();
-    RValue_SetReal(&result, NetworkSendUDP(id, host, port, buffer, size, false));
-}
+QD_BUILTIN(F_NetworkSendUdp) { SendUdp(result, argc, args, true); }
+QD_BUILTIN(F_NetworkSendUdpRaw) { SendUdp(result, argc, args, false); }
 
 QD_BUILTIN(F_NetworkResolve) {
     const char* host = BuiltinArgs{args, argc}.Text();

@@ -202,21 +202,36 @@ void BindDownload(SteamAPICall_t call, int32_t recordId) {
         });
 }
 
-void SendOp(const QueuedLeaderboardOp& op, SteamLeaderboard_t handle) {
-    const char* n = BoardStats()->GetLeaderboardName(handle);
-    const std::string name = n ? BoardName(n) : op.name;
+// Starts an upload or a download on a board whose handle is known. An upload's request type is its
+// method (force, else keep the best), so a queued upload keeps the force flag it was asked with.
+void StartOp(const QueuedLeaderboardOp& op, SteamLeaderboard_t handle) {
     if (op.upload) {
-        MainConsole()->Output("Sending queued LB post: %s, %d \n", name.c_str(), op.score);
-        // A queued upload keeps the force flag it was asked with.
         BindUpload(BoardStats()->UploadLeaderboardScore(handle, op.requestType, op.score,
                                                    op.details.empty() ? nullptr : op.details.data(),
                                                    int32_t(op.details.size())),
                    op.postId);
     } else {
-        MainConsole()->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", name.c_str(), op.recordId, op.requestType,
-                              op.rangeStart, op.rangeEnd);
         BindDownload(BoardStats()->DownloadLeaderboardEntries(handle, op.requestType, op.rangeStart, op.rangeEnd), op.recordId);
     }
+}
+
+// Starts the operation at once when its board's handle is known, else queues it until the board is found.
+void StartOrQueue(QueuedLeaderboardOp op) {
+    SteamLeaderboard_t handle = 0;
+    if (Find(op.name, &handle)) StartOp(op, handle);
+    else g_Boards.queue.push_front(std::move(op));
+}
+
+void SendOp(const QueuedLeaderboardOp& op, SteamLeaderboard_t handle) {
+    const char* n = BoardStats()->GetLeaderboardName(handle);
+    const std::string name = n ? BoardName(n) : op.name;
+    if (op.upload) {
+        MainConsole()->Output("Sending queued LB post: %s, %d \n", name.c_str(), op.score);
+    } else {
+        MainConsole()->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", name.c_str(), op.recordId, op.requestType,
+                              op.rangeStart, op.rangeEnd);
+    }
+    StartOp(op, handle);
 }
 
 void SendQueued() {
@@ -287,18 +302,8 @@ void Download(RValue& result, int argc, RValue* args, int32_t requestType, bool 
                                         nullptr, nullptr, false);
     record->requestState = kAsyncCreated;
     const int32_t id = record->requestId;
-    SteamLeaderboard_t handle = 0;
-    if (Find(name, &handle)) {
-        BindDownload(BoardStats()->DownloadLeaderboardEntries(handle, requestType, start, end), id);
-    } else {
-        QueuedLeaderboardOp op;
-        op.name = name;
-        op.requestType = requestType;
-        op.rangeStart = start;
-        op.rangeEnd = end;
-        op.recordId = id;
-        g_Boards.queue.push_front(std::move(op));
-    }
+    StartOrQueue({.name = name, .upload = false, .requestType = requestType, .score = 0, .rangeStart = start,
+                  .rangeEnd = end, .recordId = id, .postId = 0, .details = {}});
     RValue_SetReal(&result, id);
 }
 
@@ -333,21 +338,8 @@ void Upload(RValue& result, int argc, RValue* args, bool withBuffer, bool withFo
     }
     const int32_t method = force ? 2 : 1;  // force update, else keep best
     const int32_t postId = g_Boards.nextPostId;
-    SteamLeaderboard_t handle = 0;
-    if (Find(name, &handle)) {
-        BindUpload(BoardStats()->UploadLeaderboardScore(handle, method, score, details.empty() ? nullptr : details.data(),
-                                                   int32_t(details.size())),
-                   postId);
-    } else {
-        QueuedLeaderboardOp op;
-        op.name = name;
-        op.upload = true;
-        op.requestType = method;
-        op.score = score;
-        op.postId = postId;
-        op.details = std::move(details);
-        g_Boards.queue.push_front(std::move(op));
-    }
+    StartOrQueue({.name = name, .upload = true, .requestType = method, .score = score, .rangeStart = 0, .rangeEnd = 0,
+                  .recordId = -1, .postId = postId, .details = std::move(details)});
     ++g_Boards.nextPostId;
     RValue_SetReal(&result, postId);
 }

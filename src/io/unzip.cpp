@@ -18,64 +18,28 @@ namespace {
 // libzip (and the cryptography library it brings) is loaded at the first extraction rather than linked
 // into the program: few games unzip, and linking it made every start-up relocate both. Only the types
 // and constants of its header are used; these are the loaded library's entry points, set once.
+#define QD_ZIP_FUNCTIONS(X)                                                                                   \
+    X(zip_open, open) X(zip_close, close) X(zip_get_num_entries, numEntries) X(zip_get_name, getName)         \
+    X(zip_file_get_external_attributes, externalAttributes) X(zip_stat_init, statInit)                        \
+    X(zip_stat_index, statIndex) X(zip_fopen_index, fopenIndex) X(zip_fread, readFile) X(zip_fclose, closeFile)
 struct ZipApi {
-    decltype(&zip_open) open = nullptr;
-    decltype(&zip_close) close = nullptr;
-    decltype(&zip_get_num_entries) numEntries = nullptr;
-    decltype(&zip_get_name) getName = nullptr;
-    decltype(&zip_file_get_external_attributes) externalAttributes = nullptr;
-    decltype(&zip_stat_init) statInit = nullptr;
-    decltype(&zip_stat_index) statIndex = nullptr;
-    decltype(&zip_fopen_index) fopenIndex = nullptr;
-    decltype(&zip_fread) readFile = nullptr;
-    decltype(&zip_fclose) closeFile = nullptr;
+    QD_ZIP_FUNCTIONS(OS_LIBRARY_MEMBER)
 };
 
 // The library's names on this system, by preference: the soname the program was built against, then the
 // next one, whose calls used here are the same.
 constexpr const char* kZipNames[] = {"libzip.so.4", "libzip.so.5"};
 
-// Every function the extraction calls, from one opened library, which is handed out in *opened; false (and
-// the library closed) when one is missing.
-bool ResolveZipApi(const char* fileName, ZipApi* api, OSLibrary** opened, std::string* error) {
-    OSLibrary* lib = OS_SystemLibraryOpen(fileName, error);
-    if (!lib) return false;
-    ZipApi a;
-    if (OS_LibraryFunction(lib, "zip_open", &a.open, error) && OS_LibraryFunction(lib, "zip_close", &a.close, error) &&
-        OS_LibraryFunction(lib, "zip_get_num_entries", &a.numEntries, error) && OS_LibraryFunction(lib, "zip_get_name", &a.getName, error) &&
-        OS_LibraryFunction(lib, "zip_file_get_external_attributes", &a.externalAttributes, error) &&
-        OS_LibraryFunction(lib, "zip_stat_init", &a.statInit, error) && OS_LibraryFunction(lib, "zip_stat_index", &a.statIndex, error) &&
-        OS_LibraryFunction(lib, "zip_fopen_index", &a.fopenIndex, error) && OS_LibraryFunction(lib, "zip_fread", &a.readFile, error) &&
-        OS_LibraryFunction(lib, "zip_fclose", &a.closeFile, error)) {
-        *api = a;
-        *opened = lib;
-        return true;
-    }
-    OS_LibraryClose(lib);
-    return false;
-}
+// Every function the extraction calls; false when the library lacks one.
+bool BindZipApi(OSLibrary* library, ZipApi* api, std::string* error) { return true QD_ZIP_FUNCTIONS(OS_LIBRARY_BIND); }
 
-// Loaded once, at the first use; null with `loadError` saying why when no library could be used.
-struct ZipLibrary {
-    ZipApi api;
-    bool usable = false;
-    std::string loadError;
-};
+using ZipLibrary = OSLazyLibrary<ZipApi>;
 
+// Loaded once, at the first use; `loadError` says why when no library could be used.
 const ZipLibrary& Zip() {
     static const ZipLibrary library = [] {
-        ZipLibrary l;
-        std::string reasons;
-        for (const char* name : kZipNames) {
-            std::string why;
-            OSLibrary* kept = nullptr;  // open for the life of the process
-            if (ResolveZipApi(name, &l.api, &kept, &why)) {
-                l.usable = true;
-                return l;
-            }
-            reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + why;
-        }
-        l.loadError = "zip_unzip needs libzip, which could not be loaded (" + reasons + ")";
+        ZipLibrary l = OS_SystemLibraryLoad(kZipNames, BindZipApi);
+        if (!l.usable) l.loadError = "zip_unzip needs libzip, which could not be loaded (" + l.loadError + ")";
         return l;
     }();
     return library;
@@ -137,11 +101,7 @@ bool PlausibleSize(const zip_stat_t& st) {
 }  // namespace
 
 bool Unzip_LibraryUsable(const char* fileName, std::string* why) {
-    ZipApi api;
-    OSLibrary* lib = nullptr;
-    if (!ResolveZipApi(fileName, &api, &lib, why)) return false;
-    OS_LibraryClose(lib);
-    return true;
+    return OS_SystemLibraryHasTable(fileName, BindZipApi, why);
 }
 
 int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t slotCount, int32_t slotSize,

@@ -40,4 +40,55 @@ inline const RValue& Arg(const RValue* args, int index, int argc) {
     return (args && index >= 0 && index < argc) ? args[index] : kUnset;
 }
 
+// The built-ins every kind of structure has (ds_<kind>_clear, _copy, _size, _empty, _write, _read), over the
+// kind's table; the structure is the first argument.
+template <typename T>
+void StructClear(const DsIndexTable<T>& table, const RValue* args, int argc) {
+    if (T* s = Get(table, args, 0, argc)) s->Clear();
+}
+// ds_list_add, ds_stack_push and ds_queue_enqueue: every argument after the first goes into the structure
+// the first names, which is looked up again for each (the caller has checked that there is a value).
+template <typename T, typename Store>
+void StoreEach(const DsIndexTable<T>& table, const RValue* args, int argc, Store store) {
+    const int32_t index = BuiltinArgs{args, argc}.Int();
+    for (int i = 1; i < argc; ++i) {
+        T* s = table.Get(index);
+        if (!s) {
+            Ds_ReportBadIndex();
+            return;
+        }
+        store(s, args[i]);
+    }
+}
+// The second argument's content into the first.
+template <typename T>
+void StructCopy(const DsIndexTable<T>& table, const RValue* args, int argc) {
+    T* dst = Get(table, args, 0, argc);
+    if (!dst) return;
+    T* src = Get(table, args, 1, argc);
+    if (!src) return;
+    dst->Copy(src);
+}
+template <typename T>
+void StructSize(RValue& result, const DsIndexTable<T>& table, const RValue* args, int argc) {
+    if (T* s = Get(table, args, 0, argc)) RValue_SetReal(&result, s->Size());
+}
+template <typename T>
+void StructEmpty(RValue& result, const DsIndexTable<T>& table, const RValue* args, int argc) {
+    if (T* s = Get(table, args, 0, argc)) RValue_SetReal(&result, s->IsEmpty() ? 1.0 : 0.0);
+}
+template <typename T>
+void StructWrite(RValue& result, const DsIndexTable<T>& table, const RValue* args, int argc) {
+    if (T* s = Get(table, args, 0, argc)) ResultText(result, s->Write());
+}
+// The text in the second argument read into the structure; a third argument is the legacy flag.
+template <typename T>
+void StructRead(const DsIndexTable<T>& table, const RValue* args, int argc) {
+    T* s = Get(table, args, 0, argc);
+    if (!s) return;
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
+    if (!text) return;
+    s->Read(text, LegacyFlag(args, argc));
+}
+
 }  // namespace ds_builtin

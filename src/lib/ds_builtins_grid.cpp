@@ -13,33 +13,50 @@ void OutOfBounds(const char* what, int32_t grid, int32_t x, int32_t y, const CDS
                         g->Height());
 }
 
+// The grid an index names, or null after the report.
+CDS_Grid* GridAt(int32_t index) {
+    CDS_Grid* g = DS_GridTable().Get(index);
+    if (!g) Ds_ReportBadIndex();
+    return g;
+}
+
+// Whether a cell lies inside the grid; false after the report ("reading" or "writing") when not.
+bool CellInside(const CDS_Grid* g, int32_t index, int32_t x, int32_t y, const char* what) {
+    if (g->Inside(x, y)) return true;
+    OutOfBounds(what, index, x, y, g);
+    return false;
+}
+
+// The cell of a checked access, named by the first three arguments.
+struct CellRef {
+    CDS_Grid* grid = nullptr;  // null after the report: no grid has the index (the coordinates are not read)
+    int32_t x = 0, y = 0;
+    bool inside = false;  // false after the report when the cell lies outside the grid
+};
+
+CellRef ArgCell(BuiltinArgs a, const char* what) {
+    const int32_t index = a.At(0).Int();
+    CellRef c;
+    c.grid = GridAt(index);
+    if (!c.grid) return c;
+    c.x = a.At(1).Int();
+    c.y = a.At(2).Int();
+    c.inside = CellInside(c.grid, index, c.x, c.y, what);
+    return c;
+}
+
 // Checking set of ds_grid_set, _pre and _post: pre 1 returns the value, pre -1 the old cell.
 void CheckedSet(RValue& result, int argc, RValue* args, int mode) {
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    CDS_Grid* g = DS_GridTable().Get(index);
-    if (!g) {
-        Ds_ReportBadIndex();
-        return;
-    }
-    const int32_t x = BuiltinArgs{args, argc}.At(1).Int(), y = BuiltinArgs{args, argc}.At(2).Int();
-    if (!g->Inside(x, y)) {
-        OutOfBounds("writing", index, x, y, g);
-        return;
-    }
+    const CellRef c = ArgCell(BuiltinArgs{args, argc}, "writing");
+    if (!c.inside) return;
     const RValue& v = Arg(args, 3, argc);
-    if (mode < 0) result = *g->Cell(x, y);
-    g->SetCell(x, y, v);
+    if (mode < 0) result = *c.grid->Cell(c.x, c.y);
+    c.grid->SetCell(c.x, c.y, v);
     if (mode > 0) result = v;
 }
 }  // namespace
 
-QD_BUILTIN(F_ds_grid_copy) {
-    CDS_Grid* dst = Get(DS_GridTable(), args, 0, argc);
-    if (!dst) return;
-    CDS_Grid* src = Get(DS_GridTable(), args, 1, argc);
-    if (!src) return;
-    dst->Copy(src);
-}
+QD_BUILTIN(F_ds_grid_copy) { StructCopy(DS_GridTable(), args, argc); }
 
 QD_BUILTIN(F_ds_grid_resize) {
     if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Resize(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int());
@@ -60,19 +77,9 @@ QD_BUILTIN(F_ds_grid_clear) {
 }
 
 QD_BUILTIN(F_ds_grid_get) {
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    CDS_Grid* g = DS_GridTable().Get(index);
-    if (!g) {
-        Ds_ReportBadIndex();
-        return;
-    }
-    const int32_t x = BuiltinArgs{args, argc}.At(1).Int(), y = BuiltinArgs{args, argc}.At(2).Int();
-    if (!g->Inside(x, y)) {
-        OutOfBounds("reading", index, x, y, g);
-        RValue_SetUndefined(&result);
-        return;
-    }
-    result = *g->Cell(x, y);
+    const CellRef c = ArgCell(BuiltinArgs{args, argc}, "reading");
+    if (c.inside) result = *c.grid->Cell(c.x, c.y);
+    else if (c.grid) RValue_SetUndefined(&result);
 }
 
 QD_BUILTIN(F_ds_grid_set) { CheckedSet(result, argc, args, 0); }
@@ -101,96 +108,103 @@ QD_BUILTIN(F_ds_grid_set_unchecked) {
     g->SetCell(x, y, Arg(args, 3, argc));
 }
 
-QD_BUILTIN(F_ds_grid_add) {
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    CDS_Grid* g = DS_GridTable().Get(index);
-    if (!g) {
-        Ds_ReportBadIndex();
-        return;
-    }
-    g->OpCell(index, DS_GRID_ADD, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), Arg(args, 3, argc));
+namespace {
+void CellOp(int argc, RValue* args, int32_t op) {
+    BuiltinArgs a{args, argc};
+    const int32_t index = a.At(0).Int();
+    CDS_Grid* g = GridAt(index);
+    if (!g) return;
+    const int32_t x = a.At(1).Int(), y = a.At(2).Int();
+    g->OpCell(index, op, x, y, Arg(args, 3, argc));
+}
+}  // namespace
+
+QD_BUILTIN(F_ds_grid_add) { CellOp(argc, args, DS_GRID_ADD); }
+QD_BUILTIN(F_ds_grid_multiply) { CellOp(argc, args, DS_GRID_MULTIPLY); }
+
+namespace {
+// A rectangle of cells (x1, y1, x2, y2) or a disk (x, y, radius) from argument `first` on, read in order.
+struct RectArgs {
+    int32_t x1, y1, x2, y2;
+};
+RectArgs ArgRect(BuiltinArgs a, int first) {
+    return RectArgs{a.At(first).Int(), a.At(first + 1).Int(), a.At(first + 2).Int(), a.At(first + 3).Int()};
+}
+struct DiskArgs {
+    double x, y, r;
+};
+DiskArgs ArgDisk(BuiltinArgs a, int first) {
+    return DiskArgs{a.At(first).Real(), a.At(first + 1).Real(), a.At(first + 2).Real()};
 }
 
-QD_BUILTIN(F_ds_grid_multiply) {
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    CDS_Grid* g = DS_GridTable().Get(index);
-    if (!g) {
-        Ds_ReportBadIndex();
-        return;
-    }
-    g->OpCell(index, DS_GRID_MULTIPLY, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), Arg(args, 3, argc));
+// ds_grid_{set,add,multiply}_region, _disk and _grid_region: the grid, the area, then the value or grid.
+void RegionOp(int argc, RValue* args, int32_t op) {
+    CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
+    if (!g) return;
+    const RectArgs r = ArgRect(BuiltinArgs{args, argc}, 1);
+    g->OpRegion(op, r.x1, r.y1, r.x2, r.y2, Arg(args, 5, argc));
+}
+void DiskOp(int argc, RValue* args, int32_t op) {
+    CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
+    if (!g) return;
+    const DiskArgs d = ArgDisk(BuiltinArgs{args, argc}, 1);
+    g->OpDisk(op, d.x, d.y, d.r, Arg(args, 4, argc));
+}
+void GridRegionOp(int argc, RValue* args, int32_t op) {
+    BuiltinArgs a{args, argc};
+    CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
+    if (!g) return;
+    CDS_Grid* src = Get(DS_GridTable(), args, 1, argc);
+    if (!src) return;
+    const RectArgs r = ArgRect(a, 2);
+    const int32_t dx = a.At(6).Int(), dy = a.At(7).Int();
+    g->OpGridRegion(op, src, r.x1, r.y1, r.x2, r.y2, dx, dy);
 }
 
-#define DS_GRID_REGION(name, op)                                                                                \
-    QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->OpRegion(op, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(),             \
-                        Arg(args, 5, argc));                                                                    \
-    }
-DS_GRID_REGION(ds_grid_set_region, DS_GRID_SET)
-DS_GRID_REGION(ds_grid_add_region, DS_GRID_ADD)
-DS_GRID_REGION(ds_grid_multiply_region, DS_GRID_MULTIPLY)
+// The queries over a rectangle or a disk: the statistics, and with a value after the area, the finds.
+template <typename... Value>
+void RectQuery(RValue& result, int argc, RValue* args,
+               void (CDS_Grid::*query)(RValue*, int32_t, int32_t, int32_t, int32_t, Value...)) {
+    CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
+    if (!g) return;
+    const RectArgs r = ArgRect(BuiltinArgs{args, argc}, 1);
+    if constexpr (sizeof...(Value) == 0) (g->*query)(&result, r.x1, r.y1, r.x2, r.y2);
+    else (g->*query)(&result, r.x1, r.y1, r.x2, r.y2, Arg(args, 5, argc));
+}
+template <typename... Value>
+void DiskQuery(RValue& result, int argc, RValue* args, void (CDS_Grid::*query)(RValue*, double, double, double, Value...)) {
+    CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
+    if (!g) return;
+    const DiskArgs d = ArgDisk(BuiltinArgs{args, argc}, 1);
+    if constexpr (sizeof...(Value) == 0) (g->*query)(&result, d.x, d.y, d.r);
+    else (g->*query)(&result, d.x, d.y, d.r, Arg(args, 4, argc));
+}
+}  // namespace
 
-#define DS_GRID_DISK(name, op)                                                                                  \
-    QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->OpDisk(op, BuiltinArgs{args, argc}.At(1).Real(), BuiltinArgs{args, argc}.At(2).Real(), BuiltinArgs{args, argc}.At(3).Real(), Arg(args, 4, argc));          \
-    }
-DS_GRID_DISK(ds_grid_set_disk, DS_GRID_SET)
-DS_GRID_DISK(ds_grid_add_disk, DS_GRID_ADD)
-DS_GRID_DISK(ds_grid_multiply_disk, DS_GRID_MULTIPLY)
+QD_BUILTIN(F_ds_grid_set_region) { RegionOp(argc, args, DS_GRID_SET); }
+QD_BUILTIN(F_ds_grid_add_region) { RegionOp(argc, args, DS_GRID_ADD); }
+QD_BUILTIN(F_ds_grid_multiply_region) { RegionOp(argc, args, DS_GRID_MULTIPLY); }
+QD_BUILTIN(F_ds_grid_set_disk) { DiskOp(argc, args, DS_GRID_SET); }
+QD_BUILTIN(F_ds_grid_add_disk) { DiskOp(argc, args, DS_GRID_ADD); }
+QD_BUILTIN(F_ds_grid_multiply_disk) { DiskOp(argc, args, DS_GRID_MULTIPLY); }
+QD_BUILTIN(F_ds_grid_set_grid_region) { GridRegionOp(argc, args, DS_GRID_SET); }
+QD_BUILTIN(F_ds_grid_add_grid_region) { GridRegionOp(argc, args, DS_GRID_ADD); }
+QD_BUILTIN(F_ds_grid_multiply_grid_region) { GridRegionOp(argc, args, DS_GRID_MULTIPLY); }
 
-#define DS_GRID_GRID_REGION(name, op)                                                                           \
-    QD_BUILTIN(F_##name) {                                                                                      \
-        CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);                                                        \
-        if (!g) return;                                                                                         \
-        CDS_Grid* src = Get(DS_GridTable(), args, 1, argc);                                                      \
-        if (!src) return;                                                                                       \
-        g->OpGridRegion(op, src, BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(), BuiltinArgs{args, argc}.At(5).Int(),        \
-                        BuiltinArgs{args, argc}.At(6).Int(), BuiltinArgs{args, argc}.At(7).Int());                                                    \
-    }
-DS_GRID_GRID_REGION(ds_grid_set_grid_region, DS_GRID_SET)
-DS_GRID_GRID_REGION(ds_grid_add_grid_region, DS_GRID_ADD)
-DS_GRID_GRID_REGION(ds_grid_multiply_grid_region, DS_GRID_MULTIPLY)
-
-#define DS_GRID_RECT_STAT(name, method)                                                                         \
-    QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->method(&result, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int());         \
-    }
-DS_GRID_RECT_STAT(ds_grid_get_sum, GetSum)
-DS_GRID_RECT_STAT(ds_grid_get_max, GetMax)
-DS_GRID_RECT_STAT(ds_grid_get_min, GetMin)
-DS_GRID_RECT_STAT(ds_grid_get_mean, GetMean)
-
-#define DS_GRID_DISK_STAT(name, method)                                                                         \
-    QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->method(&result, BuiltinArgs{args, argc}.At(1).Real(), BuiltinArgs{args, argc}.At(2).Real(), BuiltinArgs{args, argc}.At(3).Real());                           \
-    }
-DS_GRID_DISK_STAT(ds_grid_get_disk_sum, GetDiskSum)
-DS_GRID_DISK_STAT(ds_grid_get_disk_max, GetDiskMax)
-DS_GRID_DISK_STAT(ds_grid_get_disk_min, GetDiskMin)
-DS_GRID_DISK_STAT(ds_grid_get_disk_mean, GetDiskMean)
-
-#define DS_GRID_RECT_FIND(name, method)                                                                         \
-    QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->method(&result, BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Int(), BuiltinArgs{args, argc}.At(3).Int(), BuiltinArgs{args, argc}.At(4).Int(),         \
-                      Arg(args, 5, argc));                                                                      \
-    }
-DS_GRID_RECT_FIND(ds_grid_value_exists, ValueExists)
-DS_GRID_RECT_FIND(ds_grid_value_x, ValueX)
-DS_GRID_RECT_FIND(ds_grid_value_y, ValueY)
-
-#define DS_GRID_DISK_FIND(name, method)                                                                         \
-    QD_BUILTIN(F_##name) {                                                                                      \
-        if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc))                                                    \
-            g->method(&result, BuiltinArgs{args, argc}.At(1).Real(), BuiltinArgs{args, argc}.At(2).Real(), BuiltinArgs{args, argc}.At(3).Real(), Arg(args, 4, argc));      \
-    }
-DS_GRID_DISK_FIND(ds_grid_value_disk_exists, ValueDiskExists)
-DS_GRID_DISK_FIND(ds_grid_value_disk_x, ValueDiskX)
-DS_GRID_DISK_FIND(ds_grid_value_disk_y, ValueDiskY)
+QD_BUILTIN(F_ds_grid_get_sum) { RectQuery(result, argc, args, &CDS_Grid::GetSum); }
+QD_BUILTIN(F_ds_grid_get_max) { RectQuery(result, argc, args, &CDS_Grid::GetMax); }
+QD_BUILTIN(F_ds_grid_get_min) { RectQuery(result, argc, args, &CDS_Grid::GetMin); }
+QD_BUILTIN(F_ds_grid_get_mean) { RectQuery(result, argc, args, &CDS_Grid::GetMean); }
+QD_BUILTIN(F_ds_grid_get_disk_sum) { DiskQuery(result, argc, args, &CDS_Grid::GetDiskSum); }
+QD_BUILTIN(F_ds_grid_get_disk_max) { DiskQuery(result, argc, args, &CDS_Grid::GetDiskMax); }
+QD_BUILTIN(F_ds_grid_get_disk_min) { DiskQuery(result, argc, args, &CDS_Grid::GetDiskMin); }
+QD_BUILTIN(F_ds_grid_get_disk_mean) { DiskQuery(result, argc, args, &CDS_Grid::GetDiskMean); }
+QD_BUILTIN(F_ds_grid_value_exists) { RectQuery(result, argc, args, &CDS_Grid::ValueExists); }
+QD_BUILTIN(F_ds_grid_value_x) { RectQuery(result, argc, args, &CDS_Grid::ValueX); }
+QD_BUILTIN(F_ds_grid_value_y) { RectQuery(result, argc, args, &CDS_Grid::ValueY); }
+QD_BUILTIN(F_ds_grid_value_disk_exists) { DiskQuery(result, argc, args, &CDS_Grid::ValueDiskExists); }
+QD_BUILTIN(F_ds_grid_value_disk_x) { DiskQuery(result, argc, args, &CDS_Grid::ValueDiskX); }
+QD_BUILTIN(F_ds_grid_value_disk_y) { DiskQuery(result, argc, args, &CDS_Grid::ValueDiskY); }
 
 QD_BUILTIN(F_ds_grid_shuffle) {
     if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Shuffle();
@@ -200,17 +214,9 @@ QD_BUILTIN(F_ds_grid_sort) {
     if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) g->Sort(BuiltinArgs{args, argc}.At(1).Int(), BuiltinArgs{args, argc}.At(2).Bool() ? 1 : -1);
 }
 
-QD_BUILTIN(F_ds_grid_write) {
-    if (CDS_Grid* g = Get(DS_GridTable(), args, 0, argc)) ResultText(result, g->Write());
-}
+QD_BUILTIN(F_ds_grid_write) { StructWrite(result, DS_GridTable(), args, argc); }
 
-QD_BUILTIN(F_ds_grid_read) {
-    CDS_Grid* g = Get(DS_GridTable(), args, 0, argc);
-    if (!g) return;
-    const char* text = BuiltinArgs{args, argc}.At(1).Text();
-    if (!text) return;
-    g->Read(text, LegacyFlag(args, argc));
-}
+QD_BUILTIN(F_ds_grid_read) { StructRead(DS_GridTable(), args, argc); }
 
 // ---------------------------------------------------------------------------------------------
 // Direct cell access of compiled code
@@ -218,7 +224,7 @@ QD_BUILTIN(F_ds_grid_read) {
 namespace {
 // Handed out when there is no cell to give; made undefined again each time.
 RValue* NoCell() {
-    static RValue cell = [] { RValue v; v.kind = VALUE_UNDEFINED; return v; }();
+    static RValue cell = RValue::Undefined();
     RValue_ReleaseToUndefined(&cell);
     return &cell;
 }
@@ -227,29 +233,15 @@ RValue* NoCell() {
 RValue* DsGrid_GetDirect(int32_t gridIndex, int32_t x, int32_t y) {
     CDS_Grid* g = DS_GridTable().Get(gridIndex);
     if (!DS_ChecksEnabled() && g && g->Inside(x, y)) return g->Cell(x, y);
-    if (!g) {
-        Ds_ReportBadIndex();
-        return NoCell();
-    }
-    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(g->Width()) ||
-        static_cast<uint32_t>(y) >= static_cast<uint32_t>(g->Height())) {
-        OutOfBounds("reading", gridIndex, x, y, g);
-        return g->Width() > 0 && g->Height() > 0 ? g->Cell(0, 0) : NoCell();
-    }
-    return g->Cell(x, y);
+    g = GridAt(gridIndex);
+    if (!g) return NoCell();
+    if (CellInside(g, gridIndex, x, y, "reading")) return g->Cell(x, y);
+    // Outside the grid, its first cell stands in (when it has one).
+    return g->Width() > 0 && g->Height() > 0 ? g->Cell(0, 0) : NoCell();
 }
 
 void DsGrid_SetDirect(int32_t gridIndex, int32_t x, int32_t y, const RValue* value) {
-    CDS_Grid* g = DS_GridTable().Get(gridIndex);
     if (!value) return;
-    if (!g) {
-        Ds_ReportBadIndex();
-        return;
-    }
-    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(g->Width()) ||
-        static_cast<uint32_t>(y) >= static_cast<uint32_t>(g->Height())) {
-        OutOfBounds("writing", gridIndex, x, y, g);
-        return;
-    }
-    g->SetCell(x, y, *value);
+    CDS_Grid* g = GridAt(gridIndex);
+    if (g && CellInside(g, gridIndex, x, y, "writing")) g->SetCell(x, y, *value);
 }

@@ -11,40 +11,20 @@ using namespace ds_builtin;
 // ---------------------------------------------------------------------------------------------
 // Lists
 
-QD_BUILTIN(F_ds_list_clear) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Clear();
-}
+QD_BUILTIN(F_ds_list_clear) { StructClear(DS_ListTable(), args, argc); }
 
-QD_BUILTIN(F_ds_list_copy) {
-    CDS_List* dst = Get(DS_ListTable(), args, 0, argc);
-    if (!dst) return;
-    CDS_List* src = Get(DS_ListTable(), args, 1, argc);
-    if (!src) return;
-    dst->Copy(src);
-}
+QD_BUILTIN(F_ds_list_copy) { StructCopy(DS_ListTable(), args, argc); }
 
-QD_BUILTIN(F_ds_list_size) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) RValue_SetReal(&result, l->Size());
-}
+QD_BUILTIN(F_ds_list_size) { StructSize(result, DS_ListTable(), args, argc); }
 
-QD_BUILTIN(F_ds_list_empty) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) RValue_SetReal(&result, l->IsEmpty() ? 1.0 : 0.0);
-}
+QD_BUILTIN(F_ds_list_empty) { StructEmpty(result, DS_ListTable(), args, argc); }
 
 QD_BUILTIN(F_ds_list_add) {
     if (argc < 2) {
         Ds_ReportBadIndex();
         return;
     }
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    for (int i = 1; i < argc; ++i) {
-        CDS_List* l = DS_ListTable().Get(index);
-        if (!l) {
-            Ds_ReportBadIndex();
-            return;
-        }
-        l->Add(args[i]);
-    }
+    StoreEach(DS_ListTable(), args, argc, [](CDS_List* l, const RValue& v) { l->Add(v); });
 }
 
 QD_BUILTIN(F_ds_list_insert) {
@@ -86,17 +66,9 @@ QD_BUILTIN(F_ds_list_shuffle) {
     if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Shuffle();
 }
 
-QD_BUILTIN(F_ds_list_write) {
-    if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) ResultText(result, l->Write());
-}
+QD_BUILTIN(F_ds_list_write) { StructWrite(result, DS_ListTable(), args, argc); }
 
-QD_BUILTIN(F_ds_list_read) {
-    CDS_List* l = Get(DS_ListTable(), args, 0, argc);
-    if (!l) return;
-    const char* text = BuiltinArgs{args, argc}.At(1).Text();
-    if (!text) return;
-    l->Read(text, LegacyFlag(args, argc));
-}
+QD_BUILTIN(F_ds_list_read) { StructRead(DS_ListTable(), args, argc); }
 
 QD_BUILTIN(F_ds_list_set) {
     if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Set(BuiltinArgs{args, argc}.At(1).Int(), Arg(args, 2, argc), nullptr);
@@ -118,26 +90,22 @@ QD_BUILTIN(F_ds_list_set_pre) {
 
 QD_BUILTIN(F_ds_map_clear) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) m->Clear();
+    StructClear(DS_MapTable(), args, argc);
 }
 
 QD_BUILTIN(F_ds_map_copy) {
     DsMutexHold hold;
-    CDS_Map* dst = Get(DS_MapTable(), args, 0, argc);
-    if (!dst) return;
-    CDS_Map* src = Get(DS_MapTable(), args, 1, argc);
-    if (!src) return;
-    dst->Copy(src);
+    StructCopy(DS_MapTable(), args, argc);
 }
 
 QD_BUILTIN(F_ds_map_size) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) RValue_SetReal(&result, m->Size());
+    StructSize(result, DS_MapTable(), args, argc);
 }
 
 QD_BUILTIN(F_ds_map_empty) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) RValue_SetReal(&result, m->IsEmpty() ? 1.0 : 0.0);
+    StructEmpty(result, DS_MapTable(), args, argc);
 }
 
 QD_BUILTIN(F_ds_map_add) {
@@ -263,14 +231,10 @@ QD_BUILTIN(F_ds_map_find_previous) {
 
 QD_BUILTIN(F_ds_map_write) {
     DsMutexHold hold;
-    if (CDS_Map* m = Get(DS_MapTable(), args, 0, argc)) ResultText(result, m->Write());
+    StructWrite(result, DS_MapTable(), args, argc);
 }
 
 QD_BUILTIN(F_ds_map_read) {
     DsMutexHold hold;
-    CDS_Map* m = Get(DS_MapTable(), args, 0, argc);
-    if (!m) return;
-    const char* text = BuiltinArgs{args, argc}.At(1).Text();
-    if (!text) return;
-    m->Read(text, LegacyFlag(args, argc));
+    StructRead(DS_MapTable(), args, argc);
 }

@@ -364,15 +364,7 @@ void CDS_Grid::Shuffle() {
         const int32_t ya = Random_Int(m_height);
         const int32_t yb = Random_Int(m_height);
         if (xa == xb && ya == yb) continue;
-        RValue* a = Cell(xa, ya);
-        RValue* b = Cell(xb, yb);
-        RValue t;
-        std::memcpy(static_cast<void*>(&t), a, sizeof(RValue));
-        std::memcpy(static_cast<void*>(a), b, sizeof(RValue));
-        std::memcpy(static_cast<void*>(b), &t, sizeof(RValue));
-        ds_slots::FixOwner(a, b);
-        ds_slots::FixOwner(b, a);
-        t.kind = VALUE_REAL;
+        ds_slots::Swap(Cell(xa, ya), Cell(xb, yb));
     }
 }
 

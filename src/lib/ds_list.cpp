@@ -9,6 +9,21 @@
 using ds_slots::Grow;
 using ds_slots::Move;
 
+namespace {
+// A list's or a queue's copy of another's block (the two share their block's fields): every capacity slot,
+// those that never got a value as the number 0, and the slots past the new capacity released. The caller
+// copies its own counters.
+template <typename Sequence>
+void CopyBlock(Sequence* to, const Sequence* from) {
+    to->m_items = Grow(to->m_items, to->m_slots, to->m_room, std::max(to->m_capacity, from->m_capacity));
+    const int32_t given = std::min(from->m_capacity, from->m_slots);
+    for (int32_t i = 0; i < given; ++i) to->m_items[i] = from->m_items[i];
+    for (int32_t i = given; i < from->m_capacity; ++i) to->m_items[i] = RValue();
+    if (from->m_capacity < to->m_capacity) ds_slots::ReleaseRange(to->m_items, from->m_capacity, to->m_capacity);
+    to->m_capacity = from->m_capacity;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // CDS_List
 
@@ -45,7 +60,7 @@ void CDS_List::Insert(int32_t pos, const RValue& v) {
     RValue_ReleaseToUndefined(&m_items[m_count]);
     Move(&m_items[pos + 1], &m_items[pos], m_count - pos);
     RValue* slot = &m_items[pos];
-    slot->flags = 0; slot->kind = VALUE_UNDEFINED; slot->v64 = 0;  // moved away, nothing to release
+    new (slot) RValue(RValue::Undefined());  // moved away, nothing to release
     *slot = v;
     ++m_count;
 }
@@ -87,17 +102,6 @@ int32_t CDS_List::FindIndex(const RValue& v) const {
     return -1;
 }
 
-namespace {
-inline void SwapSlots(RValue* a, RValue* b) {
-    RValue t;
-    std::memcpy(static_cast<void*>(&t), a, sizeof(RValue));
-    std::memcpy(static_cast<void*>(a), b, sizeof(RValue));
-    std::memcpy(static_cast<void*>(b), &t, sizeof(RValue));
-    ds_slots::FixOwner(a, b);
-    ds_slots::FixOwner(b, a);
-    t.kind = VALUE_REAL;  // the temporary held no reference of its own
-}
-}  // namespace
 
 void CDS_List::Sort(bool ascending) {
     const double eps = DS_Precision();
@@ -105,7 +109,7 @@ void CDS_List::Sort(bool ascending) {
         for (int32_t j = i; j >= 1; --j) {
             const int c = RValue_Compare(&m_items[j - 1], &m_items[j], eps);
             if (ascending ? c <= 0 : c > 0) break;
-            SwapSlots(&m_items[j - 1], &m_items[j]);
+            ds_slots::Swap(&m_items[j - 1], &m_items[j]);
         }
     }
 }
@@ -115,7 +119,7 @@ void CDS_List::Shuffle() {
     for (int64_t s = 1; s <= steps; ++s) {
         const int32_t a = Random_Int(m_count);
         const int32_t b = Random_Int(m_count);
-        if (a != b) SwapSlots(&m_items[a], &m_items[b]);
+        if (a != b) ds_slots::Swap(&m_items[a], &m_items[b]);
     }
 }
 
@@ -135,14 +139,8 @@ void CDS_List::Copy(const CDS_List* source) {
         return;
     }
     if (source == this) return;  // a copy onto itself keeps the content
-    m_items = Grow(m_items, m_slots, m_room, std::max(m_capacity, source->m_capacity));
-    // Source slots that never got a value are the number 0.
-    const int32_t given = std::min(source->m_capacity, source->m_slots);
-    for (int32_t i = 0; i < given; ++i) m_items[i] = source->m_items[i];
-    for (int32_t i = given; i < source->m_capacity; ++i) m_items[i] = RValue();
-    if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
+    CopyBlock(this, source);
     m_count = source->m_count;
-    m_capacity = source->m_capacity;
 }
 
 void CDS_List::VisitValues(DsValueVisitor fn, void* ctx) {
@@ -232,15 +230,9 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
         return;
     }
     if (source == this) return;
-    m_items = Grow(m_items, m_slots, m_room, std::max(m_capacity, source->m_capacity));
-    // Source slots that never got a value are the number 0.
-    const int32_t given = std::min(source->m_capacity, source->m_slots);
-    for (int32_t i = 0; i < given; ++i) m_items[i] = source->m_items[i];
-    for (int32_t i = given; i < source->m_capacity; ++i) m_items[i] = RValue();
-    if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
+    CopyBlock(this, source);
     m_end = source->m_end;
     m_head = source->m_head;
-    m_capacity = source->m_capacity;
 }
 
 void CDS_Queue::VisitValues(DsValueVisitor fn, void* ctx) {

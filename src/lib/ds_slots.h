@@ -83,6 +83,17 @@ inline void Move(RValue* dst, RValue* src, int32_t n) {
     }
 }
 
+// Exchanges the values of two slots, array owners moving with them.
+inline void Swap(RValue* a, RValue* b) {
+    RValue t;
+    std::memcpy(static_cast<void*>(&t), a, sizeof(RValue));
+    std::memcpy(static_cast<void*>(a), b, sizeof(RValue));
+    std::memcpy(static_cast<void*>(b), &t, sizeof(RValue));
+    FixOwner(a, b);
+    FixOwner(b, a);
+    t.kind = VALUE_REAL;  // the temporary held no reference of its own
+}
+
 // Stores a copy of v into a slot that holds a valid value (the old content is released).
 inline void Store(RValue* slot, const RValue& v) { *slot = v; }
 

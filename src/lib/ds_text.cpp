@@ -57,30 +57,36 @@ void WriteValue(CStream* s, const RValue* v, int depth) {
 
 bool ReadArray(RValue* v, CStream* s, int mode, int depth);
 
+// A number of that kind word: a real (or boolean), a 32-bit or a 64-bit integer.
+bool ReadNumber(RValue* v, CStream* s, uint32_t word) {
+    v->kind = word;
+    if (word == VALUE_INT32) v->v32 = s->ReadInteger();
+    else if (word == VALUE_INT64) v->v64 = s->ReadInteger64();
+    else v->val = s->ReadReal();
+    return true;
+}
+
+void ReadText(RValue* v, CStream* s) {
+    char* text = nullptr;
+    s->ReadString(&text);
+    RValue_InitString(v, text ? text : "");
+    MemoryManager_Free(text);
+}
+
 bool ReadValue(RValue* v, CStream* s, int mode, int depth) {
     RValue_ReleaseToUndefined(v);
     const uint32_t word = static_cast<uint32_t>(s->ReadInteger());
     if (mode == 1) {
         // Oldest layout: kind word, number and text, all three always present; the value is the text.
         (void)s->ReadReal();
-        char* text = nullptr;
-        s->ReadString(&text);
-        RValue_InitString(v, text ? text : "");
-        MemoryManager_Free(text);
+        ReadText(v, s);
         return true;
     }
     switch (word) {
-    case VALUE_REAL:
-        v->kind = word;
-        v->val = s->ReadReal();
+    case VALUE_REAL: return ReadNumber(v, s, word);
+    case VALUE_STRING:
+        ReadText(v, s);
         return true;
-    case VALUE_STRING: {
-        char* text = nullptr;
-        s->ReadString(&text);
-        RValue_InitString(v, text ? text : "");
-        MemoryManager_Free(text);
-        return true;
-    }
     case VALUE_ARRAY: return ReadArray(v, s, mode, depth);
     default: break;
     }
@@ -93,9 +99,8 @@ bool ReadValue(RValue* v, CStream* s, int mode, int depth) {
     }
     switch (word) {
     case VALUE_BOOL:
-        v->kind = word;
-        v->val = s->ReadReal();
-        return true;
+    case VALUE_INT32:
+    case VALUE_INT64: return ReadNumber(v, s, word);
     case VALUE_PTR:
         // The address is read past but never taken: a pointer read from text is null.
         (void)s->ReadInteger64();
@@ -103,14 +108,6 @@ bool ReadValue(RValue* v, CStream* s, int mode, int depth) {
         v->ptr = nullptr;
         return true;
     case VALUE_UNDEFINED: return true;
-    case VALUE_INT32:
-        v->kind = word;
-        v->v32 = s->ReadInteger();
-        return true;
-    case VALUE_INT64:
-        v->kind = word;
-        v->v64 = s->ReadInteger64();
-        return true;
     default:
         DebugConsole()->Output("Attempting to ReadValue for unsupported type %d\n", static_cast<int32_t>(word));
         return true;  // undefined
@@ -184,6 +181,33 @@ void Adopt(RValue*& slots, int32_t& slotCount, int32_t& room, RValue* items, int
     for (int32_t i = 0; i < n; ++i) ds_slots::FixOwner(&slots[i], &items[i]);
 }
 
+// A stack's or a list's text: the tag, the count, then that many records.
+char* WriteCounted(int32_t tag, const RValue* items, int32_t count) {
+    CStream s;
+    s.WriteInteger(tag);
+    s.WriteInteger(count);
+    for (int32_t i = 0; i < count; ++i) WriteValue(&s, &items[i], 0);
+    return Finish(s);
+}
+
+// Reads a text written by WriteCounted into a stack or a list (which share their block's fields); false,
+// and the structure as it was, when the text does not fit.
+template <typename Sequence>
+bool ReadCounted(Sequence* seq, const char* text, bool legacy, int32_t tag, int32_t oldTag) {
+    CStream s;
+    int mode;
+    if (!OpenText(s, text, tag, oldTag, legacy, &mode)) return false;
+    const int32_t n = s.ReadInteger();
+    if (!Fits(&s, n, MinRecord(mode))) return false;
+    bool ok;
+    RValue* items = ReadRecords(s, n, mode, &ok);
+    if (!ok) return false;
+    seq->Clear();
+    Adopt(seq->m_items, seq->m_slots, seq->m_room, items, n);
+    seq->m_count = seq->m_capacity = n;
+    return true;
+}
+
 }  // namespace
 
 void DS_WriteValue(CStream* s, const RValue* v) { WriteValue(s, v, 0); }
@@ -193,13 +217,7 @@ bool DS_ReadValue(RValue* v, CStream* s, int mode) { return ReadValue(v, s, mode
 // ---------------------------------------------------------------------------------------------
 // Writers
 
-char* CDS_Stack::Write() const {
-    CStream s;
-    s.WriteInteger(DS_TAG_STACK);
-    s.WriteInteger(m_count);
-    for (int32_t i = 0; i < m_count; ++i) DS_WriteValue(&s, &m_items[i]);
-    return Finish(s);
-}
+char* CDS_Stack::Write() const { return WriteCounted(DS_TAG_STACK, m_items, m_count); }
 
 char* CDS_Queue::Write() const {
     CStream s;
@@ -212,13 +230,7 @@ char* CDS_Queue::Write() const {
     return Finish(s);
 }
 
-char* CDS_List::Write() const {
-    CStream s;
-    s.WriteInteger(DS_TAG_LIST);
-    s.WriteInteger(m_count);
-    for (int32_t i = 0; i < m_count; ++i) DS_WriteValue(&s, &m_items[i]);
-    return Finish(s);
-}
+char* CDS_List::Write() const { return WriteCounted(DS_TAG_LIST, m_items, m_count); }
 
 char* CDS_Map::Write() const {
     CStream s;
@@ -253,20 +265,7 @@ char* CDS_Grid::Write() const {
 // ---------------------------------------------------------------------------------------------
 // Readers
 
-bool CDS_Stack::Read(const char* text, bool legacy) {
-    CStream s;
-    int mode;
-    if (!OpenText(s, text, DS_TAG_STACK, DS_TAG_STACK_OLD, legacy, &mode)) return false;
-    const int32_t n = s.ReadInteger();
-    if (!Fits(&s, n, MinRecord(mode))) return false;
-    bool ok;
-    RValue* items = ReadRecords(s, n, mode, &ok);
-    if (!ok) return false;
-    Clear();
-    Adopt(m_items, m_slots, m_room, items, n);
-    m_count = m_capacity = n;
-    return true;
-}
+bool CDS_Stack::Read(const char* text, bool legacy) { return ReadCounted(this, text, legacy, DS_TAG_STACK, DS_TAG_STACK_OLD); }
 
 bool CDS_Queue::Read(const char* text, bool legacy) {
     CStream s;
@@ -288,20 +287,7 @@ bool CDS_Queue::Read(const char* text, bool legacy) {
     return true;
 }
 
-bool CDS_List::Read(const char* text, bool legacy) {
-    CStream s;
-    int mode;
-    if (!OpenText(s, text, DS_TAG_LIST, DS_TAG_LIST_OLD, legacy, &mode)) return false;
-    const int32_t n = s.ReadInteger();
-    if (!Fits(&s, n, MinRecord(mode))) return false;
-    bool ok;
-    RValue* items = ReadRecords(s, n, mode, &ok);
-    if (!ok) return false;
-    Clear();
-    Adopt(m_items, m_slots, m_room, items, n);
-    m_count = m_capacity = n;
-    return true;
-}
+bool CDS_List::Read(const char* text, bool legacy) { return ReadCounted(this, text, legacy, DS_TAG_LIST, DS_TAG_LIST_OLD); }
 
 bool CDS_Priority::Read(const char* text, bool legacy) {
     CStream s;

@@ -51,14 +51,7 @@ QD_BUILTIN(F_TypeOf) {
 
 // ---- conversions ----
 
-char* Value_ToNewText(const RValue* v) {
-    size_t cap = 256;
-    char* start = static_cast<char*>(QD_ALLOC(cap, false));
-    start[0] = 0;
-    char* cursor = start;
-    RValue_ToText(&cursor, &start, &cap, v);
-    return start;
-}
+char* Value_ToNewText(const RValue* v) { return RValue_ToNewText(v, 256); }
 
 QD_BUILTIN(F_Real) {
     const RValue& v = ArgOrUnset(argc, args, 0);

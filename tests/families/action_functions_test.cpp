@@ -67,8 +67,7 @@ BuiltinHandler HandlerOf(const char* name) {
 
 // Calls an action as the interpreter does: the result starts undefined.
 RValue Act(const char* name, CInstance* self, std::vector<RValue> args = {}) {
-    RValue r;
-    r.kind = VALUE_UNDEFINED;
+    RValue r = RValue::Undefined();
     if (BuiltinHandler h = HandlerOf(name)) h(r, self, self, int(args.size()), args.data());
     QDGetString_ReleaseScratch();
     return r;

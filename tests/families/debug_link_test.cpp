@@ -514,9 +514,7 @@ TEST_F(DebugReads, ValuesAndStrings) {
     i32.kind = VALUE_INT32;
     i32.v32 = -5;
     Debug_WriteRValue(p, i32);
-    RValue undef;
-    undef.kind = VALUE_UNDEFINED;
-    Debug_WriteRValue(p, undef);
+    Debug_WriteRValue(p, RValue::Undefined());
     DebugReply r;
     r.bytes.assign(b.Data(), b.Data() + b.Position());
     EXPECT_EQ(r.String(), "<null>");

@@ -13,7 +13,7 @@
 #include "runner/save_area.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
-#include "support/world_fixture.h"
+#include "support/save_area_fixture.h"
 
 namespace fs = std::filesystem;
 using testsupport::Call;
@@ -21,35 +21,17 @@ using testsupport::Num;
 using testsupport::Str;
 
 namespace {
-class FileBuiltins : public WorldFixture {
+class FileBuiltins : public SaveAreaFixture {
 protected:
     void SetUp() override {
-        WorldFixture::SetUp();
-        dir = fs::temp_directory_path() / ("qd_files_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "save");
-        fs::create_directories(dir / "bundle");
-        LoadSave_SetFolders((dir / "save/").c_str(), (dir / "bundle/").c_str());
+        SaveAreaFixture::SetUp();
         File_ResetState();
     }
     void TearDown() override {
         File_ResetState();
-        LoadSave_SetFolders("", "");
-        fs::remove_all(dir);
-        WorldFixture::TearDown();
-    }
-    void Put(const fs::path& p, const std::string& bytes) {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        SaveAreaFixture::TearDown();
     }
     static std::string Text(const RValue& v) { return RValue_GetText(&v) ? RValue_GetText(&v) : "<none>"; }
-    fs::path dir;
     testsupport::ErrorsReturn errors;
 };
 

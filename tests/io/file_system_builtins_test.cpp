@@ -16,7 +16,7 @@
 #include "runner/save_area.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
-#include "support/world_fixture.h"
+#include "support/save_area_fixture.h"
 
 namespace fs = std::filesystem;
 using testsupport::Call;
@@ -24,32 +24,15 @@ using testsupport::Num;
 using testsupport::Str;
 
 namespace {
-class FileSystemBuiltins : public WorldFixture {
+class FileSystemBuiltins : public SaveAreaFixture {
 protected:
     void SetUp() override {
-        WorldFixture::SetUp();
-        dir = fs::temp_directory_path() / ("qd_fsys_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "save");
-        fs::create_directories(dir / "bundle");
-        LoadSave_SetFolders((dir / "save/").c_str(), (dir / "bundle/").c_str());
+        SaveAreaFixture::SetUp();
         FileSystem_ResetState();
     }
     void TearDown() override {
         FileSystem_ResetState();
-        LoadSave_SetFolders("", "");
-        fs::remove_all(dir);
-        WorldFixture::TearDown();
-    }
-    void Put(const fs::path& p, const std::string& bytes = "x") {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        SaveAreaFixture::TearDown();
     }
     static std::string Text(const RValue& v) { return RValue_GetText(&v) ? RValue_GetText(&v) : "<none>"; }
     // Every name of one search, joined by blanks.
@@ -58,7 +41,6 @@ protected:
         for (std::string n; !(n = Text(Call(F_FileFindNext, {}))).empty();) out += " " + n;
         return out;
     }
-    fs::path dir;
 };
 
 TEST_F(FileSystemBuiltins, TheBundleIsReadButNeverChanged) {

@@ -22,7 +22,7 @@
 #include "runner/save_area.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
-#include "support/world_fixture.h"
+#include "support/save_area_fixture.h"
 
 namespace fs = std::filesystem;
 using testsupport::Call;
@@ -32,30 +32,16 @@ using testsupport::Str;
 namespace {
 std::string Text(const RValue& v) { return RValue_GetText(&v) ? RValue_GetText(&v) : "<none>"; }
 
-class IniBuiltins : public WorldFixture {
+class IniBuiltins : public SaveAreaFixture {
 protected:
     void SetUp() override {
-        WorldFixture::SetUp();
-        dir = fs::temp_directory_path() / ("qd_ini_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "save");
-        fs::create_directories(dir / "bundle");
-        LoadSave_SetFolders((dir / "save/").c_str(), (dir / "bundle/").c_str());
+        SaveAreaFixture::SetUp();
         IniBuiltins_ResetState();
     }
     void TearDown() override {
         IniBuiltins_ResetState();
-        LoadSave_SetFolders("", "");
-        fs::remove_all(dir);
-        WorldFixture::TearDown();
+        SaveAreaFixture::TearDown();
     }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir;
     testsupport::ErrorsReturn errors;
 };
 
@@ -247,9 +233,7 @@ TEST_F(JsonBuiltins, TheDirectWriterGivesJsonCsBytes) {
     yes.kind = no.kind = VALUE_BOOL;
     values.push_back(yes);
     values.push_back(no);
-    RValue undefined;
-    undefined.kind = VALUE_UNDEFINED;
-    values.push_back(undefined);
+    values.push_back(RValue::Undefined());
 
     const int32_t empty = NewMap(), emptyList = DsList_Create();
     const int32_t m = NewMap(), inner = NewMap(), list = DsList_Create(), self = NewMap(), many = NewMap();

@@ -20,7 +20,7 @@
 #include "runner/save_area.h"
 #include "support/builtin_calls.h"
 #include "support/values.h"
-#include "support/world_fixture.h"
+#include "support/save_area_fixture.h"
 
 namespace fs = std::filesystem;
 using testsupport::Call;
@@ -28,14 +28,10 @@ using testsupport::Num;
 using testsupport::Str;
 
 namespace {
-class SecureMap : public WorldFixture {
+class SecureMap : public SaveAreaFixture {
 protected:
     void SetUp() override {
-        WorldFixture::SetUp();
-        dir = fs::temp_directory_path() / ("qd_secure_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "save");
-        LoadSave_SetFolders((dir / "save/").c_str(), (dir / "bundle/").c_str());
+        SaveAreaFixture::SetUp();
         std::ofstream(dir / "machine-id") << "0123456789abcdef0123456789abcdef\n";
         Platform_SetMachineIdPath((dir / "machine-id").c_str());
     }
@@ -43,15 +39,7 @@ protected:
         Platform_SetMachineIdPath("");
         DS_FreeAll();
         Buffer_DeleteAll();
-        LoadSave_SetFolders("", "");
-        fs::remove_all(dir);
-        WorldFixture::TearDown();
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        SaveAreaFixture::TearDown();
     }
     // A map {"name": "x", "list": [1, 2], "inner": {"k": 3}}.
     static int32_t Sample() {
@@ -80,7 +68,6 @@ protected:
         EXPECT_TRUE(i.kind & KIND_MARK_MAP);
         EXPECT_EQ(DsMap_Lookup(int32_t(i.val))->Find(k)->value.val, 3);
     }
-    fs::path dir;
 };
 
 TEST_F(SecureMap, AFileRoundTripGivesANewMapWithNestedStructures) {

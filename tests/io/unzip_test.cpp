@@ -14,26 +14,14 @@
 #include <vector>
 
 #include "runner/save_area.h"
-#include "support/world_fixture.h"
+#include "support/save_area_fixture.h"
 #include "io/unzip.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-class Unzip : public WorldFixture {
+class Unzip : public SaveAreaFixture {
 protected:
-    void SetUp() override {
-        WorldFixture::SetUp();
-        dir = fs::temp_directory_path() / ("qd_unzip_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "save");
-        LoadSave_SetFolders((dir / "save/").c_str(), (dir / "bundle/").c_str());
-    }
-    void TearDown() override {
-        LoadSave_SetFolders("", "");
-        fs::remove_all(dir);
-        WorldFixture::TearDown();
-    }
     // entries: name -> contents; a name ending in '/' is a folder, "@link" makes the entry a symbolic link.
     std::string Make(const std::vector<std::pair<std::string, std::string>>& entries) {
         const std::string path = (dir / "test.zip").string();
@@ -57,13 +45,6 @@ protected:
         EXPECT_EQ(zip_close(za), 0);
         return path;
     }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir;
 };
 
 TEST_F(Unzip, AFolderAFileAndAnEmptyFileAreAllWritten) {

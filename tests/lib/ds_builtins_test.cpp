@@ -272,6 +272,53 @@ TEST_F(DsBuiltins, GridHandlersAndDirectCells) {
     EXPECT_EQ(Call(F_ds_grid_get_disk_mean, {g, Num(2), Num(2), Num(1)}).val, 2);
 }
 
+// The region, disk and grid-region operations and the area queries each read their area, value and
+// source from their own arguments.
+TEST_F(DsBuiltins, GridAreaHandlersReadTheirArguments) {
+    const RValue g = Call(F_ds_grid_create, {Num(5), Num(5)});
+    const RValue src = Call(F_ds_grid_create, {Num(2), Num(2)});
+    Call(F_ds_grid_clear, {src, Num(4)});
+    Call(F_ds_grid_set_region, {g, Num(1), Num(1), Num(2), Num(2), Num(5)});
+    Call(F_ds_grid_add_region, {g, Num(2), Num(2), Num(3), Num(3), Num(1)});
+    Call(F_ds_grid_set_disk, {g, Num(4), Num(0), Num(0.5), Num(9)});
+    Call(F_ds_grid_multiply_disk, {g, Num(1), Num(1), Num(0.5), Num(3)});
+    Call(F_ds_grid_add_disk, {g, Num(0), Num(4), Num(0.5), Num(7)});
+    Call(F_ds_grid_set_grid_region, {g, src, Num(0), Num(0), Num(1), Num(0), Num(3), Num(4)});
+    Call(F_ds_grid_add_grid_region, {g, src, Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)});
+    Call(F_ds_grid_multiply_grid_region, {g, src, Num(1), Num(1), Num(1), Num(1), Num(4), Num(0)});
+    // Column by column: x 0 holds 4 at y 0 and 7 at y 4; x 1 holds 15 and 5; x 2 holds 5, 6 and 1; x 3
+    // holds 1, 1 and 4; x 4 holds 36 at y 0 and 4 at y 4.
+    struct Case {
+        const char* what;
+        BuiltinHandler handler;
+        std::vector<RValue> area;  // after the grid
+        double expected;
+    };
+    const Case cases[] = {
+        {"sum", F_ds_grid_get_sum, {Num(0), Num(0), Num(4), Num(4)}, 89},
+        {"max", F_ds_grid_get_max, {Num(1), Num(1), Num(2), Num(2)}, 15},
+        {"min", F_ds_grid_get_min, {Num(1), Num(1), Num(3), Num(3)}, 0},
+        {"mean", F_ds_grid_get_mean, {Num(1), Num(1), Num(2), Num(2)}, 7.75},
+        {"disk sum", F_ds_grid_get_disk_sum, {Num(2), Num(2), Num(1)}, 18},
+        {"disk max", F_ds_grid_get_disk_max, {Num(2), Num(2), Num(1)}, 6},
+        {"disk min", F_ds_grid_get_disk_min, {Num(2), Num(2), Num(1)}, 1},
+        {"disk mean", F_ds_grid_get_disk_mean, {Num(2), Num(2), Num(1)}, 3.6},
+        {"exists", F_ds_grid_value_exists, {Num(0), Num(0), Num(4), Num(4), Num(36)}, 1},
+        {"exists outside the area", F_ds_grid_value_exists, {Num(0), Num(0), Num(3), Num(4), Num(36)}, 0},
+        {"x", F_ds_grid_value_x, {Num(0), Num(0), Num(4), Num(4), Num(36)}, 4},
+        {"y", F_ds_grid_value_y, {Num(0), Num(0), Num(4), Num(4), Num(7)}, 4},
+        {"disk exists", F_ds_grid_value_disk_exists, {Num(4), Num(4), Num(0.5), Num(4)}, 1},
+        {"disk x", F_ds_grid_value_disk_x, {Num(4), Num(4), Num(1), Num(4)}, 3},
+        {"disk y", F_ds_grid_value_disk_y, {Num(0), Num(4), Num(0.5), Num(7)}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RValue> args{g};
+        args.insert(args.end(), c.area.begin(), c.area.end());
+        EXPECT_DOUBLE_EQ(Call(c.handler, args).val, c.expected);
+    }
+}
+
 TEST_F(DsBuiltins, ServicesForOtherSubsystems) {
     const int32_t l = DsList_Create();
     DsList_AddInt64(l, 1ll << 40);

@@ -38,8 +38,7 @@ inline std::string ScriptValueText(const RValue& v, int depth = 0) {
             }
             return s + "]";
         }
-        RValue objectCtor, keysFn, keys;
-        objectCtor.kind = keysFn.kind = keys.kind = VALUE_UNDEFINED;
+        RValue objectCtor = RValue::Undefined(), keysFn = RValue::Undefined(), keys = RValue::Undefined();
         JS_Get(Variable_GlobalObject(), &objectCtor, "Object");
         if (objectCtor.Kind() != VALUE_OBJECT) return "<no Object>";
         JS_Get(objectCtor.pObj, &keysFn, "keys");

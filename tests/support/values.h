@@ -33,12 +33,7 @@ inline RValue I64(int64_t i) {
     v.v64 = i;
     return v;
 }
-inline RValue Undef() {
-    RValue v;
-    v.kind = VALUE_UNDEFINED;
-    v.v64 = 0;
-    return v;
-}
+inline RValue Undef() { return RValue::Undefined(); }
 // A value of any kind with a raw payload (pointers, vectors, null ...).
 inline RValue Kind(uint32_t kind, int64_t payload = 0) {
     RValue v;

@@ -12,66 +12,34 @@ namespace {
 // libcurl and its TLS stack are loaded at the first transfer rather than linked into the program: most
 // games never speak HTTP, and linking them made every start-up pay for some twenty more libraries.
 // These are the loaded library's entry points (as for the Steam library), set once at the load.
+#define QD_CURL_FUNCTIONS(X)                                                                                  \
+    X(curl_global_init, globalInit) X(curl_easy_init, easyInit) X(curl_easy_setopt, easySetopt)               \
+    X(curl_easy_getinfo, easyGetinfo) X(curl_easy_perform, easyPerform) X(curl_easy_cleanup, easyCleanup)     \
+    X(curl_easy_strerror, easyStrerror) X(curl_slist_append, slistAppend) X(curl_slist_free_all, slistFreeAll)
 struct CurlApi {
-    decltype(&curl_global_init) globalInit = nullptr;
-    decltype(&curl_easy_init) easyInit = nullptr;
-    decltype(&curl_easy_setopt) easySetopt = nullptr;
-    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
-    decltype(&curl_easy_perform) easyPerform = nullptr;
-    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
-    decltype(&curl_easy_strerror) easyStrerror = nullptr;
-    decltype(&curl_slist_append) slistAppend = nullptr;
-    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    QD_CURL_FUNCTIONS(OS_LIBRARY_MEMBER)
 };
 
 // The library's names on this system, by preference: the soname the program was built against, then the
 // same interface over GnuTLS that some systems install alone.
 constexpr const char* kCurlNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
 
-// Every function the transfers call, from one opened library, which is handed out in *opened; false (and the
-// library closed) when one is missing.
-bool ResolveApi(const char* fileName, CurlApi* api, OSLibrary** opened, std::string* error) {
-    OSLibrary* lib = OS_SystemLibraryOpen(fileName, error);
-    if (!lib) return false;
-    CurlApi a;
-    if (OS_LibraryFunction(lib, "curl_global_init", &a.globalInit, error) && OS_LibraryFunction(lib, "curl_easy_init", &a.easyInit, error) &&
-        OS_LibraryFunction(lib, "curl_easy_setopt", &a.easySetopt, error) &&
-        OS_LibraryFunction(lib, "curl_easy_getinfo", &a.easyGetinfo, error) &&
-        OS_LibraryFunction(lib, "curl_easy_perform", &a.easyPerform, error) &&
-        OS_LibraryFunction(lib, "curl_easy_cleanup", &a.easyCleanup, error) &&
-        OS_LibraryFunction(lib, "curl_easy_strerror", &a.easyStrerror, error) &&
-        OS_LibraryFunction(lib, "curl_slist_append", &a.slistAppend, error) &&
-        OS_LibraryFunction(lib, "curl_slist_free_all", &a.slistFreeAll, error)) {
-        *api = a;
-        *opened = lib;
-        return true;
-    }
-    OS_LibraryClose(lib);
-    return false;
-}
+// Every function the transfers call; false when the library lacks one.
+bool BindCurlApi(OSLibrary* library, CurlApi* api, std::string* error) { return true QD_CURL_FUNCTIONS(OS_LIBRARY_BIND); }
 
-// Loaded once; `loadError` says why when no library could be used (the transfers then fail with it).
-struct CurlLibrary {
-    CurlApi api;
-    bool usable = false;
-    std::string loadError;
-};
+using CurlLibrary = OSLazyLibrary<CurlApi>;
 
+// Loaded and started once; `loadError` says why when no library could be used (the transfers then fail
+// with it).
 const CurlLibrary& Curl() {
     static const CurlLibrary library = [] {
-        CurlLibrary l;
-        std::string reasons;
-        for (const char* name : kCurlNames) {
-            std::string why;
-            OSLibrary* kept = nullptr;  // open for the life of the process
-            if (ResolveApi(name, &l.api, &kept, &why)) {
-                l.usable = l.api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-                if (!l.usable) l.loadError = std::string(name) + " could not be started";
-                return l;
-            }
-            reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + why;
+        CurlLibrary l = OS_SystemLibraryLoad(kCurlNames, BindCurlApi);
+        if (!l.usable) {
+            l.loadError = "HTTP needs libcurl, which could not be loaded (" + l.loadError + ")";
+        } else if (l.api.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            l.usable = false;
+            l.loadError = std::string(l.fileName) + " could not be started";
         }
-        l.loadError = "HTTP needs libcurl, which could not be loaded (" + reasons + ")";
         return l;
     }();
     return library;
@@ -134,11 +102,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 void Http_GlobalInit() { (void)Curl(); }
 
 bool Http_LibraryUsable(const char* fileName, std::string* error) {
-    CurlApi unused;
-    OSLibrary* opened = nullptr;
-    if (!ResolveApi(fileName, &unused, &opened, error)) return false;
-    OS_LibraryClose(opened);
-    return true;
+    return OS_SystemLibraryHasTable(fileName, BindCurlApi, error);
 }
 
 bool Http_Perform(const HttpTransfer& t, std::string* error) {

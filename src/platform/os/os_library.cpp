@@ -4,13 +4,10 @@
 
 #include <cstring>
 
-OSLibrary* OS_LibraryOpen(const char* absolutePath, std::string* error) {
-    if (!absolutePath || absolutePath[0] != '/') {
-        if (error) *error = "not an absolute path";
-        return nullptr;
-    }
-    // RTLD_LOCAL: one game library's symbols never satisfy another's; a path with '/' is never searched.
-    void* handle = dlopen(absolutePath, RTLD_NOW | RTLD_LOCAL);
+namespace {
+// RTLD_LOCAL: one library's symbols never satisfy another's. A name with '/' is never searched.
+OSLibrary* Open(const char* name, std::string* error) {
+    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
         if (error) *error = why ? why : "unknown error";
@@ -18,19 +15,22 @@ OSLibrary* OS_LibraryOpen(const char* absolutePath, std::string* error) {
     }
     return static_cast<OSLibrary*>(handle);
 }
+}  // namespace
+
+OSLibrary* OS_LibraryOpen(const char* absolutePath, std::string* error) {
+    if (!absolutePath || absolutePath[0] != '/') {
+        if (error) *error = "not an absolute path";
+        return nullptr;
+    }
+    return Open(absolutePath, error);
+}
 
 OSLibrary* OS_SystemLibraryOpen(const char* fileName, std::string* error) {
     if (!fileName || !*fileName || std::strchr(fileName, '/')) {
         if (error) *error = "not a library's file name";
         return nullptr;
     }
-    void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        if (error) *error = why ? why : "unknown error";
-        return nullptr;
-    }
-    return static_cast<OSLibrary*>(handle);
+    return Open(fileName, error);
 }
 
 void* OS_LibrarySymbol(OSLibrary* library, const char* name) {

@@ -2,6 +2,7 @@
 // opened: the system's search (LD_LIBRARY_PATH, the cache, the program's run path) never picks the file.
 // Symbols are bound at once, so a library with unresolved symbols fails here and not at a later call.
 #pragma once
+#include <cstddef>
 #include <string>
 
 struct OSLibrary;  // opaque: the loader's handle
@@ -28,3 +29,69 @@ bool OS_LibraryFunction(OSLibrary* library, const char* name, Fn* fn, std::strin
 OSLibrary* OS_SystemLibraryOpen(const char* fileName, std::string* error);
 // Drops one reference; the system unloads the object with its last reference.
 void OS_LibraryClose(OSLibrary* library);
+
+// Binds every function of a table `Api` from an open library (OS_LibraryFunction for each, in order); false
+// with the reason when one is missing.
+template <typename Api>
+using OSBindTable = bool (*)(OSLibrary* library, Api* api, std::string* error);
+
+// A table of a library's functions written once, as a list `X(symbol, member) X(symbol, member) ...` of the
+// names its header declares: OS_LIBRARY_MEMBER declares each member with the type of the header's function
+// (null until bound; the header's function itself is never referred to, so the program does not link the
+// library), and OS_LIBRARY_BIND binds each in turn, after `true` in the body of an OSBindTable whose
+// parameters are named `library`, `api` and `error`.
+#define OS_LIBRARY_MEMBER(symbol, member) decltype(&::symbol) member = nullptr;
+#define OS_LIBRARY_BIND(symbol, member) &&OS_LibraryFunction(library, #symbol, &api->member, error)
+
+// Opens a system library by its file name and binds a whole table from it: the library, open, or null (and
+// nothing left open) with the reason.
+template <typename Api>
+OSLibrary* OS_SystemLibraryBind(const char* fileName, OSBindTable<Api> bind, Api* api, std::string* error) {
+    OSLibrary* library = OS_SystemLibraryOpen(fileName, error);
+    if (!library) return nullptr;
+    Api bound{};
+    if (!bind(library, &bound, error)) {
+        OS_LibraryClose(library);
+        return nullptr;
+    }
+    *api = bound;
+    return library;
+}
+
+// Whether a system library of that file name opens and has every function of the table; it is closed again.
+template <typename Api>
+bool OS_SystemLibraryHasTable(const char* fileName, OSBindTable<Api> bind, std::string* error) {
+    Api unused{};
+    OSLibrary* library = OS_SystemLibraryBind(fileName, bind, &unused, error);
+    OS_LibraryClose(library);
+    return library != nullptr;
+}
+
+// A library that only some games need, loaded at its first use rather than linked into the program. The
+// caller keeps the one result (a function-local static), so the load is tried once and a failure is
+// remembered with its reason.
+template <typename Api>
+struct OSLazyLibrary {
+    Api api{};
+    bool usable = false;
+    const char* fileName = nullptr;  // the file name that was loaded
+    std::string loadError;           // why none could be used: each name's reason, "; " between them
+};
+
+// Loads the first of `fileNames` (by preference) that opens and has every function of the table, and keeps
+// it open for the life of the process.
+template <typename Api, size_t N>
+OSLazyLibrary<Api> OS_SystemLibraryLoad(const char* const (&fileNames)[N], OSBindTable<Api> bind) {
+    OSLazyLibrary<Api> lazy;
+    for (const char* name : fileNames) {
+        std::string why;
+        if (OS_SystemLibraryBind(name, bind, &lazy.api, &why)) {
+            lazy.usable = true;
+            lazy.fileName = name;
+            lazy.loadError.clear();
+            return lazy;
+        }
+        lazy.loadError += std::string(lazy.loadError.empty() ? "" : "; ") + name + ": " + why;
+    }
+    return lazy;
+}
