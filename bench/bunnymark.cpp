@@ -17,7 +17,6 @@
 // program run again with QD_BUNNYMARK_CHILD="N W H SECONDS" and only BM_EngineBunnymarkChild selected.
 #include "peers/raw_gl_bunnymark.h"
 #include "app/app.h"
-#include "app/graphics_hooks.h"
 #include "core/compiled_link.h"
 #include "core/instance_fwd.h"
 #include "core/ref_array.h"
@@ -80,7 +79,6 @@ int MakeImage() {
 void BM_QuadCpuNullDevice(benchmark::State& state) {
     GR_Display_ResetState();
     GR_Display_SetClientSize(800, 600);
-    App_InstallGraphicsHooks();
     GR_D3D_Init(nullptr, 800, 600, 0);
     const int tex = MakeImage();
     STexturePageItem item{0, 0, 26, 37, 0, 0, 26, 37, 26, 37, int16_t(tex)};
@@ -137,7 +135,6 @@ void BM_Bunnymark(benchmark::State& state) {
     SDL_GLContext rawContext = SDL_GL_GetCurrentContext();
     GR_Display_ResetState();
     GR_Display_SetClientSize(800, 600);
-    App_InstallGraphicsHooks();
     if (!GR_D3D_Init(w, 800, 600, 0)) {
         raw.Shutdown();
         state.SkipWithError("no GL device");

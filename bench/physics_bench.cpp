@@ -66,9 +66,9 @@ struct RoomPyramid {
         Instance_SetWorld(World_InstanceWorld());
         {
             WorldHooks h = World_Hooks();
-            h.physics = [](WorldPhysicsChange change, CRoom* room, CInstance* inst) {
-                if (change != WorldPhysicsChange::createBody) Physics_FollowWorld(change, room, inst);
-            };
+            h.createPhysicsBody = [](CRoom*, CInstance*) {};
+            h.freePhysicsBody = PhysicsObject_Release;
+            h.freePhysicsWorld = PhysicsWorld_Free;
             World_SetHooks(h);
         }
         Object_Init();

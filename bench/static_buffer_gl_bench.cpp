@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "peers/raw_gl_static_buffer.h"
-#include "app/graphics_hooks.h"
 #include "core/function_registry.h"
 #include "draw/d3d_models.h"
 #include "gfx/batcher.h"
@@ -49,7 +48,6 @@ struct Sides {
     bool Open(benchmark::State& state) {
         GR_Display_ResetState();
         GR_Display_SetClientSize(kWidth, kHeight);
-        App_InstallGraphicsHooks();
         if (!Window() || !GR_D3D_Init(Window(), kWidth, kHeight, 0)) {
             state.SkipWithError("no GL device");
             return false;

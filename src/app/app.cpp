@@ -7,7 +7,6 @@
 #include "app/collector_roots.h"
 #include "app/extension_install.h"
 #include "app/game_install.h"
-#include "app/graphics_hooks.h"
 #include "core/code.h"
 #include "core/error_report.h"
 #include "core/gc.h"
@@ -76,7 +75,6 @@ void App_Install() {
     InstallInterpreter();
     InstallErrors();
     InstallTiming();
-    App_InstallGraphicsHooks();  // the debug overlay draws through the vertex batch
     World_Install();  // the instance world the interpreter walks
     App_InstallCollectorRoots();  // the world's instances and the data structures are the collector's roots
     App_InstallGame();

@@ -3,6 +3,7 @@
 #include "game/game_link.h"
 #include "game/game_state.h"
 #include "physics/physics_object.h"
+#include "physics/physics_world.h"
 #include "runner/load_game.h"
 #include "world/world_hooks.h"
 
@@ -12,6 +13,8 @@ void App_InstallGame() {
     LoadGame_SetHooks(h);
     WorldHooks w = World_Hooks();
     w.instanceFreed = Game_InstanceFreed;  // the companion's lists, grid and paths go with it
-    w.physics = Physics_FollowWorld;
+    w.createPhysicsBody = PhysicsObject_CreateBody;
+    w.freePhysicsBody = PhysicsObject_Release;
+    w.freePhysicsWorld = PhysicsWorld_Free;
     World_SetHooks(w);
 }

@@ -2,7 +2,7 @@
 // game by the debug overlay while audio debugging is on.
 #include "audio/al_library.h"
 #include "core/mutex.h"
-#include "runner/debug_overlay.h"
+#include "gfx/debug_overlay_draw.h"
 
 namespace {
 constexpr uint32_t kOutline = 0x0FF00000u;

@@ -19,7 +19,7 @@
 #include "core/timing.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_thread.h"
-#include "runner/debug_overlay.h"
+#include "gfx/debug_overlay_draw.h"
 
 namespace {
 constexpr int kRoundMicros = 16000;

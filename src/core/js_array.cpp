@@ -74,9 +74,9 @@ void JS_MakeArrayShape(QDObjectBase* obj) {
     obj->className = "Array";
     obj->flags |= OBJECT_FLAG_EXTENSIBLE;
     JS_SetPrototype(obj, s_array.prototype ? s_array.prototype : JS_ObjectPrototype());
-    obj->getOwnPropertyHook = JS_HookSlot(static_cast<JSGetOwnPropertyHook>(JS_ArrayGetOwnProperty));
-    obj->defineOwnPropertyHook = JS_HookSlot(static_cast<JSDefineOwnPropertyHook>(JS_ArrayDefineOwnProperty));
-    obj->deleteHook = JS_HookSlot(static_cast<JSDeleteHook>(JS_DefaultDelete));
+    obj->getOwnPropertyHook = JS_ArrayGetOwnProperty;
+    obj->defineOwnPropertyHook = JS_ArrayDefineOwnProperty;
+    obj->deleteHook = JS_DefaultDelete;
     RValue pair;
     pair.kind = VALUE_OBJECT;
     pair.pObj = LengthPair();

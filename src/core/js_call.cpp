@@ -128,7 +128,7 @@ void JS_CreateArgumentsObject(RValue* out, CScriptRef* f, int argc, const RValue
     GC_PushOwner(obj);
     obj->className = "Arguments";
     obj->flags |= OBJECT_FLAG_EXTENSIBLE;
-    obj->getOwnPropertyHook = JS_HookSlot(static_cast<JSGetOwnPropertyHook>(JS_ArgumentsGetOwnProperty));
+    obj->getOwnPropertyHook = JS_ArgumentsGetOwnProperty;
     obj->AddReal("length", argc, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     const int32_t count = std::max<int32_t>(CallDeclaredLength(f), argc);
     QDObjectBase* store = QDObjectBase_Alloc(static_cast<uint32_t>(count), VALUE_UNDEFINED, false);

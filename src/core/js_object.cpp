@@ -35,9 +35,9 @@ RValue* ObjOwnSlot(QDObjectBase* obj, int32_t slot) {
 }
 
 template <typename Hook>
-Hook ObjFindHook(QDObjectBase* obj, ScriptObjectHook QDObjectBase::*member) {
+Hook ObjFindHook(QDObjectBase* obj, Hook QDObjectBase::*member) {
     for (QDObjectBase* o = obj; o; o = o->prototype)
-        if (o->*member) return reinterpret_cast<Hook>(o->*member);
+        if (o->*member) return o->*member;
     return nullptr;
 }
 
@@ -126,9 +126,9 @@ void JS_ResetObjectState() {
 }
 
 void JS_SetDefaultHooks(QDObjectBase* obj) {
-    obj->getOwnPropertyHook = JS_HookSlot(static_cast<JSGetOwnPropertyHook>(JS_DefaultGetOwnProperty));
-    obj->deleteHook = JS_HookSlot(static_cast<JSDeleteHook>(JS_DefaultDelete));
-    obj->defineOwnPropertyHook = JS_HookSlot(static_cast<JSDefineOwnPropertyHook>(JS_DefaultDefineOwnProperty));
+    obj->getOwnPropertyHook = JS_DefaultGetOwnProperty;
+    obj->deleteHook = JS_DefaultDelete;
+    obj->defineOwnPropertyHook = JS_DefaultDefineOwnProperty;
 }
 
 void JS_SetPrototype(QDObjectBase* obj, QDObjectBase* proto) {
@@ -439,7 +439,7 @@ void JS_DefaultGetOwnProperty(QDObjectBase* obj, RValue* out, const char* name) 
 }
 
 void JS_GetOwnProperty(QDObjectBase* obj, RValue* out, const char* name) {
-    if (auto hook = ObjFindHook<JSGetOwnPropertyHook>(obj, &QDObjectBase::getOwnPropertyHook)) {
+    if (auto hook = ObjFindHook(obj, &QDObjectBase::getOwnPropertyHook)) {
         hook(obj, out, name);
         return;
     }
@@ -550,7 +550,7 @@ void JS_DefaultDelete(QDObjectBase* obj, RValue* out, const char* name, bool thr
 }
 
 void JS_Delete(QDObjectBase* obj, RValue* out, const char* name, bool throwFlag) {
-    if (auto hook = ObjFindHook<JSDeleteHook>(obj, &QDObjectBase::deleteHook)) {
+    if (auto hook = ObjFindHook(obj, &QDObjectBase::deleteHook)) {
         hook(obj, out, name, throwFlag);
         return;
     }
@@ -558,7 +558,7 @@ void JS_Delete(QDObjectBase* obj, RValue* out, const char* name, bool throwFlag)
 }
 
 int JS_DefineOwnProperty(QDObjectBase* obj, const char* name, RValue* value, bool throwFlag) {
-    if (auto hook = ObjFindHook<JSDefineOwnPropertyHook>(obj, &QDObjectBase::defineOwnPropertyHook))
+    if (auto hook = ObjFindHook(obj, &QDObjectBase::defineOwnPropertyHook))
         return hook(obj, name, value, throwFlag);
     return JS_DefaultDefineOwnProperty(obj, name, value, throwFlag);
 }

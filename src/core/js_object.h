@@ -23,16 +23,6 @@
 
 class CScriptRef;
 
-// The hook shapes behind QDObjectBase's three ScriptObjectHook slots.
-using JSGetOwnPropertyHook = void (*)(QDObjectBase* obj, RValue* out, const char* name);
-using JSDeleteHook = void (*)(QDObjectBase* obj, RValue* out, const char* name, bool throwFlag);
-// 1 the property now holds the value; 0 rejected; 2 rejected with the throw flag set.
-using JSDefineOwnPropertyHook = int (*)(QDObjectBase* obj, const char* name, RValue* value, bool throwFlag);
-
-inline ScriptObjectHook JS_HookSlot(JSGetOwnPropertyHook h) { return reinterpret_cast<ScriptObjectHook>(h); }
-inline ScriptObjectHook JS_HookSlot(JSDeleteHook h) { return reinterpret_cast<ScriptObjectHook>(h); }
-inline ScriptObjectHook JS_HookSlot(JSDefineOwnPropertyHook h) { return reinterpret_cast<ScriptObjectHook>(h); }
-
 // ---- the runtime's shared objects (made by the library's start-up; null before it) ----
 QDObjectBase* JS_ObjectPrototype();
 void JS_SetObjectPrototype(QDObjectBase* proto);

@@ -63,8 +63,12 @@ SlotMap* SlotMap_Create(int32_t capacity);
 void SlotMap_Destroy(SlotMap* map);
 
 class QDObjectBase;
-// The script-object runtime's property hooks (getOwnProperty, delete, defineOwnProperty).
-using ScriptObjectHook = void (*)();  // cast by the runtime to its own shape
+// The script-object runtime's property hooks, found along the prototype chain and called with the object
+// the search started from. A [[GetOwnProperty]] result is a view: no reference is taken.
+using JSGetOwnPropertyHook = void (*)(QDObjectBase* obj, RValue* out, const char* name);
+using JSDeleteHook = void (*)(QDObjectBase* obj, RValue* out, const char* name, bool throwFlag);
+// 1 the property now holds the value; 0 rejected; 2 rejected with the throw flag set.
+using JSDefineOwnPropertyHook = int (*)(QDObjectBase* obj, const char* name, RValue* value, bool throwFlag);
 
 class CInstanceBase {
 public:
@@ -93,9 +97,9 @@ public:
     void* regexCode = nullptr;
     void* regexExtra = nullptr;
     const char* className = nullptr;
-    ScriptObjectHook getOwnPropertyHook = nullptr;
-    ScriptObjectHook deleteHook = nullptr;
-    ScriptObjectHook defineOwnPropertyHook = nullptr;
+    JSGetOwnPropertyHook getOwnPropertyHook = nullptr;
+    JSDeleteHook deleteHook = nullptr;
+    JSDefineOwnPropertyHook defineOwnPropertyHook = nullptr;
     uint32_t defaultKind = VALUE_UNSET;
 
     QDObjectBase(int32_t slotCount, uint32_t defaultKind);

@@ -19,6 +19,14 @@ struct TimingClock {
 // Installs a replacement clock; a clock with now == nullptr restores the system clock.
 void Timing_SetClock(const TimingClock& clock);
 
+// A named span of a frame in Timing_Time's microseconds: what the shell measures and the debug overlay
+// draws as one bar of its timing line.
+struct OverlayBar {
+    int64_t start, end;
+    uint32_t colour;   // 0xAABBGGRR
+    const char* name;  // not copied
+};
+
 // The sleeps and the interpreter's long loops call back to their host, above core: its message pump
 // keeps the window answering.
 #define QD_TIMING_HOOKS(X)                                                                               \

@@ -1,6 +1,7 @@
 #include "engine/overlay_frame.h"
 
 #include "audio/audio_engine.h"
+#include "gfx/debug_overlay_draw.h"
 #include "gfx/device.h"
 #include "input/io_state.h"
 #include "runner/debug_overlay.h"
@@ -14,13 +15,32 @@ void Engine_DrawDebugOverlay() {
     f.leftReleased = IO_MouseButtonReleased(1, 0);
     f.mouseX = IO_GetDeviceWindowX(0);
     f.mouseY = IO_GetDeviceWindowY(0);
-    DebugOverlay_Draw(f);
-    // The audio views sit above the overlay's layer, so they are drawn here, in a drawing of their own.
+    DebugOverlay_EndFrame(f);
+
+    // The frame's record as the overlay's switches show it, the taps of this frame taken.
     const uint32_t flags = DebugOverlay_Flags();
-    IOverlayBatch* batch = DebugOverlay_Batch();
-    if (!batch || !(flags & (OVERLAY_AUDIO | OVERLAY_SYNC_GROUP))) return;
-    batch->BeginDraw(f.backBufferWidth, f.backBufferHeight);
+    const OverlayRecord record = DebugOverlay_Record();
+    OverlayPicture picture;
+    picture.clientWidth = f.clientWidth;
+    picture.backBufferWidth = f.backBufferWidth;
+    picture.backBufferHeight = f.backBufferHeight;
+    picture.fpsLine = flags & OVERLAY_FPS;
+    picture.infoPanel = flags & OVERLAY_INFO_PANEL;
+    picture.settings = flags & OVERLAY_SETTINGS;
+    picture.audioOn = flags & OVERLAY_AUDIO;
+    picture.bars = record.bars;
+    picture.barCount = record.barCount;
+    picture.frameStart = record.frameStart;
+    picture.budget = record.budget;
+    picture.fps = record.fps;
+    picture.textureBindings = record.textureBindings;
+    picture.vertexBatches = record.vertexBatches;
+    DebugOverlay_DrawPicture(picture);
+
+    // The audio views sit above the overlay's layer, so they are drawn here, in a drawing of their own.
+    if (!(flags & (OVERLAY_AUDIO | OVERLAY_SYNC_GROUP))) return;
+    DebugOverlay_BeginDraw(f.backBufferWidth, f.backBufferHeight);
     if (flags & OVERLAY_AUDIO) Audio_DrawDebug();
     if (flags & OVERLAY_SYNC_GROUP) Audio_DrawSyncGroupDebug();
-    batch->EndDraw();
+    DebugOverlay_EndDraw();
 }

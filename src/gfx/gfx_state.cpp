@@ -13,6 +13,7 @@
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
 #include "gfx/d3d_transforms.h"
+#include "gfx/debug_overlay_draw.h"
 #include "gfx/lights.h"
 #include "gfx/surfaces.h"
 #include "gfx/texture_handles.h"
@@ -21,6 +22,7 @@
 #include "gfx/view_mapping.h"
 
 void Gfx_ResetState() {
+    DebugOverlay_ResetDrawState();
     Shader_FreeAll();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();

@@ -9,12 +9,12 @@
 #include "core/error_report.h"
 #include "core/value_convert.h"
 #include "gfx/batcher.h"
+#include "gfx/debug_overlay_draw.h"
 #include "gfx/device.h"
 #include "gfx/view_mapping.h"
 #include "input/io_state.h"
 #include "lib/utf8.h"
 #include "runner/constants.h"
-#include "runner/debug_overlay.h"
 #include "runner/ini_file.h"
 
 namespace {
@@ -146,9 +146,6 @@ void IO_DrawVirtualKeys() {
     for (int i = 0; i < g_VirtualKeyTable.count; ++i)
         if (g_VirtualKeyTable.keys[i].flags & kVirtualKeyVisible) ++visible;
     if (visible == 0) return;
-    IOverlayBatch* overlay = DebugOverlay_Batch();
-    if (!overlay) return;
-
     int winW = GR_Display().clientWidth, winH = GR_Display().clientHeight;
     // The keys are placed in the GUI space that display_set_gui_size sets (the window's while unset).
     const GUISettings& gui = GR_View_Gui();
@@ -160,7 +157,7 @@ void IO_DrawVirtualKeys() {
     GR_D3D_GetAppSurfaceRect(&left, &top, &right, &bottom);
     const float sx = float(winW - 2 * left) / float(guiW), sy = float(winH - 2 * top) / float(guiH);
 
-    overlay->BeginDraw(winW, winH);
+    DebugOverlay_BeginDraw(winW, winH);
     if (auto* v = static_cast<SVertexTCP*>(GR_Batch_Alloc(PRIM_TRIANGLELIST, nullptr, sizeof(SVertexTCP), 6 * visible))) {
         for (int i = 0; i < g_VirtualKeyTable.count; ++i) {
             const SVirtualKey& k = g_VirtualKeyTable.keys[i];
@@ -171,7 +168,7 @@ void IO_DrawVirtualKeys() {
             for (const auto& c : corners) *v++ = SVertexTCP{0.0f, 0.0f, 0xFFFFFFFFu, c[0], c[1], 0.5f};
         }
     }
-    overlay->EndDraw();
+    DebugOverlay_EndDraw();
 }
 
 void IO_SaveState(IOStateBuffer& b) {

@@ -50,7 +50,7 @@ CPhysicsWorld* RoomWorldOrReport() {
         return nullptr;
     }
     if (!room->physicsWorld) Report(kNoWorld);
-    return static_cast<CPhysicsWorld*>(room->physicsWorld);
+    return room->physicsWorld;
 }
 
 int32_t Bind(CInstance* self, RValue* args, int argc, bool withOffset) {
@@ -162,7 +162,7 @@ QD_BUILTIN(F_PhysicsWorldCreate) {
         return;
     }
     const int32_t speed = Physics_StepsPerSecond();
-    if (auto* w = static_cast<CPhysicsWorld*>(room->physicsWorld)) {
+    if (auto* w = room->physicsWorld) {
         w->scale = scale;
         w->updateSpeed = speed;
     } else {

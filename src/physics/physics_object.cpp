@@ -73,7 +73,7 @@ bool ShapeFromSettings(const CObjectType* type, const CInstance* inst, float sca
 
 void PhysicsObject_CreateBody(CRoom* room, CInstance* inst) {
     const CObjectType* type = inst ? inst->object : nullptr;
-    auto* world = room ? static_cast<CPhysicsWorld*>(room->physicsWorld) : nullptr;
+    auto* world = room ? room->physicsWorld : nullptr;
     if (!type || !type->usesPhysics || !world || !Sprite_Exists(inst->sprite_index)) return;
     CPhysicsFixture* f = PhysicsFixture_Create();
     float ox = 0, oy = 0;
@@ -98,11 +98,11 @@ void PhysicsObject_RecreateBody(CRoom* room, CInstance* inst) {
 }
 
 CPhysicsObject* PhysicsObject_Of(const CInstance* inst) {
-    return inst ? static_cast<CPhysicsObject*>(inst->physicsObject) : nullptr;
+    return inst ? inst->physicsObject : nullptr;
 }
 
 void PhysicsObject_Release(CInstance* inst) {
-    auto* obj = static_cast<CPhysicsObject*>(inst->physicsObject);
+    auto* obj = inst->physicsObject;
     inst->physicsObject = nullptr;
     delete obj;
 }
@@ -228,12 +228,4 @@ void CPhysicsObject::ApplyTorque(float torque) {
 }
 void CPhysicsObject::ApplyAngularImpulse(float impulse) {
     if (body->GetType() == b2_dynamicBody) body->ApplyAngularImpulse(impulse, true);
-}
-
-void Physics_FollowWorld(WorldPhysicsChange change, CRoom* room, CInstance* inst) {
-    switch (change) {
-    case WorldPhysicsChange::createBody: PhysicsObject_CreateBody(room, inst); break;
-    case WorldPhysicsChange::freeBody: PhysicsObject_Release(inst); break;
-    case WorldPhysicsChange::freeWorld: PhysicsWorld_Free(room->physicsWorld); break;
-    }
 }

@@ -7,8 +7,6 @@
 
 #include <box2d/box2d.h>
 
-#include "world/world_hooks.h"
-
 class CInstance;
 class CPhysicsWorld;
 class CRoom;
@@ -63,5 +61,3 @@ void PhysicsObject_CreateBody(CRoom* room, CInstance* inst);
 void PhysicsObject_RecreateBody(CRoom* room, CInstance* inst);
 // The instance's physics object deleted and its pointer cleared (the world hook for a freed instance).
 void PhysicsObject_Release(CInstance* inst);
-// The world's physics hook: a body made or freed, or a room's world freed (PhysicsWorld_Free).
-void Physics_FollowWorld(WorldPhysicsChange change, CRoom* room, CInstance* inst);

@@ -168,9 +168,9 @@ void CPhysicsWorld::AdvancePaths() {
     for (CInstance* inst = room->activeInstances.first; inst;) {
         CInstance* next = inst->listNext;
         if (inst->path_index >= 0) {
-            auto* obj = static_cast<CPhysicsObject*>(inst->physicsObject);
+            auto* obj = inst->physicsObject;
             if (Instance_AdvancePath(inst)) Event_Perform(inst, inst, 7, 8);
-            obj = static_cast<CPhysicsObject*>(inst->physicsObject);
+            obj = inst->physicsObject;
             if (obj && obj->body->GetType() != b2_dynamicBody) obj->SetPosition(inst->x * scale, inst->y * scale);
         }
         inst = next;
@@ -181,7 +181,7 @@ void CPhysicsWorld::StorePreviousPositions() {
     for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
         CInstance* inst = InstanceOf(b);
         if (!inst || !inst->physicsObject) continue;
-        auto* obj = static_cast<CPhysicsObject*>(inst->physicsObject);
+        auto* obj = inst->physicsObject;
         obj->previousX = b->GetPosition().x;
         obj->previousY = b->GetPosition().y;
     }
@@ -192,7 +192,7 @@ void CPhysicsWorld::CopyBodiesToInstances() {
     for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
         CInstance* inst = InstanceOf(b);
         if (!inst || !inst->physicsObject) continue;
-        const auto* obj = static_cast<const CPhysicsObject*>(inst->physicsObject);
+        const auto* obj = inst->physicsObject;
         const float a = b->GetAngle();
         float rx = obj->offsetX, ry = obj->offsetY;
         if (rx != 0 || ry != 0) {
@@ -243,7 +243,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, CInstance* inst, float 
     fd.userData.pointer = PhysicsFilter_Pack(def->categoryBits, def->maskBits);
     const b2BodyType type = def->def.density > 0 ? b2_dynamicBody : def->kinematic ? b2_kinematicBody : b2_staticBody;
 
-    if (auto* obj = static_cast<CPhysicsObject*>(inst->physicsObject)) {
+    if (auto* obj = inst->physicsObject) {
         if (!obj->body->GetFixtureList()) obj->body->SetType(type);
         return obj->AddFixture(obj->body->CreateFixture(&fd));
     }
@@ -337,7 +337,7 @@ int32_t CPhysicsWorld::FindCategoryOwner(int32_t object, int32_t pairCount) {
 void CPhysicsWorld::RefreshFilters() {
     for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
         CInstance* inst = InstanceOf(b);
-        const auto* obj = inst ? static_cast<const CPhysicsObject*>(inst->physicsObject) : nullptr;
+        const auto* obj = inst ? inst->physicsObject : nullptr;
         if (!obj || obj->categorySlot < 0) continue;
         const CollisionCategorySlot& s = categories[obj->categorySlot];
         const uintptr_t packed = PhysicsFilter_Pack(s.categoryBits, s.maskBits);
@@ -357,8 +357,8 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* obj) {
 }
 
 bool CPhysicsWorld::TestOverlap(CInstance* inst, CInstance* other, float x, float y, float angle) {
-    const auto* a = static_cast<const CPhysicsObject*>(inst->physicsObject);
-    const auto* b = static_cast<const CPhysicsObject*>(other->physicsObject);
+    const auto* a = inst->physicsObject;
+    const auto* b = other->physicsObject;
     if (!a || !b || !a->body || !b->body) return false;
     b2Transform xf;
     xf.p.Set(x, y);
@@ -502,7 +502,7 @@ bool CPhysicsWorld::GetCollisionNormal(const CInstance* inst, int32_t index, flo
 
 CPhysicsWorld* PhysicsWorld_Running() {
     CRoom* room = Room_Running();
-    return room ? static_cast<CPhysicsWorld*>(room->physicsWorld) : nullptr;
+    return room ? room->physicsWorld : nullptr;
 }
 
 void PhysicsWorldUpdate(int32_t steps, bool onPath) {
@@ -515,7 +515,7 @@ CPhysicsWorld* PhysicsWorld_CreateForRoom(float scale, int32_t updateSpeed, floa
     return w;
 }
 
-void PhysicsWorld_Free(void* world) { delete static_cast<CPhysicsWorld*>(world); }
+void PhysicsWorld_Free(CPhysicsWorld* world) { delete world; }
 
 void PhysicsObject_DrawDebug(const CPhysicsObject* obj, float k, PhysicsDebugSink& sink) {
     const b2Body* body = obj->body;

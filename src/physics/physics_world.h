@@ -173,7 +173,7 @@ void PhysicsWorldUpdate(int32_t steps, bool onPath);
 // A room's world from its settings (scale, update speed, gravity), made when the room starts.
 CPhysicsWorld* PhysicsWorld_CreateForRoom(float scale, int32_t updateSpeed, float gravityX, float gravityY);
 // The room's world freed with its room (the world hook).
-void PhysicsWorld_Free(void* world);
+void PhysicsWorld_Free(CPhysicsWorld* world);
 
 // Debug mode routes our checks of Box2D's preconditions to the error report; otherwise they pass silently.
 void Physics_SetAssertHandler();

@@ -2,9 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 
 #include "core/fresh_state.h"
 #include "core/console.h"
@@ -22,58 +19,18 @@ struct Record {
     int32_t textureBindings = 0;
     int32_t vertexBatches = 0;
 };
-// The overlay's state: the batch it draws through, this frame's timing record, the layout and the
-// frame-rate figures, and where the open sequence of taps has got to.
+// The overlay's state: this frame's timing record, the width's budget, the frame-rate figures, and
+// where the open sequence of taps has got to.
 struct OverlayState {
     uint32_t flags = OVERLAY_FPS;
-    IOverlayBatch* batch = nullptr;
     Record rec;
     float budget = kOverlayFrameBudget;
-    int lineHeight = 15;
     int32_t minFps = INT32_MAX, maxFps = INT32_MIN, avgFps = 30, framesSeen = 0;
     int lastFps = 0;
     float realFps = 0.0f;
     int tapStep = 0;
 };
 OverlayState g_overlay;
-
-// The built-in font's glyphs, codes 32..136, laid out in rows of the 256 x 128 font image.
-struct GlyphRow { int first, last, top, height, gap; };
-constexpr GlyphRow kRows[] = {
-    {32, 47, 2, 13, 0}, {48, 63, 17, 13, 0}, {64, 79, 32, 13, 1}, {80, 95, 47, 13, 1},
-    {96, 111, 65, 14, 0}, {112, 127, 81, 14, 0}, {128, 136, 97, 15, 1},
-};
-
-int GlyphWidth(int c) {
-    if (c == 32 || c == 33) return 7;
-    if (c >= 48 && c <= 57) return 11;
-    if (c == 64) return 13;
-    if (c == 'M' || c == 'W') return 13;
-    if (c == 'I') return 5;
-    if (c >= 65 && c <= 90) return 11;
-    if (c == 96) return 11;
-    if (c == 'i' || c == 'l' || c == 'j') return 4;
-    if (c == 'm' || c == 'w') return 13;
-    if (c >= 97 && c <= 122) return 9;
-    if (c >= 128) return 18;  // the wide symbols at the end of the set
-    return 7;
-}
-
-struct GlyphTable {
-    OverlayGlyph g[105];
-    GlyphTable() {
-        for (const GlyphRow& r : kRows) {
-            int x = 0;
-            for (int c = r.first; c <= r.last; ++c) {
-                int w = GlyphWidth(c);
-                g[c - 32] = OverlayGlyph{uint8_t(x), uint8_t(r.top), uint8_t(w), uint8_t(r.height)};
-                x += w + r.gap;
-            }
-        }
-    }
-};
-const GlyphTable g_font;
-
 
 // Tap sequences over a 10 x 10 grid of the window: {column, row, tolerance}.
 struct TapStep { int col, row, tol; };
@@ -97,32 +54,7 @@ bool StepTapSequence(const TapStep* seq, int len, float x, float y, int w, int h
     return false;
 }
 
-void DrawBars(int w) {
-    if (!g_overlay.batch) return;
-    for (int i = 0; i < g_overlay.rec.barCount; ++i) {
-        const OverlayBar& b = g_overlay.rec.bars[i];
-        float x0 = float(b.start - g_overlay.rec.frameStart) / g_overlay.budget * float(w);
-        float x1 = float(b.end - g_overlay.rec.frameStart) / g_overlay.budget * float(w);
-        g_overlay.batch->Rect(x0, 10.0f, x1 - x0, 10.0f, b.colour, 0.5f, false);
-    }
-    int q = w / 4;
-    for (int i = 0; i <= 4; ++i) g_overlay.batch->Line(float(i * q), 8.0f, float(i * q), 20.0f, 0xFFFFFFFFu, 0.4f);
-}
-
-void DrawPanel(int w) {
-    DebugOverlay_DrawRect(0, 0, float(w), 100, 0xC0000000u);
-    DebugOverlay_PrintCentred(40, w, 0xFFFFFFFFu, "Quendar Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908", ' ');
-    DebugOverlay_Print(float(w - 80), 80, 0xFFFFFFFFu, "CLOSE");
-    if (g_overlay.flags & OVERLAY_SETTINGS) {
-        DebugOverlay_Print(10, 10, 0xFFFFFFFFu, "FPS : %s", (g_overlay.flags & OVERLAY_FPS) ? "ON" : "OFF");
-        DebugOverlay_Print(10, 30, 0xFFFFFFFFu, "AUDIO : %s", (g_overlay.flags & OVERLAY_AUDIO) ? "ON" : "OFF");
-    }
-}
-
 }  // namespace
-
-void DebugOverlay_SetBatch(IOverlayBatch* batch) { g_overlay.batch = batch; }
-IOverlayBatch* DebugOverlay_Batch() { return g_overlay.batch; }
 
 void DebugOverlay_BeginFrame() {
     g_overlay.rec.stackDepth = 0;
@@ -158,25 +90,18 @@ void DebugOverlay_Init() {
     g_overlay.budget = kOverlayFrameBudget;
     g_overlay.rec.stackDepth = 0;
     g_overlay.rec.begun = false;
-    g_overlay.lineHeight = g_font.g[64 - 32].height + 2;
 }
-
-int DebugOverlay_LineHeight() { return g_overlay.lineHeight; }
 
 uint32_t DebugOverlay_Flags() { return g_overlay.flags; }
 void DebugOverlay_SetFlags(uint32_t flags) { g_overlay.flags = flags; }
-void DebugOverlay_ResetState() {
-    IOverlayBatch* batch = g_overlay.batch;  // installed wiring: it stays
-    State_MakeFresh(&g_overlay);
-    g_overlay.batch = batch;
-}
+void DebugOverlay_ResetState() { State_MakeFresh(&g_overlay); }
 
 void DebugOverlay_SetFlag(uint32_t flag, bool on) {
     if (on) g_overlay.flags |= flag;
     else g_overlay.flags &= ~flag;
 }
 
-void DebugOverlay_Draw(const OverlayFrame& frame) {
+void DebugOverlay_EndFrame(const OverlayFrame& frame) {
     if (!g_overlay.rec.begun) DebugOverlay_BeginFrame();
     DebugOverlay_EndTiming();
 
@@ -196,23 +121,6 @@ void DebugOverlay_Draw(const OverlayFrame& frame) {
     ++g_overlay.framesSeen;
 
     DebugOverlay_HandleInput(frame);
-
-    const int bw = frame.backBufferWidth, bh = frame.backBufferHeight;
-    const int w = frame.clientWidth;
-    // An idle overlay leaves the frame's batch and render state alone.
-    const bool drawing = g_overlay.flags & (OVERLAY_FPS | OVERLAY_INFO_PANEL);
-    if (!drawing) {
-        g_overlay.rec.begun = false;
-        return;
-    }
-    if (g_overlay.batch) g_overlay.batch->BeginDraw(bw, bh);
-    if (g_overlay.flags & OVERLAY_FPS) {
-        DrawBars(w);
-        DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", fps, g_overlay.rec.textureBindings,
-                                   g_overlay.rec.vertexBatches);
-    }
-    if (g_overlay.flags & OVERLAY_INFO_PANEL) DrawPanel(w);
-    if (g_overlay.batch) g_overlay.batch->EndDraw();
     g_overlay.rec.begun = false;
 }
 
@@ -239,79 +147,6 @@ void DebugOverlay_HandleInput(const OverlayFrame& frame) {
     }
 }
 
-void DebugOverlay_DrawRect(float x, float y, float w, float h, uint32_t colour) {
-    if (g_overlay.batch) g_overlay.batch->Rect(x, y, w, h, colour, 0.0f, true);
-}
-
-const OverlayGlyph* DebugOverlay_Glyph(int code) {
-    if (code < 32 || code > 136) return nullptr;
-    return &g_font.g[code - 32];
-}
-
-float DebugOverlay_DrawText(float x, float y, float sx, float sy, uint32_t colour, const char* text, int n) {
-    if (!text) return 0.0f;
-    float start = x;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    for (int i = 0; i < n && s[i]; ++i) {
-        int c = s[i];
-        if (c == '\t') {
-            x = std::trunc((x + 63.0f) / 64.0f) * 64.0f;
-        } else if (c == ' ') {
-            x += float(g_font.g[0].width) * sx;
-        } else if (c >= 33 && c <= 136) {
-            const OverlayGlyph& g = g_font.g[c - 32];
-            float w = float(g.width) * sx, h = float(g.height) * sy;
-            if (g_overlay.batch)
-                g_overlay.batch->Glyph(x, y, x + w, y + h, g.left / 256.0f, g.top / 128.0f, (g.left + g.width) / 256.0f,
-                               (g.top + g.height) / 128.0f, colour, 0.7f);
-            x += w;
-        }
-        // Other codes have no glyph: nothing drawn, no advance.
-    }
-    return x - start;
-}
-
-int DebugOverlay_TextWidth(const char* text, int n) {
-    if (!text) return 0;
-    int w = 0;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    for (int i = 0; i < n && s[i]; ++i)
-        if (const OverlayGlyph* g = DebugOverlay_Glyph(s[i] == '\t' ? 32 : s[i])) w += g->width;
-    return w;
-}
-
-void DebugOverlay_Print(float x, float y, uint32_t colour, const char* fmt, ...) {
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, buf, INT_MAX);
-}
-
-void DebugOverlay_PrintCentred(float y, int width, uint32_t colour, const char* fmt, ...) {
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    int tw = DebugOverlay_TextWidth(buf, INT_MAX);
-    DebugOverlay_DrawText(float((width + 1 - tw) / 2), y, 1.0f, 1.0f, colour, buf, INT_MAX);
-}
-
-float DebugOverlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* fmt, ...) {
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    DebugOverlay_DrawText(x - 1, y - 1, 1, 1, outline, buf, INT_MAX);
-    DebugOverlay_DrawText(x + 1, y - 1, 1, 1, outline, buf, INT_MAX);
-    DebugOverlay_DrawText(x - 1, y + 1, 1, 1, outline, buf, INT_MAX);
-    DebugOverlay_DrawText(x + 1, y + 1, 1, 1, outline, buf, INT_MAX);
-    return DebugOverlay_DrawText(x, y, 1, 1, colour, buf, INT_MAX) + 2.0f;
-}
-
 void DebugOverlay_PrintFPSReport() {
     const char* dashes = "---------------------------------------------------------------\n";
     DebugConsole()->Output("%s", dashes);
@@ -321,6 +156,11 @@ void DebugOverlay_PrintFPSReport() {
     DebugConsole()->Output("%s", dashes);
 }
 
+OverlayRecord DebugOverlay_Record() {
+    const Record& r = g_overlay.rec;
+    return OverlayRecord{r.bars, r.barCount, r.frameStart, g_overlay.budget, g_overlay.lastFps, r.textureBindings,
+                         r.vertexBatches};
+}
 int DebugOverlay_BarCount() { return g_overlay.rec.barCount; }
 const OverlayBar* DebugOverlay_Bars() { return g_overlay.rec.bars; }
 int64_t DebugOverlay_FrameStart() { return g_overlay.rec.frameStart; }

@@ -22,7 +22,7 @@ namespace {
 
 // The registry of the shell: the running room.
 struct ShellState {
-    void* currentRoom = nullptr;
+    CRoom* currentRoom = nullptr;
 };
 ShellState g_shell;
 }  // namespace
@@ -44,5 +44,5 @@ void Matrix_BuildIdentity(float m[16]) {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
-void Run_SetCurrentRoom(void* room) { g_shell.currentRoom = room; }
-void* Run_GetCurrentRoom() { return g_shell.currentRoom; }
+void Run_SetCurrentRoom(CRoom* room) { g_shell.currentRoom = room; }
+CRoom* Run_GetCurrentRoom() { return g_shell.currentRoom; }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+class CRoom;
 
 // The start of a run: not running, no quit or room change asked, no game id yet.
 void Run_InitState();
@@ -12,5 +13,5 @@ void Run_FreeState();
 void Matrix_BuildIdentity(float m[16]);
 
 // The running room (set by the rooms' start and end).
-void Run_SetCurrentRoom(void* room);
-void* Run_GetCurrentRoom();
+void Run_SetCurrentRoom(CRoom* room);
+CRoom* Run_GetCurrentRoom();

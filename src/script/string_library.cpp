@@ -122,7 +122,7 @@ void MakeStringShape(QDObjectBase* obj, const RValue& text) {
     obj->className = "String";
     if (StringPrototype()) JS_SetPrototype(obj, StringPrototype());
     obj->flags |= OBJECT_FLAG_EXTENSIBLE;
-    obj->getOwnPropertyHook = JS_HookSlot(static_cast<JSGetOwnPropertyHook>(JS_String_GetOwnProperty));
+    obj->getOwnPropertyHook = JS_String_GetOwnProperty;
     obj->AddRValue("[[PrimitiveValue]]", &text, 0);
     auto* units = new StringUnits(RValue_GetText(&text) ? RValue_GetText(&text) : "");
     RValue* owner = obj->GetOrAddValue(kUTF16Name);

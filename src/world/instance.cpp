@@ -174,7 +174,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
 CInstance::~CInstance() {
     World_Hooks().instanceFreed(this);
     Run_RemovePendingInstance(this);
-    if (physicsObject) World_Hooks().physics(WorldPhysicsChange::freeBody, nullptr, this);
+    if (physicsObject) World_Hooks().freePhysicsBody(this);
     physicsObject = nullptr;
     // A pending object change leaves the instance on its former type's lists until the step applies it.
     if (previousObject) Object_RemoveInstance(previousObject, this);
@@ -223,7 +223,7 @@ void CInstance::ChangeObject(int32_t index) {
     if (!Runner_NewerMode()) Step_PendDepthChange(this);
     // The body belonged to the former type; it goes rather than stay behind pointing at this instance,
     // and the new type's settings make its own.
-    if (physicsObject) World_Hooks().physics(WorldPhysicsChange::freeBody, nullptr, this);
+    if (physicsObject) World_Hooks().freePhysicsBody(this);
     physicsObject = nullptr;
     Instance_CreatePhysicsBody(Room_Running(), this);
     MarkBoxDirty();
@@ -231,7 +231,7 @@ void CInstance::ChangeObject(int32_t index) {
 
 void Instance_CreatePhysicsBody(CRoom* room, CInstance* inst) {
     if (!room || !room->physicsWorld || !inst || !inst->object || !inst->object->usesPhysics) return;
-    World_Hooks().physics(WorldPhysicsChange::createBody, room, inst);
+    World_Hooks().createPhysicsBody(room, inst);
 }
 
 void CInstance::ApplyObjectChange() {

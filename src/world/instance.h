@@ -17,6 +17,7 @@
 #include "world/event.h"
 
 class CObjectType;
+class CPhysicsObject;
 struct ObjectInstanceNode;
 class CRoom;
 class CSkeletonAnimation;
@@ -98,7 +99,7 @@ public:
     InstanceNode boxDirtyNode;
     InstanceBox bbox{0, 0, 0, 0};
     // The rest: read by the code and the events that use them.
-    void* physicsObject = nullptr;  // owned by the physics layer
+    CPhysicsObject* physicsObject = nullptr;  // owned by the physics layer
     int32_t mask_index = -1;
     uint8_t preciseCollision = 0;
     uint8_t outsideRoom = 0;

@@ -55,7 +55,7 @@ CRoom::~CRoom() {
     }
     DeleteList(this, activeInstances);
     DeleteList(this, deactivatedInstances);
-    if (physicsWorld) World_Hooks().physics(WorldPhysicsChange::freeWorld, this, nullptr);
+    if (physicsWorld) World_Hooks().freePhysicsWorld(physicsWorld);
     physicsWorld = nullptr;
     Layer_FreeRoomState(this);
     for (RoomView& view : views)

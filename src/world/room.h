@@ -19,6 +19,7 @@
 #include "world/instance.h"
 
 class CCode;
+class CPhysicsWorld;
 struct ChunkContext;
 struct RoomLayers;
 
@@ -109,7 +110,7 @@ public:
     uint8_t physicsWorldEnabled = 0;
     int32_t gravityX = 0, gravityY = 0;  // truncated toward zero from the record's floats
     float pixelsToMetres = 0;
-    void* physicsWorld = nullptr;   // the physics layer's world, null without physics
+    CPhysicsWorld* physicsWorld = nullptr;  // the physics layer's, null without physics
     InstanceList activeInstances;
     InstanceList deactivatedInstances;
     // The definitions the room starts from: shared by a resource room and the rooms built from it,

@@ -349,7 +349,7 @@ int32_t Room_NextTileId() { return ++g_RoomTable.tileIdCounter; }
 int32_t Room_InstanceIdCounter() { return g_RoomTable.instanceIdCounter; }
 int32_t Room_TileIdCounter() { return g_RoomTable.tileIdCounter; }
 
-CRoom* Room_Running() { return static_cast<CRoom*>(Run_GetCurrentRoom()); }
+CRoom* Room_Running() { return Run_GetCurrentRoom(); }
 void Room_SetRunning(CRoom* room) { Run_SetCurrentRoom(room); }
 
 namespace {

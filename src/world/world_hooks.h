@@ -5,26 +5,20 @@
 #include "core/hook_slots.h"
 
 class CInstance;
-
+class CPhysicsWorld;
 class CRoom;
-
-// What the physics layer hears of the world.
-enum class WorldPhysicsChange {
-    // A new instance (or one whose object changed) of a type that uses physics, in a room with a world:
-    // it gets its body from the type's settings.
-    createBody,
-    // An instance's body goes with it (also when its object changes); `room` is null.
-    freeBody,
-    // A room's physics world goes with its room; `inst` is null.
-    freeWorld,
-};
 
 #define QD_WORLD_HOOKS(X)                                                                                 \
     /* The compiled game's link: an instance is about to be freed (destroyed, or gone with its room or     \
        the game), and the game lets go of the structures it made for it. */                                \
     X(required, void, instanceFreed, (CInstance * inst))                                                \
-    /* The physics layer follows the world's changes (one back end, one call): see WorldPhysicsChange. */ \
-    X(required, void, physics, (WorldPhysicsChange change, CRoom * room, CInstance * inst))
+    /* A new instance (or one whose object changed) of a type that uses physics, in a room with a world,   \
+       gets its body from the type's settings. */                                                          \
+    X(required, void, createPhysicsBody, (CRoom * room, CInstance * inst))                              \
+    /* An instance's body goes with it (also when its object changes). */                                 \
+    X(required, void, freePhysicsBody, (CInstance * inst))                                              \
+    /* A room's physics world goes with its room. */                                                      \
+    X(required, void, freePhysicsWorld, (CPhysicsWorld * world))
 struct WorldHooks {
     QD_HOOK_SLOTS(WorldHooks, QD_WORLD_HOOKS)
 };

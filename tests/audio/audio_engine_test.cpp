@@ -690,10 +690,8 @@ TEST_F(AudioEngine, TheDebugViewShowsEachStartedSourceWithItsQueuedBuffers) {
     float applied = 0;
     alGetSourcef(sources[0], AL_GAIN, &applied);
 
-    RecordingOverlayBatch batch;
-    DebugOverlay_SetBatch(&batch);
-    Audio_DrawDebug();
-    DebugOverlay_SetBatch(nullptr);
+    testsupport::OverlayDrawing batch;
+    batch.RecordInDrawing(Audio_DrawDebug);
 
     const float h = float(DebugOverlay_LineHeight());
     const float w3 = float(DebugOverlay_TextWidth("MMM", 3)), w5 = float(DebugOverlay_TextWidth("MMMMM", 5)),

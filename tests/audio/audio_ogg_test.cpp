@@ -484,21 +484,17 @@ TEST_F(OggAudio, TheSyncGroupDebugViewShowsTheChosenGroupsLayers) {
     Ogg_HoldThreads(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the round under way ends
 
-    const auto draw = [](RecordingOverlayBatch* batch) {
-        DebugOverlay_SetBatch(batch);
-        Audio_DrawSyncGroupDebug();
-        DebugOverlay_SetBatch(nullptr);
-    };
+    const auto draw = [](testsupport::OverlayDrawing* batch) { batch->RecordInDrawing(Audio_DrawSyncGroupDebug); };
     using testsupport::DrawnText;
     const float h = float(DebugOverlay_LineHeight());
     const uint32_t white = 0xFFFFFFFFu;
-    RecordingOverlayBatch plain;
+    testsupport::OverlayDrawing plain;
     draw(&plain);
     EXPECT_EQ(DrawnText(plain, 100, white), "AudioSyncCount1");
     EXPECT_TRUE(DrawnText(plain, 100 + h, white).empty());
 
     Audio_SetSyncGroupDebug(group);
-    RecordingOverlayBatch view;
+    testsupport::OverlayDrawing view;
     draw(&view);
     EXPECT_EQ(DrawnText(view, 100, white), "AudioSyncCount1Debug" + std::to_string(group) + ",2channels,0fails");
     // Both blocks queued, nothing played of the first yet.
@@ -519,7 +515,7 @@ TEST_F(OggAudio, TheSyncGroupDebugViewShowsTheChosenGroupsLayers) {
 
     Ogg_HoldThreads(false);
     Audio_DestroySyncGroup(group);
-    RecordingOverlayBatch gone;
+    testsupport::OverlayDrawing gone;
     draw(&gone);
     EXPECT_EQ(DrawnText(gone, 100, white), "AudioSyncCount0");
 }

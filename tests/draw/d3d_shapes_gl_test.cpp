@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "app/graphics_hooks.h"
 #include "core/function_registry.h"
 #include "draw/d3d_builtins.h"
 #include "draw/draw_state.h"
@@ -38,7 +37,6 @@ protected:
         ASSERT_NE(window, nullptr);
         GR_Display_ResetState();
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
         GR_Quad_ResetState();
         Function_FreeAll();

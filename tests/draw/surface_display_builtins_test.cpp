@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gfx/device.h"
-#include "app/graphics_hooks.h"
 #include "core/function_registry.h"
 #include "core/ref_array.h"
 #include "core/timing.h"
@@ -41,7 +40,6 @@ protected:
         Function_FreeAll();
         GraphicFunctions_Register();
         CameraFunctions_Register();
-        App_InstallGraphicsHooks();
         GR_Camera_Clear();
     }
     void TearDown() override {

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <vector>
 
-#include "app/graphics_hooks.h"
 #include "core/function_registry.h"
 #include "core/memory_manager.h"
 #include "draw/draw_test_util.h"
@@ -52,7 +51,6 @@ protected:
         ASSERT_NE(window, nullptr);
         GR_Display_ResetState();
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
         ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);
         GR_Quad_ResetState();

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/graphics_hooks.h"
 #include "draw/d3d_models.h"
 #include "fuzz/fuzz_support.h"
 #include "gfx/device.h"
@@ -14,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz_InitProgram();
     if (!GR_D3D_Device()) {
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         GR_D3D_Init(nullptr, 64, 48, 0);
     }
     if (size > (1u << 16)) return 0;

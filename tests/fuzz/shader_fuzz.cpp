@@ -2,7 +2,6 @@
 // SHDR body is the whole input (entry, name and blob offsets count from its first byte), then as one blob.
 // Every shader that makes a program on the null device gets its uniforms written and its input layouts
 // made for a built-in vertex kind and a script-made format.
-#include "app/graphics_hooks.h"
 #include "fuzz/fuzz_support.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -15,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int32_t format = -1;
     if (!GR_D3D_Device()) {
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         GR_D3D_Init(nullptr, 64, 48, 0);
         VertexFormat_Begin();
         VertexFormat_AddFixed(VTYPE_FLOAT3, VUSAGE_POSITION, "vertex_format_add_position_3d");

@@ -4,7 +4,6 @@
 // the end call) and tested with collision_shape. The draw-time index checks keep every read in bounds.
 #include <vector>
 
-#include "app/graphics_hooks.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "assets/vector_shape.h"
@@ -18,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz_InitProgram();
     if (!GR_D3D_Device()) {
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         GR_D3D_Init(nullptr, 64, 48, 0);
     }
     if (size > (1u << 22)) return 0;

@@ -1,7 +1,6 @@
 // The frame pipeline on the null device: batches as they reach the device, quad writers, textures and
 // render targets, present and device loss.
 #include "engine/game_load.h"
-#include "app/graphics_hooks.h"
 #include "gfx/batcher.h"
 #include "gfx/builtin_images.h"
 #include "gfx/device.h"
@@ -50,7 +49,6 @@ protected:
         Console_SetMain(&console);
         GR_Display_ResetState();
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         ASSERT_NE(GR_D3D_Device(), nullptr);
         GR_Batch_SetDrawObserver(Observe);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/graphics_hooks.h"
 #include "core/console.h"
 #include "core/function_registry.h"
 #include "core/ref_array.h"
@@ -98,7 +97,6 @@ protected:
         if (!Function_Find("shader_set", &id)) ShaderFunctions_Register();
         GR_Display_ResetState();
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
     }
     void TearDown() override {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/graphics_hooks.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "gfx/batcher.h"
@@ -31,7 +30,6 @@ protected:
         Console_SetMain(&console);
         GR_Display_ResetState();
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         Start_Frame();
     }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/graphics_hooks.h"
 #include "core/console.h"
 #include "core/function_registry.h"
 #include "families/buffer_register.h"
@@ -44,7 +43,6 @@ protected:
         if (!Function_Find("buffer_create", &id)) FunctionBuffer_Register();
         GR_Display_ResetState();
         GR_Display_SetClientSize(64, 48);
-        App_InstallGraphicsHooks();
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
         GR_Batch_SetDrawObserver(ObserveVertexDraw);
         g_VDraws.clear();

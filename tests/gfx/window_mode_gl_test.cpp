@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/graphics_hooks.h"
 #include "core/run_state.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
@@ -70,7 +69,6 @@ TEST_F(WindowTest, WindowSizeAndFullScreenReachTheWindowAndBackBuffer) {
     GR_Display_SetResetCountdown(0);
     GR_Display_ResetState();
     GR_Display_SetClientSize(200, 150);
-    App_InstallGraphicsHooks();
     testsupport::WaitingClock clock;  // frames pace themselves without waiting on the wall
     ASSERT_TRUE(GR_D3D_Init(win, 200, 150, 0));
     ASSERT_EQ(GR_D3D_Device()->Kind(), GpuDeviceKind::OpenGL);

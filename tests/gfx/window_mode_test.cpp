@@ -1,6 +1,5 @@
 // Full-screen and window-size changes on the null device, driven through the frame loop's display-reset
 // countdown: what is recorded, when it is applied, and what the back buffer, screen texture and view become.
-#include "app/graphics_hooks.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
 #include "gfx/state_manager.h"
@@ -31,7 +30,6 @@ protected:
         Window_SetSkipFirstSize(false);
         FrameLoop_ResetState();
         GR_Display_ResetState();
-        App_InstallGraphicsHooks();
         Run_SetRunningState(1);
     }
     void Init(uint32_t flags) {

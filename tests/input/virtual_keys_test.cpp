@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/graphics_hooks.h"
 #include "gfx/batcher.h"
 #include "gfx/device.h"
 #include "gfx/frame.h"
@@ -254,7 +253,6 @@ std::vector<DrawnBatch> g_Drawn;
 TEST_F(VirtualKeysTest, VisibleKeysAreDrawnOverThePicture) {
     GR_Display_ResetState();
     GR_Display_SetClientSize(200, 100);
-    App_InstallGraphicsHooks();  // the overlay batch the keys draw through, as start-up sets it
     ASSERT_TRUE(GR_D3D_Init(nullptr, 200, 100, 0));
     GR_Batch_SetDrawObserver([](const BatchDraw& d) {
         if (d.stride != sizeof(SVertexTCP) || d.texture) return;

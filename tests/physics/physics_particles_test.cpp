@@ -241,9 +241,9 @@ protected:
         WorldFixture::SetUp();
         {
             WorldHooks h = World_Hooks();
-            h.physics = [](WorldPhysicsChange change, CRoom* room, CInstance* inst) {
-                if (change != WorldPhysicsChange::createBody) Physics_FollowWorld(change, room, inst);
-            };
+            h.createPhysicsBody = [](CRoom*, CInstance*) {};
+            h.freePhysicsBody = PhysicsObject_Release;
+            h.freePhysicsWorld = PhysicsWorld_Free;
             World_SetHooks(h);
         }
     }

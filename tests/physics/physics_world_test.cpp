@@ -42,9 +42,9 @@ protected:
         WorldFixture::SetUp();
         // Bodies and worlds go with their instances and rooms; bodies are made only where a test binds them.
         WorldHooks w = World_Hooks();
-        w.physics = [](WorldPhysicsChange change, CRoom* room, CInstance* inst) {
-            if (change != WorldPhysicsChange::createBody) Physics_FollowWorld(change, room, inst);
-        };
+        w.createPhysicsBody = [](CRoom*, CInstance*) {};
+        w.freePhysicsBody = PhysicsObject_Release;
+        w.freePhysicsWorld = PhysicsWorld_Free;
         World_SetHooks(w);
     }
     // The game started with the objects made so far, the pair table built from their collision events and
@@ -584,7 +584,7 @@ protected:
     void SetUp() override {
         Physics::SetUp();
         WorldHooks w = World_Hooks();
-        w.physics = Physics_FollowWorld;  // a new instance gets its body from its type's settings
+        w.createPhysicsBody = PhysicsObject_CreateBody;  // a new instance gets its body from its type's settings
         World_SetHooks(w);
         sprite = AddSprite(TestSprite{0, 0, 15, 15});
     }
