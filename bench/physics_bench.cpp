@@ -5,6 +5,13 @@
 // - beside the same pyramid stepped in Box2D 2.4 directly (the same time step and iterations, no
 //   instances and no events).
 // The pyramid is built outside the timed part in both.
+//
+// And 1,000 boxes falling on a floor for 600 steps, through a room's world beside a fair peer: Box2D 2.4
+// called directly with what a game needs around it and the room's world has too, a contact listener
+// recording every touching contact after the solver (its fixtures, manifold and world manifold), a filter
+// of 32 categories in the fixtures' user data, a pass over the recorded contacts after each step that hands
+// each to both sides' objects, and the bodies' positions and angles read back into the game's objects.
+// Interleaved rounds (ours, then the peer, in each) of thread CPU time; time_ratio = ours / the peer's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,6 +38,7 @@
 #include "world/step.h"
 #include "world/world_hooks.h"
 #include "engine/game_step.h"
+#include "ratio_rounds.h"
 
 namespace {
 constexpr int kBoxes = 500;
@@ -58,9 +66,18 @@ std::vector<b2Vec2> PyramidCentres() {
     return centres;
 }
 
+// 1,000 box centres in pixels: 40 columns of 25, 2 pixels apart, the lowest row just above the floor.
+std::vector<b2Vec2> FallingCentres() {
+    std::vector<b2Vec2> centres;
+    for (int row = 0; row < 25; ++row)
+        for (int i = 0; i < 40; ++i)
+            centres.emplace_back(320.0f + (float(i) - 19.5f) * 12.0f, 400.0f - kHalf - 1.0f - float(row) * 12.0f);
+    return centres;
+}
+
 struct RoomPyramid {
     CPhysicsWorld* world = nullptr;
-    RoomPyramid() {
+    explicit RoomPyramid(const std::vector<b2Vec2>& centres = PyramidCentres()) {
         MemoryManager_EnablePools();
         Runner_SetHeadless(true);
         Instance_SetWorld(World_InstanceWorld());
@@ -87,7 +104,7 @@ struct RoomPyramid {
         CPhysicsFixture* def = PhysicsFixture_Create();
         def->SetBoxShape(kHalf * kScale, kHalf * kScale);
         def->def.density = 1;
-        for (const b2Vec2& c : PyramidCentres())
+        for (const b2Vec2& c : centres)
             world->BindFixture(def, Command_InstanceCreateDepth(box, c.x, c.y, 0), 0, 0);
     }
     ~RoomPyramid() {
@@ -143,4 +160,121 @@ void BM_Box2DPyramid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Box2DPyramid)->Unit(benchmark::kMillisecond);
+
+// The peer's game: one object per body, its place read back after each step and its touches counted.
+struct PeerObject {
+    float x = 0, y = 0, angle = 0;
+    int32_t touches = 0;
+};
+
+struct PeerContact {
+    b2Fixture* a;
+    b2Fixture* b;
+    b2Manifold manifold;
+    b2WorldManifold world;
+};
+
+class PeerListener : public b2ContactListener {
+public:
+    void PostSolve(b2Contact* contact, const b2ContactImpulse*) override {
+        PeerContact& r = records.emplace_back();
+        r.a = contact->GetFixtureA();
+        r.b = contact->GetFixtureB();
+        r.manifold = *contact->GetManifold();
+        contact->GetWorldManifold(&r.world);
+    }
+    std::vector<PeerContact> records;
+};
+
+// The room world's rule on 32-bit categories packed in the fixture's user data.
+class PeerFilter : public b2ContactFilter {
+public:
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+        const int16 ga = a->GetFilterData().groupIndex, gb = b->GetFilterData().groupIndex;
+        if (ga == gb && ga != 0) return ga > 0;
+        return (PhysicsFilter_Mask(a) & PhysicsFilter_Category(b)) != 0 &&
+               (PhysicsFilter_Mask(b) & PhysicsFilter_Category(a)) != 0;
+    }
+};
+
+struct FairPeer {
+    b2World world{b2Vec2(0, 10)};
+    PeerListener listener;
+    PeerFilter filter;
+    std::vector<PeerObject> objects;
+    explicit FairPeer(const std::vector<b2Vec2>& centres) {
+        world.SetContactListener(&listener);
+        world.SetContactFilter(&filter);
+        objects.resize(centres.size() + 1);
+        // The categories the room world gives: boxes 1 (meeting boxes and the floor), the floor 2 (boxes).
+        b2BodyDef groundDef;
+        groundDef.position.Set(320 * kScale, 410 * kScale);
+        groundDef.userData.pointer = reinterpret_cast<uintptr_t>(&objects[0]);
+        b2PolygonShape groundShape;
+        groundShape.SetAsBox(400 * kScale, 10 * kScale);
+        b2FixtureDef gf;
+        gf.shape = &groundShape;
+        gf.userData.pointer = PhysicsFilter_Pack(2, 1);
+        world.CreateBody(&groundDef)->CreateFixture(&gf);
+        b2PolygonShape boxShape;
+        boxShape.SetAsBox(kHalf * kScale, kHalf * kScale);
+        b2FixtureDef bf;
+        bf.shape = &boxShape;
+        bf.density = 1;
+        bf.userData.pointer = PhysicsFilter_Pack(1, 3);
+        for (size_t i = 0; i < centres.size(); ++i) {
+            b2BodyDef bd;
+            bd.type = b2_dynamicBody;
+            bd.position.Set(centres[i].x * kScale, centres[i].y * kScale);
+            bd.userData.pointer = reinterpret_cast<uintptr_t>(&objects[i + 1]);
+            world.CreateBody(&bd)->CreateFixture(&bf);
+        }
+    }
+    void Step() {
+        world.Step(1.0f / 60.0f, 10, 10);
+        world.ClearForces();
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            auto* o = reinterpret_cast<PeerObject*>(b->GetUserData().pointer);
+            o->x = b->GetPosition().x / kScale;
+            o->y = b->GetPosition().y / kScale;
+            o->angle = b->GetAngle() * -180.0f / kPhysicsPi;
+        }
+        for (const PeerContact& r : listener.records) {
+            auto* a = reinterpret_cast<PeerObject*>(r.a->GetBody()->GetUserData().pointer);
+            auto* b = reinterpret_cast<PeerObject*>(r.b->GetBody()->GetUserData().pointer);
+            ++a->touches;
+            ++b->touches;
+        }
+        listener.records.clear();
+    }
+};
+
+void BM_FallingBoxesBesideFairPeer(benchmark::State& state) {
+    const std::vector<b2Vec2> centres = FallingCentres();
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto room = std::make_unique<RoomPyramid>(centres);
+        auto peer = std::make_unique<FairPeer>(centres);
+        const double t0 = bench_rounds::Seconds();
+        for (int i = 0; i < kSteps; ++i) room->world->Update(60, false);
+        const double t1 = bench_rounds::Seconds();
+        for (int i = 0; i < kSteps; ++i) peer->Step();
+        theirs += bench_rounds::Seconds() - t1;
+        ours += t1 - t0;
+        benchmark::DoNotOptimize(peer->objects.data());
+        room.reset();
+        peer.reset();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["peer_ms"] = theirs / n * 1e3;
+    state.counters["time_ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.SetLabel("goal: time_ratio<=1.15");
+}
+BENCHMARK(BM_FallingBoxesBesideFairPeer)
+    ->Apply([](benchmark::internal::Benchmark* b) { bench_rounds::Rounds(b); })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

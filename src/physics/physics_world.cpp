@@ -387,39 +387,80 @@ void CPhysicsWorld::ContactListener::PostSolve(b2Contact* contact, const b2Conta
     owner->PushContact(contact);
 }
 
+namespace {
+uint64_t PairHash(const b2Fixture* a, const b2Fixture* b) {
+    // (A, B) and (B, A) are one pair.
+    const uint64_t lo = uint64_t(uintptr_t(a < b ? a : b)), hi = uint64_t(uintptr_t(a < b ? b : a));
+    const uint64_t h = (lo * 0x9E3779B97F4A7C15ull) ^ (hi * 0xC2B2AE3D27D4EB4Full);
+    return h ^ (h >> 29);
+}
+}  // namespace
+
+size_t PhysicsContactStack::Find(const b2Fixture* a, const b2Fixture* b, uint64_t hash) const {
+    const size_t mask = index.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const IndexSlot& slot = index[i];
+        if (slot.stamp != stamp) return i;
+        if (slot.tag != uint32_t(hash >> 32)) continue;
+        const SPhysicsContact& r = records[size_t(slot.record)];
+        if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) return i;
+    }
+}
+
+void PhysicsContactStack::ClearIndex() {
+    if (++stamp != 0) return;
+    for (IndexSlot& slot : index) slot.stamp = 0;
+    stamp = 1;
+}
+
+void PhysicsContactStack::Reindex(size_t slots) {
+    if (slots != index.size()) index.assign(slots, IndexSlot{});
+    ClearIndex();
+    for (int32_t i = 0; i < count; ++i) {
+        const SPhysicsContact& r = records[size_t(i)];
+        if (!r.fixtureA || !r.fixtureB) continue;
+        const uint64_t hash = PairHash(r.fixtureA, r.fixtureB);
+        IndexSlot& slot = index[Find(r.fixtureA, r.fixtureB, hash)];
+        if (slot.stamp == stamp) continue;  // a pair already indexed keeps its first record
+        slot = IndexSlot{stamp, uint32_t(hash >> 32), i};
+    }
+}
+
 void PhysicsContactStack::Push(b2Contact* contact) {
-    b2WorldManifold wm;
-    contact->GetWorldManifold(&wm);
-    const SPhysicsContact::WorldPart part{wm.normal, {wm.points[0], wm.points[1]}};
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    // (A, B) and (B, A) are one pair: the index keys it by the lower address first.
-    const auto key = a < b ? std::pair<const b2Fixture*, const b2Fixture*>(a, b) : std::pair<const b2Fixture*, const b2Fixture*>(b, a);
-    if (auto it = index.find(key); it != index.end()) {
-        SPhysicsContact& r = records[size_t(it->second)];
-        if (r.manifoldCount >= 8) {
+    // At most half the slots in use, so that a miss ends soon.
+    if (size_t(count + 1) * 2 > index.size()) Reindex(index.empty() ? 64 : index.size() * 2);
+    const uint64_t hash = PairHash(a, b);
+    IndexSlot& slot = index[Find(a, b, hash)];
+    SPhysicsContact* r;
+    if (slot.stamp == stamp) {
+        r = &records[size_t(slot.record)];
+        if (r->manifoldCount >= 8) {
             DebugConsole()->Output("WARNING: Too many manifolds in collision\n");
             return;
         }
-        r.manifolds[r.manifoldCount] = *contact->GetManifold();
-        r.world[r.manifoldCount] = part;
-        ++r.manifoldCount;
-        return;
+    } else {
+        if (count == int32_t(records.size())) records.resize(records.size() * 2);
+        slot = IndexSlot{stamp, uint32_t(hash >> 32), count};
+        // Only the first manifoldCount reports of a record are read: the rest keep what a former record left.
+        r = &records[size_t(count++)];
+        r->manifoldCount = 0;
+        r->fixtureA = a;
+        r->fixtureB = b;
     }
-    if (count == int32_t(records.size())) records.resize(records.size() + 10);
-    index.emplace(key, count);
-    // Only the first manifoldCount manifolds of a record are read: the rest keep what a former record left.
-    SPhysicsContact& r = records[size_t(count++)];
-    r.manifoldCount = 1;
-    r.fixtureA = a;
-    r.fixtureB = b;
-    r.manifolds[0] = *contact->GetManifold();
-    r.world[0] = part;
+    SPhysicsContact::Report& report = r->reports[r->manifoldCount++];
+    report.manifold = *contact->GetManifold();
+    b2WorldManifold wm;
+    contact->GetWorldManifold(&wm);
+    report.normal = wm.normal;
+    report.points[0] = wm.points[0];
+    report.points[1] = wm.points[1];
 }
 
 SPhysicsContact* PhysicsContactStack::Pop() {
     if (count == 0) return nullptr;
-    if (--count == 0) index.clear();
+    if (--count == 0) ClearIndex();
     return &records[size_t(count)];
 }
 
@@ -429,14 +470,7 @@ void PhysicsContactStack::ForgetFixture(const b2Fixture* fixture) {
         if (r.fixtureB == fixture) r.fixtureB = nullptr;
     }
     // Records naming it no longer match any pair; the ones left are indexed again.
-    index.clear();
-    for (int32_t i = 0; i < count; ++i) {
-        const SPhysicsContact& r = records[size_t(i)];
-        if (!r.fixtureA || !r.fixtureB) continue;
-        const auto key = r.fixtureA < r.fixtureB ? std::pair<const b2Fixture*, const b2Fixture*>(r.fixtureA, r.fixtureB)
-                                                 : std::pair<const b2Fixture*, const b2Fixture*>(r.fixtureB, r.fixtureA);
-        index.emplace(key, i);
-    }
+    if (!index.empty()) Reindex(index.size());
 }
 
 void CPhysicsWorld::DispatchContacts() {
@@ -465,7 +499,7 @@ bool CPhysicsWorld::Dispatching(const CInstance* inst) const {
 int32_t CPhysicsWorld::GetCollisionPointCount(const CInstance* inst) const {
     if (!Dispatching(inst)) return 0;
     int32_t total = 0;
-    for (int32_t m = 0; m < currentContact->manifoldCount; ++m) total += currentContact->manifolds[m].pointCount;
+    for (int32_t m = 0; m < currentContact->manifoldCount; ++m) total += currentContact->reports[m].manifold.pointCount;
     return total;
 }
 
@@ -473,10 +507,10 @@ bool CPhysicsWorld::GetCollisionPoint(const CInstance* inst, int32_t index, floa
     if (!Dispatching(inst) || index < 0) return false;
     int32_t n = index;
     for (int32_t m = 0; m < currentContact->manifoldCount; ++m) {
-        const int32_t count = currentContact->manifolds[m].pointCount;
+        const int32_t count = currentContact->reports[m].manifold.pointCount;
         if (n < count) {
-            *x = currentContact->world[m].points[n].x * (1.0f / scale);
-            *y = currentContact->world[m].points[n].y * (1.0f / scale);
+            *x = currentContact->reports[m].points[n].x * (1.0f / scale);
+            *y = currentContact->reports[m].points[n].y * (1.0f / scale);
             return true;
         }
         n -= count;
@@ -488,10 +522,10 @@ bool CPhysicsWorld::GetCollisionNormal(const CInstance* inst, int32_t index, flo
     if (!Dispatching(inst)) return false;
     int32_t before = 0;
     for (int32_t m = 0; m < currentContact->manifoldCount; ++m) {
-        before += currentContact->manifolds[m].pointCount;
+        before += currentContact->reports[m].manifold.pointCount;
         if (before > index) {
-            *x = currentContact->world[m].normal.x;
-            *y = currentContact->world[m].normal.y;
+            *x = currentContact->reports[m].normal.x;
+            *y = currentContact->reports[m].normal.y;
             return true;
         }
     }

@@ -15,7 +15,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <box2d/box2d.h>
@@ -38,15 +37,16 @@ struct CollisionCategorySlot {
 
 // One pair of fixtures that touched during an update, with every manifold reported for it (at most 8).
 struct SPhysicsContact {
-    struct WorldPart {
+    // A report's manifold beside its world points and normal, so that a report is written in one place.
+    struct Report {
+        b2Manifold manifold;
         b2Vec2 normal;
         b2Vec2 points[2];
     };
     int32_t manifoldCount = 0;
     b2Fixture* fixtureA = nullptr;  // cleared when the fixture is destroyed before the dispatch
     b2Fixture* fixtureB = nullptr;
-    b2Manifold manifolds[8];
-    WorldPart world[8];
+    Report reports[8];
 };
 
 class PhysicsContactStack {
@@ -61,14 +61,22 @@ public:
 
 private:
     // The record of each pair of fixtures pushed in this update, found without walking the records (a
-    // resting pile reports every contact in every sub-step). Emptied when the stack is, and dropped
-    // whenever a fixture is forgotten (a fixture made later may take its address).
-    struct PairHash {
-        size_t operator()(const std::pair<const b2Fixture*, const b2Fixture*>& p) const {
-            return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
-        }
+    // resting pile reports every contact in every sub-step): open addressing over record numbers, a slot
+    // in use when it carries the current stamp, so that emptying the index (with the stack, and whenever a
+    // fixture is forgotten, since a fixture made later may take its address) is one increment.
+    struct IndexSlot {
+        uint32_t stamp = 0;
+        uint32_t tag = 0;  // the pair's hash, so that most other pairs are told apart without their record
+        int32_t record = 0;
     };
-    std::unordered_map<std::pair<const b2Fixture*, const b2Fixture*>, int32_t, PairHash> index;
+    // The slot holding the pair's record, or the empty slot where it would go.
+    size_t Find(const b2Fixture* a, const b2Fixture* b, uint64_t hash) const;
+    void ClearIndex();
+    // Every record from 0 up to count naming two fixtures, indexed afresh in an index of `slots` slots.
+    void Reindex(size_t slots);
+
+    std::vector<IndexSlot> index;
+    uint32_t stamp = 1;
     std::vector<SPhysicsContact> records;
     int32_t count = 0;
 };

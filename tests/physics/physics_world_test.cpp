@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,113 @@ TEST_F(PhysicsContacts, TwoFixturesOnOneBodyGiveTwoEvents) {
     world->Update(60, false);
     EXPECT_EQ(Joined(), "F Collision0, A Collision1, F Collision0, A Collision1");
 }
+
+// The same pile stepped by the room's world and by the library alone, in lock step: the room's listener,
+// filter and records leave every body where the library alone puts it, bit for bit, and each update's
+// Collision events are the touching pairs the library reported after solving, one record per pair (newest
+// first) with the points of every report of it, once from each side. The pile is large enough that the
+// records and their index grow during an update.
+struct PileCase {
+    int32_t speed, steps, boxes;
+};
+
+class PhysicsPile : public Physics, public ::testing::WithParamInterface<PileCase> {
+protected:
+    // What a plain listener saw in one update: each pair in first-seen order with its reports' points.
+    struct Reported {
+        std::vector<std::pair<const b2Fixture*, const b2Fixture*>> order;
+        std::map<std::pair<const b2Fixture*, const b2Fixture*>, int32_t> points, reports;
+    };
+    class PlainListener : public b2ContactListener {
+    public:
+        void PostSolve(b2Contact* c, const b2ContactImpulse*) override {
+            const auto key = Key(c->GetFixtureA(), c->GetFixtureB());
+            if (!seen->reports.count(key)) seen->order.push_back(key);
+            if (seen->reports[key]++ < 8) seen->points[key] += c->GetManifold()->pointCount;
+        }
+        Reported* seen = nullptr;
+    };
+    static std::pair<const b2Fixture*, const b2Fixture*> Key(const b2Fixture* a, const b2Fixture* b) {
+        return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+    }
+};
+
+TEST_P(PhysicsPile, StepsAsTheLibraryAloneAndReportsEachTouchingPair) {
+    const PileCase c = GetParam();
+    const int32_t a = AddObject("A"), f = AddObject("F");
+    // The plain world's fixture (as the room's) of each event, so that a pair's events can be counted.
+    std::map<const b2Fixture*, const b2Fixture*> plainOf;
+    std::map<std::pair<const b2Fixture*, const b2Fixture*>, int32_t> events, points;
+    std::vector<std::pair<const b2Fixture*, const b2Fixture*>> eventOrder;
+    auto note = [&](CInstance* self) {
+        const SPhysicsContact* r = world->CurrentContact();
+        ASSERT_NE(r, nullptr);
+        const auto key = Key(plainOf.at(r->fixtureA), plainOf.at(r->fixtureB));
+        if (events[key]++ == 0) eventOrder.push_back(key);
+        points[key] = world->GetCollisionPointCount(self);
+    };
+    On(a, 4, a, note);
+    On(a, 4, f, note);
+    On(f, 4, a, note);
+    Start(c.speed);
+    Body(f, 320, 410, 400, 10, 0);
+    for (int32_t i = 0; i < c.boxes; ++i)
+        Body(a, 320 + float(i % 15 - 7) * 11.0f + float(i / 15 % 2) * 3.0f, 394 - float(i / 15) * 12.0f, 5, 5, 1);
+
+    // The library alone: the same bodies and fixtures made in the same order (its list is newest first).
+    b2World plain(world->Library()->GetGravity());
+    PlainListener listener;
+    plain.SetContactListener(&listener);
+    std::vector<b2Body*> ours, theirs;
+    for (b2Body* b = world->Library()->GetBodyList(); b; b = b->GetNext()) ours.insert(ours.begin(), b);
+    for (b2Body* b : ours) {
+        b2BodyDef bd;
+        bd.type = b->GetType();
+        bd.position = b->GetPosition();
+        bd.angle = b->GetAngle();
+        b2Body* copy = plain.CreateBody(&bd);
+        for (b2Fixture* fx = b->GetFixtureList(); fx; fx = fx->GetNext()) {
+            b2FixtureDef fd;
+            fd.shape = fx->GetShape();
+            fd.density = fx->GetDensity();
+            fd.friction = fx->GetFriction();
+            fd.restitution = fx->GetRestitution();
+            fd.filter = fx->GetFilterData();
+            plainOf[fx] = copy->CreateFixture(&fd);
+        }
+        theirs.push_back(copy);
+    }
+    size_t reportedPairs = 0;
+    for (int32_t update = 0; update < 120; ++update) {
+        Reported seen;
+        listener.seen = &seen;
+        events.clear();
+        points.clear();
+        eventOrder.clear();
+        const float dt = 1.0f / float(c.speed);
+        for (float remaining = float(c.speed) / float(c.steps); remaining > 0; remaining -= 1)
+            plain.Step(remaining > 1 ? dt : remaining * dt, 10, 10);
+        plain.ClearForces();
+        world->Update(c.steps, false);
+        for (size_t i = 0; i < ours.size(); ++i) {
+            ASSERT_EQ(ours[i]->GetPosition().x, theirs[i]->GetPosition().x) << "body " << i << ", update " << update;
+            ASSERT_EQ(ours[i]->GetPosition().y, theirs[i]->GetPosition().y) << "body " << i << ", update " << update;
+            ASSERT_EQ(ours[i]->GetAngle(), theirs[i]->GetAngle()) << "body " << i << ", update " << update;
+        }
+        ASSERT_EQ(eventOrder, std::vector(seen.order.rbegin(), seen.order.rend())) << "update " << update;
+        reportedPairs += seen.order.size();
+        for (const auto& [key, n] : events) {
+            ASSERT_EQ(n, 2) << "update " << update;
+            ASSERT_EQ(points[key], seen.points[key]) << "update " << update;
+        }
+    }
+    EXPECT_GT(reportedPairs, size_t(c.boxes) * 20) << "the pile was meant to touch while it settles";
+    EXPECT_GT(world->Contacts().Capacity(), 64) << "the pile was meant to grow the records";
+}
+INSTANTIATE_TEST_SUITE_P(SubSteps, PhysicsPile,
+                         ::testing::Values(PileCase{60, 60, 150},    // one sub-step an update
+                                           PileCase{120, 60, 150},   // two: a pair's two reports are one record
+                                           PileCase{45, 30, 60}));  // a whole sub-step and half of one
 
 // ---------------------------------------------------------------- joints
 
