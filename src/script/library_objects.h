@@ -2,6 +2,7 @@
 // through BuiltinArgs), the `this` object of a call, results that are objects, and the adding of native
 // methods to prototypes and constructors.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/builtin_handler.h"
@@ -13,6 +14,11 @@ class CScriptRef;
 // Argument i of a call as a value (null when it was not given): library methods take values of any kind.
 inline const RValue* JS_Arg(const BuiltinArgs& a, int i) {
     return i >= 0 && i < a.argc ? &a.args[i] : nullptr;
+}
+// The byte count of a value's text, read from its string (a string's text ends at its first zero byte,
+// so the count is its strlen); 0 for a value that holds no text.
+inline size_t JS_TextLength(const RValue* v) {
+    return RValue_GetText(v) ? static_cast<size_t>(v->pRefString->length) : 0;
 }
 // The call's this as a script object (null when there is none).
 inline QDObjectBase* JS_ThisObject(CInstance* self) { return reinterpret_cast<QDObjectBase*>(self); }
