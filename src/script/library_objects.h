@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/builtin_handler.h"
 #include "core/value.h"
@@ -26,6 +27,14 @@ void JS_SetObjectResult(RValue& result, QDObjectBase* obj);
 // A native function object around handler, added to target under name with the attributes.
 CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler handler, int32_t length,
                          uint32_t attributes);
+// One row of the library's method tables: a native method's name, handler and declared length.
+struct JSMethodRow {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t length;
+};
+// JS_AddMethod for each row in turn, every method with the same attributes.
+void JS_AddMethods(QDObjectBase* target, std::span<const JSMethodRow> rows, uint32_t attributes);
 // A constructor's construct hook that runs its call handler (this is ignored by such handlers).
 template <BuiltinHandler Handler>
 void JS_ConstructWith(RValue& result, CScriptRef*, CInstance* other, int argc, RValue* args) {

@@ -705,11 +705,7 @@ void JS_String_Init() {
     proto->AddReal("length", 0, 0);
     proto->AddString("[[PrimitiveValue]]", "", 0);
     JS_SetWrapperPrototype(JS_WRAP_STRING, proto);
-    const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t length;
-    } methods[] = {
+    const JSMethodRow methods[] = {
         {"toString", JS_String_ToString, 0},       {"valueOf", JS_String_ToString, 0},
         {"charAt", JS_String_CharAt, 1},           {"charCodeAt", JS_String_CharCodeAt, 1},
         {"concat", JS_String_Concat, 1},           {"indexOf", JS_String_IndexOf, 1},
@@ -721,7 +717,7 @@ void JS_String_Init() {
         {"toUpperCase", JS_String_ToUpperCase, 0}, {"toLocaleUpperCase", JS_Unimplemented, 0},
         {"trim", JS_String_Trim, 0},
     };
-    for (const auto& m : methods) JS_AddMethod(proto, m.name, m.handler, m.length, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethods(proto, methods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
     CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_String_Call, 1);
     ctor->constructHook = StringConstruct;
