@@ -1,9 +1,16 @@
-// RegExp.prototype.exec scanning a text with a global pattern (a script's match loop: exec until null,
-// one result Array per match) over a text of n and of 4n bytes, and pushing a million numbers onto an
-// empty Array one call at a time, beside Node without its JIT (node --jitless) running the same script on
-// the same text in the same run (Node times its own loops with process.hrtime; its figures come out as
-// manual times, the best of five rounds). Goals: the scan within 1.0x of Node and 4x the text within 4.4x
-// the time of n (the scan is linear in the text); push within 1.0x of Node.
+// The script library's per-call work beside Node without its JIT (node --jitless) running the same script
+// in the same run, one row per piece of work:
+// - a global RegExp's exec scanning a text until null (one result Array per match), over n and 4n bytes;
+// - a non-global exec on a 13-byte text, 2x10^5 calls (each match makes a new Array);
+// - 2x10^5 empty Arrays (`[]`);
+// - a million pushes onto an empty Array, one call at a time.
+// Each row runs in rounds (bench/ratio_rounds.h): in every round our side runs the work once warm (after
+// one untimed run), then Node runs the same script, so the two sides alternate. Our time is the thread's
+// CPU time and includes a full collection of the garbage the work left (Node's includes its own
+// collector's); Node's is the shortest of three warm runs timed with process.hrtime (on a loaded machine
+// the shortest wall time is the one least cut by other programs; its CPU-time figures here come in coarse
+// steps). Each row prints ms, peer_ms and ratio beside its goal: scan at most 1.0x and 4n at most 4.4x the
+// time of n (growth), exec and empty Arrays at most 2.0x, push at most 1.0x.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -24,12 +31,17 @@
 #include "core/object_table.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
+#include "ratio_rounds.h"
 #include "script/runtime_start.h"
 #include "support/process_output.h"
 
 namespace {
 constexpr size_t kScanBytes = 1 << 18;  // n; the larger scan is 4n
 constexpr const char* kPattern = "[0-9]+";
+constexpr const char* kShortPattern = "([a-z]+) ([0-9]+)";
+constexpr const char* kShortText = "abc 123 def 4";  // 13 bytes
+constexpr int kShortExecs = 200000;
+constexpr int kEmptyArrays = 200000;
 constexpr int kPushes = 1000000;
 
 QDObjectBase* Library() {
@@ -87,84 +99,187 @@ RValue Str(const std::string& s) {
     return v;
 }
 
-// node --jitless's best times (ns) over five rounds: the scan of n, of 4n, then the pushes; empty without node.
-const std::vector<double>& NodeTimes() {
-    static const std::vector<double> times = [] {
-        std::vector<double> none;
-        if (testsupport::Capture("command -v node 2>/dev/null").empty()) return none;
-        const auto dir = std::filesystem::temp_directory_path() / ("js_exec_push_bench_" + std::to_string(getpid()));
+// ---- Node's side: one script, the row named on its command line, run once untimed and once timed ----
+
+const char kNodeScript[] =
+    "const fs = require('fs');\n"
+    "const row = process.argv[2];\n"
+    "const text = process.argv[3] ? fs.readFileSync(process.argv[3], 'latin1') : '';\n"
+    "let sink = 0;\n"
+    "const work = {\n"
+    "  scan() { const rx = new RegExp(PATTERN, 'g'); let m;\n"
+    "    while ((m = rx.exec(text)) !== null) sink += m[0].length; },\n"
+    "  exec() { const rx = new RegExp(SHORT_PATTERN); const s = SHORT_TEXT;\n"
+    "    for (let i = 0; i < SHORT_EXECS; ++i) sink += rx.exec(s).index; },\n"
+    "  arrays() { let a; for (let i = 0; i < EMPTY_ARRAYS; ++i) a = []; sink += a.length; },\n"
+    "  push() { const a = []; for (let i = 0; i < PUSHES; ++i) a.push(i); sink += a.length; },\n"
+    "}[row];\n"
+    "work();\n"
+    "let best = Infinity;\n"
+    "for (let r = 0; r < 3; ++r) {\n"
+    "  const t = process.hrtime.bigint();\n"
+    "  work();\n"
+    "  best = Math.min(best, Number(process.hrtime.bigint() - t));\n"
+    "}\n"
+    "if (sink === 42) console.log('');\n"
+    "console.log(best);\n";
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
+struct NodePeer {
+    std::filesystem::path dir;
+    bool present = false;
+    NodePeer() {
+        present = !testsupport::Capture("command -v node 2>/dev/null").empty();
+        if (!present) return;
+        dir = std::filesystem::temp_directory_path() / ("js_exec_push_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "n.txt") << Text(1);
         std::ofstream(dir / "n4.txt") << Text(4);
-        std::ofstream(dir / "time.js")
-            << "const fs = require('fs');\n"
-               "const texts = [fs.readFileSync(process.argv[2], 'latin1'), fs.readFileSync(process.argv[3], 'latin1')];\n"
-               "const best = [Infinity, Infinity, Infinity];\n"
-               "for (let r = 0; r < 5; ++r) {\n"
-               "  texts.forEach((text, i) => {\n"
-               "    const rx = new RegExp('" << kPattern << "', 'g'); let count = 0, m;\n"
-               "    const t = process.hrtime.bigint();\n"
-               "    while ((m = rx.exec(text)) !== null) count += m[0].length;\n"
-               "    best[i] = Math.min(best[i], Number(process.hrtime.bigint() - t)); if (count === 42) console.log('');\n"
-               "  });\n"
-               "  const t = process.hrtime.bigint(); const a = [];\n"
-               "  for (let i = 0; i < " << kPushes << "; ++i) a.push(i);\n"
-               "  best[2] = Math.min(best[2], Number(process.hrtime.bigint() - t)); if (a.length === 42) console.log('');\n"
-               "}\n"
-               "console.log(best.join(' '));\n";
-        const std::string out = testsupport::Capture("node --jitless " + (dir / "time.js").string() + " " +
-                                                     (dir / "n.txt").string() + " " + (dir / "n4.txt").string());
-        std::filesystem::remove_all(dir);
-        std::vector<double> t;
-        const char* p = out.c_str();
+        std::string script = kNodeScript;
+        script = Replace(script, "SHORT_PATTERN", "'" + std::string(kShortPattern) + "'");
+        script = Replace(script, "PATTERN", "'" + std::string(kPattern) + "'");
+        script = Replace(script, "SHORT_TEXT", "'" + std::string(kShortText) + "'");
+        script = Replace(script, "SHORT_EXECS", std::to_string(kShortExecs));
+        script = Replace(script, "EMPTY_ARRAYS", std::to_string(kEmptyArrays));
+        script = Replace(script, "PUSHES", std::to_string(kPushes));
+        std::ofstream(dir / "time.js") << script;
+    }
+    ~NodePeer() {
+        if (present) std::filesystem::remove_all(dir);
+    }
+    // Seconds of one warm run of the row (negative when node is missing or failed).
+    double Seconds(const std::string& row, const std::string& textFile = "") const {
+        if (!present) return -1;
+        const std::string out = testsupport::Capture("node --jitless " + (dir / "time.js").string() + " " + row +
+                                                     (textFile.empty() ? "" : " " + (dir / textFile).string()));
         char* end = nullptr;
-        for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
-            t.push_back(v);
-            p = end;
-        }
-        return t.size() == 3 ? t : none;
-    }();
-    return times;
+        const double ns = std::strtod(out.c_str(), &end);
+        return end == out.c_str() ? -1 : ns * 1e-9;
+    }
+};
+
+const NodePeer& Node() {
+    static const NodePeer peer;
+    return peer;
 }
 
-// range(0) is 1 or 4: the text is n or 4n bytes.
-void BM_ExecScan(benchmark::State& state) {
-    const int times = static_cast<int>(state.range(0));
-    state.SetLabel(times == 4 ? "4n" : "n");
+// Our side's seconds of one warm run of work, with the collection of what it left.
+template <class Work>
+double OurSeconds(Work&& work) {
+    work();
+    GC_FullCollect();
+    const double t0 = bench_rounds::Seconds();
+    work();
+    GC_FullCollect();
+    return bench_rounds::Seconds() - t0;
+}
+
+// One round per iteration: ours, then Node's; the counters are the round means. afterRound runs after our
+// side of each round (outside its time).
+template <class Work, class AfterRound>
+void Rounds(benchmark::State& state, const char* goal, const std::string& row, const std::string& textFile, Work&& work,
+            AfterRound&& afterRound) {
     Library();
-    RValue subject = Str(Text(times));
-    const auto scan = [&subject] {
-        const RValue rx = Construct("RegExp", {Str(kPattern), Str("g")});
-        auto* exec = static_cast<CScriptRef*>(Member(rx.pObj, "exec").pObj);
-        size_t found = 0;
-        for (;;) {
+    if (!Node().present) {
+        state.SkipWithError("node is not installed");
+        return;
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        ours += OurSeconds(work);
+        afterRound();
+        const double t = Node().Seconds(row, textFile);
+        if (t < 0) {
+            state.SkipWithError("node gave no time");
+            return;
+        }
+        theirs += t;
+    }
+    const double n = double(state.iterations());
+    state.counters["ms"] = ours / n * 1e3;
+    state.counters["peer_ms"] = theirs / n * 1e3;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.SetLabel(goal);
+}
+template <class Work>
+void Rounds(benchmark::State& state, const char* goal, const std::string& row, const std::string& textFile, Work&& work) {
+    Rounds(state, goal, row, textFile, work, [] {});
+}
+
+size_t Scan(const RValue& subject) {
+    const RValue rx = Construct("RegExp", {Str(kPattern), Str("g")});
+    auto* exec = static_cast<CScriptRef*>(Member(rx.pObj, "exec").pObj);
+    RValue arg = subject;
+    size_t found = 0;
+    for (;;) {
+        RValue m;
+        m.kind = VALUE_UNDEFINED;
+        JS_CallFunction(rx.pObj, &m, exec, 1, &arg);
+        if (m.Kind() != VALUE_OBJECT) break;
+        ++found;
+    }
+    return found;
+}
+
+void BM_ExecScan(benchmark::State& state) {
+    const RValue subject = Str(Text(1));
+    size_t matches = 0;
+    Rounds(state, "goal: ratio<=1.0", "scan", "n.txt", [&] { matches = Scan(subject); });
+    if (state.error_occurred()) return;
+    if (matches == 0) state.SkipWithError("the scan found nothing");
+    state.counters["matches"] = static_cast<double>(matches);
+}
+
+// The 4n text, with our growth: the time of 4n over the time of n, both scanned warm in each round.
+void BM_ExecScan4n(benchmark::State& state) {
+    const RValue n = Str(Text(1)), n4 = Str(Text(4));
+    double small = 0, large = 0;
+    size_t matches = 0;
+    Rounds(state, "goals: ratio<=1.0, growth<=4.4", "scan", "n4.txt", [&] { matches = Scan(n4); },
+           [&] {
+               large += OurSeconds([&] { Scan(n4); });
+               small += OurSeconds([&] { Scan(n); });
+           });
+    if (state.error_occurred()) return;
+    state.counters["growth"] = small > 0 ? large / small : 0;
+    state.counters["matches"] = static_cast<double>(matches);
+}
+
+void BM_ExecShortText(benchmark::State& state) {
+    const RValue rx = Construct("RegExp", {Str(kShortPattern)});
+    Library()->AddRValue("[[bench rx]]", &rx, 0);  // kept from the collections between rounds
+    auto* exec = static_cast<CScriptRef*>(Member(rx.pObj, "exec").pObj);
+    RValue subject = Str(kShortText);
+    double sum = 0;
+    Rounds(state, "goal: ratio<=2.0", "exec", "", [&] {
+        for (int i = 0; i < kShortExecs; ++i) {
             RValue m;
             m.kind = VALUE_UNDEFINED;
             JS_CallFunction(rx.pObj, &m, exec, 1, &subject);
-            if (m.Kind() != VALUE_OBJECT) break;
-            ++found;
+            RValue index = Member(m.pObj, "index");
+            sum += index.val;
         }
-        return found;
-    };
-    // One round before the timed ones: the first scan of a size also grows the object and slot pools
-    // (fresh pages), which later scans reuse; Node's figure is its best of five rounds, warm too.
-    scan();
-    GC_FullCollect();
-    size_t matches = 0;
-    for (auto _ : state) {
-        matches = scan();
-        state.PauseTiming();
-        GC_FullCollect();  // the match Arrays are garbage now
-        state.ResumeTiming();
-    }
-    if (matches == 0) state.SkipWithError("the scan found nothing");
-    state.counters["matches"] = static_cast<double>(matches);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text(times).size()));
+    });
+    benchmark::DoNotOptimize(sum);
+}
+
+void BM_EmptyArrays(benchmark::State& state) {
+    Rounds(state, "goal: ratio<=2.0", "arrays", "", [] {
+        for (int i = 0; i < kEmptyArrays; ++i) {
+            RValue a;
+            JS_CreateArray(&a, 0);
+            benchmark::DoNotOptimize(a.pObj);
+        }
+    });
 }
 
 void BM_ArrayPush(benchmark::State& state) {
-    Library();
-    for (auto _ : state) {
+    int64_t length = 0;
+    Rounds(state, "goal: ratio<=1.0", "push", "", [&] {
         RValue arr;
         JS_CreateArray(&arr, 0);
         auto* push = static_cast<CScriptRef*>(Member(arr.pObj, "push").pObj);
@@ -173,39 +288,20 @@ void BM_ArrayPush(benchmark::State& state) {
             arg.val = i;
             JS_CallFunction(arr.pObj, &out, push, 1, &arg);
         }
-        benchmark::DoNotOptimize(out);
-        state.PauseTiming();
-        if (out.val != kPushes) state.SkipWithError("push returned the wrong length");
+        length = static_cast<int64_t>(out.val);
         RValue_ReleaseToUndefined(&arr);
-        GC_FullCollect();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPushes);
+    });
+    if (!state.error_occurred() && length != kPushes) state.SkipWithError("push returned the wrong length");
 }
 
-void NodeManual(benchmark::State& state, size_t which) {
-    const std::vector<double>& t = NodeTimes();
-    if (t.empty()) {
-        state.SkipWithError("node is not installed");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(t[which] / 1e9);
-}
-
-void BM_NodeJitlessExecScan(benchmark::State& state) {
-    const int times = static_cast<int>(state.range(0));
-    state.SetLabel(times == 4 ? "4n" : "n");
-    NodeManual(state, times == 4 ? 1 : 0);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text(times).size()));
-}
-
-void BM_NodeJitlessArrayPush(benchmark::State& state) {
-    NodeManual(state, 2);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPushes);
+template <class B>
+void AsRounds(B* b) {
+    bench_rounds::Rounds(b)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 }  // namespace
 
-BENCHMARK(BM_ExecScan)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NodeJitlessExecScan)->Arg(1)->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NodeJitlessArrayPush)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecScan)->Apply(AsRounds<benchmark::internal::Benchmark>);
+BENCHMARK(BM_ExecScan4n)->Apply(AsRounds<benchmark::internal::Benchmark>);
+BENCHMARK(BM_ExecShortText)->Apply(AsRounds<benchmark::internal::Benchmark>);
+BENCHMARK(BM_EmptyArrays)->Apply(AsRounds<benchmark::internal::Benchmark>);
+BENCHMARK(BM_ArrayPush)->Apply(AsRounds<benchmark::internal::Benchmark>);

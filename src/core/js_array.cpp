@@ -17,6 +17,7 @@ namespace {
 struct JSArrayState {
     QDObjectBase* prototype = nullptr;
     QDObjectBase* lengthPair = nullptr;
+    VariableSlotCache lengthSlot;  // the slot of the name "length", found once per name-table change
 };
 JSArrayState s_array;
 
@@ -81,7 +82,8 @@ void JS_MakeArrayShape(QDObjectBase* obj) {
     pair.kind = VALUE_OBJECT;
     pair.pObj = LengthPair();
     GC_PushOwner(obj);
-    RValue* s = obj->GetSlot(Variable_FindSlot(obj, "length"));
+    // A new Array is never the global object: the name's slot is the one every other object has.
+    RValue* s = obj->GetSlot(Variable_FindSlotCached("length", &s_array.lengthSlot));
     *s = pair;
     s->flags = PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
     GC_PopOwner();

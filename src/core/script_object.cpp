@@ -31,6 +31,9 @@ struct ObjectPoolState {
     int localsPooled = 0;
     bool disposeEnabled = true;  // off only during the collector's final pass
     bool trace = false;          // -vmtrace / debug_event("VMTraceOn")
+    // The slot of the name "dispose" on objects other than the global one, which every freed object is
+    // asked for: found once per name-table change.
+    VariableSlotCache disposeSlot;
 };
 ObjectPoolState g_ObjectPools;
 }  // namespace
@@ -112,11 +115,15 @@ inline uint32_t SlotHome(int32_t key, uint32_t mask) { return SlotHash(key) & ma
 }  // namespace
 
 SlotMap* SlotMap_Create(int32_t capacity) {
-    auto* m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap) + SlotArrayBytes(capacity), true));
+    // Only the record pointers need clearing (null marks an empty place; a key is read only beside a
+    // record), not the whole block the pool hands out.
+    auto* m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap) + SlotArrayBytes(capacity), false));
     m->capacity = capacity;
+    m->count = 0;
     m->mask = static_cast<uint32_t>(capacity - 1);
     m->growThreshold = static_cast<int32_t>(capacity * 0.6f);
     m->values = reinterpret_cast<RValue**>(m + 1);
+    std::memset(static_cast<void*>(m->values), 0, sizeof(RValue*) * static_cast<size_t>(capacity));
     return m;
 }
 
@@ -385,7 +392,8 @@ RValue* QDObjectBase::GetDisposeMethod(RValue* out, QDObjectBase* obj) {
     RValue_ReleaseToUndefined(out);
     out->kind = VALUE_UNSET;
     if (obj->slotMap) {
-        int32_t s = Variable_LookupSlot(obj, "dispose");
+        const int32_t s = obj == Variable_GlobalObject() ? Variable_LookupSlot(obj, "dispose")
+                                                         : Variable_LookupSlotCached("dispose", &g_ObjectPools.disposeSlot);
         if (s >= 0) {
             if (RValue* v = obj->slotMap->Find(s)) *out = *v;
         }

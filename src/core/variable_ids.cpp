@@ -74,7 +74,7 @@ void MapSet(const char* name, int32_t slot) {
     g_Variables.tables.instanceMapOrder.emplace_back(slot, name);
 }
 int32_t MapFind(const char* name) {
-    auto it = g_Variables.tables.instanceMap.find(name);
+    auto it = g_Variables.tables.instanceMap.find(std::string_view(name));
     return it == g_Variables.tables.instanceMap.end() ? -1 : it->second;
 }
 
@@ -210,6 +210,14 @@ int32_t Variable_LookupSlotByName(const char* name) { return name ? MapFind(name
 int32_t Variable_LookupSlotCached(const char* name, VariableSlotCache* cache) {
     if (cache->generation != g_Variables.tables.instanceMapGeneration) {
         cache->slot = Variable_LookupSlotByName(name);
+        cache->generation = g_Variables.tables.instanceMapGeneration;
+    }
+    return cache->slot;
+}
+
+int32_t Variable_FindSlotCached(const char* name, VariableSlotCache* cache) {
+    if (cache->generation != g_Variables.tables.instanceMapGeneration) {
+        cache->slot = Variable_FindSlot(nullptr, name);
         cache->generation = g_Variables.tables.instanceMapGeneration;
     }
     return cache->slot;

@@ -5,7 +5,9 @@
 #pragma once
 #include "core/vm_inline_context.h"
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,6 +33,13 @@ struct VariableNameTable {
     int32_t FirstEmpty() const;
 };
 
+// Hash and equality of the instance-name map that also take a name as a string_view, so that a look-up
+// by a C string builds no std::string.
+struct VariableNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct VariableLocalNames {
     std::string codeName;
     std::vector<std::string> names;
@@ -41,7 +50,7 @@ struct VariableTables {
     VariableNameTable globalNames;
     VariableNameTable instanceNames;
     // Instance-name map (name -> slot) and its entries in insertion order for lookups by slot.
-    std::unordered_map<std::string, int32_t> instanceMap;
+    std::unordered_map<std::string, int32_t, VariableNameHash, std::equal_to<>> instanceMap;
     std::vector<std::pair<int32_t, std::string>> instanceMapOrder;
     std::vector<char*> legacyNames;
     std::vector<VariableLocalNames> localNames;
@@ -92,6 +101,9 @@ struct VariableSlotCache {
     int32_t slot = -1;
 };
 int32_t Variable_LookupSlotCached(const char* name, VariableSlotCache* cache);
+// Variable_FindSlot of a name on any object but the global one (the name registered when new), looked up
+// again only when the name map changed since the cache was filled.
+int32_t Variable_FindSlotCached(const char* name, VariableSlotCache* cache);
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
 // kind 0 global, 1 instance, 2 local, 3 any. Locals come from the running bytecode frame's code name.
 int32_t Variable_FindForDebugger(const char* name, int32_t kind);

@@ -762,12 +762,7 @@ QD_BUILTIN(JS_Array_sort) {
     JS_SetObjectResult(result, obj);
 }
 
-struct ArrayMethodRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t length;
-};
-const ArrayMethodRow kArrayMethods[] = {
+const JSMethodRow kArrayMethods[] = {
     {"toString", JS_Array_toString, 0},   {"toLocaleString", JS_Array_toLocaleString, 0},
     {"concat", JS_Array_concat, 1},       {"join", JS_Array_join, 0},
     {"pop", JS_Array_pop, 0},             {"push", JS_Array_push, 1},
@@ -790,8 +785,7 @@ void JS_InitArray() {
     QDObjectBase* lengthPair = JS_CreateAccessorPair(JS_ArrayLengthGet, JS_ArrayLengthSet);
     proto->AddObject("[[LengthAccessor]]", lengthPair, 0);
     JS_SetArrayPrototype(proto, lengthPair);
-    for (const ArrayMethodRow& m : kArrayMethods)
-        JS_AddMethod(proto, m.name, m.handler, m.length, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethods(proto, kArrayMethods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
     CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_ArrayConstructor, 0);
     ctor->constructHook = JS_ConstructWith<JS_ArrayConstructor>;

@@ -130,13 +130,13 @@ void JS_InitGlobalObject() {
     global->AddRValue("NaN", &v, 0);
     RValue_SetReal(&v, std::numeric_limits<double>::infinity());
     global->AddRValue("Infinity", &v, 0);
-    const struct { const char* name; BuiltinHandler handler; } functions[] = {
-        {"isNaN", JS_isNaN},           {"isFinite", JS_isFinite},
-        {"parseInt", JS_parseInt},     {"parseFloat", JS_parseFloat},
-        {"decodeURI", JS_Unimplemented}, {"decodeURIComponent", JS_Unimplemented},
-        {"encodeURI", JS_Unimplemented}, {"encodeURIComponent", JS_Unimplemented},
+    const JSMethodRow functions[] = {
+        {"isNaN", JS_isNaN, 0},           {"isFinite", JS_isFinite, 0},
+        {"parseInt", JS_parseInt, 0},     {"parseFloat", JS_parseFloat, 0},
+        {"decodeURI", JS_Unimplemented, 0}, {"decodeURIComponent", JS_Unimplemented, 0},
+        {"encodeURI", JS_Unimplemented, 0}, {"encodeURIComponent", JS_Unimplemented, 0},
     };
-    for (const auto& f : functions) JS_AddMethod(global, f.name, f.handler, 0, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethods(global, functions, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     // Object.prototype does not exist yet: the global object keeps no prototype for the run.
     JS_SetPrototype(global, JS_ObjectPrototype());
     global->className = "Object";

@@ -2,7 +2,9 @@
 // through BuiltinArgs), the `this` object of a call, results that are objects, and the adding of native
 // methods to prototypes and constructors.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/builtin_handler.h"
 #include "core/value.h"
@@ -14,12 +16,25 @@ class CScriptRef;
 inline const RValue* JS_Arg(const BuiltinArgs& a, int i) {
     return i >= 0 && i < a.argc ? &a.args[i] : nullptr;
 }
+// The byte count of a value's text, read from its string (a string's text ends at its first zero byte,
+// so the count is its strlen); 0 for a value that holds no text.
+inline size_t JS_TextLength(const RValue* v) {
+    return RValue_GetText(v) ? static_cast<size_t>(v->pRefString->length) : 0;
+}
 // The call's this as a script object (null when there is none).
 inline QDObjectBase* JS_ThisObject(CInstance* self) { return reinterpret_cast<QDObjectBase*>(self); }
 void JS_SetObjectResult(RValue& result, QDObjectBase* obj);
 // A native function object around handler, added to target under name with the attributes.
 CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler handler, int32_t length,
                          uint32_t attributes);
+// One row of the library's method tables: a native method's name, handler and declared length.
+struct JSMethodRow {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t length;
+};
+// JS_AddMethod for each row in turn, every method with the same attributes.
+void JS_AddMethods(QDObjectBase* target, std::span<const JSMethodRow> rows, uint32_t attributes);
 // A constructor's construct hook that runs its call handler (this is ignored by such handlers).
 template <BuiltinHandler Handler>
 void JS_ConstructWith(RValue& result, CScriptRef*, CInstance* other, int argc, RValue* args) {

@@ -357,16 +357,12 @@ void JS_Number_Init() {
     proto->className = "Number";
     proto->AddReal("[[PrimitiveValue]]", 0, 0);
     JS_SetWrapperPrototype(JS_WRAP_NUMBER, proto);
-    const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t length;
-    } methods[] = {
+    const JSMethodRow methods[] = {
         {"toString", Number_ToString, 0}, {"toLocaleString", Number_ToLocaleString, 0},
         {"valueOf", Number_ValueOf, 0},   {"toFixed", Number_ToFixed, 1},
         {"toExponential", Number_ToExponential, 1}, {"toPrecision", Number_ToPrecision, 1},
     };
-    for (const auto& m : methods) JS_AddMethod(proto, m.name, m.handler, m.length, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethods(proto, methods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
     CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, Number_Call, 0);
     ctor->constructHook = NumberConstruct;
@@ -398,17 +394,14 @@ void JS_Math_Init() {
         {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951},
     };
     for (const auto& c : constants) math->AddReal(c.name, c.value, 0);
-    const struct {
-        const char* name;
-        BuiltinHandler handler;
-    } functions[] = {
-        {"abs", Math_Abs},   {"acos", Math_Acos}, {"asin", Math_Asin},
-        {"atan", Math_Atan}, {"atan2", Math_Atan2},     {"ceil", Math_Ceil},
-        {"cos", Math_Cos},   {"exp", Math_Exp},   {"floor", Math_Floor},
-        {"log", Math_Log},   {"max", Math_Max},         {"min", Math_Min},
-        {"pow", Math_Pow},         {"random", Math_Random},   {"round", Math_Round},
-        {"sin", Math_Sin},   {"sqrt", Math_Sqrt}, {"tan", Math_Tan},
+    const JSMethodRow functions[] = {
+        {"abs", Math_Abs, 0},   {"acos", Math_Acos, 0}, {"asin", Math_Asin, 0},
+        {"atan", Math_Atan, 0}, {"atan2", Math_Atan2, 0},     {"ceil", Math_Ceil, 0},
+        {"cos", Math_Cos, 0},   {"exp", Math_Exp, 0},   {"floor", Math_Floor, 0},
+        {"log", Math_Log, 0},   {"max", Math_Max, 0},         {"min", Math_Min, 0},
+        {"pow", Math_Pow, 0},         {"random", Math_Random, 0},   {"round", Math_Round, 0},
+        {"sin", Math_Sin, 0},   {"sqrt", Math_Sqrt, 0}, {"tan", Math_Tan, 0},
     };
-    for (const auto& f : functions) JS_AddMethod(math, f.name, f.handler, 0, 0);
+    JS_AddMethods(math, functions, 0);
     JS_BindGlobal("Math", math, 0);
 }

@@ -33,6 +33,10 @@ CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler 
     return f;
 }
 
+void JS_AddMethods(QDObjectBase* target, std::span<const JSMethodRow> rows, uint32_t attributes) {
+    for (const JSMethodRow& m : rows) JS_AddMethod(target, m.name, m.handler, m.length, attributes);
+}
+
 void JS_BindGlobal(const char* name, QDObjectBase* obj, uint32_t attributes) {
     if (QDObjectBase* global = Variable_GlobalObject()) {
         global->AddObject(name, obj, attributes);
@@ -383,17 +387,12 @@ QD_BUILTIN(JS_Object_valueOf) {
     if (obj) JS_SetObjectResult(result, obj);
 }
 
-struct ObjectMethodRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t length;
-};
-const ObjectMethodRow kPrototypeMethods[] = {
+const JSMethodRow kPrototypeMethods[] = {
     {"toString", JS_Object_ToString, 0},          {"toLocaleString", JS_Object_toLocaleString, 0},
     {"valueOf", JS_Object_valueOf, 0},            {"hasOwnProperty", JS_Object_hasOwnProperty, 0},
     {"isPrototypeOf", JS_Object_isPrototypeOf, 0}, {"propertyIsEnumerable", JS_Object_propertyIsEnumerable, 0},
 };
-const ObjectMethodRow kObjectFunctions[] = {
+const JSMethodRow kObjectFunctions[] = {
     {"getPrototypeOf", JS_Object_getPrototypeOf, 1},
     {"getOwnPropertyDescriptor", JS_Object_getOwnPropertyDescriptor, 2},
     {"getOwnPropertyNames", JS_Object_getOwnPropertyNames, 1},
@@ -426,15 +425,13 @@ void JS_Object_Init() {
     proto->className = "[[Object]]";
     proto->AddObject("constructor", ctor, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_SetObjectPrototype(proto);
-    for (const ObjectMethodRow& m : kPrototypeMethods)
-        JS_AddMethod(proto, m.name, m.handler, m.length, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethods(proto, kPrototypeMethods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_SetDefaultHooks(proto);
     if (QDObjectBase* fp = JS_FunctionPrototype()) JS_SetPrototype(fp, proto);
     // The functions made before Object.prototype existed (Function's own) reach it through Function.prototype.
     RValue length(1.0);
     ctor->AddRValue("length", &length, 0);
-    for (const ObjectMethodRow& m : kObjectFunctions)
-        JS_AddMethod(ctor, m.name, m.handler, m.length, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethods(ctor, kObjectFunctions, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     ctor->constructHook = JS_Object_Construct;
     JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_BindGlobal("Object", ctor, 0);

@@ -46,6 +46,8 @@ public:
 
 struct RegExpState {
     QDObjectBase* prototype = nullptr;
+    // Slots of the names exec reads, writes and gives its results, found once per name-table change.
+    VariableSlotCache lastIndexSlot, globalSlot, indexSlot, inputSlot;
 };
 RegExpState s_regexp;
 
@@ -57,14 +59,32 @@ CompiledRegExp* CodeOf(const QDObjectBase* obj) {
     return RxHasClass(obj, "RegExp") ? static_cast<CompiledRegExp*>(obj->regexCode) : nullptr;
 }
 
+bool TruthOf(const RValue& v) {
+    return v.Kind() == VALUE_UNDEFINED || v.Kind() == VALUE_NULL ? false : JS_ToBoolean(&v);
+}
+
 bool RxTruth(QDObjectBase* obj, const char* name) {
     RValue v;
     v.kind = VALUE_UNDEFINED;
     JS_Get(obj, &v, name);
-    return v.Kind() == VALUE_UNDEFINED || v.Kind() == VALUE_NULL ? false : JS_ToBoolean(&v);
+    return TruthOf(v);
+}
+
+// A RegExp's own data property (set, not an accessor pair) in the slot its name has, or null. RegExp
+// objects keep the default hooks, so such a slot is what a read by name finds first.
+RValue* RxOwnData(QDObjectBase* rx, const char* name, VariableSlotCache* cache) {
+    RValue* v = JS_OwnSlot(rx, Variable_LookupSlotCached(name, cache));
+    return v && v->kind != VALUE_UNSET && !JS_IsAccessorPair(v) ? v : nullptr;
 }
 
 void PutLastIndex(QDObjectBase* rx, double value, bool throwFlag) {
+    // A writable number in lastIndex takes the new number in place, keeping its attributes: what [[Put]]
+    // does there. Anything else goes the whole way.
+    RValue* own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot);
+    if (own && own->Kind() == VALUE_REAL && (own->flags & PROPERTY_WRITABLE)) {
+        own->val = value;
+        return;
+    }
     RValue v;
     RValue_SetReal(&v, value);
     JS_Put(rx, &v, "lastIndex", throwFlag);
@@ -196,23 +216,21 @@ bool ExecStart(CInstance* self, BuiltinArgs& a, QDObjectBase** rx, RValue* subje
     }
     RValue li;
     li.kind = VALUE_UNDEFINED;
-    JS_Get(*rx, &li, "lastIndex");
+    if (const RValue* own = RxOwnData(*rx, "lastIndex", &s_regexp.lastIndexSlot)) li = *own;
+    else JS_Get(*rx, &li, "lastIndex");
     const double last = F_JS_ToInteger(&li);
     *start = 0;
-    if (RxTruth(*rx, "global")) *start = last < -1 ? -1 : last > 9.0e15 ? static_cast<int64_t>(9e15) : static_cast<int64_t>(last);
+    const RValue* global = RxOwnData(*rx, "global", &s_regexp.globalSlot);
+    if (global ? TruthOf(*global) : RxTruth(*rx, "global"))
+        *start = last < -1 ? -1 : last > 9.0e15 ? static_cast<int64_t>(9e15) : static_cast<int64_t>(last);
     return true;
 }
 
-// A string value's text and its stored byte count (text stops at its first zero byte, so the count is the
-// text's strlen); a subject that is not text searches the empty text.
+// A string value's text and its stored byte count; a subject that is not text searches the empty text.
 const char* SubjectText(const RValue* subject, size_t* length) {
     const char* t = RValue_GetText(subject);
-    if (!t) {
-        *length = 0;
-        return "";
-    }
-    *length = static_cast<size_t>(subject->pRefString->length);
-    return t;
+    *length = JS_TextLength(subject);
+    return t ? t : "";
 }
 }  // namespace
 
@@ -347,24 +365,24 @@ QD_BUILTIN(JS_RegExp_Exec) {
         return;
     }
     PutLastIndex(rx, static_cast<double>(m.pairs[0].end), true);
+    // The result Array built as defining "index" and "input", putting "length" and then each element
+    // would build it, straight into the slots those names have on a new Array (same slots, same order).
     RValue made;
     QDObjectBase* arr = JS_CreateArray(&made, 0);
     if (!arr) return;
     RValue index;
     RValue_SetReal(&index, static_cast<double>(m.pairs[0].start));
-    JS_DefineValue(arr, "index", &index, PROPERTY_ALL);
-    JS_DefineValue(arr, "input", &subject, PROPERTY_ALL);
+    JS_DefineNewData(arr, Variable_FindSlotCached("index", &s_regexp.indexSlot), &index, PROPERTY_ALL);
+    RValue input(subject);
+    JS_DefineNewData(arr, Variable_FindSlotCached("input", &s_regexp.inputSlot), &input, PROPERTY_ALL);
     const uint32_t groups = CodeOf(rx) ? CodeOf(rx)->captureCount : 0;
-    RValue len;
-    RValue_SetReal(&len, groups + 1.0);
-    JS_Put(arr, &len, "length", false);
+    JS_ArraySetLength(arr, groups + 1);
+    QDObjectBase* store = JS_ElementStore(arr);
     for (uint32_t k = 0; k <= groups; ++k) {
         RValue item;
         item.kind = VALUE_UNDEFINED;
         if (k < m.pairs.size()) SetPairText(&item, s, m.pairs[k]);
-        RValue key;
-        RValue_SetReal(&key, k);
-        JS_ArrayPutIndex(&made, &key, &item);
+        JS_ArrayStoreSet(store, k, &item);
     }
     result = std::move(made);
 }

@@ -370,7 +370,7 @@ QD_BUILTIN(JS_String_Search) {
     if (!rx) return;
     const char* s = RValue_GetText(&text);
     RegExpMatch m;
-    RValue_SetReal(&result, JS_RegExpFind(rx, s, std::strlen(s), 0, &m) ? static_cast<double>(m.pairs[0].start) : -1);
+    RValue_SetReal(&result, JS_RegExpFind(rx, s, JS_TextLength(&text), 0, &m) ? static_cast<double>(m.pairs[0].start) : -1);
 }
 
 void ReplaceRegExp(RValue& result, QDObjectBase* rx, const RValue& subject, const RValue* replaceValue) {
@@ -386,7 +386,7 @@ void ReplaceRegExp(RValue& result, QDObjectBase* rx, const RValue& subject, cons
         }
     }
     const char* s = RValue_GetText(&subject);
-    const size_t n = std::strlen(s);
+    const size_t n = JS_TextLength(&subject);
     std::vector<RegExpMatch> matches;
     if (!RegExpGlobal(rx)) {
         RegExpMatch m;
@@ -430,7 +430,7 @@ QD_BUILTIN(JS_String_Replace) {
     if (!ArgText(a, 0, &search)) return;
     const char* s = RValue_GetText(&text);
     const char* what = RValue_GetText(&search);
-    const size_t n = std::strlen(s), w = std::strlen(what);
+    const size_t n = JS_TextLength(&text), w = JS_TextLength(&search);
     // The first occurrence starting at a character boundary (never in the empty text).
     size_t at = std::string::npos;
     for (size_t i = 0; i < n;) {
@@ -474,14 +474,14 @@ QD_BUILTIN(JS_String_Replace) {
             if (d == '$') out += '$';
             else if (d == '&') out.append(s + at, w);
             else if (d == '`') out.append(s, at);
-            else if (d == '\'') out.append(s + at + w);
+            else if (d == '\'') out.append(s + at + w, n - at - w);
             else {
                 out += '$';
                 out += d;
             }
         }
     }
-    out.append(s + at + w);
+    out.append(s + at + w, n - at - w);
     SetText(result, out);
 }
 
@@ -569,7 +569,7 @@ QD_BUILTIN(JS_String_Split) {
     QDObjectBase* arr = JS_CreateArray(&made, 0);
     if (!arr) return;
     const char* s = RValue_GetText(&text);
-    const size_t size = std::strlen(s);
+    const size_t size = JS_TextLength(&text);
     uint32_t n = 0;
     const RValue* limit = JS_Arg(a, 1);
     double lim = 4294967295.0;
@@ -631,7 +631,7 @@ QD_BUILTIN(JS_String_Split) {
         return;
     }
     const char* r = RValue_GetText(&sepText);
-    const size_t rl = std::strlen(r);
+    const size_t rl = JS_TextLength(&sepText);
     auto splitMatch = [&](size_t q) -> int64_t {
         if (q + rl > size || std::memcmp(s + q, r, rl) != 0) return -1;
         return static_cast<int64_t>(q + rl);
@@ -705,11 +705,7 @@ void JS_String_Init() {
     proto->AddReal("length", 0, 0);
     proto->AddString("[[PrimitiveValue]]", "", 0);
     JS_SetWrapperPrototype(JS_WRAP_STRING, proto);
-    const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t length;
-    } methods[] = {
+    const JSMethodRow methods[] = {
         {"toString", JS_String_ToString, 0},       {"valueOf", JS_String_ToString, 0},
         {"charAt", JS_String_CharAt, 1},           {"charCodeAt", JS_String_CharCodeAt, 1},
         {"concat", JS_String_Concat, 1},           {"indexOf", JS_String_IndexOf, 1},
@@ -721,7 +717,7 @@ void JS_String_Init() {
         {"toUpperCase", JS_String_ToUpperCase, 0}, {"toLocaleUpperCase", JS_Unimplemented, 0},
         {"trim", JS_String_Trim, 0},
     };
-    for (const auto& m : methods) JS_AddMethod(proto, m.name, m.handler, m.length, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    JS_AddMethods(proto, methods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
     CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_String_Call, 1);
     ctor->constructHook = StringConstruct;
