@@ -311,13 +311,14 @@ int FloodDial(int port) {
     return fd;
 }
 
-// Sends every byte, waiting for room at most until `deadline`; false when the time ran out or the
-// connection failed.
-bool FloodSendBy(int fd, const std::string& bytes, FloodClock::time_point deadline) {
-    for (size_t at = 0; at < bytes.size();) {
-        const long n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+// Sends the bytes of `bytes` from *at on, moving *at past what went, waiting for room at most until
+// `deadline`; false when the time ran out or the connection failed. A stream must go on from *at: a
+// message begun and dropped would cut the framing of all that follows.
+bool FloodSendFrom(int fd, const std::string& bytes, size_t* at, FloodClock::time_point deadline) {
+    while (*at < bytes.size()) {
+        const long n = send(fd, bytes.data() + *at, bytes.size() - *at, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
-            at += size_t(n);
+            *at += size_t(n);
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
@@ -326,6 +327,10 @@ bool FloodSendBy(int fd, const std::string& bytes, FloodClock::time_point deadli
         poll(&p, 1, 20);
     }
     return true;
+}
+bool FloodSendBy(int fd, const std::string& bytes, FloodClock::time_point deadline) {
+    size_t at = 0;
+    return FloodSendFrom(fd, bytes, &at, deadline);
 }
 
 class NetFlood : public ::testing::Test {
@@ -398,7 +403,8 @@ protected:
     }
 
     struct Flood {
-        uint32_t sent = 0;  // whole messages written
+        uint32_t sent = 0;  // messages begun: what rest holds of them is still to be written
+        std::string rest;
         long peakKb = 0;
         bool stepsAdvanced = true;  // every second's check saw a newer step count
         std::string stalls;
@@ -416,6 +422,7 @@ protected:
         bool termSent = false;
         FloodClock::time_point termAt;
         std::string chunk;
+        size_t at = 0;
         while (FloodSeconds(start) < seconds) {
             if (termSent) {
                 int st = 0;
@@ -426,9 +433,13 @@ protected:
                     break;
                 }
             }
-            chunk.clear();
-            for (uint32_t i = 0; i < 64; ++i) chunk += FloodMessage(f.sent + i);
-            if (FloodSendBy(fd, chunk, FloodClock::now() + std::chrono::milliseconds(termSent ? 20 : 200))) f.sent += 64;
+            if (at == chunk.size()) {
+                chunk.clear();
+                for (uint32_t i = 0; i < 64; ++i) chunk += FloodMessage(f.sent + i);
+                f.sent += 64;
+                at = 0;
+            }
+            FloodSendFrom(fd, chunk, &at, FloodClock::now() + std::chrono::milliseconds(termSent ? 20 : 200));
             if (FloodClock::now() >= nextCheck) {
                 nextCheck += std::chrono::seconds(1);
                 const long step = LastStep();
@@ -445,6 +456,7 @@ protected:
                 termAt = FloodClock::now();
             }
         }
+        f.rest = chunk.substr(at);
         return f;
     }
 };
@@ -506,8 +518,9 @@ TEST_F(NetFlood, AFloodNeitherFreezesTheGameNorLosesAMessage) {
         EXPECT_TRUE(f.stepsAdvanced) << "the step count stood still" << f.stalls;
         EXPECT_LT(f.peakKb - startKb, 64 * 1024) << "from " << startKb << " kB to " << f.peakKb << " kB";
         EXPECT_GT(f.sent, 1000u);
-        // The end mark goes after everything; the game counts what came in order.
-        ASSERT_TRUE(FloodSendBy(fd, FloodMessage(999999999), FloodClock::now() + std::chrono::seconds(60)));
+        // The end mark goes after everything (the rest of a message cut short first); the game counts
+        // what came in order.
+        ASSERT_TRUE(FloodSendBy(fd, f.rest + FloodMessage(999999999), FloodClock::now() + std::chrono::seconds(60)));
         const std::string done = "done " + std::to_string(f.sent) + " bad 0";
         EXPECT_TRUE(WaitForOutput("done ", 120)) << "sent " << f.sent << "\n" << Output().substr(Output().size() > 400 ? Output().size() - 400 : 0);
         EXPECT_NE(Output().find(done), std::string::npos) << "sent " << f.sent << "\n" << Output().substr(Output().rfind("step "));
