@@ -112,73 +112,83 @@ CDS_Map::Node* CDS_Map::FindNode(const RValue& key, uint32_t h) const {
             if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) return n;
         return nullptr;
     }
-    for (Node* n = *IndexSlot(h); n; n = n->sameHash)
+    for (Node* n = SlotOf(h)->node; n; n = n->sameHash)
         if (RValue_Compare(&n->entry.key, &key, eps) == 0) return n;
     return nullptr;
 }
 
-// The slot of the hash, or the empty slot where it would go (linear probing, at most half full).
-CDS_Map::Node** CDS_Map::IndexSlot(uint32_t h) const {
-    uint32_t i = (h * 2654435769u) & m_indexMask;
-    for (;; i = (i + 1) & m_indexMask)
-        if (!m_index[i] || m_index[i]->hash == h) return &m_index[i];
+namespace {
+// Where a hash's probe starts in an index of mask + 1 slots.
+inline uint32_t HomeOf(uint32_t h, uint32_t mask) { return (h * 2654435769u) & mask; }
+// The index is at most half full: a probe for a hash that is absent ends within a few slots.
+constexpr uint32_t kFirstIndexSize = 64;
+}  // namespace
+
+// The slot of the hash, or the free slot where it would go (linear probing).
+CDS_Map::HashSlot* CDS_Map::SlotOf(uint32_t h) const {
+    for (uint32_t i = HomeOf(h, m_indexMask);; i = (i + 1) & m_indexMask) {
+        HashSlot& s = m_index[i];
+        if (!s.node || s.hash == h) return &s;
+    }
 }
 
-void CDS_Map::IndexGrow() {
+// Moves the slots into a new index of `size` slots (a power of two that holds them at most half full).
+void CDS_Map::IndexResize(uint32_t size) {
     const uint32_t oldSize = m_index ? m_indexMask + 1 : 0;
-    Node** old = m_index;
-    const uint32_t size = oldSize ? oldSize * 2 : 64;
-    const size_t bytes = size_t(size) * sizeof(Node*);
-    m_index = static_cast<Node**>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+    HashSlot* old = m_index;
+    const size_t bytes = size_t(size) * sizeof(HashSlot);
+    m_index = static_cast<HashSlot*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
     if (!m_index) MemoryManager_OutOfMemory(bytes);
     m_indexMask = size - 1;
     for (uint32_t i = 0; i < oldSize; ++i)
-        if (old[i]) *IndexSlot(old[i]->hash) = old[i];
+        if (old[i].node) *SlotOf(old[i].hash) = old[i];
     MemoryManager_Free(old);
 }
+
+void CDS_Map::IndexGrow() { IndexResize(m_index ? (m_indexMask + 1) * 2 : kFirstIndexSize); }
 
 // A new node is the last of its hash in walk order (it is the last of its bucket).
 void CDS_Map::IndexInsert(Node* n) {
     n->sameHash = nullptr;
     if (!m_index) IndexGrow();
-    Node** slot = IndexSlot(n->hash);
-    if (*slot) {
-        Node* p = *slot;
+    HashSlot* slot = SlotOf(n->hash);
+    if (slot->node) {
+        Node* p = slot->node;
         while (p->sameHash) p = p->sameHash;
         p->sameHash = n;
         return;
     }
     if ((m_indexUsed + 1) * 2 > m_indexMask + 1) {
         IndexGrow();
-        slot = IndexSlot(n->hash);
+        slot = SlotOf(n->hash);
     }
-    *slot = n;
+    *slot = {n, n->hash};
     ++m_indexUsed;
 }
 
 void CDS_Map::IndexRemove(Node* n) {
-    Node** slot = IndexSlot(n->hash);
-    if (*slot != n) {
-        Node* p = *slot;
+    HashSlot* slot = SlotOf(n->hash);
+    if (slot->node != n) {
+        Node* p = slot->node;
         while (p && p->sameHash != n) p = p->sameHash;
         if (p) p->sameHash = n->sameHash;
         return;
     }
     if (n->sameHash) {
-        *slot = n->sameHash;
+        slot->node = n->sameHash;
         return;
     }
     // Backward-shift deletion keeps every other hash reachable from its home slot.
     uint32_t i = static_cast<uint32_t>(slot - m_index);
-    for (uint32_t j = (i + 1) & m_indexMask; m_index[j]; j = (j + 1) & m_indexMask) {
-        const uint32_t home = (m_index[j]->hash * 2654435769u) & m_indexMask;
-        // Move j's node into the hole at i when its home does not lie cyclically in (i, j].
+    for (uint32_t j = (i + 1) & m_indexMask; m_index[j].node; j = (j + 1) & m_indexMask) {
+        const uint32_t home = HomeOf(m_index[j].hash, m_indexMask);
+        // Move j's slot into the hole at i when its home does not lie cyclically in (i, j].
         const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
         if (stays) continue;
         m_index[i] = m_index[j];
         i = j;
     }
-    m_index[i] = nullptr;
+    m_index[i] = {nullptr, 0};
     --m_indexUsed;
 }
 

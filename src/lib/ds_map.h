@@ -15,7 +15,8 @@ public:
     // The nodes form one list in walk order (each bucket's nodes are a run of it, in insertion order), so
     // that a walk steps from a node to the next. A map of a few entries keeps no bucket array and finds
     // keys along the list; a larger one keeps the buckets' ends and an index from hash to the first node
-    // of that hash, the others of the same hash following it through sameHash in walk order.
+    // of that hash, the others of the same hash following it through sameHash in walk order. An index
+    // slot holds the hash beside the node, so that a probe reads the slots alone.
     struct Node {
         Node* prev;
         Node* next;
@@ -26,6 +27,10 @@ public:
     struct Bucket {
         Node* first;
         Node* last;
+    };
+    struct HashSlot {
+        Node* node;  // null: the slot is free
+        uint32_t hash;
     };
 
     CDS_Map();                           // 256 buckets
@@ -84,15 +89,16 @@ private:
     void RemoveAllNodes();
     void DropBuckets();
     void BuildBuckets();
-    Node** IndexSlot(uint32_t hash) const;
+    HashSlot* SlotOf(uint32_t hash) const;
     void IndexInsert(Node* n);
     void IndexRemove(Node* n);
+    void IndexResize(uint32_t size);
     void IndexGrow();
     Node* FindNode(const RValue& key, uint32_t hash) const;
     Node* FirstEqual(const RValue& key) const;
 
     Bucket* m_buckets = nullptr;   // null while the map is small
-    Node** m_index = nullptr;      // with the buckets: open addressing, the first node of each hash
+    HashSlot* m_index = nullptr;   // with the buckets: open addressing, the first node of each hash
     uint32_t m_indexMask = 0;
     uint32_t m_indexUsed = 0;
     Node* m_head = nullptr;
