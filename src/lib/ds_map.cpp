@@ -230,6 +230,78 @@ void CDS_Map::Reserve(int32_t n) {
     m_nextChunkNodes = static_cast<int32_t>(std::clamp<int64_t>(int64_t(n) * 2, 8, 4096));
 }
 
+void CDS_Map::BeginDistinct(int32_t n) {
+    if (m_count) return;
+    DropBuckets();  // an emptied map's buckets and index hold nothing
+    Reserve(n);
+    m_gathering = true;
+}
+
+void CDS_Map::TakeDistinct(RValue* key, RValue* value) {
+    const uint32_t h = HashKey(*key);
+    if (!m_gathering) {
+        if (!FindHashed(*key, h)) Append(*key, *value, h);
+        RValue_ReleaseToUndefined(key);
+        RValue_ReleaseToUndefined(value);
+        return;
+    }
+    Node* n = NewNode();
+    new (&n->entry) DsMapEntry{std::move(*key), std::move(*value)};
+    n->hash = h;
+    n->sameHash = nullptr;
+    n->prev = m_tail;
+    n->next = nullptr;
+    if (m_tail) m_tail->next = n;
+    else m_head = n;
+    m_tail = n;
+    ++m_count;
+}
+
+// Each bucket's nodes are chained in arrival order, which is insertion order within a bucket; then
+// the buckets are joined in turn. The index is made at its final size.
+void CDS_Map::EndDistinct() {
+    if (!m_gathering) return;
+    m_gathering = false;
+    Node* n = m_head;
+    const int32_t count = m_count;
+    m_head = m_tail = nullptr;
+    m_count = 0;
+    if (count <= kSmallMap) {
+        while (n) {
+            Node* next = n->next;
+            Link(n);
+            n = next;
+        }
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(m_mask + 1) * sizeof(Bucket);
+    m_buckets = static_cast<Bucket*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+    if (!m_buckets) MemoryManager_OutOfMemory(bytes);
+    IndexResize(std::max(kFirstIndexSize, std::bit_ceil(std::min<uint32_t>(uint32_t(count), 1u << 29) * 2)));
+    while (n) {
+        Node* next = n->next;
+        Bucket& b = m_buckets[BucketOf(n)];
+        n->prev = b.last;
+        if (b.last) b.last->next = n;
+        else b.first = n;
+        b.last = n;
+        IndexInsert(n);
+        n = next;
+    }
+    Node* last = nullptr;
+    for (int32_t i = 0; i <= m_mask; ++i) {
+        Bucket& b = m_buckets[i];
+        if (!b.first) continue;
+        b.first->prev = last;
+        if (last) last->next = b.first;
+        else m_head = b.first;
+        last = b.last;
+    }
+    last->next = nullptr;
+    m_tail = last;
+    m_count = count;
+}
+
 CDS_Map::Node* CDS_Map::NewNode() {
     if (m_freeNodes) {
         Node* n = m_freeNodes;

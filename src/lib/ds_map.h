@@ -56,6 +56,13 @@ public:
     int32_t Size() const { return m_count; }
     // Makes room for n more entries in one block when the map has none yet (a decoder knows its count).
     void Reserve(int32_t n);
+    // Fills a map with entries whose keys all differ from each other (the member names of one parsed
+    // object), taking each key and value over and leaving them undefined: BeginDistinct with at most how
+    // many follow, TakeDistinct for each in order, EndDistinct, which puts an empty map's entries into walk
+    // order and indexes them at once. A map that holds entries already takes each as Add does.
+    void BeginDistinct(int32_t n);
+    void TakeDistinct(RValue* key, RValue* value);
+    void EndDistinct();
     bool IsEmpty() const { return m_count == 0; }
     void Copy(const CDS_Map* source);
     // Releases every entry and destroys the structures that marked values name (under DsMutex).
@@ -107,6 +114,7 @@ private:
     int32_t m_count = 0;
     mutable Node* m_cursor = nullptr;  // the node the last FindFirst / FindNext gave
     bool m_unchecked = false;          // entries came in without the test for an equal key
+    bool m_gathering = false;          // between BeginDistinct and EndDistinct: the list is in arrival order
     Node* m_freeNodes = nullptr;   // nodes given back, linked through next
     Node* m_unused = nullptr;      // the newest block's nodes not handed out yet
     Node* m_unusedEnd = nullptr;
