@@ -74,6 +74,7 @@ json_object* PeerParse(const std::string& text) {
 }
 
 void BM_JsonDecodeBesideJsonC(benchmark::State& state) {
+    MemoryManager_EnablePools();  // as the runner does at process start
     const std::string& text = Document();
     double ours = 0, theirs = 0;
     long oursKb = 0, theirsKb = 0;
