@@ -120,8 +120,17 @@ CDS_Map::Node* CDS_Map::FindNode(const RValue& key, uint32_t h) const {
 namespace {
 // Where a hash's probe starts in an index of mask + 1 slots.
 inline uint32_t HomeOf(uint32_t h, uint32_t mask) { return (h * 2654435769u) & mask; }
-// The index is at most half full: a probe for a hash that is absent ends within a few slots.
+// The index is at most three quarters full: four slots share a cache line, so that a probe for a hash
+// that is absent still ends within a line or two, and the index of a large map stays near the size of
+// a pointer per entry.
 constexpr uint32_t kFirstIndexSize = 64;
+inline bool IndexFull(uint32_t used, uint32_t size) { return uint64_t(used) * 4 > uint64_t(size) * 3; }
+// The size of an index for n hashes: a power of two that holds them at most three quarters full.
+inline uint32_t IndexSizeFor(uint32_t n) {
+    uint32_t size = kFirstIndexSize;
+    while (IndexFull(n, size) && size < (1u << 30)) size *= 2;
+    return size;
+}
 }  // namespace
 
 // The slot of the hash, or the free slot where it would go (linear probing).
@@ -132,7 +141,7 @@ CDS_Map::HashSlot* CDS_Map::SlotOf(uint32_t h) const {
     }
 }
 
-// Moves the slots into a new index of `size` slots (a power of two that holds them at most half full).
+// Moves the slots into a new index of `size` slots (a power of two that holds them within the limit).
 void CDS_Map::IndexResize(uint32_t size) {
     const uint32_t oldSize = m_index ? m_indexMask + 1 : 0;
     HashSlot* old = m_index;
@@ -158,7 +167,7 @@ void CDS_Map::IndexInsert(Node* n) {
         p->sameHash = n;
         return;
     }
-    if ((m_indexUsed + 1) * 2 > m_indexMask + 1) {
+    if (IndexFull(m_indexUsed + 1, m_indexMask + 1)) {
         IndexGrow();
         slot = SlotOf(n->hash);
     }
@@ -277,7 +286,7 @@ void CDS_Map::EndDistinct() {
     const size_t bytes = static_cast<size_t>(m_mask + 1) * sizeof(Bucket);
     m_buckets = static_cast<Bucket*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
     if (!m_buckets) MemoryManager_OutOfMemory(bytes);
-    IndexResize(std::max(kFirstIndexSize, std::bit_ceil(std::min<uint32_t>(uint32_t(count), 1u << 29) * 2)));
+    IndexResize(IndexSizeFor(uint32_t(count)));
     while (n) {
         Node* next = n->next;
         Bucket& b = m_buckets[BucketOf(n)];
