@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "platform/os/os_heap.h"
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
@@ -171,7 +172,8 @@ double AddAll(const std::vector<RValue>& keys, int n, CDS_Map& m) {
 }
 
 void BM_DsMapAddInOrderAndWalk(benchmark::State& state) {
-    MemoryManager_EnablePools();  // as the runner does at process start
+    MemoryManager_EnablePools();  // as the runner does at process start, and keeps freed heap in a window
+    OS_KeepFreedHeap();
     const std::vector<RValue> keys = InOrderKeys(160000);
     double small = 0, large = 0, walk = 0;
     for (auto _ : state) {
@@ -204,6 +206,7 @@ std::string FlatObject(int n) {
 
 void BM_JsonDecodeFlat(benchmark::State& state) {
     MemoryManager_EnablePools();
+    OS_KeepFreedHeap();
     const std::string small = FlatObject(20000), large = FlatObject(160000);
     double ts = 0, tl = 0, peer = 0, peerSmall = 0;
     for (auto _ : state) {
