@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/memory_manager.h"
+#include "platform/os/os_heap.h"
 #include "lib/ds_grid.h"
 #include "lib/ds_list.h"
 #include "lib/ds_map.h"
@@ -153,7 +155,9 @@ BENCHMARK(BM_DsMapAddFind)->Arg(0)->Arg(131072)->Unit(benchmark::kMillisecond);
 // Keys "k0".."kN" added in order to a default map, at 20k and 160k keys in each round; then a walk of the
 // 160k-key map with FindFirst / FindNext, and json_decode of flat objects of 20k and 160k keys.
 // Goals: 160k adds within 10x the 20k adds and within 0.2 s; the walk within 2x the 160k adds; the 160k
-// decode within 10x the 20k decode and within 0.2 s.
+// decode within 10x the 20k decode and within 0.2 s. json-c's own parse of both texts shows how much of
+// the decode's growth is the parser's. Keys, values and nodes come from the memory manager's pools, as in
+// the runner.
 namespace {
 std::vector<RValue> InOrderKeys(int n) {
     std::vector<RValue> keys(static_cast<size_t>(n));
@@ -168,6 +172,8 @@ double AddAll(const std::vector<RValue>& keys, int n, CDS_Map& m) {
 }
 
 void BM_DsMapAddInOrderAndWalk(benchmark::State& state) {
+    MemoryManager_EnablePools();  // as the runner does at process start, and keeps freed heap in a window
+    OS_KeepFreedHeap();
     const std::vector<RValue> keys = InOrderKeys(160000);
     double small = 0, large = 0, walk = 0;
     for (auto _ : state) {
@@ -199,12 +205,18 @@ std::string FlatObject(int n) {
 }
 
 void BM_JsonDecodeFlat(benchmark::State& state) {
+    MemoryManager_EnablePools();
+    OS_KeepFreedHeap();
     const std::string small = FlatObject(20000), large = FlatObject(160000);
-    double ts = 0, tl = 0, peer = 0;
+    double ts = 0, tl = 0, peer = 0, peerSmall = 0;
     for (auto _ : state) {
-        // json-c's own parse of the large text, which the decode includes.
-        const double p0 = bench_rounds::Seconds();
-        json_object* j = json_tokener_parse(large.c_str());
+        // json-c's own parse of each text, which the decode includes.
+        double p0 = bench_rounds::Seconds();
+        json_object* j = json_tokener_parse(small.c_str());
+        peerSmall += bench_rounds::Seconds() - p0;
+        json_object_put(j);
+        p0 = bench_rounds::Seconds();
+        j = json_tokener_parse(large.c_str());
         peer += bench_rounds::Seconds() - p0;
         json_object_put(j);
         double t0 = bench_rounds::Seconds();
@@ -220,7 +232,10 @@ void BM_JsonDecodeFlat(benchmark::State& state) {
     state.counters["decode20k_ms"] = ts / n * 1e3;
     state.counters["decode160k_ms"] = tl / n * 1e3;
     state.counters["decode_ratio"] = ts > 0 ? tl / ts : 0;
+    state.counters["jsonc_parse20k_ms"] = peerSmall / n * 1e3;
     state.counters["jsonc_parse160k_ms"] = peer / n * 1e3;
+    state.counters["jsonc_ratio"] = peerSmall > 0 ? peer / peerSmall : 0;  // the parser's own growth
+    state.counters["decode_per_parse160k"] = peer > 0 ? tl / peer : 0;
     state.SetLabel("goals: decode_ratio<=10, decode160k_ms<=200");
 }
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/js_call.h"
 #include "core/js_object.h"
 #include "core/memory_manager.h"
+#include "platform/os/os_heap.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "lib/ds_builtins.h"
@@ -74,6 +75,8 @@ json_object* PeerParse(const std::string& text) {
 }
 
 void BM_JsonDecodeBesideJsonC(benchmark::State& state) {
+    MemoryManager_EnablePools();  // as the runner does at process start, and keeps freed heap in a window
+    OS_KeepFreedHeap();
     const std::string& text = Document();
     double ours = 0, theirs = 0;
     long oursKb = 0, theirsKb = 0;

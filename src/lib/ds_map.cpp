@@ -112,73 +112,92 @@ CDS_Map::Node* CDS_Map::FindNode(const RValue& key, uint32_t h) const {
             if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) return n;
         return nullptr;
     }
-    for (Node* n = *IndexSlot(h); n; n = n->sameHash)
+    for (Node* n = SlotOf(h)->node; n; n = n->sameHash)
         if (RValue_Compare(&n->entry.key, &key, eps) == 0) return n;
     return nullptr;
 }
 
-// The slot of the hash, or the empty slot where it would go (linear probing, at most half full).
-CDS_Map::Node** CDS_Map::IndexSlot(uint32_t h) const {
-    uint32_t i = (h * 2654435769u) & m_indexMask;
-    for (;; i = (i + 1) & m_indexMask)
-        if (!m_index[i] || m_index[i]->hash == h) return &m_index[i];
+namespace {
+// Where a hash's probe starts in an index of mask + 1 slots.
+inline uint32_t HomeOf(uint32_t h, uint32_t mask) { return (h * 2654435769u) & mask; }
+// The index is at most three quarters full: four slots share a cache line, so that a probe for a hash
+// that is absent still ends within a line or two, and the index of a large map stays near the size of
+// a pointer per entry.
+constexpr uint32_t kFirstIndexSize = 64;
+inline bool IndexFull(uint32_t used, uint32_t size) { return uint64_t(used) * 4 > uint64_t(size) * 3; }
+// The size of an index for n hashes: a power of two that holds them at most three quarters full.
+inline uint32_t IndexSizeFor(uint32_t n) {
+    uint32_t size = kFirstIndexSize;
+    while (IndexFull(n, size) && size < (1u << 30)) size *= 2;
+    return size;
+}
+}  // namespace
+
+// The slot of the hash, or the free slot where it would go (linear probing).
+CDS_Map::HashSlot* CDS_Map::SlotOf(uint32_t h) const {
+    for (uint32_t i = HomeOf(h, m_indexMask);; i = (i + 1) & m_indexMask) {
+        HashSlot& s = m_index[i];
+        if (!s.node || s.hash == h) return &s;
+    }
 }
 
-void CDS_Map::IndexGrow() {
+// Moves the slots into a new index of `size` slots (a power of two that holds them within the limit).
+void CDS_Map::IndexResize(uint32_t size) {
     const uint32_t oldSize = m_index ? m_indexMask + 1 : 0;
-    Node** old = m_index;
-    const uint32_t size = oldSize ? oldSize * 2 : 64;
-    const size_t bytes = size_t(size) * sizeof(Node*);
-    m_index = static_cast<Node**>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+    HashSlot* old = m_index;
+    const size_t bytes = size_t(size) * sizeof(HashSlot);
+    m_index = static_cast<HashSlot*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
     if (!m_index) MemoryManager_OutOfMemory(bytes);
     m_indexMask = size - 1;
     for (uint32_t i = 0; i < oldSize; ++i)
-        if (old[i]) *IndexSlot(old[i]->hash) = old[i];
+        if (old[i].node) *SlotOf(old[i].hash) = old[i];
     MemoryManager_Free(old);
 }
+
+void CDS_Map::IndexGrow() { IndexResize(m_index ? (m_indexMask + 1) * 2 : kFirstIndexSize); }
 
 // A new node is the last of its hash in walk order (it is the last of its bucket).
 void CDS_Map::IndexInsert(Node* n) {
     n->sameHash = nullptr;
     if (!m_index) IndexGrow();
-    Node** slot = IndexSlot(n->hash);
-    if (*slot) {
-        Node* p = *slot;
+    HashSlot* slot = SlotOf(n->hash);
+    if (slot->node) {
+        Node* p = slot->node;
         while (p->sameHash) p = p->sameHash;
         p->sameHash = n;
         return;
     }
-    if ((m_indexUsed + 1) * 2 > m_indexMask + 1) {
+    if (IndexFull(m_indexUsed + 1, m_indexMask + 1)) {
         IndexGrow();
-        slot = IndexSlot(n->hash);
+        slot = SlotOf(n->hash);
     }
-    *slot = n;
+    *slot = {n, n->hash};
     ++m_indexUsed;
 }
 
 void CDS_Map::IndexRemove(Node* n) {
-    Node** slot = IndexSlot(n->hash);
-    if (*slot != n) {
-        Node* p = *slot;
+    HashSlot* slot = SlotOf(n->hash);
+    if (slot->node != n) {
+        Node* p = slot->node;
         while (p && p->sameHash != n) p = p->sameHash;
         if (p) p->sameHash = n->sameHash;
         return;
     }
     if (n->sameHash) {
-        *slot = n->sameHash;
+        slot->node = n->sameHash;
         return;
     }
     // Backward-shift deletion keeps every other hash reachable from its home slot.
     uint32_t i = static_cast<uint32_t>(slot - m_index);
-    for (uint32_t j = (i + 1) & m_indexMask; m_index[j]; j = (j + 1) & m_indexMask) {
-        const uint32_t home = (m_index[j]->hash * 2654435769u) & m_indexMask;
-        // Move j's node into the hole at i when its home does not lie cyclically in (i, j].
+    for (uint32_t j = (i + 1) & m_indexMask; m_index[j].node; j = (j + 1) & m_indexMask) {
+        const uint32_t home = HomeOf(m_index[j].hash, m_indexMask);
+        // Move j's slot into the hole at i when its home does not lie cyclically in (i, j].
         const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
         if (stays) continue;
         m_index[i] = m_index[j];
         i = j;
     }
-    m_index[i] = nullptr;
+    m_index[i] = {nullptr, 0};
     --m_indexUsed;
 }
 
@@ -218,6 +237,78 @@ void CDS_Map::Reserve(int32_t n) {
     if (n <= 0 || m_chunks) return;
     AddChunk(n);
     m_nextChunkNodes = static_cast<int32_t>(std::clamp<int64_t>(int64_t(n) * 2, 8, 4096));
+}
+
+void CDS_Map::BeginDistinct(int32_t n) {
+    if (m_count) return;
+    DropBuckets();  // an emptied map's buckets and index hold nothing
+    Reserve(n);
+    m_gathering = true;
+}
+
+void CDS_Map::TakeDistinct(RValue* key, RValue* value) {
+    const uint32_t h = HashKey(*key);
+    if (!m_gathering) {
+        if (!FindHashed(*key, h)) Append(*key, *value, h);
+        RValue_ReleaseToUndefined(key);
+        RValue_ReleaseToUndefined(value);
+        return;
+    }
+    Node* n = NewNode();
+    new (&n->entry) DsMapEntry{std::move(*key), std::move(*value)};
+    n->hash = h;
+    n->sameHash = nullptr;
+    n->prev = m_tail;
+    n->next = nullptr;
+    if (m_tail) m_tail->next = n;
+    else m_head = n;
+    m_tail = n;
+    ++m_count;
+}
+
+// Each bucket's nodes are chained in arrival order, which is insertion order within a bucket; then
+// the buckets are joined in turn. The index is made at its final size.
+void CDS_Map::EndDistinct() {
+    if (!m_gathering) return;
+    m_gathering = false;
+    Node* n = m_head;
+    const int32_t count = m_count;
+    m_head = m_tail = nullptr;
+    m_count = 0;
+    if (count <= kSmallMap) {
+        while (n) {
+            Node* next = n->next;
+            Link(n);
+            n = next;
+        }
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(m_mask + 1) * sizeof(Bucket);
+    m_buckets = static_cast<Bucket*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+    if (!m_buckets) MemoryManager_OutOfMemory(bytes);
+    IndexResize(IndexSizeFor(uint32_t(count)));
+    while (n) {
+        Node* next = n->next;
+        Bucket& b = m_buckets[BucketOf(n)];
+        n->prev = b.last;
+        if (b.last) b.last->next = n;
+        else b.first = n;
+        b.last = n;
+        IndexInsert(n);
+        n = next;
+    }
+    Node* last = nullptr;
+    for (int32_t i = 0; i <= m_mask; ++i) {
+        Bucket& b = m_buckets[i];
+        if (!b.first) continue;
+        b.first->prev = last;
+        if (last) last->next = b.first;
+        else m_head = b.first;
+        last = b.last;
+    }
+    last->next = nullptr;
+    m_tail = last;
+    m_count = count;
 }
 
 CDS_Map::Node* CDS_Map::NewNode() {

@@ -15,7 +15,8 @@ public:
     // The nodes form one list in walk order (each bucket's nodes are a run of it, in insertion order), so
     // that a walk steps from a node to the next. A map of a few entries keeps no bucket array and finds
     // keys along the list; a larger one keeps the buckets' ends and an index from hash to the first node
-    // of that hash, the others of the same hash following it through sameHash in walk order.
+    // of that hash, the others of the same hash following it through sameHash in walk order. An index
+    // slot holds the hash beside the node, so that a probe reads the slots alone.
     struct Node {
         Node* prev;
         Node* next;
@@ -26,6 +27,10 @@ public:
     struct Bucket {
         Node* first;
         Node* last;
+    };
+    struct HashSlot {
+        Node* node;  // null: the slot is free
+        uint32_t hash;
     };
 
     CDS_Map();                           // 256 buckets
@@ -51,6 +56,13 @@ public:
     int32_t Size() const { return m_count; }
     // Makes room for n more entries in one block when the map has none yet (a decoder knows its count).
     void Reserve(int32_t n);
+    // Fills a map with entries whose keys all differ from each other (the member names of one parsed
+    // object), taking each key and value over and leaving them undefined: BeginDistinct with at most how
+    // many follow, TakeDistinct for each in order, EndDistinct, which puts an empty map's entries into walk
+    // order and indexes them at once. A map that holds entries already takes each as Add does.
+    void BeginDistinct(int32_t n);
+    void TakeDistinct(RValue* key, RValue* value);
+    void EndDistinct();
     bool IsEmpty() const { return m_count == 0; }
     void Copy(const CDS_Map* source);
     // Releases every entry and destroys the structures that marked values name (under DsMutex).
@@ -84,15 +96,16 @@ private:
     void RemoveAllNodes();
     void DropBuckets();
     void BuildBuckets();
-    Node** IndexSlot(uint32_t hash) const;
+    HashSlot* SlotOf(uint32_t hash) const;
     void IndexInsert(Node* n);
     void IndexRemove(Node* n);
+    void IndexResize(uint32_t size);
     void IndexGrow();
     Node* FindNode(const RValue& key, uint32_t hash) const;
     Node* FirstEqual(const RValue& key) const;
 
     Bucket* m_buckets = nullptr;   // null while the map is small
-    Node** m_index = nullptr;      // with the buckets: open addressing, the first node of each hash
+    HashSlot* m_index = nullptr;   // with the buckets: open addressing, the first node of each hash
     uint32_t m_indexMask = 0;
     uint32_t m_indexUsed = 0;
     Node* m_head = nullptr;
@@ -101,6 +114,7 @@ private:
     int32_t m_count = 0;
     mutable Node* m_cursor = nullptr;  // the node the last FindFirst / FindNext gave
     bool m_unchecked = false;          // entries came in without the test for an equal key
+    bool m_gathering = false;          // between BeginDistinct and EndDistinct: the list is in arrival order
     Node* m_freeNodes = nullptr;   // nodes given back, linked through next
     Node* m_unused = nullptr;      // the newest block's nodes not handed out yet
     Node* m_unusedEnd = nullptr;

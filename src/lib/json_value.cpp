@@ -108,25 +108,9 @@ bool KeyText(const RValue& key, std::string* out) {
     return false;
 }
 
-// The runner value of a JSON value of any kind (nested structures made anew); false for a JSON null.
-bool MakeValue(json_object* j, RValue* out) {
-    switch (json_object_get_type(j)) {
-    case json_type_object:
-        RValue_SetReal(out, JSON_ObjectToMap(j));
-        out->kind |= KIND_MARK_MAP;
-        return true;
-    case json_type_array:
-        RValue_SetReal(out, JSON_ArrayToList(j, nullptr));
-        out->kind |= KIND_MARK_LIST;
-        return true;
-    case json_type_null: RValue_SetReal(out, 0); return false;
-    default: JSON_ToValue(j, out); return true;
-    }
-}
-
-json_object* Parse(const char* text) {
+json_object* Parse(const char* text, size_t length) {
     json_tokener* tok = json_tokener_new();
-    json_object* j = json_tokener_parse_ex(tok, text, int(std::strlen(text)));
+    json_object* j = json_tokener_parse_ex(tok, text, int(length));
     if (json_tokener_get_error(tok) != json_tokener_success) {
         json_object_put(j);
         j = nullptr;
@@ -134,6 +118,86 @@ json_object* Parse(const char* text) {
     json_tokener_free(tok);
     return j;
 }
+json_object* Parse(std::string_view text) { return Parse(text.data(), text.size()); }
+
+// Makes maps and lists from a parsed tree. A reader that takes the tree (the decoder's own, thrown away
+// afterwards) lets go of each member and element as soon as it has been converted: the tree shrinks while
+// the structures grow, its memory is reused for them, and it is not walked once more to be freed.
+class TreeReader {
+public:
+    explicit TreeReader(bool take) : m_take(take) {}
+
+    // The runner value of a JSON value of any kind (nested structures made anew); false for a JSON null.
+    bool Value(json_object* j, RValue* out) {
+        switch (json_object_get_type(j)) {
+        case json_type_object:
+            RValue_SetReal(out, NewMap(j));
+            out->kind |= KIND_MARK_MAP;
+            return true;
+        case json_type_array:
+            RValue_SetReal(out, NewList(j, nullptr));
+            out->kind |= KIND_MARK_LIST;
+            return true;
+        case json_type_null: RValue_SetReal(out, 0); return false;
+        default: JSON_ToValue(j, out); return true;
+        }
+    }
+
+    int32_t NewMap(json_object* object) {
+        DsMutexHold hold;
+        auto* map = new CDS_Map();
+        FillMap(object, map);
+        const int32_t index = DsMap_NewIndex();
+        DS_Put(index, map);
+        return index;
+    }
+
+    int32_t NewList(json_object* value, const char* key) {
+        auto* list = new CDS_List();
+        FillList(value, key, list);
+        const int32_t index = DsList_NewIndex();
+        DS_Put(index, list);
+        return index;
+    }
+
+    // An object's member names are all different (the parser keeps one member per name).
+    void FillMap(json_object* object, CDS_Map* map) {
+        if (!json_object_is_type(object, json_type_object)) return;
+        lh_table* table = json_object_get_object(object);
+        map->BeginDistinct(json_object_object_length(object));
+        for (lh_entry* e = lh_table_head(table); e;) {
+            lh_entry* next = lh_entry_next(e);
+            if (auto* member = static_cast<json_object*>(lh_entry_v(e))) {  // a null member adds no key
+                RValue key, value;
+                RValue_InitString(&key, static_cast<const char*>(lh_entry_k(e)));
+                if (Value(member, &value)) map->TakeDistinct(&key, &value);
+                RValue_ReleaseToUndefined(&key);
+                RValue_ReleaseToUndefined(&value);
+            }
+            if (m_take) lh_table_delete_entry(table, e);
+            e = next;
+        }
+        map->EndDistinct();
+    }
+
+    void FillList(json_object* value, const char* key, CDS_List* list) {
+        json_object* array = value;
+        if (key && !json_object_object_get_ex(value, key, &array)) return;
+        if (!json_object_is_type(array, json_type_array)) return;
+        const bool take = m_take && !key;  // a member named by key stays its object's
+        const size_t n = json_object_array_length(array);
+        for (size_t i = 0; i < n; ++i) {
+            RValue item;
+            Value(json_object_array_get_idx(array, i), &item);  // a null element is the number 0
+            list->Add(item);
+            RValue_ReleaseToUndefined(&item);
+            if (take) json_object_array_put_idx(array, i, nullptr);
+        }
+    }
+
+private:
+    bool m_take;
+};
 }  // namespace
 
 namespace {
@@ -446,48 +510,13 @@ void JSON_ToValue(json_object* j, RValue* out) {
     }
 }
 
-int32_t JSON_ObjectToMap(json_object* object) {
-    DsMutexHold hold;
-    auto* map = new CDS_Map();
-    JSON_FillMap(object, map);
-    const int32_t index = DsMap_NewIndex();
-    DS_Put(index, map);
-    return index;
-}
+int32_t JSON_ObjectToMap(json_object* object) { return TreeReader(false).NewMap(object); }
 
-int32_t JSON_ArrayToList(json_object* value, const char* key) {
-    auto* list = new CDS_List();
-    JSON_FillList(value, key, list);
-    const int32_t index = DsList_NewIndex();
-    DS_Put(index, list);
-    return index;
-}
+int32_t JSON_ArrayToList(json_object* value, const char* key) { return TreeReader(false).NewList(value, key); }
 
-void JSON_FillMap(json_object* object, CDS_Map* map) {
-    if (!json_object_is_type(object, json_type_object)) return;
-    map->Reserve(json_object_object_length(object));
-    json_object_object_foreach(object, name, member) {
-        if (!member) continue;  // a null member adds no key
-        RValue key, value;
-        RValue_InitString(&key, name);
-        if (MakeValue(member, &value)) map->Add(key, value);
-        RValue_ReleaseToUndefined(&key);
-        RValue_ReleaseToUndefined(&value);
-    }
-}
+void JSON_FillMap(json_object* object, CDS_Map* map) { TreeReader(false).FillMap(object, map); }
 
-void JSON_FillList(json_object* value, const char* key, CDS_List* list) {
-    json_object* array = value;
-    if (key && !json_object_object_get_ex(value, key, &array)) return;
-    if (!json_object_is_type(array, json_type_array)) return;
-    const size_t n = json_object_array_length(array);
-    for (size_t i = 0; i < n; ++i) {
-        RValue item;
-        MakeValue(json_object_array_get_idx(array, i), &item);  // a null element is the number 0
-        list->Add(item);
-        RValue_ReleaseToUndefined(&item);
-    }
-}
+void JSON_FillList(json_object* value, const char* key, CDS_List* list) { TreeReader(false).FillList(value, key, list); }
 
 bool JSON_EncodeMap(int32_t mapIndex, std::string* text) {
     DsMutexHold hold;
@@ -502,11 +531,12 @@ int32_t JSON_DecodeToMap(const char* text, int32_t mapIndex) {
     json_object* j = text ? Parse(text) : nullptr;
     int32_t result = -1;
     if (j && json_object_is_type(j, json_type_object)) {
+        TreeReader reader(true);
         if (mapIndex < 0) {
-            result = JSON_ObjectToMap(j);
+            result = reader.NewMap(j);
         } else {
             DsMutexHold hold;
-            if (CDS_Map* map = DS_MapTable().Get(mapIndex)) JSON_FillMap(j, map);
+            if (CDS_Map* map = DS_MapTable().Get(mapIndex)) reader.FillMap(j, map);
         }
     }
     json_object_put(j);
@@ -522,11 +552,11 @@ int32_t JSON_DecodeText(const char* text) {
     std::string wrapped;
     if (array) wrapped = "{ \"default\" : " + std::string(s) + " }";
     else if (!object) wrapped = "{ \"default\" : \"" + std::string(s) + "\" }";
-    const char* parsed = object ? text : wrapped.c_str();
+    const std::string_view parsed = object ? s : std::string_view(wrapped);
     json_object* j = Parse(parsed);
-    if (!j) j = Parse(("{ \"default\" : \"" + std::string(parsed) + "\" }").c_str());
+    if (!j) j = Parse("{ \"default\" : \"" + std::string(parsed) + "\" }");
     int32_t result = -1;
-    if (j && json_object_is_type(j, json_type_object)) result = JSON_ObjectToMap(j);
+    if (j && json_object_is_type(j, json_type_object)) result = TreeReader(true).NewMap(j);
     json_object_put(j);
     return result;
 }
