@@ -2,6 +2,7 @@
 // read and change their fields. Setters and getters act only on an element of their own kind and are
 // silent otherwise.
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "world/layer_builtin_args.h"
@@ -53,6 +54,128 @@ uint32_t LowBitsOfTruncated(double v) {
     return uint32_t(int64_t(std::trunc(v)));
 }
 
+// ---- fields: each has a setter (element, value) and a getter (element) made from one row ----
+// How a setter reads its value: as a flag, an integer, a float, an integer's bits, the low bits of a
+// truncated real, or a float that is not zero. A getter gives the field as a number (a flag as 1 or 0).
+enum class FieldIn : uint8_t { Flag, Int, Float, IntBits, TruncatedBits, NonZeroFloat };
+template <typename E>
+struct ElementField {
+    const char* setter;  // the names, for the count messages
+    const char* getter;
+    FieldIn in;
+    uint8_t E::*flag;
+    int32_t E::*integer;
+    float E::*real;
+    uint32_t E::*bits;
+};
+template <typename E>
+constexpr ElementField<E> Field(const char* setter, const char* getter, uint8_t E::*m, FieldIn in = FieldIn::Flag) {
+    return {setter, getter, in, m, nullptr, nullptr, nullptr};
+}
+template <typename E>
+constexpr ElementField<E> Field(const char* setter, const char* getter, int32_t E::*m) {
+    return {setter, getter, FieldIn::Int, nullptr, m, nullptr, nullptr};
+}
+template <typename E>
+constexpr ElementField<E> Field(const char* setter, const char* getter, float E::*m) {
+    return {setter, getter, FieldIn::Float, nullptr, nullptr, m, nullptr};
+}
+template <typename E>
+constexpr ElementField<E> Field(const char* setter, const char* getter, uint32_t E::*m, FieldIn in) {
+    return {setter, getter, in, nullptr, nullptr, nullptr, m};
+}
+
+// The count check of a field built-in; tile messages quote the name.
+bool FieldCountIs(int argc, int count, const char* name, bool quoted) {
+    if (argc == count) return true;
+    char message[128];
+    snprintf(message, sizeof message, quoted ? "\"%s\"() - wrong number of arguments" : "%s() - wrong number of arguments",
+             name);
+    Error_Show(message, false);
+    return false;
+}
+
+template <typename E>
+void WriteField(E* e, const ElementField<E>& f, BuiltinArgs a) {
+    switch (f.in) {
+    case FieldIn::Flag: e->*f.flag = a.Bool(); break;
+    case FieldIn::NonZeroFloat: e->*f.flag = a.Float() != 0.0f; break;
+    case FieldIn::Int: e->*f.integer = a.Int(); break;
+    case FieldIn::Float: e->*f.real = a.Float(); break;
+    case FieldIn::IntBits: e->*f.bits = uint32_t(a.Int()); break;
+    case FieldIn::TruncatedBits: e->*f.bits = LowBitsOfTruncated(a.Real()); break;
+    }
+}
+template <typename E>
+double ReadField(const E* e, const ElementField<E>& f) {
+    if (f.flag) return e->*f.flag ? 1 : 0;
+    if (f.integer) return e->*f.integer;
+    if (f.real) return e->*f.real;
+    return Layer_Unsigned(e->*f.bits);
+}
+
+// A field's two built-ins: the element found by the first argument (nothing happens for another kind).
+template <typename E, E* (*Find)(const RValue*, int), bool Quoted, const ElementField<E>& F>
+QD_BUILTIN(F_SetElementField) {
+    Layer_SetResult(result, -1);
+    if (!FieldCountIs(argc, 2, F.setter, Quoted)) return;
+    if (E* e = Find(args, argc)) WriteField(e, F, BuiltinArgs{args, argc}.At(1));
+}
+template <typename E, E* (*Find)(const RValue*, int), bool Quoted, const ElementField<E>& F>
+QD_BUILTIN(F_GetElementField) {
+    Layer_SetResult(result, -1);
+    if (!FieldCountIs(argc, 1, F.getter, Quoted)) return;
+    if (const E* e = Find(args, argc)) Layer_SetResult(result, ReadField(e, F));
+}
+template <const ElementField<LayerBackgroundSettings>& F>
+constexpr BuiltinHandler SetBackground = F_SetElementField<LayerBackgroundSettings, BackgroundArg, false, F>;
+template <const ElementField<LayerBackgroundSettings>& F>
+constexpr BuiltinHandler GetBackground = F_GetElementField<LayerBackgroundSettings, BackgroundArg, false, F>;
+template <const ElementField<CRoomLayerSprite>& F>
+constexpr BuiltinHandler SetSprite = F_SetElementField<CRoomLayerSprite, SpriteArg, false, F>;
+template <const ElementField<CRoomLayerSprite>& F>
+constexpr BuiltinHandler GetSprite = F_GetElementField<CRoomLayerSprite, SpriteArg, false, F>;
+template <const ElementField<CRoomLayerTile>& F>
+constexpr BuiltinHandler SetTile = F_SetElementField<CRoomLayerTile, TileArg, true, F>;
+template <const ElementField<CRoomLayerTile>& F>
+constexpr BuiltinHandler GetTile = F_GetElementField<CRoomLayerTile, TileArg, true, F>;
+
+using BG = LayerBackgroundSettings;
+constexpr ElementField<BG> kBgVisible = Field("layer_background_visible", "layer_background_get_visible", &BG::visible);
+constexpr ElementField<BG> kBgSprite = Field("layer_background_sprite", "layer_background_get_sprite", &BG::sprite);
+constexpr ElementField<BG> kBgHtiled = Field("layer_background_htiled", "layer_background_get_htiled", &BG::htiled);
+constexpr ElementField<BG> kBgVtiled = Field("layer_background_vtiled", "layer_background_get_vtiled", &BG::vtiled);
+constexpr ElementField<BG> kBgStretch = Field("layer_background_stretch", "layer_background_get_stretch", &BG::stretch);
+constexpr ElementField<BG> kBgXscale = Field("layer_background_xscale", "layer_background_get_xscale", &BG::xscale);
+constexpr ElementField<BG> kBgYscale = Field("layer_background_yscale", "layer_background_get_yscale", &BG::yscale);
+constexpr ElementField<BG> kBgBlend = Field("layer_background_blend", "layer_background_get_blend", &BG::blend);
+constexpr ElementField<BG> kBgAlpha = Field("layer_background_alpha", "layer_background_get_alpha", &BG::alpha);
+constexpr ElementField<BG> kBgIndex = Field("layer_background_index", "layer_background_get_index", &BG::imageIndex);
+constexpr ElementField<BG> kBgSpeed = Field("layer_background_speed", "layer_background_get_speed", &BG::imageSpeed);
+
+using SP = CRoomLayerSprite;
+constexpr ElementField<SP> kSpSprite = Field("layer_sprite_change", "layer_sprite_get_sprite", &SP::sprite);
+constexpr ElementField<SP> kSpIndex = Field("layer_sprite_index", "layer_sprite_get_index", &SP::imageIndex);
+constexpr ElementField<SP> kSpSpeed = Field("layer_sprite_speed", "layer_sprite_get_speed", &SP::imageSpeed);
+constexpr ElementField<SP> kSpXscale = Field("layer_sprite_xscale", "layer_sprite_get_xscale", &SP::xscale);
+constexpr ElementField<SP> kSpYscale = Field("layer_sprite_yscale", "layer_sprite_get_yscale", &SP::yscale);
+constexpr ElementField<SP> kSpAngle = Field("layer_sprite_angle", "layer_sprite_get_angle", &SP::angle);
+constexpr ElementField<SP> kSpBlend = Field("layer_sprite_blend", "layer_sprite_get_blend", &SP::blend, FieldIn::IntBits);
+constexpr ElementField<SP> kSpAlpha = Field("layer_sprite_alpha", "layer_sprite_get_alpha", &SP::alpha);
+constexpr ElementField<SP> kSpX = Field("layer_sprite_x", "layer_sprite_get_x", &SP::x);
+constexpr ElementField<SP> kSpY = Field("layer_sprite_y", "layer_sprite_get_y", &SP::y);
+
+using TL = CRoomLayerTile;
+constexpr ElementField<TL> kTlSprite = Field("layer_tile_change", "layer_tile_get_sprite", &TL::sprite);
+constexpr ElementField<TL> kTlVisible =
+    Field("layer_tile_visible", "layer_tile_get_visible", &TL::visible, FieldIn::NonZeroFloat);
+constexpr ElementField<TL> kTlX = Field("layer_tile_x", "layer_tile_get_x", &TL::x);
+constexpr ElementField<TL> kTlY = Field("layer_tile_y", "layer_tile_get_y", &TL::y);
+constexpr ElementField<TL> kTlXscale = Field("layer_tile_xscale", "layer_tile_get_xscale", &TL::xscale);
+constexpr ElementField<TL> kTlYscale = Field("layer_tile_yscale", "layer_tile_get_yscale", &TL::yscale);
+constexpr ElementField<TL> kTlBlend = Field("layer_tile_blend", "layer_tile_get_blend", &TL::blend, FieldIn::TruncatedBits);
+constexpr ElementField<TL> kTlAlpha = Field("layer_tile_alpha", "layer_tile_get_alpha", &TL::alpha);
+
 // ---- backgrounds ----
 QD_BUILTIN(F_LayerBackgroundCreate) {
     Layer_SetResult(result, -1);
@@ -96,40 +219,6 @@ QD_BUILTIN(F_LayerBackgroundGetId) {
     if (e && e->kind == LAYER_ELEMENT_BACKGROUND) Layer_SetResult(result, e->id);
 }
 
-#define BG_FIELD(setter, getter, sname, gname, assign, read)                   \
-    QD_BUILTIN(setter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(2, sname "() - wrong number of arguments");             \
-        if (LayerBackgroundSettings* s = BackgroundArg(args, argc)) assign;     \
-    }                                                                           \
-    QD_BUILTIN(getter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
-        if (LayerBackgroundSettings* s = BackgroundArg(args, argc)) Layer_SetResult(result, read); \
-    }
-BG_FIELD(F_LayerBackgroundVisible, F_LayerBackgroundGetVisible, "layer_background_visible",
-         "layer_background_get_visible", s->visible = (BuiltinArgs{args, argc}.At(1).Bool()), s->visible ? 1 : 0)
-BG_FIELD(F_LayerBackgroundSprite, F_LayerBackgroundGetSprite, "layer_background_sprite", "layer_background_get_sprite",
-         s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
-BG_FIELD(F_LayerBackgroundHtiled, F_LayerBackgroundGetHtiled, "layer_background_htiled", "layer_background_get_htiled",
-         s->htiled = (BuiltinArgs{args, argc}.At(1).Bool()), s->htiled ? 1 : 0)
-BG_FIELD(F_LayerBackgroundVtiled, F_LayerBackgroundGetVtiled, "layer_background_vtiled", "layer_background_get_vtiled",
-         s->vtiled = (BuiltinArgs{args, argc}.At(1).Bool()), s->vtiled ? 1 : 0)
-BG_FIELD(F_LayerBackgroundStretch, F_LayerBackgroundGetStretch, "layer_background_stretch",
-         "layer_background_get_stretch", s->stretch = (BuiltinArgs{args, argc}.At(1).Bool()), s->stretch ? 1 : 0)
-BG_FIELD(F_LayerBackgroundXscale, F_LayerBackgroundGetXscale, "layer_background_xscale", "layer_background_get_xscale",
-         s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
-BG_FIELD(F_LayerBackgroundYscale, F_LayerBackgroundGetYscale, "layer_background_yscale", "layer_background_get_yscale",
-         s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
-BG_FIELD(F_LayerBackgroundBlend, F_LayerBackgroundGetBlend, "layer_background_blend", "layer_background_get_blend",
-         s->blend = (BuiltinArgs{args, argc}.At(1).Int()), s->blend)
-BG_FIELD(F_LayerBackgroundAlpha, F_LayerBackgroundGetAlpha, "layer_background_alpha", "layer_background_get_alpha",
-         s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
-BG_FIELD(F_LayerBackgroundIndex, F_LayerBackgroundGetIndex, "layer_background_index", "layer_background_get_index",
-         s->imageIndex = (BuiltinArgs{args, argc}.At(1).Float()), s->imageIndex)
-BG_FIELD(F_LayerBackgroundSpeed, F_LayerBackgroundGetSpeed, "layer_background_speed", "layer_background_get_speed",
-         s->imageSpeed = (BuiltinArgs{args, argc}.At(1).Float()), s->imageSpeed)
-
 // ---- sprites ----
 QD_BUILTIN(F_LayerSpriteCreate) {
     Layer_SetResult(result, -1);
@@ -168,38 +257,6 @@ QD_BUILTIN(F_LayerSpriteGetId) {
     CRoomLayerElement* e = Layer_FindElementByName(l, BuiltinArgs{args, argc}.At(1).Text());
     if (e && e->kind == LAYER_ELEMENT_SPRITE) Layer_SetResult(result, e->id);
 }
-
-#define SPRITE_FIELD(setter, getter, sname, gname, assign, read)               \
-    QD_BUILTIN(setter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(2, sname "() - wrong number of arguments");             \
-        if (CRoomLayerSprite* s = SpriteArg(args, argc)) assign;                \
-    }                                                                           \
-    QD_BUILTIN(getter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
-        if (CRoomLayerSprite* s = SpriteArg(args, argc)) Layer_SetResult(result, read); \
-    }
-SPRITE_FIELD(F_LayerSpriteChange, F_LayerSpriteGetSprite, "layer_sprite_change", "layer_sprite_get_sprite",
-             s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
-SPRITE_FIELD(F_LayerSpriteIndex, F_LayerSpriteGetIndex, "layer_sprite_index", "layer_sprite_get_index",
-             s->imageIndex = (BuiltinArgs{args, argc}.At(1).Float()), s->imageIndex)
-SPRITE_FIELD(F_LayerSpriteSpeed, F_LayerSpriteGetSpeed, "layer_sprite_speed", "layer_sprite_get_speed",
-             s->imageSpeed = (BuiltinArgs{args, argc}.At(1).Float()), s->imageSpeed)
-SPRITE_FIELD(F_LayerSpriteXscale, F_LayerSpriteGetXscale, "layer_sprite_xscale", "layer_sprite_get_xscale",
-             s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
-SPRITE_FIELD(F_LayerSpriteYscale, F_LayerSpriteGetYscale, "layer_sprite_yscale", "layer_sprite_get_yscale",
-             s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
-SPRITE_FIELD(F_LayerSpriteAngle, F_LayerSpriteGetAngle, "layer_sprite_angle", "layer_sprite_get_angle",
-             s->angle = (BuiltinArgs{args, argc}.At(1).Float()), s->angle)
-SPRITE_FIELD(F_LayerSpriteBlend, F_LayerSpriteGetBlend, "layer_sprite_blend", "layer_sprite_get_blend",
-             s->blend = uint32_t((BuiltinArgs{args, argc}.At(1).Int())), Layer_Unsigned(s->blend))
-SPRITE_FIELD(F_LayerSpriteAlpha, F_LayerSpriteGetAlpha, "layer_sprite_alpha", "layer_sprite_get_alpha",
-             s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
-SPRITE_FIELD(F_LayerSpriteX, F_LayerSpriteGetX, "layer_sprite_x", "layer_sprite_get_x", s->x = (BuiltinArgs{args, argc}.At(1).Float()),
-             s->x)
-SPRITE_FIELD(F_LayerSpriteY, F_LayerSpriteGetY, "layer_sprite_y", "layer_sprite_get_y", s->y = (BuiltinArgs{args, argc}.At(1).Float()),
-             s->y)
 
 // ---- tiles ----
 QD_BUILTIN(F_LayerTileCreate) {
@@ -243,32 +300,6 @@ QD_BUILTIN(F_LayerTileExists) {
     ElementExists(result, args, argc, LAYER_ELEMENT_TILE);
 }
 
-#define TILE_FIELD(setter, getter, sname, gname, assign, read)                 \
-    QD_BUILTIN(setter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(2, "\"" sname "\"() - wrong number of arguments");      \
-        if (CRoomLayerTile* s = TileArg(args, argc)) assign;                    \
-    }                                                                           \
-    QD_BUILTIN(getter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(1, "\"" gname "\"() - wrong number of arguments");      \
-        if (CRoomLayerTile* s = TileArg(args, argc)) Layer_SetResult(result, read); \
-    }
-TILE_FIELD(F_LayerTileChange, F_LayerTileGetSprite, "layer_tile_change", "layer_tile_get_sprite",
-           s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
-TILE_FIELD(F_LayerTileVisible, F_LayerTileGetVisible, "layer_tile_visible", "layer_tile_get_visible",
-           s->visible = (BuiltinArgs{args, argc}.At(1).Float()) != 0.0f, s->visible ? 1 : 0)
-TILE_FIELD(F_LayerTileX, F_LayerTileGetX, "layer_tile_x", "layer_tile_get_x", s->x = (BuiltinArgs{args, argc}.At(1).Float()), s->x)
-TILE_FIELD(F_LayerTileY, F_LayerTileGetY, "layer_tile_y", "layer_tile_get_y", s->y = (BuiltinArgs{args, argc}.At(1).Float()), s->y)
-TILE_FIELD(F_LayerTileXscale, F_LayerTileGetXscale, "layer_tile_xscale", "layer_tile_get_xscale",
-           s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
-TILE_FIELD(F_LayerTileYscale, F_LayerTileGetYscale, "layer_tile_yscale", "layer_tile_get_yscale",
-           s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
-TILE_FIELD(F_LayerTileBlend, F_LayerTileGetBlend, "layer_tile_blend", "layer_tile_get_blend",
-           s->blend = LowBitsOfTruncated((BuiltinArgs{args, argc}.At(1).Real())), Layer_Unsigned(s->blend))
-TILE_FIELD(F_LayerTileAlpha, F_LayerTileGetAlpha, "layer_tile_alpha", "layer_tile_get_alpha",
-           s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
-
 QD_BUILTIN(F_LayerTileRegion) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(5, "layer_tile_region() - wrong number of arguments");
@@ -290,73 +321,73 @@ QD_BUILTIN(F_LayerTileGetRegion) {
 const BuiltinRow kElements[] = {
     {"layer_background_get_id", F_LayerBackgroundGetId, 1, 1},
     {"layer_background_destroy", F_LayerBackgroundDestroy, 1, 1},
-    {"layer_background_get_visible", F_LayerBackgroundGetVisible, 1, 1},
-    {"layer_background_get_sprite", F_LayerBackgroundGetSprite, 1, 1},
-    {"layer_background_get_htiled", F_LayerBackgroundGetHtiled, 1, 1},
-    {"layer_background_get_vtiled", F_LayerBackgroundGetVtiled, 1, 1},
-    {"layer_background_get_xscale", F_LayerBackgroundGetXscale, 1, 1},
-    {"layer_background_get_yscale", F_LayerBackgroundGetYscale, 1, 1},
-    {"layer_background_get_stretch", F_LayerBackgroundGetStretch, 1, 1},
-    {"layer_background_get_blend", F_LayerBackgroundGetBlend, 1, 1},
-    {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1, 1},
-    {"layer_background_get_index", F_LayerBackgroundGetIndex, 1, 1},
-    {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1, 1},
+    {"layer_background_get_visible", GetBackground<kBgVisible>, 1, 1},
+    {"layer_background_get_sprite", GetBackground<kBgSprite>, 1, 1},
+    {"layer_background_get_htiled", GetBackground<kBgHtiled>, 1, 1},
+    {"layer_background_get_vtiled", GetBackground<kBgVtiled>, 1, 1},
+    {"layer_background_get_xscale", GetBackground<kBgXscale>, 1, 1},
+    {"layer_background_get_yscale", GetBackground<kBgYscale>, 1, 1},
+    {"layer_background_get_stretch", GetBackground<kBgStretch>, 1, 1},
+    {"layer_background_get_blend", GetBackground<kBgBlend>, 1, 1},
+    {"layer_background_get_alpha", GetBackground<kBgAlpha>, 1, 1},
+    {"layer_background_get_index", GetBackground<kBgIndex>, 1, 1},
+    {"layer_background_get_speed", GetBackground<kBgSpeed>, 1, 1},
     {"layer_sprite_destroy", F_LayerSpriteDestroy, 1, 1},
-    {"layer_sprite_get_sprite", F_LayerSpriteGetSprite, 1, 1},
-    {"layer_sprite_get_index", F_LayerSpriteGetIndex, 1, 1},
-    {"layer_sprite_get_speed", F_LayerSpriteGetSpeed, 1, 1},
-    {"layer_sprite_get_xscale", F_LayerSpriteGetXscale, 1, 1},
-    {"layer_sprite_get_yscale", F_LayerSpriteGetYscale, 1, 1},
-    {"layer_sprite_get_angle", F_LayerSpriteGetAngle, 1, 1},
-    {"layer_sprite_get_blend", F_LayerSpriteGetBlend, 1, 1},
-    {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1, 1},
-    {"layer_sprite_get_x", F_LayerSpriteGetX, 1, 1},
-    {"layer_sprite_get_y", F_LayerSpriteGetY, 1, 1},
+    {"layer_sprite_get_sprite", GetSprite<kSpSprite>, 1, 1},
+    {"layer_sprite_get_index", GetSprite<kSpIndex>, 1, 1},
+    {"layer_sprite_get_speed", GetSprite<kSpSpeed>, 1, 1},
+    {"layer_sprite_get_xscale", GetSprite<kSpXscale>, 1, 1},
+    {"layer_sprite_get_yscale", GetSprite<kSpYscale>, 1, 1},
+    {"layer_sprite_get_angle", GetSprite<kSpAngle>, 1, 1},
+    {"layer_sprite_get_blend", GetSprite<kSpBlend>, 1, 1},
+    {"layer_sprite_get_alpha", GetSprite<kSpAlpha>, 1, 1},
+    {"layer_sprite_get_x", GetSprite<kSpX>, 1, 1},
+    {"layer_sprite_get_y", GetSprite<kSpY>, 1, 1},
     {"layer_tile_destroy", F_LayerTileDestroy, 1, 1},
-    {"layer_tile_get_sprite", F_LayerTileGetSprite, 1, 1},
-    {"layer_tile_get_xscale", F_LayerTileGetXscale, 1, 1},
-    {"layer_tile_get_yscale", F_LayerTileGetYscale, 1, 1},
-    {"layer_tile_get_blend", F_LayerTileGetBlend, 1, 1},
-    {"layer_tile_get_alpha", F_LayerTileGetAlpha, 1, 1},
-    {"layer_tile_get_x", F_LayerTileGetX, 1, 1},
-    {"layer_tile_get_y", F_LayerTileGetY, 1, 1},
+    {"layer_tile_get_sprite", GetTile<kTlSprite>, 1, 1},
+    {"layer_tile_get_xscale", GetTile<kTlXscale>, 1, 1},
+    {"layer_tile_get_yscale", GetTile<kTlYscale>, 1, 1},
+    {"layer_tile_get_blend", GetTile<kTlBlend>, 1, 1},
+    {"layer_tile_get_alpha", GetTile<kTlAlpha>, 1, 1},
+    {"layer_tile_get_x", GetTile<kTlX>, 1, 1},
+    {"layer_tile_get_y", GetTile<kTlY>, 1, 1},
     {"layer_tile_get_region", F_LayerTileGetRegion, 1, 1},
-    {"layer_tile_get_visible", F_LayerTileGetVisible, 1, 1},
+    {"layer_tile_get_visible", GetTile<kTlVisible>, 1, 1},
     {"layer_background_exists", F_LayerBackgroundExists, 2, 1},
     {"layer_background_create", F_LayerBackgroundCreate, 2, 1},
-    {"layer_background_visible", F_LayerBackgroundVisible, 2, 1},
-    {"layer_background_htiled", F_LayerBackgroundHtiled, 2, 1},
-    {"layer_background_vtiled", F_LayerBackgroundVtiled, 2, 1},
-    {"layer_background_xscale", F_LayerBackgroundXscale, 2, 1},
-    {"layer_background_yscale", F_LayerBackgroundYscale, 2, 1},
-    {"layer_background_stretch", F_LayerBackgroundStretch, 2, 1},
-    {"layer_background_blend", F_LayerBackgroundBlend, 2, 1},
-    {"layer_background_alpha", F_LayerBackgroundAlpha, 2, 1},
-    {"layer_background_index", F_LayerBackgroundIndex, 2, 1},
-    {"layer_background_speed", F_LayerBackgroundSpeed, 2, 1},
-    {"layer_background_sprite", F_LayerBackgroundSprite, 2, 1},
-    {"layer_background_change", F_LayerBackgroundSprite, 2, 1},  // one handler under two names
+    {"layer_background_visible", SetBackground<kBgVisible>, 2, 1},
+    {"layer_background_htiled", SetBackground<kBgHtiled>, 2, 1},
+    {"layer_background_vtiled", SetBackground<kBgVtiled>, 2, 1},
+    {"layer_background_xscale", SetBackground<kBgXscale>, 2, 1},
+    {"layer_background_yscale", SetBackground<kBgYscale>, 2, 1},
+    {"layer_background_stretch", SetBackground<kBgStretch>, 2, 1},
+    {"layer_background_blend", SetBackground<kBgBlend>, 2, 1},
+    {"layer_background_alpha", SetBackground<kBgAlpha>, 2, 1},
+    {"layer_background_index", SetBackground<kBgIndex>, 2, 1},
+    {"layer_background_speed", SetBackground<kBgSpeed>, 2, 1},
+    {"layer_background_sprite", SetBackground<kBgSprite>, 2, 1},
+    {"layer_background_change", SetBackground<kBgSprite>, 2, 1},  // one handler under two names
     {"layer_sprite_get_id", F_LayerSpriteGetId, 2, 1},
     {"layer_sprite_exists", F_LayerSpriteExists, 2, 1},
-    {"layer_sprite_change", F_LayerSpriteChange, 2, 1},
-    {"layer_sprite_index", F_LayerSpriteIndex, 2, 1},
-    {"layer_sprite_speed", F_LayerSpriteSpeed, 2, 1},
-    {"layer_sprite_xscale", F_LayerSpriteXscale, 2, 1},
-    {"layer_sprite_yscale", F_LayerSpriteYscale, 2, 1},
-    {"layer_sprite_angle", F_LayerSpriteAngle, 2, 1},
-    {"layer_sprite_blend", F_LayerSpriteBlend, 2, 1},
-    {"layer_sprite_alpha", F_LayerSpriteAlpha, 2, 1},
-    {"layer_sprite_x", F_LayerSpriteX, 2, 1},
-    {"layer_sprite_y", F_LayerSpriteY, 2, 1},
+    {"layer_sprite_change", SetSprite<kSpSprite>, 2, 1},
+    {"layer_sprite_index", SetSprite<kSpIndex>, 2, 1},
+    {"layer_sprite_speed", SetSprite<kSpSpeed>, 2, 1},
+    {"layer_sprite_xscale", SetSprite<kSpXscale>, 2, 1},
+    {"layer_sprite_yscale", SetSprite<kSpYscale>, 2, 1},
+    {"layer_sprite_angle", SetSprite<kSpAngle>, 2, 1},
+    {"layer_sprite_blend", SetSprite<kSpBlend>, 2, 1},
+    {"layer_sprite_alpha", SetSprite<kSpAlpha>, 2, 1},
+    {"layer_sprite_x", SetSprite<kSpX>, 2, 1},
+    {"layer_sprite_y", SetSprite<kSpY>, 2, 1},
     {"layer_tile_exists", F_LayerTileExists, 2, 1},
-    {"layer_tile_change", F_LayerTileChange, 2, 1},
-    {"layer_tile_xscale", F_LayerTileXscale, 2, 1},
-    {"layer_tile_yscale", F_LayerTileYscale, 2, 1},
-    {"layer_tile_blend", F_LayerTileBlend, 2, 1},
-    {"layer_tile_alpha", F_LayerTileAlpha, 2, 1},
-    {"layer_tile_x", F_LayerTileX, 2, 1},
-    {"layer_tile_y", F_LayerTileY, 2, 1},
-    {"layer_tile_visible", F_LayerTileVisible, 2, 1},
+    {"layer_tile_change", SetTile<kTlSprite>, 2, 1},
+    {"layer_tile_xscale", SetTile<kTlXscale>, 2, 1},
+    {"layer_tile_yscale", SetTile<kTlYscale>, 2, 1},
+    {"layer_tile_blend", SetTile<kTlBlend>, 2, 1},
+    {"layer_tile_alpha", SetTile<kTlAlpha>, 2, 1},
+    {"layer_tile_x", SetTile<kTlX>, 2, 1},
+    {"layer_tile_y", SetTile<kTlY>, 2, 1},
+    {"layer_tile_visible", SetTile<kTlVisible>, 2, 1},
     {"layer_sprite_create", F_LayerSpriteCreate, 4, 1},
     {"layer_tile_region", F_LayerTileRegion, 5, 1},
     {"layer_tile_create", F_LayerTileCreate, 8, 1},
