@@ -2,7 +2,6 @@
 // read and change their fields. Setters and getters act only on an element of their own kind and are
 // silent otherwise.
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "world/layer_builtin_args.h"
@@ -11,17 +10,6 @@
 namespace {
 #define COUNT_OR_RETURN(n, text) \
     if (!Layer_CountIs(argc, n, text)) return
-
-// Frees the element with that id whatever its kind (an instance is only taken off its layer); an
-// emptied dynamic layer goes with it.
-void DestroyElement(const RValue* args, int argc) {
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = nullptr;
-    CRoomLayerElement* e = Layer_ElementArg(room, args, 0, argc, 0, &layer);
-    if (!e || !layer) return;
-    Layer_DeleteElementObject(room, layer, e, false);
-    if (layer->dynamic && layer->elements.count == 0) Layer_Destroy(room, layer->id);
-}
 
 // 1 when the layer holds an element with the id (the first found) and it is of the kind.
 void ElementExists(RValue& result, const RValue* args, int argc, int32_t kind) {
@@ -47,134 +35,73 @@ CRoomLayerTile* TileArg(const RValue* args, int argc) {
     return Layer_ElementArg<CRoomLayerTile>(Layer_GetTargetRoom(), args, 0, argc, LAYER_ELEMENT_TILE);
 }
 
-uint32_t LowBitsOfTruncated(double v) {
-    if (!std::isfinite(v)) return 0;
-    if (v >= 9.2e18) return uint32_t(INT64_MAX);
-    if (v <= -9.2e18) return uint32_t(INT64_MIN);
-    return uint32_t(int64_t(std::trunc(v)));
-}
 
-// ---- fields: each has a setter (element, value) and a getter (element) made from one row ----
-// How a setter reads its value: as a flag, an integer, a float, an integer's bits, the low bits of a
-// truncated real, or a float that is not zero. A getter gives the field as a number (a flag as 1 or 0).
-enum class FieldIn : uint8_t { Flag, Int, Float, IntBits, TruncatedBits, NonZeroFloat };
-template <typename E>
-struct ElementField {
-    const char* setter;  // the names, for the count messages
-    const char* getter;
-    FieldIn in;
-    uint8_t E::*flag;
-    int32_t E::*integer;
-    float E::*real;
-    uint32_t E::*bits;
-};
-template <typename E>
-constexpr ElementField<E> Field(const char* setter, const char* getter, uint8_t E::*m, FieldIn in = FieldIn::Flag) {
-    return {setter, getter, in, m, nullptr, nullptr, nullptr};
-}
-template <typename E>
-constexpr ElementField<E> Field(const char* setter, const char* getter, int32_t E::*m) {
-    return {setter, getter, FieldIn::Int, nullptr, m, nullptr, nullptr};
-}
-template <typename E>
-constexpr ElementField<E> Field(const char* setter, const char* getter, float E::*m) {
-    return {setter, getter, FieldIn::Float, nullptr, nullptr, m, nullptr};
-}
-template <typename E>
-constexpr ElementField<E> Field(const char* setter, const char* getter, uint32_t E::*m, FieldIn in) {
-    return {setter, getter, in, nullptr, nullptr, nullptr, m};
-}
-
-// The count check of a field built-in; tile messages quote the name.
-bool FieldCountIs(int argc, int count, const char* name, bool quoted) {
-    if (argc == count) return true;
-    char message[128];
-    snprintf(message, sizeof message, quoted ? "\"%s\"() - wrong number of arguments" : "%s() - wrong number of arguments",
-             name);
-    Error_Show(message, false);
-    return false;
-}
-
-template <typename E>
-void WriteField(E* e, const ElementField<E>& f, BuiltinArgs a) {
-    switch (f.in) {
-    case FieldIn::Flag: e->*f.flag = a.Bool(); break;
-    case FieldIn::NonZeroFloat: e->*f.flag = a.Float() != 0.0f; break;
-    case FieldIn::Int: e->*f.integer = a.Int(); break;
-    case FieldIn::Float: e->*f.real = a.Float(); break;
-    case FieldIn::IntBits: e->*f.bits = uint32_t(a.Int()); break;
-    case FieldIn::TruncatedBits: e->*f.bits = LowBitsOfTruncated(a.Real()); break;
-    }
-}
-template <typename E>
-double ReadField(const E* e, const ElementField<E>& f) {
-    if (f.flag) return e->*f.flag ? 1 : 0;
-    if (f.integer) return e->*f.integer;
-    if (f.real) return e->*f.real;
-    return Layer_Unsigned(e->*f.bits);
-}
-
-// A field's two built-ins: the element found by the first argument (nothing happens for another kind).
-template <typename E, E* (*Find)(const RValue*, int), bool Quoted, const ElementField<E>& F>
-QD_BUILTIN(F_SetElementField) {
-    Layer_SetResult(result, -1);
-    if (!FieldCountIs(argc, 2, F.setter, Quoted)) return;
-    if (E* e = Find(args, argc)) WriteField(e, F, BuiltinArgs{args, argc}.At(1));
-}
-template <typename E, E* (*Find)(const RValue*, int), bool Quoted, const ElementField<E>& F>
-QD_BUILTIN(F_GetElementField) {
-    Layer_SetResult(result, -1);
-    if (!FieldCountIs(argc, 1, F.getter, Quoted)) return;
-    if (const E* e = Find(args, argc)) Layer_SetResult(result, ReadField(e, F));
-}
-template <const ElementField<LayerBackgroundSettings>& F>
+template <const LayerElementField<LayerBackgroundSettings>& F>
 constexpr BuiltinHandler SetBackground = F_SetElementField<LayerBackgroundSettings, BackgroundArg, false, F>;
-template <const ElementField<LayerBackgroundSettings>& F>
+template <const LayerElementField<LayerBackgroundSettings>& F>
 constexpr BuiltinHandler GetBackground = F_GetElementField<LayerBackgroundSettings, BackgroundArg, false, F>;
-template <const ElementField<CRoomLayerSprite>& F>
+template <const LayerElementField<CRoomLayerSprite>& F>
 constexpr BuiltinHandler SetSprite = F_SetElementField<CRoomLayerSprite, SpriteArg, false, F>;
-template <const ElementField<CRoomLayerSprite>& F>
+template <const LayerElementField<CRoomLayerSprite>& F>
 constexpr BuiltinHandler GetSprite = F_GetElementField<CRoomLayerSprite, SpriteArg, false, F>;
-template <const ElementField<CRoomLayerTile>& F>
+template <const LayerElementField<CRoomLayerTile>& F>
 constexpr BuiltinHandler SetTile = F_SetElementField<CRoomLayerTile, TileArg, true, F>;
-template <const ElementField<CRoomLayerTile>& F>
+template <const LayerElementField<CRoomLayerTile>& F>
 constexpr BuiltinHandler GetTile = F_GetElementField<CRoomLayerTile, TileArg, true, F>;
 
 using BG = LayerBackgroundSettings;
-constexpr ElementField<BG> kBgVisible = Field("layer_background_visible", "layer_background_get_visible", &BG::visible);
-constexpr ElementField<BG> kBgSprite = Field("layer_background_sprite", "layer_background_get_sprite", &BG::sprite);
-constexpr ElementField<BG> kBgHtiled = Field("layer_background_htiled", "layer_background_get_htiled", &BG::htiled);
-constexpr ElementField<BG> kBgVtiled = Field("layer_background_vtiled", "layer_background_get_vtiled", &BG::vtiled);
-constexpr ElementField<BG> kBgStretch = Field("layer_background_stretch", "layer_background_get_stretch", &BG::stretch);
-constexpr ElementField<BG> kBgXscale = Field("layer_background_xscale", "layer_background_get_xscale", &BG::xscale);
-constexpr ElementField<BG> kBgYscale = Field("layer_background_yscale", "layer_background_get_yscale", &BG::yscale);
-constexpr ElementField<BG> kBgBlend = Field("layer_background_blend", "layer_background_get_blend", &BG::blend);
-constexpr ElementField<BG> kBgAlpha = Field("layer_background_alpha", "layer_background_get_alpha", &BG::alpha);
-constexpr ElementField<BG> kBgIndex = Field("layer_background_index", "layer_background_get_index", &BG::imageIndex);
-constexpr ElementField<BG> kBgSpeed = Field("layer_background_speed", "layer_background_get_speed", &BG::imageSpeed);
+constexpr LayerElementField<BG> kBgVisible =
+    Layer_Field("layer_background_visible", "layer_background_get_visible", &BG::visible);
+constexpr LayerElementField<BG> kBgSprite =
+    Layer_Field("layer_background_sprite", "layer_background_get_sprite", &BG::sprite);
+constexpr LayerElementField<BG> kBgHtiled =
+    Layer_Field("layer_background_htiled", "layer_background_get_htiled", &BG::htiled);
+constexpr LayerElementField<BG> kBgVtiled =
+    Layer_Field("layer_background_vtiled", "layer_background_get_vtiled", &BG::vtiled);
+constexpr LayerElementField<BG> kBgStretch =
+    Layer_Field("layer_background_stretch", "layer_background_get_stretch", &BG::stretch);
+constexpr LayerElementField<BG> kBgXscale =
+    Layer_Field("layer_background_xscale", "layer_background_get_xscale", &BG::xscale);
+constexpr LayerElementField<BG> kBgYscale =
+    Layer_Field("layer_background_yscale", "layer_background_get_yscale", &BG::yscale);
+constexpr LayerElementField<BG> kBgBlend =
+    Layer_Field("layer_background_blend", "layer_background_get_blend", &BG::blend);
+constexpr LayerElementField<BG> kBgAlpha =
+    Layer_Field("layer_background_alpha", "layer_background_get_alpha", &BG::alpha);
+constexpr LayerElementField<BG> kBgIndex =
+    Layer_Field("layer_background_index", "layer_background_get_index", &BG::imageIndex);
+constexpr LayerElementField<BG> kBgSpeed =
+    Layer_Field("layer_background_speed", "layer_background_get_speed", &BG::imageSpeed);
 
 using SP = CRoomLayerSprite;
-constexpr ElementField<SP> kSpSprite = Field("layer_sprite_change", "layer_sprite_get_sprite", &SP::sprite);
-constexpr ElementField<SP> kSpIndex = Field("layer_sprite_index", "layer_sprite_get_index", &SP::imageIndex);
-constexpr ElementField<SP> kSpSpeed = Field("layer_sprite_speed", "layer_sprite_get_speed", &SP::imageSpeed);
-constexpr ElementField<SP> kSpXscale = Field("layer_sprite_xscale", "layer_sprite_get_xscale", &SP::xscale);
-constexpr ElementField<SP> kSpYscale = Field("layer_sprite_yscale", "layer_sprite_get_yscale", &SP::yscale);
-constexpr ElementField<SP> kSpAngle = Field("layer_sprite_angle", "layer_sprite_get_angle", &SP::angle);
-constexpr ElementField<SP> kSpBlend = Field("layer_sprite_blend", "layer_sprite_get_blend", &SP::blend, FieldIn::IntBits);
-constexpr ElementField<SP> kSpAlpha = Field("layer_sprite_alpha", "layer_sprite_get_alpha", &SP::alpha);
-constexpr ElementField<SP> kSpX = Field("layer_sprite_x", "layer_sprite_get_x", &SP::x);
-constexpr ElementField<SP> kSpY = Field("layer_sprite_y", "layer_sprite_get_y", &SP::y);
+constexpr LayerElementField<SP> kSpSprite =
+    Layer_Field("layer_sprite_change", "layer_sprite_get_sprite", &SP::sprite);
+constexpr LayerElementField<SP> kSpIndex =
+    Layer_Field("layer_sprite_index", "layer_sprite_get_index", &SP::imageIndex);
+constexpr LayerElementField<SP> kSpSpeed =
+    Layer_Field("layer_sprite_speed", "layer_sprite_get_speed", &SP::imageSpeed);
+constexpr LayerElementField<SP> kSpXscale =
+    Layer_Field("layer_sprite_xscale", "layer_sprite_get_xscale", &SP::xscale);
+constexpr LayerElementField<SP> kSpYscale =
+    Layer_Field("layer_sprite_yscale", "layer_sprite_get_yscale", &SP::yscale);
+constexpr LayerElementField<SP> kSpAngle = Layer_Field("layer_sprite_angle", "layer_sprite_get_angle", &SP::angle);
+constexpr LayerElementField<SP> kSpBlend =
+    Layer_Field("layer_sprite_blend", "layer_sprite_get_blend", &SP::blend, LayerFieldIn::IntBits);
+constexpr LayerElementField<SP> kSpAlpha = Layer_Field("layer_sprite_alpha", "layer_sprite_get_alpha", &SP::alpha);
+constexpr LayerElementField<SP> kSpX = Layer_Field("layer_sprite_x", "layer_sprite_get_x", &SP::x);
+constexpr LayerElementField<SP> kSpY = Layer_Field("layer_sprite_y", "layer_sprite_get_y", &SP::y);
 
 using TL = CRoomLayerTile;
-constexpr ElementField<TL> kTlSprite = Field("layer_tile_change", "layer_tile_get_sprite", &TL::sprite);
-constexpr ElementField<TL> kTlVisible =
-    Field("layer_tile_visible", "layer_tile_get_visible", &TL::visible, FieldIn::NonZeroFloat);
-constexpr ElementField<TL> kTlX = Field("layer_tile_x", "layer_tile_get_x", &TL::x);
-constexpr ElementField<TL> kTlY = Field("layer_tile_y", "layer_tile_get_y", &TL::y);
-constexpr ElementField<TL> kTlXscale = Field("layer_tile_xscale", "layer_tile_get_xscale", &TL::xscale);
-constexpr ElementField<TL> kTlYscale = Field("layer_tile_yscale", "layer_tile_get_yscale", &TL::yscale);
-constexpr ElementField<TL> kTlBlend = Field("layer_tile_blend", "layer_tile_get_blend", &TL::blend, FieldIn::TruncatedBits);
-constexpr ElementField<TL> kTlAlpha = Field("layer_tile_alpha", "layer_tile_get_alpha", &TL::alpha);
+constexpr LayerElementField<TL> kTlSprite = Layer_Field("layer_tile_change", "layer_tile_get_sprite", &TL::sprite);
+constexpr LayerElementField<TL> kTlVisible =
+    Layer_Field("layer_tile_visible", "layer_tile_get_visible", &TL::visible, LayerFieldIn::NonZeroFloat);
+constexpr LayerElementField<TL> kTlX = Layer_Field("layer_tile_x", "layer_tile_get_x", &TL::x);
+constexpr LayerElementField<TL> kTlY = Layer_Field("layer_tile_y", "layer_tile_get_y", &TL::y);
+constexpr LayerElementField<TL> kTlXscale = Layer_Field("layer_tile_xscale", "layer_tile_get_xscale", &TL::xscale);
+constexpr LayerElementField<TL> kTlYscale = Layer_Field("layer_tile_yscale", "layer_tile_get_yscale", &TL::yscale);
+constexpr LayerElementField<TL> kTlBlend =
+    Layer_Field("layer_tile_blend", "layer_tile_get_blend", &TL::blend, LayerFieldIn::TruncatedBits);
+constexpr LayerElementField<TL> kTlAlpha = Layer_Field("layer_tile_alpha", "layer_tile_get_alpha", &TL::alpha);
 
 // ---- backgrounds ----
 QD_BUILTIN(F_LayerBackgroundCreate) {
@@ -201,7 +128,7 @@ QD_BUILTIN(F_LayerBackgroundCreate) {
 QD_BUILTIN(F_LayerBackgroundDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_background_destroy() - wrong number of arguments");
-    DestroyElement(args, argc);
+    Layer_DestroyElementArg(args, argc);
 }
 
 QD_BUILTIN(F_LayerBackgroundExists) {
@@ -240,7 +167,7 @@ QD_BUILTIN(F_LayerSpriteCreate) {
 QD_BUILTIN(F_LayerSpriteDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_sprite_destroy() - wrong number of arguments");
-    DestroyElement(args, argc);
+    Layer_DestroyElementArg(args, argc);
 }
 
 QD_BUILTIN(F_LayerSpriteExists) {
@@ -284,7 +211,7 @@ QD_BUILTIN(F_LayerTileCreate) {
 QD_BUILTIN(F_LayerTileDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_tile_destroy() - wrong number of arguments");
-    DestroyElement(args, argc);
+    Layer_DestroyElementArg(args, argc);
 }
 
 QD_BUILTIN(F_LayerTileExists) {
