@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <string>
 
+#include "assets/asset_table.h"
 #include "assets/background.h"
 #include "assets/image_data.h"
 #include "assets/sprite_table.h"
@@ -18,47 +20,16 @@
 #include "runner/save_area.h"
 
 namespace {
-// The background table and its names (owned copies, parallel to the slots).
+// The background table, named "__newbackground%d" where a slot gets a background of its own.
 struct BackgroundTableState {
-    std::vector<CBackground*> backgrounds;
-    std::vector<char*> names;
+    AssetTable<CBackground> backgrounds;
 };
 BackgroundTableState g_BackgroundTable;
+constexpr const char* kNewBackgroundName = "__newbackground";
 
-char* CopyText(const char* s) {
-    const size_t n = std::strlen(s);
-    char* c = static_cast<char*>(QD_ALLOC(n + 1, false));
-    std::memcpy(c, s, n + 1);
-    return c;
-}
-
-bool InRange(int32_t i) { return i >= 0 && size_t(i) < g_BackgroundTable.backgrounds.size(); }
-
-int32_t AppendSlot() {
-    const int32_t index = int32_t(g_BackgroundTable.backgrounds.size());
-    char name[40];
-    snprintf(name, sizeof name, "__newbackground%d", index);
-    g_BackgroundTable.names.push_back(CopyText(name));
-    g_BackgroundTable.backgrounds.push_back(new CBackground());
-    return index;
-}
-
-void DropLastSlot() {
-    delete g_BackgroundTable.backgrounds.back();
-    g_BackgroundTable.backgrounds.pop_back();
-    QD_FREE(g_BackgroundTable.names.back());
-    g_BackgroundTable.names.pop_back();
-}
-
-CBackground* SlotBackground(int32_t index) {
-    if (!g_BackgroundTable.backgrounds[size_t(index)]) g_BackgroundTable.backgrounds[size_t(index)] = new CBackground();
-    if (!g_BackgroundTable.names[size_t(index)]) {
-        char name[40];
-        snprintf(name, sizeof name, "__newbackground%d", index);
-        g_BackgroundTable.names[size_t(index)] = CopyText(name);
-    }
-    return g_BackgroundTable.backgrounds[size_t(index)];
-}
+AssetTable<CBackground>& Backgrounds() { return g_BackgroundTable.backgrounds; }
+int32_t AppendSlot() { return Backgrounds().Append(std::make_unique<CBackground>(), kNewBackgroundName); }
+CBackground* SlotBackground(int32_t index) { return Backgrounds().MakeIfEmpty(index, kNewBackgroundName); }
 
 bool IsUrl(const char* name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
 
@@ -122,10 +93,7 @@ bool Background_Load(const ChunkContext& c) {
         return false;
     }
     const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
-    for (char* n : g_BackgroundTable.names) QD_FREE(n);
-    for (CBackground* b : g_BackgroundTable.backgrounds) delete b;
-    g_BackgroundTable.backgrounds.assign(count, nullptr);
-    g_BackgroundTable.names.assign(count, nullptr);
+    Backgrounds().Reset(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = asset::LoadU32(c.body + 4 + 4 * i);
         if (offset == 0) continue;
@@ -133,61 +101,41 @@ bool Background_Load(const ChunkContext& c) {
         uint32_t nameOffset = 0;
         bool ok = offset >= c.bodyOffset && uint64_t(offset) < chunkEnd && file.U32(offset, &nameOffset) &&
                   file.String(nameOffset, &name);
-        CBackground* b = new CBackground();
+        auto b = std::make_unique<CBackground>();
         ok = ok && b->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), Runner_NewerMode()});
         if (!ok) {
-            delete b;
             MainConsole()->Output("Background_Load: the record of background %u does not fit the file\n", i);
             return false;
         }
-        g_BackgroundTable.names[i] = CopyText(name ? name : "");
-        g_BackgroundTable.backgrounds[i] = b;
+        Backgrounds().Put(int32_t(i), std::move(b), name ? name : "");
     }
     return true;
 }
 
-void Background_ClearTable() {
-    for (CBackground* b : g_BackgroundTable.backgrounds) delete b;
-    for (char* n : g_BackgroundTable.names) QD_FREE(n);
-    g_BackgroundTable.backgrounds.clear();
-    g_BackgroundTable.names.clear();
-}
+void Background_ClearTable() { Backgrounds().Clear(); }
 
 void Background_InitTextures() {
-    for (CBackground* b : g_BackgroundTable.backgrounds)
-        if (b) {
-            // Backgrounds of the game file have no bitmap: they keep their page item and make nothing.
-            if (!b->bitmap) continue;
-            b->MakeTexture();
-            b->MakePageItem();
-        }
+    Backgrounds().ForEach([](CBackground* b) {
+        // Backgrounds of the game file have no bitmap: they keep their page item and make nothing.
+        if (!b || !b->bitmap) return;
+        b->MakeTexture();
+        b->MakePageItem();
+    });
 }
 
 void Background_FreeAll() {
-    for (char*& n : g_BackgroundTable.names) {
-        QD_FREE(n);
-        n = nullptr;
-    }
-    for (CBackground* b : g_BackgroundTable.backgrounds)
+    Backgrounds().ForgetNames();
+    Backgrounds().ForEach([](CBackground* b) {
         if (b) b->FreeTexture();
+    });
     Background_ClearTable();
 }
 
-CBackground* Background_Get(int32_t index) { return InRange(index) ? g_BackgroundTable.backgrounds[size_t(index)] : nullptr; }
-bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
-int32_t Background_Count() { return int32_t(g_BackgroundTable.backgrounds.size()); }
-
-const char* Background_GetName(int32_t index) {
-    if (!Background_Exists(index) || !g_BackgroundTable.names[size_t(index)]) return "<undefined>";
-    return g_BackgroundTable.names[size_t(index)];
-}
-
-int32_t Background_FindByName(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_BackgroundTable.backgrounds.size(); ++i)
-        if (g_BackgroundTable.backgrounds[i] && g_BackgroundTable.names[i] && std::strcmp(g_BackgroundTable.names[i], name) == 0) return int32_t(i);
-    return -1;
-}
+CBackground* Background_Get(int32_t index) { return Backgrounds().Get(index); }
+bool Background_Exists(int32_t index) { return Backgrounds().Exists(index); }
+int32_t Background_Count() { return Backgrounds().Count(); }
+const char* Background_GetName(int32_t index) { return Backgrounds().Name(index); }
+int32_t Background_FindByName(const char* name) { return Backgrounds().Find(name); }
 
 int32_t Background_Add(const char* name, bool removeBackground, bool smooth, bool preload) {
     if (!name || !*name) return -1;
@@ -196,8 +144,8 @@ int32_t Background_Add(const char* name, bool removeBackground, bool smooth, boo
     std::string path;
     if (!LoadSave_FindFile(name, &path)) return -1;
     const int32_t index = AppendSlot();
-    if (!g_BackgroundTable.backgrounds[size_t(index)]->LoadFromFile(path.c_str(), removeBackground, smooth, preload, !removeBackground)) {
-        DropLastSlot();
+    if (!Backgrounds().Get(index)->LoadFromFile(path.c_str(), removeBackground, smooth, preload, !removeBackground)) {
+        Backgrounds().DropLast();
         return -1;
     }
     return index;
@@ -207,8 +155,8 @@ int32_t Background_AddAlpha(const char* name, bool preload) {
     std::string path;
     if (!name || !*name || !LoadSave_FindFile(name, &path)) return -1;
     const int32_t index = AppendSlot();
-    if (!g_BackgroundTable.backgrounds[size_t(index)]->LoadFromFile(path.c_str(), true, false, preload, true)) {
-        DropLastSlot();
+    if (!Backgrounds().Get(index)->LoadFromFile(path.c_str(), true, false, preload, true)) {
+        Backgrounds().DropLast();
         return -1;
     }
     return index;
@@ -218,7 +166,7 @@ int32_t Background_CreateEmpty() { return AppendSlot(); }
 void Background_AppendSlot() { AppendSlot(); }
 
 bool Background_Replace(int32_t index, const char* name, bool removeBackground, bool smooth, bool preload) {
-    if (!InRange(index) || !name || !*name) return false;
+    if (!Backgrounds().InRange(index) || !name || !*name) return false;
     if (IsUrl(name)) {
         SlotBackground(index);
         return false;
@@ -236,34 +184,31 @@ bool Background_LoadFetched(int32_t index, const char* url, const uint8_t* data,
 }
 
 bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {
-    if (!InRange(index) || !name || !*name) return false;
+    if (!Backgrounds().InRange(index) || !name || !*name) return false;
     std::string path;
     if (!LoadSave_FindFile(name, &path)) return false;
     return SlotBackground(index)->LoadFromFile(path.c_str(), true, false, preload, true);
 }
 
 bool Background_Assign(int32_t dest, int32_t source) {
-    if (!InRange(dest) || !Background_Exists(source)) return false;
-    CBackground* src = g_BackgroundTable.backgrounds[size_t(source)];
-    if (src == g_BackgroundTable.backgrounds[size_t(dest)]) return true;
+    if (!Backgrounds().InRange(dest) || !Background_Exists(source)) return false;
+    CBackground* src = Backgrounds().Get(source);
+    if (src == Backgrounds().Get(dest)) return true;
     SlotBackground(dest)->Assign(src);
     return true;
 }
 
 bool Background_Delete(int32_t index) {
     if (!Background_Exists(index)) return false;
-    delete g_BackgroundTable.backgrounds[size_t(index)];
-    g_BackgroundTable.backgrounds[size_t(index)] = nullptr;
-    QD_FREE(g_BackgroundTable.names[size_t(index)]);
-    g_BackgroundTable.names[size_t(index)] = nullptr;
+    Backgrounds().Remove(index);
     return true;
 }
 
 int32_t Background_Duplicate(int32_t index) {
     if (!Background_Exists(index)) return -1;
     const int32_t copy = AppendSlot();
-    CBackground* b = g_BackgroundTable.backgrounds[size_t(copy)];
-    b->Assign(g_BackgroundTable.backgrounds[size_t(index)]);
+    CBackground* b = Backgrounds().Get(copy);
+    b->Assign(Backgrounds().Get(index));
     b->BitmapFromPage();
     return copy;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/asset_table.h"
 #include "assets/image_data.h"
 #include "assets/sprite.h"
 #include "core/console.h"
@@ -25,15 +26,16 @@ constexpr size_t kRoomBlock = 4096;
 
 // The sprite table: the sprites, their names and the name map.
 struct SpriteTableState {
-    std::vector<CSprite*> sprites;
-    std::vector<char*> names;  // owned copies, parallel to the slots
-    StringIntHashMap* nameMap = nullptr;
+    AssetTable<CSprite> sprites;
+    StringIntHashMap* nameMap = nullptr;  // keys are the table's names
     // The page-item pointer tables of the SPRT records, in blocks that live until the table is emptied:
     // loading then allocates one sprite and one name per record.
     std::vector<STexturePageItem**> roomBlocks;
     size_t roomUsed = kRoomBlock;
 };
 SpriteTableState g_SpriteTable;
+constexpr const char* kNewSpriteName = "__newsprite";
+AssetTable<CSprite>& Sprites() { return g_SpriteTable.sprites; }
 
 STexturePageItem** PointerRoom(uint32_t n) {
     if (n > kRoomBlock / 4) {  // a large table gets a block of its own, kept before the current one
@@ -61,21 +63,14 @@ StringIntHashMap& NameMap() {
     return *g_SpriteTable.nameMap;
 }
 
-char* CopyText(const char* s) {
-    const size_t n = std::strlen(s);
-    char* c = static_cast<char*>(QD_ALLOC(n + 1, false));
-    std::memcpy(c, s, n + 1);
-    return c;
-}
-
 void EnterName(int32_t index) {
-    if (g_SpriteTable.names[size_t(index)]) NameMap().Insert(g_SpriteTable.names[size_t(index)], index);
+    if (const char* name = Sprites().NameAt(index)) NameMap().Insert(name, index);
 }
 
 // Takes the slot's name out of the map. An equal name of another sprite keeps its entry; the entry's key
 // text moves to that sprite's own copy when it was this slot's (the text is about to be freed).
 void ForgetName(int32_t index) {
-    char* name = g_SpriteTable.names[size_t(index)];
+    const char* name = Sprites().NameAt(index);
     if (!name || !g_SpriteTable.nameMap) return;
     const int at = g_SpriteTable.nameMap->Find(name);
     if (at < 0) return;
@@ -84,37 +79,29 @@ void ForgetName(int32_t index) {
         g_SpriteTable.nameMap->RemoveAt(at);
     } else if (e.key == name) {
         const int32_t other = e.value;
-        if (other >= 0 && size_t(other) < g_SpriteTable.names.size() && g_SpriteTable.names[size_t(other)]) e.key = g_SpriteTable.names[size_t(other)];
+        if (const char* otherName = Sprites().NameAt(other)) e.key = otherName;
         else g_SpriteTable.nameMap->RemoveAt(at);
     }
 }
 
 void Bind(int32_t index) {
-    CSprite* s = g_SpriteTable.sprites[size_t(index)];
+    CSprite* s = Sprites().Get(index);
     if (!s) return;
     s->index = index;
-    s->name = g_SpriteTable.names[size_t(index)];
+    s->name = Sprites().NameAt(index);
 }
 
 // A new slot at the end holding an empty sprite named "__newsprite%d".
 int32_t AppendSlot() {
-    const int32_t index = int32_t(g_SpriteTable.sprites.size());
-    char name[32];
-    snprintf(name, sizeof name, "__newsprite%d", index);
-    g_SpriteTable.names.push_back(CopyText(name));
-    g_SpriteTable.sprites.push_back(new CSprite());
+    const int32_t index = Sprites().Append(std::make_unique<CSprite>(), kNewSpriteName);
     Bind(index);
     return index;
 }
 
 // Undoes AppendSlot after a failed load.
 void DropLastSlot() {
-    const int32_t index = int32_t(g_SpriteTable.sprites.size()) - 1;
-    ForgetName(index);
-    delete g_SpriteTable.sprites.back();
-    g_SpriteTable.sprites.pop_back();
-    QD_FREE(g_SpriteTable.names.back());
-    g_SpriteTable.names.pop_back();
+    ForgetName(Sprites().Count() - 1);
+    Sprites().DropLast();
 }
 
 bool IsUrl(const char* name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
@@ -142,8 +129,7 @@ bool Sprite_Load(const ChunkContext& c) {
     ChunkClaims claims(c.length);
     claims.Claim(count + 1ull, 4);
     Sprite_ClearTable();  // names left from an earlier table are freed, and their map entries with them
-    g_SpriteTable.sprites.assign(count, nullptr);
-    g_SpriteTable.names.assign(count, nullptr);
+    Sprites().Reset(count);
     NameMap().Reserve(int32_t(count));
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = asset::LoadU32(c.body + 4 + 4 * i);
@@ -152,7 +138,7 @@ bool Sprite_Load(const ChunkContext& c) {
         uint32_t nameOffset = 0;
         bool ok = offset >= c.bodyOffset && uint64_t(offset) < chunkEnd && file.U32(offset, &nameOffset) &&
                   file.String(nameOffset, &name);
-        CSprite* s = new CSprite();
+        auto s = std::make_unique<CSprite>();
         ok = ok && s->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), Runner_NewerMode(), PointerRoom});
         // The record, its frame offsets and its masks take bytes of their own: records shared between
         // entries cannot multiply the tables a small chunk makes.
@@ -160,12 +146,10 @@ bool Sprite_Load(const ChunkContext& c) {
              claims.Claim(uint32_t(s->packedMaskCount),
                           uint64_t(uint32_t(s->height)) * ((uint64_t(uint32_t(s->width)) + 7) / 8));
         if (!ok) {
-            delete s;
             MainConsole()->Output("Sprite_Load: the record of sprite %u does not fit the file\n", i);
             return false;
         }
-        g_SpriteTable.names[i] = CopyText(name ? name : "");
-        g_SpriteTable.sprites[i] = s;
+        Sprites().Put(int32_t(i), std::move(s), name ? name : "");
         EnterName(int32_t(i));
         Bind(int32_t(i));
     }
@@ -174,10 +158,7 @@ bool Sprite_Load(const ChunkContext& c) {
 
 void Sprite_ClearTable() {
     if (g_SpriteTable.nameMap) g_SpriteTable.nameMap->Clear();
-    for (CSprite* s : g_SpriteTable.sprites) delete s;
-    for (char* n : g_SpriteTable.names) QD_FREE(n);
-    g_SpriteTable.sprites.clear();
-    g_SpriteTable.names.clear();
+    Sprites().Clear();
     FreeRoom();
 }
 
@@ -188,40 +169,29 @@ void Sprite_ResetState() {
 }
 
 void Sprite_InitTextures() {
-    for (CSprite* s : g_SpriteTable.sprites)
-        if (s) {
-            s->MakeTextures();
-            s->MakePageItems();
-        }
+    Sprites().ForEach([](CSprite* s) {
+        if (!s) return;
+        s->MakeTextures();
+        s->MakePageItems();
+    });
 }
 
 void Sprite_FreeAll() {
     if (g_SpriteTable.nameMap) g_SpriteTable.nameMap->Clear();
-    for (char*& n : g_SpriteTable.names) {
-        QD_FREE(n);
-        n = nullptr;
-    }
-    for (CSprite* s : g_SpriteTable.sprites)
-        if (s) {
-            s->name = nullptr;
-            s->FreeTextures();
-        }
-    for (CSprite* s : g_SpriteTable.sprites) delete s;
-    g_SpriteTable.sprites.clear();
-    g_SpriteTable.names.clear();
+    Sprites().ForgetNames();
+    Sprites().ForEach([](CSprite* s) {
+        if (!s) return;
+        s->name = nullptr;
+        s->FreeTextures();
+    });
+    Sprites().Clear();
     FreeRoom();
 }
 
-CSprite* Sprite_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_SpriteTable.sprites.size() ? g_SpriteTable.sprites[size_t(index)] : nullptr;
-}
-bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
-int32_t Sprite_Count() { return int32_t(g_SpriteTable.sprites.size()); }
-
-const char* Sprite_GetName(int32_t index) {
-    if (!Sprite_Exists(index) || !g_SpriteTable.names[size_t(index)]) return "<undefined>";
-    return g_SpriteTable.names[size_t(index)];
-}
+CSprite* Sprite_Get(int32_t index) { return Sprites().Get(index); }
+bool Sprite_Exists(int32_t index) { return Sprites().Exists(index); }
+int32_t Sprite_Count() { return Sprites().Count(); }
+const char* Sprite_GetName(int32_t index) { return Sprites().Name(index); }
 
 int32_t Sprite_FindByName(const char* name) {
     if (!name || !g_SpriteTable.nameMap) return -1;
@@ -244,7 +214,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
         DropLastSlot();
         return -1;
     }
-    CSprite* s = g_SpriteTable.sprites[size_t(index)];
+    CSprite* s = Sprites().Get(index);
     const bool ok = HasVectorExtension(name)
                         ? s->LoadVectorFile(path.c_str(), xo, yo)
                         : s->LoadFromFile(path.c_str(), frames, precise, removeBackground, smooth, preload, xo, yo, !removeBackground);
@@ -262,7 +232,7 @@ int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool pre
     if (!name || !LoadSave_FindFile(name, &path)) return -1;
     const int32_t index = AppendSlot();
     EnterName(index);
-    if (!g_SpriteTable.sprites[size_t(index)]->LoadFromFile(path.c_str(), frames, precise, true, false, preload, xo, yo, true)) {
+    if (!Sprites().Get(index)->LoadFromFile(path.c_str(), frames, precise, true, false, preload, xo, yo, true)) {
         DropLastSlot();
         return -1;
     }
@@ -279,20 +249,15 @@ int32_t Sprite_CreateEmpty() {
 namespace {
 // The slot's sprite, made (with a name) when the slot is empty.
 CSprite* SlotSprite(int32_t index) {
-    if (!g_SpriteTable.sprites[size_t(index)]) g_SpriteTable.sprites[size_t(index)] = new CSprite();
-    if (!g_SpriteTable.names[size_t(index)]) {
-        char name[32];
-        snprintf(name, sizeof name, "__newsprite%d", index);
-        g_SpriteTable.names[size_t(index)] = CopyText(name);
-    }
+    CSprite* s = Sprites().MakeIfEmpty(index, kNewSpriteName);
     Bind(index);
-    return g_SpriteTable.sprites[size_t(index)];
+    return s;
 }
 }  // namespace
 
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
                     bool preload, int32_t xo, int32_t yo) {
-    if (index < 0 || size_t(index) >= g_SpriteTable.sprites.size() || !name) return false;
+    if (!Sprites().InRange(index) || !name) return false;
     if (IsUrl(name)) {
         SlotSprite(index);
         return false;
@@ -308,9 +273,8 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
 
 bool Sprite_LoadFetched(int32_t index, const char* url, const uint8_t* data, uint32_t length, int32_t frames,
                         bool precise, bool removeBackground, bool smooth, int32_t xo, int32_t yo) {
-    if (index < 0 || size_t(index) >= g_SpriteTable.sprites.size() || !g_SpriteTable.sprites[size_t(index)])
-        return false;
-    CSprite* s = g_SpriteTable.sprites[size_t(index)];
+    CSprite* s = Sprites().Get(index);
+    if (!s) return false;
     const bool direct = !removeBackground;
     bool ok = Image_IsJPEG(data, length) &&
               s->LoadJPEGData(data, length, frames, precise, removeBackground, smooth, xo, yo, direct);
@@ -327,7 +291,7 @@ bool Sprite_LoadFetched(int32_t index, const char* url, const uint8_t* data, uin
 
 bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xo,
                          int32_t yo) {
-    if (index < 0 || size_t(index) >= g_SpriteTable.sprites.size() || !name) return false;
+    if (!Sprites().InRange(index) || !name) return false;
     std::string path;
     if (!LoadSave_FindFile(name, &path)) return false;
     CSprite* s = SlotSprite(index);
@@ -337,9 +301,9 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool p
 }
 
 bool Sprite_Assign(int32_t dest, int32_t source) {
-    if (dest < 0 || size_t(dest) >= g_SpriteTable.sprites.size() || !Sprite_Exists(source)) return false;
+    if (!Sprites().InRange(dest) || !Sprite_Exists(source)) return false;
     CSprite* d = SlotSprite(dest);
-    d->Assign(g_SpriteTable.sprites[size_t(source)]);
+    d->Assign(Sprites().Get(source));
     Bind(dest);
     return true;
 }
@@ -347,10 +311,7 @@ bool Sprite_Assign(int32_t dest, int32_t source) {
 bool Sprite_Delete(int32_t index) {
     if (!Sprite_Exists(index)) return false;
     ForgetName(index);
-    delete g_SpriteTable.sprites[size_t(index)];
-    g_SpriteTable.sprites[size_t(index)] = nullptr;
-    QD_FREE(g_SpriteTable.names[size_t(index)]);
-    g_SpriteTable.names[size_t(index)] = nullptr;
+    Sprites().Remove(index);
     return true;
 }
 
@@ -358,8 +319,8 @@ int32_t Sprite_Duplicate(int32_t index) {
     if (!Sprite_Exists(index)) return -1;
     const int32_t copyIndex = AppendSlot();
     EnterName(copyIndex);
-    CSprite* copy = g_SpriteTable.sprites[size_t(copyIndex)];
-    copy->Assign(g_SpriteTable.sprites[size_t(index)]);
+    CSprite* copy = Sprites().Get(copyIndex);
+    copy->Assign(Sprites().Get(index));
     if (copy->bitmapCount == 0 && copy->UsesFilePageItems() && copy->BitmapsFromPages()) {
         // The copy's frames become its own textures; its items report the size the file's items had.
         std::vector<STexturePageItem> setAside(size_t(copy->pageItemCount), STexturePageItem{});

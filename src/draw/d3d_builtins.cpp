@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
+#include "draw/builtin_call.h"
 #include "draw/d3d_models.h"
 #include "draw/d3d_primitives.h"
 #include "draw/fn_graphic.h"
@@ -170,17 +171,9 @@ QD_BUILTIN(F_D3DSetProjectionExt) {
     GR_D3D_SetProjectionExt(from, to, up, angle, aspect, zn, zf);
 }
 
-QD_BUILTIN(F_D3DSetProjectionOrtho) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float(), angle = a.Float();
-    GR_D3D_SetProjectionOrtho(x, y, w, h, angle);
-}
+QD_BUILTIN(F_D3DSetProjectionOrtho) { Draw_CallWithArgs(GR_D3D_SetProjectionOrtho, args, argc); }
 
-QD_BUILTIN(F_D3DSetProjectionPerspective) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float(), angle = a.Float();
-    GR_D3D_SetProjectionPerspective(x, y, w, h, angle);
-}
+QD_BUILTIN(F_D3DSetProjectionPerspective) { Draw_CallWithArgs(GR_D3D_SetProjectionPerspective, args, argc); }
 
 QD_BUILTIN(F_D3DTransformSetIdentity) { GR_D3D_TransformSet(D3DT_IDENTITY); }
 QD_BUILTIN(F_D3DTransformSetTranslation) { TransformSetArgs(result, args, argc, D3DT_TRANSLATION, 3); }

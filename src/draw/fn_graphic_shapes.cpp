@@ -3,6 +3,7 @@
 
 #include "core/error_report.h"
 #include "core/value.h"
+#include "draw/builtin_call.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_primitives.h"
 #include "draw/draw_state.h"
@@ -25,66 +26,23 @@ QD_BUILTIN(F_DrawClear) {
     GR_Draw_Clear(colour | 0xFF000000u);
 }
 
-QD_BUILTIN(F_DrawClearAlpha) {
-    BuiltinArgs a{args, argc};
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    GR_Draw_ClearAlpha(colour, alpha);
-}
+QD_BUILTIN(F_DrawClearAlpha) { Draw_CallWithArgs(GR_Draw_ClearAlpha, args, argc); }
 
-QD_BUILTIN(F_DrawPoint) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    GR_Draw_Point(x, y);
-}
+QD_BUILTIN(F_DrawPoint) { Draw_CallWithArgs(GR_Draw_Point, args, argc); }
 
-QD_BUILTIN(F_DrawPointColour) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    const uint32_t c = uint32_t(a.Int());
-    GR_Draw_PointColour(x, y, c);
-}
+QD_BUILTIN(F_DrawPointColour) { Draw_CallWithArgs(GR_Draw_PointColour, args, argc); }
 
-QD_BUILTIN(F_DrawLine) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float();
-    GR_Draw_Line(x1, y1, x2, y2);
-}
+QD_BUILTIN(F_DrawLine) { Draw_CallWithArgs(GR_Draw_Line, args, argc); }
 
-QD_BUILTIN(F_DrawLineColour) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int());
-    GR_Draw_LineColour(x1, y1, x2, y2, c1, c2);
-}
+QD_BUILTIN(F_DrawLineColour) { Draw_CallWithArgs(GR_Draw_LineColour, args, argc); }
 
-QD_BUILTIN(F_DrawLineWidth) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float(), w = a.Float();
-    GR_Draw_LineWidth(x1, y1, x2, y2, w);
-}
+QD_BUILTIN(F_DrawLineWidth) { Draw_CallWithArgs(GR_Draw_LineWidth, args, argc); }
 
-QD_BUILTIN(F_DrawLineWidthColour) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float(), w = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int());
-    GR_Draw_LineWidthColour(x1, y1, x2, y2, w, c1, c2);
-}
+QD_BUILTIN(F_DrawLineWidthColour) { Draw_CallWithArgs(GR_Draw_LineWidthColour, args, argc); }
 
-QD_BUILTIN(F_DrawRectangle) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float();
-    const bool outline = a.Bool();
-    GR_Draw_Rectangle(x1, y1, x2, y2, outline);
-}
+QD_BUILTIN(F_DrawRectangle) { Draw_CallWithArgs(GR_Draw_Rectangle, args, argc); }
 
-QD_BUILTIN(F_DrawRectangleColour) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
-    const bool outline = a.Bool();
-    GR_Draw_RectangleColour(x1, y1, x2, y2, c1, c2, c3, c4, outline);
-}
+QD_BUILTIN(F_DrawRectangleColour) { Draw_CallWithArgs(GR_Draw_RectangleColour, args, argc); }
 
 QD_BUILTIN(F_DrawRoundrect) {
     BuiltinArgs a{args, argc};
@@ -129,56 +87,19 @@ QD_BUILTIN(F_DrawTriangle) {
     GR_Draw_Triangle(x1, y1, x2, y2, x3, y3, outline > 0.0f);
 }
 
-QD_BUILTIN(F_DrawTriangleColour) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float(), x3 = a.Float(), y3 = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int());
-    const bool outline = a.Bool();
-    GR_Draw_TriangleColour(x1, y1, x2, y2, x3, y3, c1, c2, c3, outline);
-}
+QD_BUILTIN(F_DrawTriangleColour) { Draw_CallWithArgs(GR_Draw_TriangleColour, args, argc); }
 
-QD_BUILTIN(F_DrawCircle) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float(), r = a.Float();
-    const bool outline = a.Bool();
-    GR_Draw_Circle(x, y, r, outline);
-}
+QD_BUILTIN(F_DrawCircle) { Draw_CallWithArgs(GR_Draw_Circle, args, argc); }
 
-QD_BUILTIN(F_DrawCircleColour) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float(), r = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int());
-    const bool outline = a.Bool();
-    GR_Draw_CircleColour(x, y, r, c1, c2, outline);
-}
+QD_BUILTIN(F_DrawCircleColour) { Draw_CallWithArgs(GR_Draw_CircleColour, args, argc); }
 
-QD_BUILTIN(F_DrawEllipse) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float();
-    const bool outline = a.Bool();
-    GR_Draw_Ellipse(x1, y1, x2, y2, outline);
-}
+QD_BUILTIN(F_DrawEllipse) { Draw_CallWithArgs(GR_Draw_Ellipse, args, argc); }
 
-QD_BUILTIN(F_DrawEllipseColour) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int());
-    const bool outline = a.Bool();
-    GR_Draw_EllipseColour(x1, y1, x2, y2, c1, c2, outline);
-}
+QD_BUILTIN(F_DrawEllipseColour) { Draw_CallWithArgs(GR_Draw_EllipseColour, args, argc); }
 
-QD_BUILTIN(F_DrawArrow) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float(), size = a.Float();
-    GR_Draw_Arrow(x1, y1, x2, y2, size);
-}
+QD_BUILTIN(F_DrawArrow) { Draw_CallWithArgs(GR_Draw_Arrow, args, argc); }
 
-QD_BUILTIN(F_DrawButton) {
-    BuiltinArgs a{args, argc};
-    const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float();
-    const bool up = a.Bool();
-    GR_Draw_Button(x1, y1, x2, y2, up);
-}
+QD_BUILTIN(F_DrawButton) { Draw_CallWithArgs(GR_Draw_Button, args, argc); }
 
 QD_BUILTIN(F_DrawHealthbar) {
     BuiltinArgs a{args, argc};
@@ -228,49 +149,21 @@ QD_BUILTIN(F_DrawPrimitiveBeginTexture) {
 
 QD_BUILTIN(F_DrawPrimitiveEnd) { GR_Draw_PrimitiveEnd(); }
 
-QD_BUILTIN(F_DrawVertex) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    GR_Draw_Vertex(x, y);
-}
+QD_BUILTIN(F_DrawVertex) { Draw_CallWithArgs(GR_Draw_Vertex, args, argc); }
 
-QD_BUILTIN(F_DrawVertexColour) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    const uint32_t c = uint32_t(a.Int());
-    const float alpha = a.Float();
-    GR_Draw_VertexColour(x, y, c, alpha);
-}
+QD_BUILTIN(F_DrawVertexColour) { Draw_CallWithArgs(GR_Draw_VertexColour, args, argc); }
 
-QD_BUILTIN(F_DrawVertexTexture) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float(), u = a.Float(), v = a.Float();
-    GR_Draw_VertexTexture(x, y, u, v);
-}
+QD_BUILTIN(F_DrawVertexTexture) { Draw_CallWithArgs(GR_Draw_VertexTexture, args, argc); }
 
-QD_BUILTIN(F_DrawVertexTextureColour) {
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float(), u = a.Float(), v = a.Float();
-    const uint32_t c = uint32_t(a.Int());
-    const float alpha = a.Float();
-    GR_Draw_VertexTextureColour(x, y, u, v, c, alpha);
-}
+QD_BUILTIN(F_DrawVertexTextureColour) { Draw_CallWithArgs(GR_Draw_VertexTextureColour, args, argc); }
 
 QD_BUILTIN(F_DrawSetBlendMode) {
     GR_D3D_SetBlendMode(BuiltinArgs{args, argc}.Int());
 }
 
-QD_BUILTIN(F_DrawSetBlendModeExt) {
-    BuiltinArgs a{args, argc};
-    const int32_t src = a.Int(), dest = a.Int();
-    GR_D3D_SetBlendModeExt(src, dest);
-}
+QD_BUILTIN(F_DrawSetBlendModeExt) { Draw_CallWithArgs(GR_D3D_SetBlendModeExt, args, argc); }
 
-QD_BUILTIN(F_DrawSetColourWriteEnable) {
-    BuiltinArgs a{args, argc};
-    const bool r = a.Bool(), g = a.Bool(), b = a.Bool(), al = a.Bool();
-    GR_D3D_SetColourWriteEnable(r, g, b, al);
-}
+QD_BUILTIN(F_DrawSetColourWriteEnable) { Draw_CallWithArgs(GR_D3D_SetColourWriteEnable, args, argc); }
 
 QD_BUILTIN(F_DrawSetAlphaTest) {
     GR_D3D_SetAlphaTestEnable(BuiltinArgs{args, argc}.Bool());

@@ -50,19 +50,107 @@ bool KindSupported(const CSprite* s, const char* builtin) {
     return false;
 }
 
-// The target of a draw_background built-in: in new-version mode frame 0 of the sprite of that index,
-// otherwise the background.
-struct BackgroundTarget {
+// What a draw_sprite or draw_background built-in draws: a sprite's frame or a background. In new-version
+// mode a background index names a sprite, drawn at frame 0.
+struct DrawTarget {
     CSprite* sprite = nullptr;
+    int32_t frame = 0;
     CBackground* background = nullptr;
 };
-bool BackgroundArg(BuiltinArgs& a, BackgroundTarget* t) {
+bool BackgroundArg(BuiltinArgs& a, DrawTarget* t) {
     const int32_t index = a.Int();
     if (Runner_NewerMode()) t->sprite = Sprite_Get(index);
     else t->background = Background_Get(index);
     if (t->sprite || t->background) return true;
     Error_Report("Trying to draw non-existing background.", false);
     return false;
+}
+
+// The colour and alpha of an _ext form, read from the arguments; the plain forms draw white at the draw
+// alpha.
+struct Tint {
+    uint32_t colour;
+    float alpha;
+};
+template <bool Ext>
+Tint ReadTint(BuiltinArgs& a) {
+    if constexpr (Ext) {
+        const uint32_t colour = uint32_t(a.Int());
+        return {colour, a.Float()};
+    } else {
+        return {kWhite, GR_Draw_GetAlpha()};
+    }
+}
+
+// The drawings a sprite and a background share, each reading its arguments after the target's.
+template <bool Ext>
+void DrawStretched(const DrawTarget& t, BuiltinArgs& a) {
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
+    const Tint c = ReadTint<Ext>(a);
+    if (t.sprite) t.sprite->SpriteDrawStretched(t.frame, x, y, w, h, c.colour, c.alpha);
+    else t.background->DrawStretched(x, y, w, h, c.colour, c.alpha);
+}
+template <bool Ext>
+void DrawPart(const DrawTarget& t, BuiltinArgs& a) {
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
+    float xs = 1, ys = 1;
+    if constexpr (Ext) {
+        xs = a.Float();
+        ys = a.Float();
+    }
+    const Tint c = ReadTint<Ext>(a);
+    if (t.sprite) t.sprite->SpriteDrawPart(t.frame, left, top, w, h, x, y, xs, ys, c.colour, c.alpha);
+    else t.background->DrawPart(left, top, w, h, x, y, xs, ys, c.colour, c.alpha);
+}
+template <bool Ext>
+void DrawTiled(const DrawTarget& t, BuiltinArgs& a) {
+    const float x = a.Float(), y = a.Float();
+    float xs = 1, ys = 1;
+    if constexpr (Ext) {
+        xs = a.Float();
+        ys = a.Float();
+    }
+    const Tint c = ReadTint<Ext>(a);
+    float rw, rh;
+    RoomSize(&rw, &rh);
+    if (t.sprite) t.sprite->SpriteDrawTiled(t.frame, x, y, xs, ys, true, true, 0, 0, rw, rh, c.colour, c.alpha);
+    else t.background->DrawTiled(x, y, xs, ys, true, true, 0, 0, rw, rh, c.colour, c.alpha);
+}
+void DrawSimple(const DrawTarget& t, BuiltinArgs& a) {
+    const float x = a.Float(), y = a.Float();
+    if (t.sprite) t.sprite->SpriteDrawSimple(t.frame, x, y);
+    else t.background->DrawSimple(x, y);
+}
+void DrawExt(const DrawTarget& t, BuiltinArgs& a) {
+    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
+    const Tint c = ReadTint<true>(a);
+    if (t.sprite) t.sprite->SpriteDraw(t.frame, x, y, xs, ys, rot, c.colour, c.alpha);
+    else t.background->Draw(x, y, xs, ys, rot, c.colour, c.alpha);
+}
+void DrawGeneral(const DrawTarget& t, BuiltinArgs& a) {
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(),
+                xs = a.Float(), ys = a.Float(), rot = a.Float();
+    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+    const float alpha = a.Float();
+    if (t.sprite) t.sprite->SpriteDrawGeneral(t.frame, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
+    else t.background->DrawGeneral(left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
+}
+
+// A draw_sprite form: the sprite and frame, refused for vector and skeleton sprites where the form names
+// itself in `only`.
+template <void (*Draw)(const DrawTarget&, BuiltinArgs&)>
+void DrawSpriteForm(CInstance* self, int argc, RValue* args, const char* only = nullptr) {
+    BuiltinArgs a{args, argc};
+    DrawTarget t;
+    t.sprite = SpriteArgs(self, a, &t.frame);
+    if (!t.sprite || (only && !KindSupported(t.sprite, only))) return;
+    Draw(t, a);
+}
+template <void (*Draw)(const DrawTarget&, BuiltinArgs&)>
+void DrawBackgroundForm(int argc, RValue* args) {
+    BuiltinArgs a{args, argc};
+    DrawTarget t;
+    if (BackgroundArg(a, &t)) Draw(t, a);
 }
 
 void SetHandle(RValue& result, int64_t handle) {
@@ -99,101 +187,15 @@ bool GetSpriteAndFrameArgs(CInstance* self, int argc, RValue* args, int32_t* spr
 
 QD_BUILTIN(F_DrawSelf) { Instance_DrawSelf(self); }
 
-QD_BUILTIN(F_DrawSprite) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s) return;
-    const float x = a.Float(), y = a.Float();
-    s->SpriteDrawSimple(frame, x, y);
-}
-
-QD_BUILTIN(F_DrawSpriteExt) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s) return;
-    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    s->SpriteDraw(frame, x, y, xs, ys, rot, colour, alpha);
-}
-
-QD_BUILTIN(F_DrawSpriteStretched) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s) return;
-    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
-    s->SpriteDrawStretched(frame, x, y, w, h, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawSpriteStretchedExt) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s) return;
-    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    s->SpriteDrawStretched(frame, x, y, w, h, colour, alpha);
-}
-
-QD_BUILTIN(F_DrawSpritePart) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s || !KindSupported(s, "draw_sprite_part")) return;
-    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
-    s->SpriteDrawPart(frame, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawSpritePartExt) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s || !KindSupported(s, "draw_sprite_part_ext")) return;
-    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    s->SpriteDrawPart(frame, left, top, w, h, x, y, xs, ys, colour, alpha);
-}
-
-QD_BUILTIN(F_DrawSpriteGeneral) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s || !KindSupported(s, "draw_sprite_general")) return;
-    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(),
-                rot = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
-    const float alpha = a.Float();
-    s->SpriteDrawGeneral(frame, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
-}
-
-QD_BUILTIN(F_DrawSpriteTiled) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s) return;
-    const float x = a.Float(), y = a.Float();
-    float rw, rh;
-    RoomSize(&rw, &rh);
-    s->SpriteDrawTiled(frame, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawSpriteTiledExt) {
-    BuiltinArgs a{args, argc};
-    int32_t frame = 0;
-    CSprite* s = SpriteArgs(self, a, &frame);
-    if (!s) return;
-    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    float rw, rh;
-    RoomSize(&rw, &rh);
-    s->SpriteDrawTiled(frame, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
-}
+QD_BUILTIN(F_DrawSprite) { DrawSpriteForm<DrawSimple>(self, argc, args); }
+QD_BUILTIN(F_DrawSpriteExt) { DrawSpriteForm<DrawExt>(self, argc, args); }
+QD_BUILTIN(F_DrawSpriteStretched) { DrawSpriteForm<DrawStretched<false>>(self, argc, args); }
+QD_BUILTIN(F_DrawSpriteStretchedExt) { DrawSpriteForm<DrawStretched<true>>(self, argc, args); }
+QD_BUILTIN(F_DrawSpritePart) { DrawSpriteForm<DrawPart<false>>(self, argc, args, "draw_sprite_part"); }
+QD_BUILTIN(F_DrawSpritePartExt) { DrawSpriteForm<DrawPart<true>>(self, argc, args, "draw_sprite_part_ext"); }
+QD_BUILTIN(F_DrawSpriteGeneral) { DrawSpriteForm<DrawGeneral>(self, argc, args, "draw_sprite_general"); }
+QD_BUILTIN(F_DrawSpriteTiled) { DrawSpriteForm<DrawTiled<false>>(self, argc, args); }
+QD_BUILTIN(F_DrawSpriteTiledExt) { DrawSpriteForm<DrawTiled<true>>(self, argc, args); }
 
 // The sub-image is passed on as given: the sprite wraps a negative one to its last frames.
 QD_BUILTIN(F_DrawSpritePos) {
@@ -210,101 +212,15 @@ QD_BUILTIN(F_DrawSpritePos) {
     s->SpriteDrawPos(sub, x1, y1, x2, y2, x3, y3, x4, y4, 0xFFFFFFFF, alpha);
 }
 
-QD_BUILTIN(F_DrawBackground) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float x = a.Float(), y = a.Float();
-    if (t.sprite) t.sprite->SpriteDrawSimple(0, x, y);
-    else t.background->DrawSimple(x, y);
-}
-
-QD_BUILTIN(F_DrawBackgroundExt) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    if (t.sprite) t.sprite->SpriteDraw(0, x, y, xs, ys, rot, colour, alpha);
-    else t.background->Draw(x, y, xs, ys, rot, colour, alpha);
-}
-
-QD_BUILTIN(F_DrawBackgroundStretched) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
-    if (t.sprite) t.sprite->SpriteDrawStretched(0, x, y, w, h, kWhite, GR_Draw_GetAlpha());
-    else t.background->DrawStretched(x, y, w, h, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawBackgroundStretchedExt) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    if (t.sprite) t.sprite->SpriteDrawStretched(0, x, y, w, h, colour, alpha);
-    else t.background->DrawStretched(x, y, w, h, colour, alpha);
-}
-
-QD_BUILTIN(F_DrawBackgroundPart) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
-    if (t.sprite) t.sprite->SpriteDrawPart(0, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
-    else t.background->DrawPart(left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawBackgroundPartExt) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    if (t.sprite) t.sprite->SpriteDrawPart(0, left, top, w, h, x, y, xs, ys, colour, alpha);
-    else t.background->DrawPart(left, top, w, h, x, y, xs, ys, colour, alpha);
-}
-
-QD_BUILTIN(F_DrawBackgroundGeneral) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(),
-                rot = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
-    const float alpha = a.Float();
-    if (t.sprite) t.sprite->SpriteDrawGeneral(0, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
-    else t.background->DrawGeneral(left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
-}
-
-QD_BUILTIN(F_DrawBackgroundTiled) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float x = a.Float(), y = a.Float();
-    float rw, rh;
-    RoomSize(&rw, &rh);
-    if (t.sprite) t.sprite->SpriteDrawTiled(0, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
-    else t.background->DrawTiled(x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawBackgroundTiledExt) {
-    BuiltinArgs a{args, argc};
-    BackgroundTarget t;
-    if (!BackgroundArg(a, &t)) return;
-    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    float rw, rh;
-    RoomSize(&rw, &rh);
-    if (t.sprite) t.sprite->SpriteDrawTiled(0, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
-    else t.background->DrawTiled(x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
-}
+QD_BUILTIN(F_DrawBackground) { DrawBackgroundForm<DrawSimple>(argc, args); }
+QD_BUILTIN(F_DrawBackgroundExt) { DrawBackgroundForm<DrawExt>(argc, args); }
+QD_BUILTIN(F_DrawBackgroundStretched) { DrawBackgroundForm<DrawStretched<false>>(argc, args); }
+QD_BUILTIN(F_DrawBackgroundStretchedExt) { DrawBackgroundForm<DrawStretched<true>>(argc, args); }
+QD_BUILTIN(F_DrawBackgroundPart) { DrawBackgroundForm<DrawPart<false>>(argc, args); }
+QD_BUILTIN(F_DrawBackgroundPartExt) { DrawBackgroundForm<DrawPart<true>>(argc, args); }
+QD_BUILTIN(F_DrawBackgroundGeneral) { DrawBackgroundForm<DrawGeneral>(argc, args); }
+QD_BUILTIN(F_DrawBackgroundTiled) { DrawBackgroundForm<DrawTiled<false>>(argc, args); }
+QD_BUILTIN(F_DrawBackgroundTiledExt) { DrawBackgroundForm<DrawTiled<true>>(argc, args); }
 
 // Registered with 11 arguments but reads 12: an absent alpha is the draw alpha.
 QD_BUILTIN(F_DrawShape) {

@@ -59,81 +59,44 @@ QD_BUILTIN(F_StringHeightExt) {
     RValue_SetReal(&result, Measure(true, argc, args, true));
 }
 
-QD_BUILTIN(F_DrawText) {
-    DrawnText t(argc, args);
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    GR_Text_Draw(x, y, t.text, -1, -1);
-}
-
-QD_BUILTIN(F_DrawTextExt) {
-    DrawnText t(argc, args);
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    a.Skip();
-    const int32_t sep = a.Int(), w = a.Int();
-    GR_Text_Draw(x, y, t.text, sep, w);
-}
-
-QD_BUILTIN(F_DrawTextColour) {
+namespace {
+// The eight text drawings: the position, the text (argument 2, read first), then the separation and width
+// (_ext), the scales and angle (_transformed) and the four corner colours with the alpha (_colour).
+template <bool Ext, bool Transformed, bool Coloured>
+void DrawTextForm(int argc, RValue* args) {
     DrawnText t(argc, args);
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float();
     a.Skip();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
-    const float alpha = a.Float();
-    GR_Text_DrawColour(x, y, t.text, -1, -1, c1, c2, c3, c4, alpha);
+    int32_t sep = -1, w = -1;
+    if constexpr (Ext) {
+        sep = a.Int();
+        w = a.Int();
+    }
+    float xs = 1, ys = 1, angle = 0;
+    if constexpr (Transformed) {
+        xs = a.Float();
+        ys = a.Float();
+        angle = a.Float();
+    }
+    if constexpr (Coloured) {
+        const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
+        const float alpha = a.Float();
+        if constexpr (Transformed) GR_Text_DrawTransformedColour(x, y, t.text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
+        else GR_Text_DrawColour(x, y, t.text, sep, w, c1, c2, c3, c4, alpha);
+    } else if constexpr (Transformed) {
+        GR_Text_DrawTransformed(x, y, t.text, sep, w, xs, ys, angle);
+    } else {
+        GR_Text_Draw(x, y, t.text, sep, w);
+    }
 }
+}  // namespace
 
-QD_BUILTIN(F_DrawTextExtColour) {
-    DrawnText t(argc, args);
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    a.Skip();
-    const int32_t sep = a.Int(), w = a.Int();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
-    const float alpha = a.Float();
-    GR_Text_DrawColour(x, y, t.text, sep, w, c1, c2, c3, c4, alpha);
-}
-
-QD_BUILTIN(F_DrawTextTransformed) {
-    DrawnText t(argc, args);
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    a.Skip();
-    const float xs = a.Float(), ys = a.Float(), angle = a.Float();
-    GR_Text_DrawTransformed(x, y, t.text, -1, -1, xs, ys, angle);
-}
-
-QD_BUILTIN(F_DrawTextExtTransformed) {
-    DrawnText t(argc, args);
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    a.Skip();
-    const int32_t sep = a.Int(), w = a.Int();
-    const float xs = a.Float(), ys = a.Float(), angle = a.Float();
-    GR_Text_DrawTransformed(x, y, t.text, sep, w, xs, ys, angle);
-}
-
-QD_BUILTIN(F_DrawTextTransformedColour) {
-    DrawnText t(argc, args);
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    a.Skip();
-    const float xs = a.Float(), ys = a.Float(), angle = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
-    const float alpha = a.Float();
-    GR_Text_DrawTransformedColour(x, y, t.text, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
-}
-
-QD_BUILTIN(F_DrawTextExtTransformedColour) {
-    DrawnText t(argc, args);
-    BuiltinArgs a{args, argc};
-    const float x = a.Float(), y = a.Float();
-    a.Skip();
-    const int32_t sep = a.Int(), w = a.Int();
-    const float xs = a.Float(), ys = a.Float(), angle = a.Float();
-    const uint32_t c1 = uint32_t(a.Int()), c2 = uint32_t(a.Int()), c3 = uint32_t(a.Int()), c4 = uint32_t(a.Int());
-    const float alpha = a.Float();
-    GR_Text_DrawTransformedColour(x, y, t.text, sep, w, xs, ys, angle, c1, c2, c3, c4, alpha);
-}
+QD_BUILTIN(F_DrawText) { DrawTextForm<false, false, false>(argc, args); }
+QD_BUILTIN(F_DrawTextExt) { DrawTextForm<true, false, false>(argc, args); }
+QD_BUILTIN(F_DrawTextColour) { DrawTextForm<false, false, true>(argc, args); }
+QD_BUILTIN(F_DrawTextExtColour) { DrawTextForm<true, false, true>(argc, args); }
+QD_BUILTIN(F_DrawTextTransformed) { DrawTextForm<false, true, false>(argc, args); }
+QD_BUILTIN(F_DrawTextExtTransformed) { DrawTextForm<true, true, false>(argc, args); }
+QD_BUILTIN(F_DrawTextTransformedColour) { DrawTextForm<false, true, true>(argc, args); }
+QD_BUILTIN(F_DrawTextExtTransformedColour) { DrawTextForm<true, true, true>(argc, args); }

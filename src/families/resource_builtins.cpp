@@ -62,8 +62,7 @@ QD_BUILTIN(F_ScriptExecute) {
     const int n = (argc < kScriptExecuteMaxArgs + 1 ? argc : kScriptExecuteMaxArgs + 1) - 1;
     RValue copies[kScriptExecuteMaxArgs + 1];
     for (int i = 0; i < n; ++i) copies[i] = args[i + 1];
-    RValue local;
-    local.kind = VALUE_UNDEFINED;
+    RValue local = RValue::Undefined();
     Script_Perform(index, self, other, n, &local, n > 0 ? copies : nullptr);
     RValue_ReleaseToUndefined(&result);
     result = local;

@@ -96,23 +96,21 @@ void SetBlend(int src, int dest, int srcAlpha, int destAlpha, bool separate) {
 
 // A sampling setter's value: the kinds it sets with the values for them, or false (anisotropy outside
 // 1..16, reported on the debug console).
-enum SamplerSetting { SAMPLE_FILTER, SAMPLE_REPEAT, SAMPLE_MIPFILTER, SAMPLE_MIPBIAS, SAMPLE_MINMIP, SAMPLE_MAXMIP,
-                      SAMPLE_ANISO, SAMPLE_MIPENABLE };
 struct SamplerValues {
     int kinds[2];
     int count;
     int32_t value;
 };
-bool ReadSampler(SamplerSetting s, BuiltinArgs& a, SamplerValues* out) {
+bool ReadSampler(GpuSampling s, BuiltinArgs& a, SamplerValues* out) {
     switch (s) {
-    case SAMPLE_FILTER: *out = {{SS_MAGFILTER, SS_MINFILTER}, 2, a.Bool() ? 1 : 0}; return true;
-    case SAMPLE_REPEAT: *out = {{SS_ADDRESSU, SS_ADDRESSV}, 2, a.Bool() ? 0 : 1}; return true;
-    case SAMPLE_MIPFILTER: *out = {{SS_MIPFILTER, 0}, 1, a.Int()}; return true;
-    case SAMPLE_MIPBIAS: *out = {{SS_MIPBIAS, 0}, 1, StateFloatBits(a.Float())}; return true;
-    case SAMPLE_MINMIP: *out = {{SS_MINMIP, 0}, 1, StateFloatBits(a.Float())}; return true;
-    case SAMPLE_MAXMIP: *out = {{SS_MAXMIP, 0}, 1, StateFloatBits(a.Float())}; return true;
-    case SAMPLE_MIPENABLE: *out = {{SS_MIPENABLE, 0}, 1, a.Int()}; return true;
-    case SAMPLE_ANISO: {
+    case GPU_SAMPLING_FILTER: *out = {{SS_MAGFILTER, SS_MINFILTER}, 2, a.Bool() ? 1 : 0}; return true;
+    case GPU_SAMPLING_REPEAT: *out = {{SS_ADDRESSU, SS_ADDRESSV}, 2, a.Bool() ? 0 : 1}; return true;
+    case GPU_SAMPLING_MIPFILTER: *out = {{SS_MIPFILTER, 0}, 1, a.Int()}; return true;
+    case GPU_SAMPLING_MIPBIAS: *out = {{SS_MIPBIAS, 0}, 1, StateFloatBits(a.Float())}; return true;
+    case GPU_SAMPLING_MINMIP: *out = {{SS_MINMIP, 0}, 1, StateFloatBits(a.Float())}; return true;
+    case GPU_SAMPLING_MAXMIP: *out = {{SS_MAXMIP, 0}, 1, StateFloatBits(a.Float())}; return true;
+    case GPU_SAMPLING_MIPENABLE: *out = {{SS_MIPENABLE, 0}, 1, a.Int()}; return true;
+    case GPU_SAMPLING_ANISO: {
         const int32_t n = a.Int();
         if (n < 1 || n > 16) {
             DebugConsole()->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
@@ -121,13 +119,14 @@ bool ReadSampler(SamplerSetting s, BuiltinArgs& a, SamplerValues* out) {
         *out = {{SS_MAXANISO, 0}, 1, n};
         return true;
     }
+    case GPU_SAMPLING_COUNT: break;
     }
     return false;
 }
 void ApplySampler(const SamplerValues& v, int stage) {
     for (int k = 0; k < v.count; ++k) GR_RS_SetSamplerState(stage, v.kinds[k], v.value);
 }
-void SetSamplerAll(RValue& result, RValue* args, int argc, SamplerSetting s, const char* message) {
+void SetSamplerAll(RValue& result, RValue* args, int argc, GpuSampling s, const char* message) {
     RValue_SetReal(&result, -1);
     if (argc != 1) {
         StateReport(message);
@@ -138,7 +137,7 @@ void SetSamplerAll(RValue& result, RValue* args, int argc, SamplerSetting s, con
     if (!ReadSampler(s, a, &v)) return;
     for (int stage = 0; stage < CRenderStateCache::kStages; ++stage) ApplySampler(v, stage);
 }
-void SetSamplerStage(RValue& result, RValue* args, int argc, SamplerSetting s, const char* message) {
+void SetSamplerStage(RValue& result, RValue* args, int argc, GpuSampling s, const char* message) {
     RValue_SetReal(&result, -1);
     if (argc != 2) {
         StateReport(message);
@@ -291,59 +290,6 @@ QD_BUILTIN(F_GpuSetFog) {
     GR_RS_SetRenderState(RS_FOGEND, StateFloatBits(end));
 }
 
-QD_BUILTIN(F_GpuSetTexFilter) { SetSamplerAll(result, args, argc, SAMPLE_FILTER, "gpu_set_texfilter() - should be passed a single parameter"); }
-QD_BUILTIN(F_GpuSetTexFilterExt) {
-    SetSamplerStage(result, args, argc, SAMPLE_FILTER,
-                    "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)");
-}
-QD_BUILTIN(F_GpuSetTexRepeat) { SetSamplerAll(result, args, argc, SAMPLE_REPEAT, "gpu_set_texrepeat() - should be passed a single parameter"); }
-QD_BUILTIN(F_GpuSetTexRepeatExt) {
-    SetSamplerStage(result, args, argc, SAMPLE_REPEAT,
-                    "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)");
-}
-QD_BUILTIN(F_GpuSetTexMipFilter) {
-    SetSamplerAll(result, args, argc, SAMPLE_MIPFILTER, "gpu_set_texmipfilter() - should be passed a single parameter");
-}
-QD_BUILTIN(F_GpuSetTexMipFilterExt) {
-    SetSamplerStage(result, args, argc, SAMPLE_MIPFILTER,
-                    "gpu_set_texmipfilter_ext() - incorrect number of parameters, should be (stage,filter)");
-}
-QD_BUILTIN(F_GpuSetTexMipBias) {
-    SetSamplerAll(result, args, argc, SAMPLE_MIPBIAS, "gpu_set_texmipbias() - should be passed a single parameter");
-}
-QD_BUILTIN(F_GpuSetTexMipBiasExt) {
-    SetSamplerStage(result, args, argc, SAMPLE_MIPBIAS,
-                    "gpu_set_texmipbias_ext() - incorrect number of parameters, should be (stage,bias)");
-}
-QD_BUILTIN(F_GpuSetTexMinMip) {
-    SetSamplerAll(result, args, argc, SAMPLE_MINMIP, "gpu_set_texminmip() - should be passed a single parameter");
-}
-QD_BUILTIN(F_GpuSetTexMinMipExt) {
-    SetSamplerStage(result, args, argc, SAMPLE_MINMIP,
-                    "gpu_set_texminmip_ext() - incorrect number of parameters, should be (stage,minmip)");
-}
-QD_BUILTIN(F_GpuSetTexMaxMip) {
-    SetSamplerAll(result, args, argc, SAMPLE_MAXMIP, "gpu_set_texmaxmip() - should be passed a single parameter");
-}
-QD_BUILTIN(F_GpuSetTexMaxMipExt) {
-    SetSamplerStage(result, args, argc, SAMPLE_MAXMIP,
-                    "gpu_set_texmaxmip_ext() - incorrect number of parameters, should be (stage,maxmip)");
-}
-QD_BUILTIN(F_GpuSetTexMaxAniso) {
-    SetSamplerAll(result, args, argc, SAMPLE_ANISO, "gpu_set_texmaxaniso() - should be passed a single parameter");
-}
-QD_BUILTIN(F_GpuSetTexMaxAnisoExt) {
-    SetSamplerStage(result, args, argc, SAMPLE_ANISO,
-                    "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)");
-}
-QD_BUILTIN(F_GpuSetTexMipEnable) {
-    SetSamplerAll(result, args, argc, SAMPLE_MIPENABLE, "gpu_set_texmipenable() - should be passed a single parameter");
-}
-QD_BUILTIN(F_GpuSetTexMipEnableExt) {
-    SetSamplerStage(result, args, argc, SAMPLE_MIPENABLE,
-                    "gpu_set_texmipenable_ext() - incorrect number of parameters, should be (stage,mipenable)");
-}
-
 QD_BUILTIN(F_GpuGetBlendEnable) {
     (void)args;
     StateGetOne(result, argc, RS_BLENDENABLE, true, 0, "gpu_get_blendenable() - shouldn't take any arguments");
@@ -438,68 +384,78 @@ QD_BUILTIN(F_GpuGetFog) {
     StateArrayResult(result, 4, v);
 }
 
-QD_BUILTIN(F_GpuGetTexFilter) {
+// ---- sampling built-ins: one table, four handlers per setting ----
+namespace {
+// A setting's state kind and reading for the getters, their default, and the four forms' messages.
+struct SamplingRow {
+    int kind;
+    SamplerRead how;
+    double byDefault;
+    const char* setAll;
+    const char* setStage;
+    const char* getAll;
+    const char* getStage;
+};
+const SamplingRow kSampling[GPU_SAMPLING_COUNT] = {
+    {SS_MAGFILTER, READ_FILTER, 0, "gpu_set_texfilter() - should be passed a single parameter",
+     "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)",
+     "gpu_get_texfilter() - shouldn't take any arguments",
+     "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index"},
+    {SS_ADDRESSU, READ_REPEAT, 0, "gpu_set_texrepeat() - should be passed a single parameter",
+     "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)",
+     "gpu_get_texrepeat() - shouldn't take any arguments",
+     "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index"},
+    {SS_MIPFILTER, READ_PLAIN, -1, "gpu_set_texmipfilter() - should be passed a single parameter",
+     "gpu_set_texmipfilter_ext() - incorrect number of parameters, should be (stage,filter)",
+     "gpu_get_texmipfilter() - shouldn't take any arguments",
+     "gpu_get_texmipfilter_ext() - incorrect number of parameters, should take stage index"},
+    {SS_MIPBIAS, READ_FLOAT, -1, "gpu_set_texmipbias() - should be passed a single parameter",
+     "gpu_set_texmipbias_ext() - incorrect number of parameters, should be (stage,bias)",
+     "gpu_get_texmipbias() - shouldn't take any parameters",
+     "gpu_get_texmipbias_ext() - incorrect number of parameters, should take stage index"},
+    {SS_MINMIP, READ_FLOAT, -1, "gpu_set_texminmip() - should be passed a single parameter",
+     "gpu_set_texminmip_ext() - incorrect number of parameters, should be (stage,minmip)",
+     "gpu_get_texminmip() - shouldn't take any parameters",
+     "gpu_get_texminmip_ext() - incorrect number of parameters, should take stage index"},
+    {SS_MAXMIP, READ_FLOAT, -1, "gpu_set_texmaxmip() - should be passed a single parameter",
+     "gpu_set_texmaxmip_ext() - incorrect number of parameters, should be (stage,maxmip)",
+     "gpu_get_texmaxmip() - shouldn't take any parameters", "gpu_get_texmaxmip_ext() - should take stage index"},
+    {SS_MAXANISO, READ_PLAIN, -1, "gpu_set_texmaxaniso() - should be passed a single parameter",
+     "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)",
+     "gpu_get_texmaxaniso() - shouldn't take any parameters", "gpu_get_texmaxaniso_ext() - should take stage index"},
+    {SS_MIPENABLE, READ_PLAIN, -1, "gpu_set_texmipenable() - should be passed a single parameter",
+     "gpu_set_texmipenable_ext() - incorrect number of parameters, should be (stage,mipenable)",
+     "gpu_get_texmipenable() - shouldn't take any parameters", "gpu_get_texmipenable_ext() - should take stage index"},
+};
+}  // namespace
+
+template <GpuSampling S>
+QD_BUILTIN(GpuSamplingBuiltins<S>::SetAll) {
+    SetSamplerAll(result, args, argc, S, kSampling[S].setAll);
+}
+template <GpuSampling S>
+QD_BUILTIN(GpuSamplingBuiltins<S>::SetStage) {
+    SetSamplerStage(result, args, argc, S, kSampling[S].setStage);
+}
+template <GpuSampling S>
+QD_BUILTIN(GpuSamplingBuiltins<S>::GetAll) {
     (void)args;
-    GetSampler(result, argc, SS_MAGFILTER, READ_FILTER, 0, "gpu_get_texfilter() - shouldn't take any arguments");
+    const SamplingRow& r = kSampling[S];
+    GetSampler(result, argc, r.kind, r.how, r.byDefault, r.getAll);
 }
-QD_BUILTIN(F_GpuGetTexFilterExt) {
-    GetSamplerStage(result, args, argc, SS_MAGFILTER, READ_FILTER, 0,
-                    "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index");
+template <GpuSampling S>
+QD_BUILTIN(GpuSamplingBuiltins<S>::GetStage) {
+    const SamplingRow& r = kSampling[S];
+    GetSamplerStage(result, args, argc, r.kind, r.how, r.byDefault, r.getStage);
 }
-QD_BUILTIN(F_GpuGetTexRepeat) {
-    (void)args;
-    GetSampler(result, argc, SS_ADDRESSU, READ_REPEAT, 0, "gpu_get_texrepeat() - shouldn't take any arguments");
-}
-QD_BUILTIN(F_GpuGetTexRepeatExt) {
-    GetSamplerStage(result, args, argc, SS_ADDRESSU, READ_REPEAT, 0,
-                    "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index");
-}
-QD_BUILTIN(F_GpuGetTexMipFilter) {
-    (void)args;
-    GetSampler(result, argc, SS_MIPFILTER, READ_PLAIN, -1, "gpu_get_texmipfilter() - shouldn't take any arguments");
-}
-QD_BUILTIN(F_GpuGetTexMipFilterExt) {
-    GetSamplerStage(result, args, argc, SS_MIPFILTER, READ_PLAIN, -1,
-                    "gpu_get_texmipfilter_ext() - incorrect number of parameters, should take stage index");
-}
-QD_BUILTIN(F_GpuGetTexMipBias) {
-    (void)args;
-    GetSampler(result, argc, SS_MIPBIAS, READ_FLOAT, -1, "gpu_get_texmipbias() - shouldn't take any parameters");
-}
-QD_BUILTIN(F_GpuGetTexMipBiasExt) {
-    GetSamplerStage(result, args, argc, SS_MIPBIAS, READ_FLOAT, -1,
-                    "gpu_get_texmipbias_ext() - incorrect number of parameters, should take stage index");
-}
-QD_BUILTIN(F_GpuGetTexMinMip) {
-    (void)args;
-    GetSampler(result, argc, SS_MINMIP, READ_FLOAT, -1, "gpu_get_texminmip() - shouldn't take any parameters");
-}
-QD_BUILTIN(F_GpuGetTexMinMipExt) {
-    GetSamplerStage(result, args, argc, SS_MINMIP, READ_FLOAT, -1,
-                    "gpu_get_texminmip_ext() - incorrect number of parameters, should take stage index");
-}
-QD_BUILTIN(F_GpuGetTexMaxMip) {
-    (void)args;
-    GetSampler(result, argc, SS_MAXMIP, READ_FLOAT, -1, "gpu_get_texmaxmip() - shouldn't take any parameters");
-}
-QD_BUILTIN(F_GpuGetTexMaxMipExt) {
-    GetSamplerStage(result, args, argc, SS_MAXMIP, READ_FLOAT, -1, "gpu_get_texmaxmip_ext() - should take stage index");
-}
-QD_BUILTIN(F_GpuGetTexMaxAniso) {
-    (void)args;
-    GetSampler(result, argc, SS_MAXANISO, READ_PLAIN, -1, "gpu_get_texmaxaniso() - shouldn't take any parameters");
-}
-QD_BUILTIN(F_GpuGetTexMaxAnisoExt) {
-    GetSamplerStage(result, args, argc, SS_MAXANISO, READ_PLAIN, -1, "gpu_get_texmaxaniso_ext() - should take stage index");
-}
-QD_BUILTIN(F_GpuGetTexMipEnable) {
-    (void)args;
-    GetSampler(result, argc, SS_MIPENABLE, READ_PLAIN, -1, "gpu_get_texmipenable() - shouldn't take any parameters");
-}
-QD_BUILTIN(F_GpuGetTexMipEnableExt) {
-    GetSamplerStage(result, args, argc, SS_MIPENABLE, READ_PLAIN, -1,
-                    "gpu_get_texmipenable_ext() - should take stage index");
-}
+template struct GpuSamplingBuiltins<GPU_SAMPLING_FILTER>;
+template struct GpuSamplingBuiltins<GPU_SAMPLING_REPEAT>;
+template struct GpuSamplingBuiltins<GPU_SAMPLING_MIPFILTER>;
+template struct GpuSamplingBuiltins<GPU_SAMPLING_MIPBIAS>;
+template struct GpuSamplingBuiltins<GPU_SAMPLING_MINMIP>;
+template struct GpuSamplingBuiltins<GPU_SAMPLING_MAXMIP>;
+template struct GpuSamplingBuiltins<GPU_SAMPLING_ANISO>;
+template struct GpuSamplingBuiltins<GPU_SAMPLING_MIPENABLE>;
 
 QD_BUILTIN(F_GpuPushState) {
     (void)result;

@@ -41,23 +41,6 @@ QD_BUILTIN(F_GpuSetColourWriteEnable);
 QD_BUILTIN(F_GpuSetAlphaTestEnable);
 QD_BUILTIN(F_GpuSetAlphaTestRef);
 QD_BUILTIN(F_GpuSetAlphaTestFunc);
-QD_BUILTIN(F_GpuSetTexFilter);
-QD_BUILTIN(F_GpuSetTexFilterExt);
-QD_BUILTIN(F_GpuSetTexRepeat);
-QD_BUILTIN(F_GpuSetTexRepeatExt);
-QD_BUILTIN(F_GpuSetTexMipFilter);
-QD_BUILTIN(F_GpuSetTexMipFilterExt);
-QD_BUILTIN(F_GpuSetTexMipBias);
-QD_BUILTIN(F_GpuSetTexMipBiasExt);
-QD_BUILTIN(F_GpuSetTexMinMip);
-QD_BUILTIN(F_GpuSetTexMinMipExt);
-QD_BUILTIN(F_GpuSetTexMaxMip);
-QD_BUILTIN(F_GpuSetTexMaxMipExt);
-QD_BUILTIN(F_GpuSetTexMaxAniso);
-QD_BUILTIN(F_GpuSetTexMaxAnisoExt);
-QD_BUILTIN(F_GpuSetTexMipEnable);
-QD_BUILTIN(F_GpuSetTexMipEnableExt);
-
 QD_BUILTIN(F_GpuGetBlendEnable);
 QD_BUILTIN(F_GpuGetZTestEnable);
 QD_BUILTIN(F_GpuGetZFunc);
@@ -75,22 +58,58 @@ QD_BUILTIN(F_GpuGetColourWriteEnable);
 QD_BUILTIN(F_GpuGetAlphaTestEnable);
 QD_BUILTIN(F_GpuGetAlphaTestRef);
 QD_BUILTIN(F_GpuGetAlphaTestFunc);
-QD_BUILTIN(F_GpuGetTexFilter);
-QD_BUILTIN(F_GpuGetTexFilterExt);
-QD_BUILTIN(F_GpuGetTexRepeat);
-QD_BUILTIN(F_GpuGetTexRepeatExt);
-QD_BUILTIN(F_GpuGetTexMipFilter);
-QD_BUILTIN(F_GpuGetTexMipFilterExt);
-QD_BUILTIN(F_GpuGetTexMipBias);
-QD_BUILTIN(F_GpuGetTexMipBiasExt);
-QD_BUILTIN(F_GpuGetTexMinMip);
-QD_BUILTIN(F_GpuGetTexMinMipExt);
-QD_BUILTIN(F_GpuGetTexMaxMip);
-QD_BUILTIN(F_GpuGetTexMaxMipExt);
-QD_BUILTIN(F_GpuGetTexMaxAniso);
-QD_BUILTIN(F_GpuGetTexMaxAnisoExt);
-QD_BUILTIN(F_GpuGetTexMipEnable);
-QD_BUILTIN(F_GpuGetTexMipEnableExt);
+// The texture-sampling settings: each has a setter for all stages, one for a stage (`_ext`), a getter of
+// stage 0 and one of a stage, the four made from one table.
+enum GpuSampling : uint8_t {
+    GPU_SAMPLING_FILTER,
+    GPU_SAMPLING_REPEAT,
+    GPU_SAMPLING_MIPFILTER,
+    GPU_SAMPLING_MIPBIAS,
+    GPU_SAMPLING_MINMIP,
+    GPU_SAMPLING_MAXMIP,
+    GPU_SAMPLING_ANISO,
+    GPU_SAMPLING_MIPENABLE,
+    GPU_SAMPLING_COUNT
+};
+template <GpuSampling S>
+struct GpuSamplingBuiltins {
+    static QD_BUILTIN(SetAll);
+    static QD_BUILTIN(SetStage);
+    static QD_BUILTIN(GetAll);
+    static QD_BUILTIN(GetStage);
+};
+inline constexpr BuiltinHandler F_GpuSetTexFilter = GpuSamplingBuiltins<GPU_SAMPLING_FILTER>::SetAll;
+inline constexpr BuiltinHandler F_GpuSetTexFilterExt = GpuSamplingBuiltins<GPU_SAMPLING_FILTER>::SetStage;
+inline constexpr BuiltinHandler F_GpuSetTexRepeat = GpuSamplingBuiltins<GPU_SAMPLING_REPEAT>::SetAll;
+inline constexpr BuiltinHandler F_GpuSetTexRepeatExt = GpuSamplingBuiltins<GPU_SAMPLING_REPEAT>::SetStage;
+inline constexpr BuiltinHandler F_GpuSetTexMipFilter = GpuSamplingBuiltins<GPU_SAMPLING_MIPFILTER>::SetAll;
+inline constexpr BuiltinHandler F_GpuSetTexMipFilterExt = GpuSamplingBuiltins<GPU_SAMPLING_MIPFILTER>::SetStage;
+inline constexpr BuiltinHandler F_GpuSetTexMipBias = GpuSamplingBuiltins<GPU_SAMPLING_MIPBIAS>::SetAll;
+inline constexpr BuiltinHandler F_GpuSetTexMipBiasExt = GpuSamplingBuiltins<GPU_SAMPLING_MIPBIAS>::SetStage;
+inline constexpr BuiltinHandler F_GpuSetTexMinMip = GpuSamplingBuiltins<GPU_SAMPLING_MINMIP>::SetAll;
+inline constexpr BuiltinHandler F_GpuSetTexMinMipExt = GpuSamplingBuiltins<GPU_SAMPLING_MINMIP>::SetStage;
+inline constexpr BuiltinHandler F_GpuSetTexMaxMip = GpuSamplingBuiltins<GPU_SAMPLING_MAXMIP>::SetAll;
+inline constexpr BuiltinHandler F_GpuSetTexMaxMipExt = GpuSamplingBuiltins<GPU_SAMPLING_MAXMIP>::SetStage;
+inline constexpr BuiltinHandler F_GpuSetTexMaxAniso = GpuSamplingBuiltins<GPU_SAMPLING_ANISO>::SetAll;
+inline constexpr BuiltinHandler F_GpuSetTexMaxAnisoExt = GpuSamplingBuiltins<GPU_SAMPLING_ANISO>::SetStage;
+inline constexpr BuiltinHandler F_GpuSetTexMipEnable = GpuSamplingBuiltins<GPU_SAMPLING_MIPENABLE>::SetAll;
+inline constexpr BuiltinHandler F_GpuSetTexMipEnableExt = GpuSamplingBuiltins<GPU_SAMPLING_MIPENABLE>::SetStage;
+inline constexpr BuiltinHandler F_GpuGetTexFilter = GpuSamplingBuiltins<GPU_SAMPLING_FILTER>::GetAll;
+inline constexpr BuiltinHandler F_GpuGetTexFilterExt = GpuSamplingBuiltins<GPU_SAMPLING_FILTER>::GetStage;
+inline constexpr BuiltinHandler F_GpuGetTexRepeat = GpuSamplingBuiltins<GPU_SAMPLING_REPEAT>::GetAll;
+inline constexpr BuiltinHandler F_GpuGetTexRepeatExt = GpuSamplingBuiltins<GPU_SAMPLING_REPEAT>::GetStage;
+inline constexpr BuiltinHandler F_GpuGetTexMipFilter = GpuSamplingBuiltins<GPU_SAMPLING_MIPFILTER>::GetAll;
+inline constexpr BuiltinHandler F_GpuGetTexMipFilterExt = GpuSamplingBuiltins<GPU_SAMPLING_MIPFILTER>::GetStage;
+inline constexpr BuiltinHandler F_GpuGetTexMipBias = GpuSamplingBuiltins<GPU_SAMPLING_MIPBIAS>::GetAll;
+inline constexpr BuiltinHandler F_GpuGetTexMipBiasExt = GpuSamplingBuiltins<GPU_SAMPLING_MIPBIAS>::GetStage;
+inline constexpr BuiltinHandler F_GpuGetTexMinMip = GpuSamplingBuiltins<GPU_SAMPLING_MINMIP>::GetAll;
+inline constexpr BuiltinHandler F_GpuGetTexMinMipExt = GpuSamplingBuiltins<GPU_SAMPLING_MINMIP>::GetStage;
+inline constexpr BuiltinHandler F_GpuGetTexMaxMip = GpuSamplingBuiltins<GPU_SAMPLING_MAXMIP>::GetAll;
+inline constexpr BuiltinHandler F_GpuGetTexMaxMipExt = GpuSamplingBuiltins<GPU_SAMPLING_MAXMIP>::GetStage;
+inline constexpr BuiltinHandler F_GpuGetTexMaxAniso = GpuSamplingBuiltins<GPU_SAMPLING_ANISO>::GetAll;
+inline constexpr BuiltinHandler F_GpuGetTexMaxAnisoExt = GpuSamplingBuiltins<GPU_SAMPLING_ANISO>::GetStage;
+inline constexpr BuiltinHandler F_GpuGetTexMipEnable = GpuSamplingBuiltins<GPU_SAMPLING_MIPENABLE>::GetAll;
+inline constexpr BuiltinHandler F_GpuGetTexMipEnableExt = GpuSamplingBuiltins<GPU_SAMPLING_MIPENABLE>::GetStage;
 
 QD_BUILTIN(F_GpuPushState);
 QD_BUILTIN(F_GpuPopState);

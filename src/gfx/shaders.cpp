@@ -19,50 +19,42 @@ namespace {
     "    return vmat.fogenable != 0 ? ((pos * mvp.worldviewmat).z - vmat.fogstart) * vmat.rcpfogrange : 0.0;\n" \
     "}\n"
 
+// Every vertex shader's outputs, and the start of its main: the position through the matrices, the
+// vertex colour passed on.
+#define QD_VS_OUTPUTS_AND_MAIN \
+    "out vec4 v_colour;\n" \
+    "out vec2 v_uv;\n" \
+    "out float v_fog;\n" \
+    "void main() {\n" \
+    "    vec4 p = vec4(in_POSITION0, 1.0);\n" \
+    "    gl_Position = gpu_ToClip(p * mvp.worldviewprojmat);\n" \
+    "    v_colour = in_COLOR0;\n"
+// The end of main: the texture coordinate (an expression) and the fog factor.
+#define QD_VS_END_OF_MAIN(uv) \
+    "    v_uv = " uv ";\n" \
+    "    v_fog = FogFactor(p);\n" \
+    "}\n"
+
 const char kUntexturedVS[] = QD_VS_COMMON
     "layout(location = 0) in vec3 in_POSITION0;\n"
     "layout(location = 2) in vec4 in_COLOR0;\n"
-    "out vec4 v_colour;\n"
-    "out vec2 v_uv;\n"
-    "out float v_fog;\n"
-    "void main() {\n"
-    "    vec4 p = vec4(in_POSITION0, 1.0);\n"
-    "    gl_Position = gpu_ToClip(p * mvp.worldviewprojmat);\n"
-    "    v_colour = in_COLOR0;\n"
-    "    v_uv = vec2(0.0);\n"
-    "    v_fog = FogFactor(p);\n"
-    "}\n";
+    QD_VS_OUTPUTS_AND_MAIN
+    QD_VS_END_OF_MAIN("vec2(0.0)");
 
 const char kTexturedVS[] = QD_VS_COMMON
     "layout(location = 4) in vec2 in_TEXCOORD0;\n"
     "layout(location = 2) in vec4 in_COLOR0;\n"
     "layout(location = 0) in vec3 in_POSITION0;\n"
-    "out vec4 v_colour;\n"
-    "out vec2 v_uv;\n"
-    "out float v_fog;\n"
-    "void main() {\n"
-    "    vec4 p = vec4(in_POSITION0, 1.0);\n"
-    "    gl_Position = gpu_ToClip(p * mvp.worldviewprojmat);\n"
-    "    v_colour = in_COLOR0;\n"
-    "    v_uv = in_TEXCOORD0;\n"
-    "    v_fog = FogFactor(p);\n"
-    "}\n";
+    QD_VS_OUTPUTS_AND_MAIN
+    QD_VS_END_OF_MAIN("in_TEXCOORD0");
 
 const char kUnlit3DVS[] = QD_VS_COMMON
     "layout(location = 0) in vec3 in_POSITION0;\n"
     "layout(location = 1) in vec3 in_NORMAL0;\n"
     "layout(location = 2) in vec4 in_COLOR0;\n"
     "layout(location = 4) in vec2 in_TEXCOORD0;\n"
-    "out vec4 v_colour;\n"
-    "out vec2 v_uv;\n"
-    "out float v_fog;\n"
-    "void main() {\n"
-    "    vec4 p = vec4(in_POSITION0, 1.0);\n"
-    "    gl_Position = gpu_ToClip(p * mvp.worldviewprojmat);\n"
-    "    v_colour = in_COLOR0;\n"
-    "    v_uv = in_TEXCOORD0;\n"
-    "    v_fog = FogFactor(p);\n"
-    "}\n";
+    QD_VS_OUTPUTS_AND_MAIN
+    QD_VS_END_OF_MAIN("in_TEXCOORD0");
 
 // Each light entry is two vec4: (x, y, z, range) and (red, green, blue, alpha).
 const char kLit3DVS[] = QD_VS_COMMON
@@ -75,13 +67,7 @@ const char kLit3DVS[] = QD_VS_COMMON
     "layout(location = 1) in vec3 in_NORMAL0;\n"
     "layout(location = 2) in vec4 in_COLOR0;\n"
     "layout(location = 4) in vec2 in_TEXCOORD0;\n"
-    "out vec4 v_colour;\n"
-    "out vec2 v_uv;\n"
-    "out float v_fog;\n"
-    "void main() {\n"
-    "    vec4 p = vec4(in_POSITION0, 1.0);\n"
-    "    gl_Position = gpu_ToClip(p * mvp.worldviewprojmat);\n"
-    "    v_colour = in_COLOR0;\n"
+    QD_VS_OUTPUTS_AND_MAIN
     "    if (vmat.lightingenable != 0) {\n"
     "        vec3 n = normalize(in_NORMAL0 * mat3(mvp.worldmat));\n"
     "        vec3 wp = (p * mvp.worldmat).xyz;\n"
@@ -95,9 +81,7 @@ const char kLit3DVS[] = QD_VS_COMMON
     "        }\n"
     "        v_colour.rgb = min(vec3(1.0), sum * in_COLOR0.rgb + lights.ambientcol.rgb);\n"
     "    }\n"
-    "    v_uv = in_TEXCOORD0;\n"
-    "    v_fog = FogFactor(p);\n"
-    "}\n";
+    QD_VS_END_OF_MAIN("in_TEXCOORD0");
 
 // Pixel shaders come in variants without the alpha-test and fog code: a software rasteriser pays for
 // every instruction of every pixel, and a `discard` anywhere in a shader keeps it off its fast paths.

@@ -11,17 +11,6 @@ namespace {
 #define COUNT_OR_RETURN(n, text) \
     if (!Layer_CountIs(argc, n, text)) return
 
-// Frees the element with that id whatever its kind (an instance is only taken off its layer); an
-// emptied dynamic layer goes with it.
-void DestroyElement(const RValue* args, int argc) {
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = nullptr;
-    CRoomLayerElement* e = Layer_ElementArg(room, args, 0, argc, 0, &layer);
-    if (!e || !layer) return;
-    Layer_DeleteElementObject(room, layer, e, false);
-    if (layer->dynamic && layer->elements.count == 0) Layer_Destroy(room, layer->id);
-}
-
 // 1 when the layer holds an element with the id (the first found) and it is of the kind.
 void ElementExists(RValue& result, const RValue* args, int argc, int32_t kind) {
     CRoom* room = Layer_GetTargetRoom();
@@ -46,12 +35,73 @@ CRoomLayerTile* TileArg(const RValue* args, int argc) {
     return Layer_ElementArg<CRoomLayerTile>(Layer_GetTargetRoom(), args, 0, argc, LAYER_ELEMENT_TILE);
 }
 
-uint32_t LowBitsOfTruncated(double v) {
-    if (!std::isfinite(v)) return 0;
-    if (v >= 9.2e18) return uint32_t(INT64_MAX);
-    if (v <= -9.2e18) return uint32_t(INT64_MIN);
-    return uint32_t(int64_t(std::trunc(v)));
-}
+
+template <const LayerElementField<LayerBackgroundSettings>& F>
+constexpr BuiltinHandler SetBackground = F_SetElementField<LayerBackgroundSettings, BackgroundArg, false, F>;
+template <const LayerElementField<LayerBackgroundSettings>& F>
+constexpr BuiltinHandler GetBackground = F_GetElementField<LayerBackgroundSettings, BackgroundArg, false, F>;
+template <const LayerElementField<CRoomLayerSprite>& F>
+constexpr BuiltinHandler SetSprite = F_SetElementField<CRoomLayerSprite, SpriteArg, false, F>;
+template <const LayerElementField<CRoomLayerSprite>& F>
+constexpr BuiltinHandler GetSprite = F_GetElementField<CRoomLayerSprite, SpriteArg, false, F>;
+template <const LayerElementField<CRoomLayerTile>& F>
+constexpr BuiltinHandler SetTile = F_SetElementField<CRoomLayerTile, TileArg, true, F>;
+template <const LayerElementField<CRoomLayerTile>& F>
+constexpr BuiltinHandler GetTile = F_GetElementField<CRoomLayerTile, TileArg, true, F>;
+
+using BG = LayerBackgroundSettings;
+constexpr LayerElementField<BG> kBgVisible =
+    Layer_Field("layer_background_visible", "layer_background_get_visible", &BG::visible);
+constexpr LayerElementField<BG> kBgSprite =
+    Layer_Field("layer_background_sprite", "layer_background_get_sprite", &BG::sprite);
+constexpr LayerElementField<BG> kBgHtiled =
+    Layer_Field("layer_background_htiled", "layer_background_get_htiled", &BG::htiled);
+constexpr LayerElementField<BG> kBgVtiled =
+    Layer_Field("layer_background_vtiled", "layer_background_get_vtiled", &BG::vtiled);
+constexpr LayerElementField<BG> kBgStretch =
+    Layer_Field("layer_background_stretch", "layer_background_get_stretch", &BG::stretch);
+constexpr LayerElementField<BG> kBgXscale =
+    Layer_Field("layer_background_xscale", "layer_background_get_xscale", &BG::xscale);
+constexpr LayerElementField<BG> kBgYscale =
+    Layer_Field("layer_background_yscale", "layer_background_get_yscale", &BG::yscale);
+constexpr LayerElementField<BG> kBgBlend =
+    Layer_Field("layer_background_blend", "layer_background_get_blend", &BG::blend);
+constexpr LayerElementField<BG> kBgAlpha =
+    Layer_Field("layer_background_alpha", "layer_background_get_alpha", &BG::alpha);
+constexpr LayerElementField<BG> kBgIndex =
+    Layer_Field("layer_background_index", "layer_background_get_index", &BG::imageIndex);
+constexpr LayerElementField<BG> kBgSpeed =
+    Layer_Field("layer_background_speed", "layer_background_get_speed", &BG::imageSpeed);
+
+using SP = CRoomLayerSprite;
+constexpr LayerElementField<SP> kSpSprite =
+    Layer_Field("layer_sprite_change", "layer_sprite_get_sprite", &SP::sprite);
+constexpr LayerElementField<SP> kSpIndex =
+    Layer_Field("layer_sprite_index", "layer_sprite_get_index", &SP::imageIndex);
+constexpr LayerElementField<SP> kSpSpeed =
+    Layer_Field("layer_sprite_speed", "layer_sprite_get_speed", &SP::imageSpeed);
+constexpr LayerElementField<SP> kSpXscale =
+    Layer_Field("layer_sprite_xscale", "layer_sprite_get_xscale", &SP::xscale);
+constexpr LayerElementField<SP> kSpYscale =
+    Layer_Field("layer_sprite_yscale", "layer_sprite_get_yscale", &SP::yscale);
+constexpr LayerElementField<SP> kSpAngle = Layer_Field("layer_sprite_angle", "layer_sprite_get_angle", &SP::angle);
+constexpr LayerElementField<SP> kSpBlend =
+    Layer_Field("layer_sprite_blend", "layer_sprite_get_blend", &SP::blend, LayerFieldIn::IntBits);
+constexpr LayerElementField<SP> kSpAlpha = Layer_Field("layer_sprite_alpha", "layer_sprite_get_alpha", &SP::alpha);
+constexpr LayerElementField<SP> kSpX = Layer_Field("layer_sprite_x", "layer_sprite_get_x", &SP::x);
+constexpr LayerElementField<SP> kSpY = Layer_Field("layer_sprite_y", "layer_sprite_get_y", &SP::y);
+
+using TL = CRoomLayerTile;
+constexpr LayerElementField<TL> kTlSprite = Layer_Field("layer_tile_change", "layer_tile_get_sprite", &TL::sprite);
+constexpr LayerElementField<TL> kTlVisible =
+    Layer_Field("layer_tile_visible", "layer_tile_get_visible", &TL::visible, LayerFieldIn::NonZeroFloat);
+constexpr LayerElementField<TL> kTlX = Layer_Field("layer_tile_x", "layer_tile_get_x", &TL::x);
+constexpr LayerElementField<TL> kTlY = Layer_Field("layer_tile_y", "layer_tile_get_y", &TL::y);
+constexpr LayerElementField<TL> kTlXscale = Layer_Field("layer_tile_xscale", "layer_tile_get_xscale", &TL::xscale);
+constexpr LayerElementField<TL> kTlYscale = Layer_Field("layer_tile_yscale", "layer_tile_get_yscale", &TL::yscale);
+constexpr LayerElementField<TL> kTlBlend =
+    Layer_Field("layer_tile_blend", "layer_tile_get_blend", &TL::blend, LayerFieldIn::TruncatedBits);
+constexpr LayerElementField<TL> kTlAlpha = Layer_Field("layer_tile_alpha", "layer_tile_get_alpha", &TL::alpha);
 
 // ---- backgrounds ----
 QD_BUILTIN(F_LayerBackgroundCreate) {
@@ -78,7 +128,7 @@ QD_BUILTIN(F_LayerBackgroundCreate) {
 QD_BUILTIN(F_LayerBackgroundDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_background_destroy() - wrong number of arguments");
-    DestroyElement(args, argc);
+    Layer_DestroyElementArg(args, argc);
 }
 
 QD_BUILTIN(F_LayerBackgroundExists) {
@@ -95,40 +145,6 @@ QD_BUILTIN(F_LayerBackgroundGetId) {
     CRoomLayerElement* e = Layer_FindElementByName(l, l->name);
     if (e && e->kind == LAYER_ELEMENT_BACKGROUND) Layer_SetResult(result, e->id);
 }
-
-#define BG_FIELD(setter, getter, sname, gname, assign, read)                   \
-    QD_BUILTIN(setter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(2, sname "() - wrong number of arguments");             \
-        if (LayerBackgroundSettings* s = BackgroundArg(args, argc)) assign;     \
-    }                                                                           \
-    QD_BUILTIN(getter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
-        if (LayerBackgroundSettings* s = BackgroundArg(args, argc)) Layer_SetResult(result, read); \
-    }
-BG_FIELD(F_LayerBackgroundVisible, F_LayerBackgroundGetVisible, "layer_background_visible",
-         "layer_background_get_visible", s->visible = (BuiltinArgs{args, argc}.At(1).Bool()), s->visible ? 1 : 0)
-BG_FIELD(F_LayerBackgroundSprite, F_LayerBackgroundGetSprite, "layer_background_sprite", "layer_background_get_sprite",
-         s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
-BG_FIELD(F_LayerBackgroundHtiled, F_LayerBackgroundGetHtiled, "layer_background_htiled", "layer_background_get_htiled",
-         s->htiled = (BuiltinArgs{args, argc}.At(1).Bool()), s->htiled ? 1 : 0)
-BG_FIELD(F_LayerBackgroundVtiled, F_LayerBackgroundGetVtiled, "layer_background_vtiled", "layer_background_get_vtiled",
-         s->vtiled = (BuiltinArgs{args, argc}.At(1).Bool()), s->vtiled ? 1 : 0)
-BG_FIELD(F_LayerBackgroundStretch, F_LayerBackgroundGetStretch, "layer_background_stretch",
-         "layer_background_get_stretch", s->stretch = (BuiltinArgs{args, argc}.At(1).Bool()), s->stretch ? 1 : 0)
-BG_FIELD(F_LayerBackgroundXscale, F_LayerBackgroundGetXscale, "layer_background_xscale", "layer_background_get_xscale",
-         s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
-BG_FIELD(F_LayerBackgroundYscale, F_LayerBackgroundGetYscale, "layer_background_yscale", "layer_background_get_yscale",
-         s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
-BG_FIELD(F_LayerBackgroundBlend, F_LayerBackgroundGetBlend, "layer_background_blend", "layer_background_get_blend",
-         s->blend = (BuiltinArgs{args, argc}.At(1).Int()), s->blend)
-BG_FIELD(F_LayerBackgroundAlpha, F_LayerBackgroundGetAlpha, "layer_background_alpha", "layer_background_get_alpha",
-         s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
-BG_FIELD(F_LayerBackgroundIndex, F_LayerBackgroundGetIndex, "layer_background_index", "layer_background_get_index",
-         s->imageIndex = (BuiltinArgs{args, argc}.At(1).Float()), s->imageIndex)
-BG_FIELD(F_LayerBackgroundSpeed, F_LayerBackgroundGetSpeed, "layer_background_speed", "layer_background_get_speed",
-         s->imageSpeed = (BuiltinArgs{args, argc}.At(1).Float()), s->imageSpeed)
 
 // ---- sprites ----
 QD_BUILTIN(F_LayerSpriteCreate) {
@@ -151,7 +167,7 @@ QD_BUILTIN(F_LayerSpriteCreate) {
 QD_BUILTIN(F_LayerSpriteDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_sprite_destroy() - wrong number of arguments");
-    DestroyElement(args, argc);
+    Layer_DestroyElementArg(args, argc);
 }
 
 QD_BUILTIN(F_LayerSpriteExists) {
@@ -168,38 +184,6 @@ QD_BUILTIN(F_LayerSpriteGetId) {
     CRoomLayerElement* e = Layer_FindElementByName(l, BuiltinArgs{args, argc}.At(1).Text());
     if (e && e->kind == LAYER_ELEMENT_SPRITE) Layer_SetResult(result, e->id);
 }
-
-#define SPRITE_FIELD(setter, getter, sname, gname, assign, read)               \
-    QD_BUILTIN(setter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(2, sname "() - wrong number of arguments");             \
-        if (CRoomLayerSprite* s = SpriteArg(args, argc)) assign;                \
-    }                                                                           \
-    QD_BUILTIN(getter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
-        if (CRoomLayerSprite* s = SpriteArg(args, argc)) Layer_SetResult(result, read); \
-    }
-SPRITE_FIELD(F_LayerSpriteChange, F_LayerSpriteGetSprite, "layer_sprite_change", "layer_sprite_get_sprite",
-             s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
-SPRITE_FIELD(F_LayerSpriteIndex, F_LayerSpriteGetIndex, "layer_sprite_index", "layer_sprite_get_index",
-             s->imageIndex = (BuiltinArgs{args, argc}.At(1).Float()), s->imageIndex)
-SPRITE_FIELD(F_LayerSpriteSpeed, F_LayerSpriteGetSpeed, "layer_sprite_speed", "layer_sprite_get_speed",
-             s->imageSpeed = (BuiltinArgs{args, argc}.At(1).Float()), s->imageSpeed)
-SPRITE_FIELD(F_LayerSpriteXscale, F_LayerSpriteGetXscale, "layer_sprite_xscale", "layer_sprite_get_xscale",
-             s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
-SPRITE_FIELD(F_LayerSpriteYscale, F_LayerSpriteGetYscale, "layer_sprite_yscale", "layer_sprite_get_yscale",
-             s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
-SPRITE_FIELD(F_LayerSpriteAngle, F_LayerSpriteGetAngle, "layer_sprite_angle", "layer_sprite_get_angle",
-             s->angle = (BuiltinArgs{args, argc}.At(1).Float()), s->angle)
-SPRITE_FIELD(F_LayerSpriteBlend, F_LayerSpriteGetBlend, "layer_sprite_blend", "layer_sprite_get_blend",
-             s->blend = uint32_t((BuiltinArgs{args, argc}.At(1).Int())), Layer_Unsigned(s->blend))
-SPRITE_FIELD(F_LayerSpriteAlpha, F_LayerSpriteGetAlpha, "layer_sprite_alpha", "layer_sprite_get_alpha",
-             s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
-SPRITE_FIELD(F_LayerSpriteX, F_LayerSpriteGetX, "layer_sprite_x", "layer_sprite_get_x", s->x = (BuiltinArgs{args, argc}.At(1).Float()),
-             s->x)
-SPRITE_FIELD(F_LayerSpriteY, F_LayerSpriteGetY, "layer_sprite_y", "layer_sprite_get_y", s->y = (BuiltinArgs{args, argc}.At(1).Float()),
-             s->y)
 
 // ---- tiles ----
 QD_BUILTIN(F_LayerTileCreate) {
@@ -227,7 +211,7 @@ QD_BUILTIN(F_LayerTileCreate) {
 QD_BUILTIN(F_LayerTileDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_tile_destroy() - wrong number of arguments");
-    DestroyElement(args, argc);
+    Layer_DestroyElementArg(args, argc);
 }
 
 QD_BUILTIN(F_LayerTileExists) {
@@ -242,32 +226,6 @@ QD_BUILTIN(F_LayerTileExists) {
     }
     ElementExists(result, args, argc, LAYER_ELEMENT_TILE);
 }
-
-#define TILE_FIELD(setter, getter, sname, gname, assign, read)                 \
-    QD_BUILTIN(setter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(2, "\"" sname "\"() - wrong number of arguments");      \
-        if (CRoomLayerTile* s = TileArg(args, argc)) assign;                    \
-    }                                                                           \
-    QD_BUILTIN(getter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(1, "\"" gname "\"() - wrong number of arguments");      \
-        if (CRoomLayerTile* s = TileArg(args, argc)) Layer_SetResult(result, read); \
-    }
-TILE_FIELD(F_LayerTileChange, F_LayerTileGetSprite, "layer_tile_change", "layer_tile_get_sprite",
-           s->sprite = (BuiltinArgs{args, argc}.At(1).Int()), s->sprite)
-TILE_FIELD(F_LayerTileVisible, F_LayerTileGetVisible, "layer_tile_visible", "layer_tile_get_visible",
-           s->visible = (BuiltinArgs{args, argc}.At(1).Float()) != 0.0f, s->visible ? 1 : 0)
-TILE_FIELD(F_LayerTileX, F_LayerTileGetX, "layer_tile_x", "layer_tile_get_x", s->x = (BuiltinArgs{args, argc}.At(1).Float()), s->x)
-TILE_FIELD(F_LayerTileY, F_LayerTileGetY, "layer_tile_y", "layer_tile_get_y", s->y = (BuiltinArgs{args, argc}.At(1).Float()), s->y)
-TILE_FIELD(F_LayerTileXscale, F_LayerTileGetXscale, "layer_tile_xscale", "layer_tile_get_xscale",
-           s->xscale = (BuiltinArgs{args, argc}.At(1).Float()), s->xscale)
-TILE_FIELD(F_LayerTileYscale, F_LayerTileGetYscale, "layer_tile_yscale", "layer_tile_get_yscale",
-           s->yscale = (BuiltinArgs{args, argc}.At(1).Float()), s->yscale)
-TILE_FIELD(F_LayerTileBlend, F_LayerTileGetBlend, "layer_tile_blend", "layer_tile_get_blend",
-           s->blend = LowBitsOfTruncated((BuiltinArgs{args, argc}.At(1).Real())), Layer_Unsigned(s->blend))
-TILE_FIELD(F_LayerTileAlpha, F_LayerTileGetAlpha, "layer_tile_alpha", "layer_tile_get_alpha",
-           s->alpha = (BuiltinArgs{args, argc}.At(1).Float()), s->alpha)
 
 QD_BUILTIN(F_LayerTileRegion) {
     Layer_SetResult(result, -1);
@@ -290,73 +248,73 @@ QD_BUILTIN(F_LayerTileGetRegion) {
 const BuiltinRow kElements[] = {
     {"layer_background_get_id", F_LayerBackgroundGetId, 1, 1},
     {"layer_background_destroy", F_LayerBackgroundDestroy, 1, 1},
-    {"layer_background_get_visible", F_LayerBackgroundGetVisible, 1, 1},
-    {"layer_background_get_sprite", F_LayerBackgroundGetSprite, 1, 1},
-    {"layer_background_get_htiled", F_LayerBackgroundGetHtiled, 1, 1},
-    {"layer_background_get_vtiled", F_LayerBackgroundGetVtiled, 1, 1},
-    {"layer_background_get_xscale", F_LayerBackgroundGetXscale, 1, 1},
-    {"layer_background_get_yscale", F_LayerBackgroundGetYscale, 1, 1},
-    {"layer_background_get_stretch", F_LayerBackgroundGetStretch, 1, 1},
-    {"layer_background_get_blend", F_LayerBackgroundGetBlend, 1, 1},
-    {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1, 1},
-    {"layer_background_get_index", F_LayerBackgroundGetIndex, 1, 1},
-    {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1, 1},
+    {"layer_background_get_visible", GetBackground<kBgVisible>, 1, 1},
+    {"layer_background_get_sprite", GetBackground<kBgSprite>, 1, 1},
+    {"layer_background_get_htiled", GetBackground<kBgHtiled>, 1, 1},
+    {"layer_background_get_vtiled", GetBackground<kBgVtiled>, 1, 1},
+    {"layer_background_get_xscale", GetBackground<kBgXscale>, 1, 1},
+    {"layer_background_get_yscale", GetBackground<kBgYscale>, 1, 1},
+    {"layer_background_get_stretch", GetBackground<kBgStretch>, 1, 1},
+    {"layer_background_get_blend", GetBackground<kBgBlend>, 1, 1},
+    {"layer_background_get_alpha", GetBackground<kBgAlpha>, 1, 1},
+    {"layer_background_get_index", GetBackground<kBgIndex>, 1, 1},
+    {"layer_background_get_speed", GetBackground<kBgSpeed>, 1, 1},
     {"layer_sprite_destroy", F_LayerSpriteDestroy, 1, 1},
-    {"layer_sprite_get_sprite", F_LayerSpriteGetSprite, 1, 1},
-    {"layer_sprite_get_index", F_LayerSpriteGetIndex, 1, 1},
-    {"layer_sprite_get_speed", F_LayerSpriteGetSpeed, 1, 1},
-    {"layer_sprite_get_xscale", F_LayerSpriteGetXscale, 1, 1},
-    {"layer_sprite_get_yscale", F_LayerSpriteGetYscale, 1, 1},
-    {"layer_sprite_get_angle", F_LayerSpriteGetAngle, 1, 1},
-    {"layer_sprite_get_blend", F_LayerSpriteGetBlend, 1, 1},
-    {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1, 1},
-    {"layer_sprite_get_x", F_LayerSpriteGetX, 1, 1},
-    {"layer_sprite_get_y", F_LayerSpriteGetY, 1, 1},
+    {"layer_sprite_get_sprite", GetSprite<kSpSprite>, 1, 1},
+    {"layer_sprite_get_index", GetSprite<kSpIndex>, 1, 1},
+    {"layer_sprite_get_speed", GetSprite<kSpSpeed>, 1, 1},
+    {"layer_sprite_get_xscale", GetSprite<kSpXscale>, 1, 1},
+    {"layer_sprite_get_yscale", GetSprite<kSpYscale>, 1, 1},
+    {"layer_sprite_get_angle", GetSprite<kSpAngle>, 1, 1},
+    {"layer_sprite_get_blend", GetSprite<kSpBlend>, 1, 1},
+    {"layer_sprite_get_alpha", GetSprite<kSpAlpha>, 1, 1},
+    {"layer_sprite_get_x", GetSprite<kSpX>, 1, 1},
+    {"layer_sprite_get_y", GetSprite<kSpY>, 1, 1},
     {"layer_tile_destroy", F_LayerTileDestroy, 1, 1},
-    {"layer_tile_get_sprite", F_LayerTileGetSprite, 1, 1},
-    {"layer_tile_get_xscale", F_LayerTileGetXscale, 1, 1},
-    {"layer_tile_get_yscale", F_LayerTileGetYscale, 1, 1},
-    {"layer_tile_get_blend", F_LayerTileGetBlend, 1, 1},
-    {"layer_tile_get_alpha", F_LayerTileGetAlpha, 1, 1},
-    {"layer_tile_get_x", F_LayerTileGetX, 1, 1},
-    {"layer_tile_get_y", F_LayerTileGetY, 1, 1},
+    {"layer_tile_get_sprite", GetTile<kTlSprite>, 1, 1},
+    {"layer_tile_get_xscale", GetTile<kTlXscale>, 1, 1},
+    {"layer_tile_get_yscale", GetTile<kTlYscale>, 1, 1},
+    {"layer_tile_get_blend", GetTile<kTlBlend>, 1, 1},
+    {"layer_tile_get_alpha", GetTile<kTlAlpha>, 1, 1},
+    {"layer_tile_get_x", GetTile<kTlX>, 1, 1},
+    {"layer_tile_get_y", GetTile<kTlY>, 1, 1},
     {"layer_tile_get_region", F_LayerTileGetRegion, 1, 1},
-    {"layer_tile_get_visible", F_LayerTileGetVisible, 1, 1},
+    {"layer_tile_get_visible", GetTile<kTlVisible>, 1, 1},
     {"layer_background_exists", F_LayerBackgroundExists, 2, 1},
     {"layer_background_create", F_LayerBackgroundCreate, 2, 1},
-    {"layer_background_visible", F_LayerBackgroundVisible, 2, 1},
-    {"layer_background_htiled", F_LayerBackgroundHtiled, 2, 1},
-    {"layer_background_vtiled", F_LayerBackgroundVtiled, 2, 1},
-    {"layer_background_xscale", F_LayerBackgroundXscale, 2, 1},
-    {"layer_background_yscale", F_LayerBackgroundYscale, 2, 1},
-    {"layer_background_stretch", F_LayerBackgroundStretch, 2, 1},
-    {"layer_background_blend", F_LayerBackgroundBlend, 2, 1},
-    {"layer_background_alpha", F_LayerBackgroundAlpha, 2, 1},
-    {"layer_background_index", F_LayerBackgroundIndex, 2, 1},
-    {"layer_background_speed", F_LayerBackgroundSpeed, 2, 1},
-    {"layer_background_sprite", F_LayerBackgroundSprite, 2, 1},
-    {"layer_background_change", F_LayerBackgroundSprite, 2, 1},  // one handler under two names
+    {"layer_background_visible", SetBackground<kBgVisible>, 2, 1},
+    {"layer_background_htiled", SetBackground<kBgHtiled>, 2, 1},
+    {"layer_background_vtiled", SetBackground<kBgVtiled>, 2, 1},
+    {"layer_background_xscale", SetBackground<kBgXscale>, 2, 1},
+    {"layer_background_yscale", SetBackground<kBgYscale>, 2, 1},
+    {"layer_background_stretch", SetBackground<kBgStretch>, 2, 1},
+    {"layer_background_blend", SetBackground<kBgBlend>, 2, 1},
+    {"layer_background_alpha", SetBackground<kBgAlpha>, 2, 1},
+    {"layer_background_index", SetBackground<kBgIndex>, 2, 1},
+    {"layer_background_speed", SetBackground<kBgSpeed>, 2, 1},
+    {"layer_background_sprite", SetBackground<kBgSprite>, 2, 1},
+    {"layer_background_change", SetBackground<kBgSprite>, 2, 1},  // one handler under two names
     {"layer_sprite_get_id", F_LayerSpriteGetId, 2, 1},
     {"layer_sprite_exists", F_LayerSpriteExists, 2, 1},
-    {"layer_sprite_change", F_LayerSpriteChange, 2, 1},
-    {"layer_sprite_index", F_LayerSpriteIndex, 2, 1},
-    {"layer_sprite_speed", F_LayerSpriteSpeed, 2, 1},
-    {"layer_sprite_xscale", F_LayerSpriteXscale, 2, 1},
-    {"layer_sprite_yscale", F_LayerSpriteYscale, 2, 1},
-    {"layer_sprite_angle", F_LayerSpriteAngle, 2, 1},
-    {"layer_sprite_blend", F_LayerSpriteBlend, 2, 1},
-    {"layer_sprite_alpha", F_LayerSpriteAlpha, 2, 1},
-    {"layer_sprite_x", F_LayerSpriteX, 2, 1},
-    {"layer_sprite_y", F_LayerSpriteY, 2, 1},
+    {"layer_sprite_change", SetSprite<kSpSprite>, 2, 1},
+    {"layer_sprite_index", SetSprite<kSpIndex>, 2, 1},
+    {"layer_sprite_speed", SetSprite<kSpSpeed>, 2, 1},
+    {"layer_sprite_xscale", SetSprite<kSpXscale>, 2, 1},
+    {"layer_sprite_yscale", SetSprite<kSpYscale>, 2, 1},
+    {"layer_sprite_angle", SetSprite<kSpAngle>, 2, 1},
+    {"layer_sprite_blend", SetSprite<kSpBlend>, 2, 1},
+    {"layer_sprite_alpha", SetSprite<kSpAlpha>, 2, 1},
+    {"layer_sprite_x", SetSprite<kSpX>, 2, 1},
+    {"layer_sprite_y", SetSprite<kSpY>, 2, 1},
     {"layer_tile_exists", F_LayerTileExists, 2, 1},
-    {"layer_tile_change", F_LayerTileChange, 2, 1},
-    {"layer_tile_xscale", F_LayerTileXscale, 2, 1},
-    {"layer_tile_yscale", F_LayerTileYscale, 2, 1},
-    {"layer_tile_blend", F_LayerTileBlend, 2, 1},
-    {"layer_tile_alpha", F_LayerTileAlpha, 2, 1},
-    {"layer_tile_x", F_LayerTileX, 2, 1},
-    {"layer_tile_y", F_LayerTileY, 2, 1},
-    {"layer_tile_visible", F_LayerTileVisible, 2, 1},
+    {"layer_tile_change", SetTile<kTlSprite>, 2, 1},
+    {"layer_tile_xscale", SetTile<kTlXscale>, 2, 1},
+    {"layer_tile_yscale", SetTile<kTlYscale>, 2, 1},
+    {"layer_tile_blend", SetTile<kTlBlend>, 2, 1},
+    {"layer_tile_alpha", SetTile<kTlAlpha>, 2, 1},
+    {"layer_tile_x", SetTile<kTlX>, 2, 1},
+    {"layer_tile_y", SetTile<kTlY>, 2, 1},
+    {"layer_tile_visible", SetTile<kTlVisible>, 2, 1},
     {"layer_sprite_create", F_LayerSpriteCreate, 4, 1},
     {"layer_tile_region", F_LayerTileRegion, 5, 1},
     {"layer_tile_create", F_LayerTileCreate, 8, 1},

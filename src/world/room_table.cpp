@@ -25,18 +25,21 @@
 #include "world/layers.h"
 #include "world/room.h"
 #include "world/world_hooks.h"
+#include "assets/asset_table.h"
 #include "assets/background_table.h"
 #include "assets/background.h"
 #include "world/view_cameras.h"
 
 namespace {
 // The room table: the rooms, their order and the id counters of instances and tiles.
+using RoomTable = AssetTable<CRoom, &CRoom::name>;
 struct RoomTables {
-    std::vector<CRoom*> rooms;
+    RoomTable rooms;
     std::vector<int32_t> order;
     int32_t instanceIdCounter = 100000;
     int32_t tileIdCounter = 10000000;
 } g_RoomTable;
+RoomTable& Rooms() { return g_RoomTable.rooms; }
 
 // A list of the record: count, then count file offsets, all inside the chunk, each entry claiming its
 // offset and the `entrySize` bytes of the record it points at. Offset 0 is an empty list.
@@ -212,21 +215,11 @@ std::string NewRoomName(size_t index) {
 }
 }  // namespace
 
-CRoom* Room_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_RoomTable.rooms.size() ? g_RoomTable.rooms[size_t(index)] : nullptr;
-}
-int32_t Room_Count() { return int32_t(g_RoomTable.rooms.size()); }
-bool Room_Exists(int32_t index) { return Room_Get(index) != nullptr; }
-const char* Room_GetName(int32_t index) {
-    const CRoom* r = Room_Get(index);
-    return r && r->name ? r->name : "<undefined>";
-}
-int32_t Room_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_RoomTable.rooms.size(); ++i)
-        if (g_RoomTable.rooms[i] && g_RoomTable.rooms[i]->name && strcmp(g_RoomTable.rooms[i]->name, name) == 0) return int32_t(i);
-    return -1;
-}
+CRoom* Room_Get(int32_t index) { return Rooms().Get(index); }
+int32_t Room_Count() { return Rooms().Count(); }
+bool Room_Exists(int32_t index) { return Rooms().Exists(index); }
+const char* Room_GetName(int32_t index) { return Rooms().Name(index); }
+int32_t Room_Find(const char* name) { return Rooms().Find(name); }
 
 int32_t Room_First() { return g_RoomTable.order.empty() ? -1 : g_RoomTable.order.front(); }
 int32_t Room_Last() { return g_RoomTable.order.empty() ? -1 : g_RoomTable.order.back(); }
@@ -245,36 +238,31 @@ int32_t Room_Previous(int32_t room) {
 void Room_SetOrder(const std::vector<int32_t>& order) { g_RoomTable.order = order; }
 
 int32_t Room_Add() {
-    const size_t index = g_RoomTable.rooms.size();
-    auto* room = new CRoom();
-    room->name = String_Duplicate(NewRoomName(index).c_str());
+    auto room = std::make_unique<CRoom>();
+    room->name = String_Duplicate(NewRoomName(size_t(Rooms().Count())).c_str());
     room->CreateOwnedDefinitions();
-    g_RoomTable.rooms.push_back(room);
-    return int32_t(index);
+    return Rooms().Append(std::move(room));
 }
 
 bool Room_Assign(int32_t index, int32_t source) {
     if (!Room_Exists(index) || !Room_Exists(source)) return false;
-    CRoom* src = g_RoomTable.rooms[size_t(source)];
-    auto* room = new CRoom();
-    room->name = String_Duplicate(g_RoomTable.rooms[size_t(index)]->name ? g_RoomTable.rooms[size_t(index)]->name : "");
+    const CRoom* kept = Rooms().Get(index);
+    auto room = std::make_unique<CRoom>();
+    room->name = String_Duplicate(kept->name ? kept->name : "");
     // The table holds resources, never the running room: live instances are made when it starts.
-    room->Assign(src, false);
-    delete g_RoomTable.rooms[size_t(index)];
-    g_RoomTable.rooms[size_t(index)] = room;
+    room->Assign(Rooms().Get(source), false);
+    Rooms().Put(index, std::move(room));
     return true;
 }
 
 int32_t Room_Duplicate(int32_t source) {
     if (!Room_Exists(source)) return -1;
-    const size_t index = g_RoomTable.rooms.size();
-    auto* room = new CRoom();
-    room->name = String_Duplicate(NewRoomName(index).c_str());
+    auto room = std::make_unique<CRoom>();
+    room->name = String_Duplicate(NewRoomName(size_t(Rooms().Count())).c_str());
     room->ownsDefinitions = 1;
-    room->Assign(g_RoomTable.rooms[size_t(source)], false);
+    room->Assign(Rooms().Get(source), false);
     room->tiles.clear();  // a resource holds definitions only
-    g_RoomTable.rooms.push_back(room);
-    return int32_t(index);
+    return Rooms().Append(std::move(room));
 }
 
 void Room_ResetState() {
@@ -283,8 +271,7 @@ void Room_ResetState() {
 }
 
 void Room_ResetTables() {
-    for (CRoom* r : g_RoomTable.rooms) delete r;
-    g_RoomTable.rooms.clear();
+    Rooms().Clear();
     g_RoomTable.order.clear();
 }
 
@@ -298,25 +285,25 @@ bool Room_Load(const ChunkContext& chunk) {
         MainConsole()->Output("Room_Load: the room count does not fit the file\n");
         return false;
     }
-    std::vector<CRoom*> rooms(n, nullptr);
-    bool ok = true;
-    for (uint32_t i = 0; i < n && ok; ++i) {
+    RoomTable rooms;
+    rooms.Reset(n);
+    for (uint32_t i = 0; i < n; ++i) {
         uint32_t at = 0;
         v.U32(uint64_t(chunk.bodyOffset) + 4 + 4ull * i, &at);
         if (at == 0) continue;
-        rooms[i] = new CRoom();
-        ok = LoadRecord(v, file, at, rooms[i]);
-        if (!ok) MainConsole()->Output("Room_Load: the record of room %u does not fit the file\n", i);
-    }
-    if (!ok) {
-        for (CRoom* r : rooms) delete r;
-        return false;
+        rooms.Put(int32_t(i), std::make_unique<CRoom>());
+        if (!LoadRecord(v, file, at, rooms.Get(int32_t(i)))) {
+            MainConsole()->Output("Room_Load: the record of room %u does not fit the file\n", i);
+            rooms.Clear();
+            return false;
+        }
     }
     // The cameras of the rooms being replaced went when the load began; the ids may be the new rooms' now.
-    for (CRoom* r : g_RoomTable.rooms)
-        for (RoomView& view : r->views) view.cameraId = -1;
-    for (CRoom* r : g_RoomTable.rooms) delete r;
-    g_RoomTable.rooms = std::move(rooms);
+    Rooms().ForEach([](CRoom* r) {
+        if (r)
+            for (RoomView& view : r->views) view.cameraId = -1;
+    });
+    Rooms() = std::move(rooms);
     return true;
 }
 
@@ -338,9 +325,10 @@ void Room_FreeAll() {
 // game's initialisation added) are never handed out again, whatever the header or a save says.
 void Room_SetMaxInstanceId(int32_t id) {
     int32_t inUse = InstanceMap_HighestId();
-    for (const CRoom* r : g_RoomTable.rooms)
+    Rooms().ForEach([&inUse](const CRoom* r) {
         if (r && r->definition)
             for (const RoomInstanceDefinition& d : r->definition->instances) inUse = std::max(inUse, d.id);
+    });
     g_RoomTable.instanceIdCounter = std::max(id, inUse);
 }
 int32_t Room_NextInstanceId() { return ++g_RoomTable.instanceIdCounter; }

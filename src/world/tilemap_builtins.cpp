@@ -32,6 +32,19 @@ CRoomLayerTilemap* TilemapArg(const RValue* args, int argc, const char* name, CR
     return tm;
 }
 
+// The tilemap fields read and set as they are.
+CRoomLayerTilemap* TilemapOf(const RValue* args, int argc) { return TilemapArg(args, argc, nullptr); }
+using TM = CRoomLayerTilemap;
+constexpr LayerElementField<TM> kTmX = Layer_Field("tilemap_x", "tilemap_get_x", &TM::x);
+constexpr LayerElementField<TM> kTmY = Layer_Field("tilemap_y", "tilemap_get_y", &TM::y);
+constexpr LayerElementField<TM> kTmTileset = Layer_Field("tilemap_tileset", "tilemap_get_tileset", &TM::tileset);
+constexpr LayerElementField<TM> kTmWidth = Layer_Field(nullptr, "tilemap_get_width", &TM::width);  // set by resizing
+constexpr LayerElementField<TM> kTmHeight = Layer_Field(nullptr, "tilemap_get_height", &TM::height);
+template <const LayerElementField<TM>& F>
+constexpr BuiltinHandler SetTilemap = F_SetElementField<TM, TilemapOf, false, F>;
+template <const LayerElementField<TM>& F>
+constexpr BuiltinHandler GetTilemap = F_GetElementField<TM, TilemapOf, false, F>;
+
 // Pixel to cell: false when the tilemap is missing, corrupted or has no tile set (each reported), or
 // the point lies outside the map (silent). With `clamp` the cell is kept inside the map.
 bool PixelToCell(const RValue* args, int argc, int xArg, const char* name, const char* tail, bool clamp,
@@ -106,12 +119,7 @@ QD_BUILTIN(F_LayerTilemapCreate) {
 QD_BUILTIN(F_LayerTilemapDestroy) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "layer_tilemap_destroy() - wrong number of arguments");
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = nullptr;
-    CRoomLayerElement* e = Layer_ElementArg(room, args, 0, argc, 0, &layer);
-    if (!e || !layer) return;
-    Layer_DeleteElementObject(room, layer, e, false);
-    if (layer->dynamic && layer->elements.count == 0) Layer_Destroy(room, layer->id);
+    Layer_DestroyElementArg(args, argc);
 }
 
 QD_BUILTIN(F_LayerTilemapExists) {
@@ -261,18 +269,6 @@ QD_BUILTIN(F_TilemapSetGlobalMask) {
     Layer_SetTilemapGlobalMask(BuiltinArgs{args, argc}.Uint());
 }
 
-QD_BUILTIN(F_TilemapGetTileset) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(1, "tilemap_get_tileset() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) Layer_SetResult(result, tm->tileset);
-}
-
-QD_BUILTIN(F_TilemapTileset) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(2, "tilemap_tileset() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->tileset = BuiltinArgs{args, argc}.At(1).Int();
-}
-
 QD_BUILTIN(F_TilemapGetTileWidth) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(1, "tilemap_get_tile_width() - wrong number of arguments");
@@ -293,17 +289,6 @@ QD_BUILTIN(F_TilemapGetTileHeight) {
     else Error_Show("tilemap_get_tile_height() - could not find tileset for this map", false);
 }
 
-#define TILEMAP_FIELD(getter, gname, read)                                      \
-    QD_BUILTIN(getter) {                                                     \
-        Layer_SetResult(result, -1);                                            \
-        COUNT_OR_RETURN(1, gname "() - wrong number of arguments");             \
-        if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) Layer_SetResult(result, read); \
-    }
-TILEMAP_FIELD(F_TilemapGetWidth, "tilemap_get_width", tm->width)
-TILEMAP_FIELD(F_TilemapGetHeight, "tilemap_get_height", tm->height)
-TILEMAP_FIELD(F_TilemapGetX, "tilemap_get_x", tm->x)
-TILEMAP_FIELD(F_TilemapGetY, "tilemap_get_y", tm->y)
-
 QD_BUILTIN(F_TilemapSetWidth) {
     Layer_SetResult(result, -1);
     COUNT_OR_RETURN(2, "tilemap_set_width() - wrong number of arguments");
@@ -316,17 +301,6 @@ QD_BUILTIN(F_TilemapSetHeight) {
     if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr))
         Layer_ResizeTilemap(tm, tm->width, BuiltinArgs{args, argc}.At(1).Int());
 }
-QD_BUILTIN(F_TilemapX) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(2, "tilemap_x() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->x = BuiltinArgs{args, argc}.At(1).Float();
-}
-QD_BUILTIN(F_TilemapY) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(2, "tilemap_y() - wrong number of arguments");
-    if (CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr)) tm->y = BuiltinArgs{args, argc}.At(1).Float();
-}
-
 // ---- cell words ----
 #define TILE_WORD(fn, count, text, expr)                    \
     QD_BUILTIN(fn) {                                     \
@@ -352,15 +326,15 @@ const BuiltinRow kTilemaps[] = {
     {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0, 1},
     {"layer_tilemap_get_id", F_LayerTilemapGetId, 1, 1},
     {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1, 1},
-    {"tilemap_get_tileset", F_TilemapGetTileset, 1, 1},
+    {"tilemap_get_tileset", GetTilemap<kTmTileset>, 1, 1},
     {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1, 1},
     {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1, 1},
-    {"tilemap_get_width", F_TilemapGetWidth, 1, 1},
-    {"tilemap_get_height", F_TilemapGetHeight, 1, 1},
+    {"tilemap_get_width", GetTilemap<kTmWidth>, 1, 1},
+    {"tilemap_get_height", GetTilemap<kTmHeight>, 1, 1},
     {"tilemap_set_width", F_TilemapSetWidth, 1, 1},  // registered with 1; the handler takes the id and the size
     {"tilemap_set_height", F_TilemapSetHeight, 1, 1},
-    {"tilemap_get_x", F_TilemapGetX, 1, 1},
-    {"tilemap_get_y", F_TilemapGetY, 1, 1},
+    {"tilemap_get_x", GetTilemap<kTmX>, 1, 1},
+    {"tilemap_get_y", GetTilemap<kTmY>, 1, 1},
     {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1, 1},
     {"tilemap_get_mask", F_TilemapGetMask, 1, 1},
     {"tilemap_get_frame", F_TilemapGetFrame, 1, 1},
@@ -371,9 +345,9 @@ const BuiltinRow kTilemaps[] = {
     {"tile_get_mirror", F_TileGetMirror, 1, 1},
     {"tile_get_rotate", F_TileGetRotate, 1, 1},
     {"layer_tilemap_exists", F_LayerTilemapExists, 2, 1},
-    {"tilemap_tileset", F_TilemapTileset, 2, 1},
-    {"tilemap_x", F_TilemapX, 2, 1},
-    {"tilemap_y", F_TilemapY, 2, 1},
+    {"tilemap_tileset", SetTilemap<kTmTileset>, 2, 1},
+    {"tilemap_x", SetTilemap<kTmX>, 2, 1},
+    {"tilemap_y", SetTilemap<kTmY>, 2, 1},
     {"tilemap_clear", F_TilemapClear, 2, 1},
     {"tilemap_set_mask", F_TilemapSetMask, 2, 1},
     {"tile_set_index", F_TileSetIndex, 2, 1},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "assets/asset_table.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -17,13 +18,12 @@
 #include "world/event.h"
 
 namespace {
-struct Slot {
-    std::unique_ptr<CTimeLine> timeline;  // null: an empty slot
-    std::string ownedName;                // names made at run time
-    const char* fileName = nullptr;       // names read from the file stay in it
-    const char* Name() const { return fileName ? fileName : ownedName.empty() ? nullptr : ownedName.c_str(); }
+// The time-line table; time lines added at run time are named "__newtimeline%d".
+struct TimeLineTableState {
+    AssetTable<CTimeLine> timelines;
 };
-std::vector<Slot> g_Slots;
+TimeLineTableState g_TimeLineTable;
+AssetTable<CTimeLine>& TimeLines() { return g_TimeLineTable.timelines; }
 }  // namespace
 
 void TimeLineEventDeleter::operator()(CEvent* e) const { delete e; }
@@ -108,7 +108,7 @@ bool CTimeLine::Prepare() {
 
 // ---------------------------------------------------------------- the table
 
-void TimeLine_Init() { g_Slots.clear(); }
+void TimeLine_Init() { TimeLines().Clear(); }
 
 bool TimeLine_Load(const ChunkContext& chunk) {
     ChunkClaims claims(chunk.length);
@@ -120,7 +120,8 @@ bool TimeLine_Load(const ChunkContext& chunk) {
         MainConsole()->Output("TimeLine_Load: the time-line count does not fit the file\n");
         return false;
     }
-    std::vector<Slot> slots(n);
+    AssetTable<CTimeLine> loaded;
+    loaded.Reset(n);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t at = 0, nameAt = 0;
         v.U32(uint64_t(chunk.bodyOffset) + 4 + 4ull * i, &at);
@@ -129,64 +130,40 @@ bool TimeLine_Load(const ChunkContext& chunk) {
         auto tl = std::make_unique<CTimeLine>();
         if (!v.U32(at, &nameAt) || !file.String(nameAt, &name) || !tl->Load(v, at)) {
             MainConsole()->Output("TimeLine_Load: the record of time line %u does not fit the file\n", i);
+            loaded.Clear();
             return false;
         }
-        slots[i].timeline = std::move(tl);
-        slots[i].fileName = name;
+        loaded.Put(int32_t(i), std::move(tl), name);
     }
-    g_Slots = std::move(slots);
+    TimeLines() = std::move(loaded);
     return true;
 }
 
 bool TimeLine_Prepare() {
-    for (size_t i = 0; i < g_Slots.size(); ++i) {
-        if (!g_Slots[i].timeline) continue;
-        Error_EnterContext({int32_t(i), Error_EventContext().eventType, Error_EventContext().eventSubtype});
-        if (!g_Slots[i].timeline->Prepare()) return false;
+    for (int32_t i = 0; i < TimeLines().Count(); ++i) {
+        CTimeLine* tl = TimeLines().Get(i);
+        if (!tl) continue;
+        Error_EnterContext({i, Error_EventContext().eventType, Error_EventContext().eventSubtype});
+        if (!tl->Prepare()) return false;
     }
     return true;
 }
 
-CTimeLine* TimeLine_Get(int32_t index) {
-    return index >= 0 && size_t(index) < g_Slots.size() ? g_Slots[size_t(index)].timeline.get() : nullptr;
-}
-bool TimeLine_Exists(int32_t index) { return TimeLine_Get(index) != nullptr; }
+CTimeLine* TimeLine_Get(int32_t index) { return TimeLines().Get(index); }
+bool TimeLine_Exists(int32_t index) { return TimeLines().Exists(index); }
+int32_t TimeLine_Find(const char* name) { return TimeLines().Find(name); }
+const char* TimeLine_GetName(int32_t index) { return TimeLines().Name(index); }
+int32_t TimeLine_Count() { return TimeLines().Count(); }
+int32_t TimeLine_Add() { return TimeLines().Append(std::make_unique<CTimeLine>(), "__newtimeline"); }
 
-int32_t TimeLine_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_Slots.size(); ++i) {
-        const char* n = g_Slots[i].Name();
-        if (g_Slots[i].timeline && n && strcmp(n, name) == 0) return int32_t(i);
-    }
-    return -1;
-}
-
-const char* TimeLine_GetName(int32_t index) {
-    if (!TimeLine_Exists(index)) return "<undefined>";
-    const char* n = g_Slots[size_t(index)].Name();
-    return n ? n : "<undefined>";
-}
-
-int32_t TimeLine_Count() { return int32_t(g_Slots.size()); }
-
-int32_t TimeLine_Add() {
-    const size_t index = g_Slots.size();
-    char name[64];
-    snprintf(name, sizeof name, "__newtimeline%zu", index);
-    Slot s;
-    s.timeline = std::make_unique<CTimeLine>();
-    s.ownedName = name;
-    g_Slots.push_back(std::move(s));
-    return int32_t(index);
-}
-
+// The slots after a deleted time line move down one index.
 bool TimeLine_Delete(int32_t index) {
     if (!TimeLine_Exists(index)) return false;
-    g_Slots.erase(g_Slots.begin() + index);
+    TimeLines().Erase(index);
     return true;
 }
 
-void TimeLine_Free() { g_Slots.clear(); }
+void TimeLine_Free() { TimeLines().Clear(); }
 
 void TimeLine_PerformMoment(CInstance* inst, CInstance* other, int32_t timeline, int32_t moment) {
     if (Run_RoomChangeRequest() != ROOM_CHANGE_NONE) return;

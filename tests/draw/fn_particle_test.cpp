@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,80 @@ TEST_F(ParticleCalls, ScriptsMakeTypesSystemsAndParticles) {
     EXPECT_EQ(N(CallByName("part_particles_count", {RValue(ps)})), 0);
     CallByName("part_system_destroy", {RValue(ps)});
     EXPECT_EQ(N(CallByName("part_system_exists", {RValue(ps)})), 0);
+}
+
+// Every type setter as scripts call it: each argument lands in its own field, in order, with the colour
+// mode its name sets; a shape clears the sprite, and a negative colour range keeps its bits.
+TEST_F(ParticleCalls, TypeSettersSendEachArgumentToItsField) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;  // after the type
+        std::function<void(const ParticleType&)> check;
+    };
+    const Case cases[] = {
+        {"part_type_sprite", {7, 0, 1, 1}, [](const ParticleType& p) {
+             EXPECT_EQ(p.sprite, 7);
+             EXPECT_FALSE(p.animate);
+             EXPECT_TRUE(p.stretch && p.randomImage);
+         }},
+        {"part_type_shape", {4}, [](const ParticleType& p) { EXPECT_TRUE(p.shape == 4 && p.sprite == -1); }},
+        {"part_type_size", {1, 2, 3, 4}, [](const ParticleType& p) {
+             EXPECT_EQ(std::vector<float>({p.sizeMin, p.sizeMax, p.sizeIncrease, p.sizeWiggle}),
+                       std::vector<float>({1, 2, 3, 4}));
+         }},
+        {"part_type_scale", {2, 3}, [](const ParticleType& p) { EXPECT_TRUE(p.xscale == 2 && p.yscale == 3); }},
+        {"part_type_life", {5, 9}, [](const ParticleType& p) { EXPECT_TRUE(p.lifeMin == 5 && p.lifeMax == 9); }},
+        {"part_type_step", {2, 11}, [](const ParticleType& p) { EXPECT_TRUE(p.stepNumber == 2 && p.stepType == 11); }},
+        {"part_type_death", {3, 12}, [](const ParticleType& p) { EXPECT_TRUE(p.deathNumber == 3 && p.deathType == 12); }},
+        {"part_type_speed", {1, 2, 3, 4}, [](const ParticleType& p) {
+             EXPECT_EQ(std::vector<float>({p.speedMin, p.speedMax, p.speedIncrease, p.speedWiggle}),
+                       std::vector<float>({1, 2, 3, 4}));
+         }},
+        {"part_type_direction", {5, 6, 7, 8}, [](const ParticleType& p) {
+             EXPECT_EQ(std::vector<float>({p.dirMin, p.dirMax, p.dirIncrease, p.dirWiggle}),
+                       std::vector<float>({5, 6, 7, 8}));
+         }},
+        {"part_type_orientation", {1, 2, 3, 4, 1}, [](const ParticleType& p) {
+             EXPECT_EQ(std::vector<float>({p.angMin, p.angMax, p.angIncrease, p.angWiggle}),
+                       std::vector<float>({1, 2, 3, 4}));
+             EXPECT_TRUE(p.angRelative);
+         }},
+        {"part_type_gravity", {0.5, 90}, [](const ParticleType& p) {
+             EXPECT_TRUE(p.gravityAmount == 0.5f && p.gravityDirection == 90);
+         }},
+        {"part_type_colour1", {0x10}, [](const ParticleType& p) { EXPECT_TRUE(p.colourMode == 0 && p.colour[0] == 0x10); }},
+        {"part_type_colour2", {0x10, 0x20}, [](const ParticleType& p) {
+             EXPECT_TRUE(p.colourMode == 1 && p.colour[1] == 0x20);
+         }},
+        {"part_type_colour_mix", {0x10, 0xFFFFFFFF}, [](const ParticleType& p) {
+             EXPECT_TRUE(p.colourMode == 5 && p.colour[1] == 0xFFFFFFFFu);
+         }},
+        {"part_type_colour_rgb", {-1, 2, 3, 4, 5, 6}, [](const ParticleType& p) {
+             EXPECT_EQ(p.colourMode, 3);
+             EXPECT_EQ(std::vector<uint32_t>(p.colour, p.colour + 6), std::vector<uint32_t>({0xFFFFFFFFu, 2, 3, 4, 5, 6}));
+         }},
+        {"part_type_colour_hsv", {1, 2, 3, 4, 5, 6}, [](const ParticleType& p) {
+             EXPECT_TRUE(p.colourMode == 4 && p.colour[5] == 6);
+         }},
+        {"part_type_alpha2", {1, 0}, [](const ParticleType& p) {
+             EXPECT_TRUE(p.alpha1 == 1 && p.alpha2 == 0.5f && p.alpha3 == 0);
+         }},
+        {"part_type_blend", {1}, [](const ParticleType& p) { EXPECT_TRUE(p.additive); }},
+    };
+    const double t = N(CallByName("part_type_create", {}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RValue> args{RValue(t)};
+        for (double v : c.values) args.emplace_back(v);
+        const RValue r = CallByName(c.name, args);
+        EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+        c.check(*ParticleType_Get(int32_t(t)));
+    }
+    // A missing type is no error: the arguments are read and nothing changes.
+    const ParticleType before = *ParticleType_Get(int32_t(t));
+    CallByName("part_type_size", {RValue(t + 1), RValue(9), RValue(9), RValue(9), RValue(9)});
+    EXPECT_EQ(ParticleType_Get(int32_t(t))->sizeMin, before.sizeMin);
+    EXPECT_EQ(errors.Last(), "");
 }
 
 TEST_F(ParticleCalls, LayerBuiltinsFindLayersByNameOrId) {

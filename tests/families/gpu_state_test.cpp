@@ -2,7 +2,9 @@
 // setter, the sampler setters and getters per stage, and the state map both ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,44 @@ TEST_F(GpuStateBuiltins, SamplerSettersAndGettersPerStage) {
     EXPECT_EQ(Call("gpu_get_tex_mip_bias_ext", {GNum(7)}), -0.5);
     EXPECT_EQ(Call("gpu_get_texrepeat_ext", {GNum(8)}), 0);
     EXPECT_EQ(errors.Last(), "");
+}
+
+// Each sampling setting has four forms that agree: setting all stages shows in both getters, setting one
+// stage leaves the others, and a wrong argument count is reported under the form's own name.
+TEST_F(GpuStateBuiltins, EverySamplingSettingHasFourFormsThatAgree) {
+    struct Case {
+        const char* name;  // as in gpu_set_tex_<name>
+        double value;
+    };
+    const Case cases[] = {{"filter", 1}, {"repeat", 1},  {"mip_filter", 2},   {"mip_bias", -0.25},
+                          {"min_mip", 1.5}, {"max_mip", 3}, {"max_aniso", 8}, {"mip_enable", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.Clear();
+        const std::string set = std::string("gpu_set_tex_") + c.name, get = std::string("gpu_get_tex_") + c.name;
+        GR_RS_SetDefaults();
+        const double before = Call((get + "_ext").c_str(), {GNum(3)});
+        EXPECT_EQ(Call(set.c_str(), {GNum(c.value)}), -1);
+        EXPECT_EQ(Call(get.c_str()), c.value);
+        EXPECT_EQ(Call((get + "_ext").c_str(), {GNum(7)}), c.value);
+        GR_RS_SetDefaults();
+        EXPECT_EQ(Call((set + "_ext").c_str(), {GNum(2), GNum(c.value)}), -1);
+        EXPECT_EQ(Call((get + "_ext").c_str(), {GNum(2)}), c.value);
+        EXPECT_EQ(Call((get + "_ext").c_str(), {GNum(3)}), before);
+        EXPECT_EQ(errors.Last(), "");
+
+        std::string compact = c.name;  // the messages spell the name without underscores
+        compact.erase(std::remove(compact.begin(), compact.end(), '_'), compact.end());
+        const std::pair<std::string, std::vector<RValue>> wrongCounts[] = {
+            {set, {}}, {set + "_ext", {GNum(1)}}, {get, {GNum(1)}}, {get + "_ext", {}}};
+        for (const auto& [form, args] : wrongCounts) {
+            errors.Clear();
+            Call(form.c_str(), args);
+            const std::string owner = form.substr(0, 11) + compact + (form.ends_with("_ext") ? "_ext()" : "()");
+            EXPECT_EQ(errors.Last().rfind(owner, 0), 0u) << form << ": " << errors.Last();
+        }
+    }
+    errors.Clear();
 }
 
 // A map names the states to set; stages outside 0..7 and keys of no state are passed over.

@@ -250,6 +250,53 @@ protected:
     uint64_t m_calls = 0;
 };
 
+// The operations each device class implements beyond its kind, level and back buffer, declared once for
+// them all (the interface above says what each does).
+#define QD_GPU_DEVICE_OVERRIDES \
+    uint32_t MultisampleQualityLevels(GpuFormat format, uint32_t samples) override; \
+    int32_t CreateTexture2D(const GpuTextureDesc& desc, const GpuSubresourceData* init, GpuTexture** out) override; \
+    int32_t CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuBuffer** out) override; \
+    int32_t CreateVertexShader(const void* code, size_t size, GpuVertexShader** out) override; \
+    int32_t CreatePixelShader(const void* code, size_t size, GpuPixelShader** out) override; \
+    int32_t CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuVertexShader* vs, \
+        GpuInputLayout** out) override; \
+    int32_t CreateBlendState(const GpuBlendDesc& desc, GpuBlendState** out) override; \
+    int32_t CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuDepthStencilState** out) override; \
+    int32_t CreateRasterizerState(const GpuRasterizerDesc& desc, GpuRasterizerState** out) override; \
+    int32_t CreateSamplerState(const GpuSamplerDesc& desc, GpuSamplerState** out) override; \
+    void Release(GpuResource* object) override; \
+    void IASetVertexBuffer(GpuBuffer* buffer, uint32_t stride, uint32_t offset) override; \
+    void IASetIndexBuffer(GpuBuffer* buffer, GpuFormat format, uint32_t offset) override; \
+    void IASetPrimitiveTopology(GpuTopology topology) override; \
+    void IASetInputLayout(GpuInputLayout* layout) override; \
+    void VSSetShader(GpuVertexShader* shader) override; \
+    void PSSetShader(GpuPixelShader* shader) override; \
+    void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override; \
+    void PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override; \
+    void PSSetShaderResources(uint32_t slot, uint32_t count, GpuTexture* const* textures) override; \
+    void PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* samplers) override; \
+    void OMSetBlendState(GpuBlendState* state, const float factor[4], uint32_t sampleMask) override; \
+    void OMSetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) override; \
+    void RSSetState(GpuRasterizerState* state) override; \
+    void RSSetViewport(const GpuViewport& viewport) override; \
+    void RSSetScissorRect(const GpuRect& rect) override; \
+    void OMSetRenderTargets(uint32_t count, GpuTexture* const* targets, GpuTexture* depth) override; \
+    void Draw(uint32_t vertexCount, uint32_t startVertex) override; \
+    void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override; \
+    void ClearRenderTarget(GpuTexture* target, const float rgba[4]) override; \
+    void ClearDepthStencil(GpuTexture* depth, uint32_t flags, float depthValue, uint8_t stencil) override; \
+    void UpdateSubresource(GpuResource* dst, uint32_t mip, const GpuBox* box, const void* data, \
+        uint32_t rowPitch) override; \
+    int32_t Map(GpuResource* res, GpuMap kind, GpuMapped* out) override; \
+    void Unmap(GpuResource* res) override; \
+    void CopyResource(GpuResource* dst, GpuResource* src) override; \
+    void CopySubresourceRegion(GpuTexture* dst, uint32_t dstX, uint32_t dstY, GpuTexture* src, \
+        const GpuBox* srcBox) override; \
+    void ResolveSubresource(GpuTexture* dst, GpuTexture* srcMultisampled) override; \
+    void Flush() override; \
+    int32_t ResizeBackBuffer(uint32_t width, uint32_t height) override; \
+    int32_t Present(uint32_t syncInterval) override;
+
 // Creates a device. OpenGL: window is the SDL_Window* that owns (or will own) a GL 3.3 core context;
 // null is returned when no such context can be made. Null: window is ignored.
 GpuDevice* Gpu_CreateDevice(GpuDeviceKind kind, void* window, uint32_t width, uint32_t height);
