@@ -1,9 +1,9 @@
 #include "audio/audio_builtins.h"
 
-#include "audio/audio_engine.h"
-#include "audio/audio_groups.h"
-#include "audio/cd_audio.h"
-#include "audio/sound_table.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_groups.h"
+#include "audio/legacy/cd_audio.h"
+#include "audio/legacy/sound_table.h"
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/builtin_handler.h"

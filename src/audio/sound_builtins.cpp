@@ -1,6 +1,6 @@
 #include "audio/sound_builtins.h"
 
-#include "audio/sound_table.h"
+#include "audio/legacy/sound_table.h"
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/value_convert.h"

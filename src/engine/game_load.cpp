@@ -5,8 +5,8 @@
 
 #include "assets/background_table.h"
 #include "assets/sprite_table.h"
-#include "audio/al_library.h"
-#include "audio/sound_table.h"
+#include "audio/al/al_library.h"
+#include "audio/legacy/sound_table.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/console.h"

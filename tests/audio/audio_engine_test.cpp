@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/al_capture.h"
-#include "audio/al_library.h"
+#include "audio/al/al_capture.h"
+#include "audio/al/al_library.h"
 #include "audio/audio_builtins.h"
-#include "audio/audio_engine.h"
-#include "audio/audio_groups.h"
-#include "audio/audio_recording.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_groups.h"
+#include "audio/engine/audio_recording.h"
 #include "audio/audio_state.h"
-#include "audio/sound_table.h"
+#include "audio/legacy/sound_table.h"
 #include "core/function_registry.h"
 #include "io/async_events.h"
 #include "io/io_lib_state.h"

@@ -18,14 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
 #include "audio/audio_builtins.h"
-#include "audio/audio_engine.h"
-#include "audio/audio_ogg.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_ogg.h"
 #include "audio/audio_state.h"
-#include "audio/cd_audio.h"
-#include "audio/legacy_music.h"
-#include "audio/sound_table.h"
+#include "audio/legacy/cd_audio.h"
+#include "audio/legacy/legacy_music.h"
+#include "audio/legacy/sound_table.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "io/io_lib_state.h"

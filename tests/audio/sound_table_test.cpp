@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
 #include "audio/audio_state.h"
 #include "audio/sound_builtins.h"
-#include "audio/sound_table.h"
+#include "audio/legacy/sound_table.h"
 #include "core/value.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"

@@ -1,11 +1,11 @@
-#include "audio/audio_groups.h"
+#include "audio/engine/audio_groups.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "audio/audio_engine.h"
+#include "audio/engine/audio_engine.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/thread.h"

@@ -58,7 +58,7 @@ int32_t Sound_GetCount();
 void Sound_FreeAll();  // frees every record and name and empties the table
 
 // The asset sounds of the newer audio system are the audio engine's.
-#include "audio/audio_engine.h"  // IWYU pragma: export
+#include "audio/engine/audio_engine.h"  // IWYU pragma: export
 
 // The SOND chunk: Audio_Load in new-audio mode, else Sound_Init.
 bool Sounds_ReadChunk(const ChunkContext& chunk);

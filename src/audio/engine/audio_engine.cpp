@@ -1,16 +1,16 @@
-#include "audio/audio_engine.h"
+#include "audio/engine/audio_engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "audio/al_library.h"
-#include "audio/audio_groups.h"
-#include "audio/audio_ogg.h"
-#include "audio/audio_recording.h"
-#include "audio/audo_chunk.h"
-#include "audio/sound_table.h"
+#include "audio/al/al_library.h"
+#include "audio/engine/audio_groups.h"
+#include "audio/engine/audio_ogg.h"
+#include "audio/engine/audio_recording.h"
+#include "audio/al/audo_chunk.h"
+#include "audio/legacy/sound_table.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"

@@ -1,13 +1,13 @@
-#include "audio/sound_table.h"
+#include "audio/legacy/sound_table.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
 
-#include "audio/al_library.h"
-#include "audio/audo_chunk.h"
-#include "audio/legacy_music.h"
+#include "audio/al/al_library.h"
+#include "audio/al/audo_chunk.h"
+#include "audio/legacy/legacy_music.h"
 #include "core/console.h"
 #include "core/fresh_state.h"
 #include "core/memory_manager.h"

@@ -1,4 +1,4 @@
-#include "audio/audio_ogg.h"
+#include "audio/engine/audio_ogg.h"
 
 #include <tremor/ivorbisfile.h>
 
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <limits>
 
-#include "audio/al_library.h"
-#include "audio/audio_engine.h"
+#include "audio/al/al_library.h"
+#include "audio/engine/audio_engine.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
