@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "audio/al/al_library.h"
-#include "audio/engine/audio_engine.h"
 #include "audio/audio_state.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/play_queues.h"
 #include "audio/legacy/sound_table.h"
 #include "io/buffer.h"
 #include "runner/asset_format.h"

@@ -11,6 +11,7 @@
 #include "assets/background_table.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
+#include "audio/al/audio_settings.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/legacy/cd_audio.h"
 #include "audio/legacy/sound_table.h"

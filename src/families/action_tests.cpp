@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/al/audio_settings.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/legacy/sound_table.h"
 #include "core/game_random.h"

@@ -10,6 +10,7 @@
 #include "core/value_convert.h"
 #include "assets/background_table.h"
 #include "assets/sprite_table.h"
+#include "audio/engine/voice_table.h"
 #include "audio/legacy/sound_table.h"
 #include "draw/asset_builtins.h"
 #include "draw/font.h"

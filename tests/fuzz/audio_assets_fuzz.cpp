@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "audio/al/al_library.h"
+#include "audio/audio_state.h"
+#include "audio/engine/audio_assets.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/audio_groups.h"
-#include "audio/audio_state.h"
 #include "audio/legacy/sound_table.h"
+#include "audio/sound_system.h"
 #include "fuzz/fuzz_support.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/al/al_capture.h"
-#include "audio/engine/audio_engine.h"
+#include "audio/engine/voice_table.h"
 #include "core/console.h"
 #include "io/async_events.h"
 #include "io/buffer.h"
