@@ -131,15 +131,12 @@ void CreateSources(int32_t n) {
     CheckALError("Audio_CreateSources");
 }
 
-
 // The sound's group is loaded; otherwise the message is printed.
 bool GroupReady(int32_t soundId, const CAudioSound* s) {
     if (AudioGroupTable_IsLoaded(s->group)) return true;
     MainConsole()->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), s->group);
     return false;
 }
-
-
 
 void ProcessQueueBuffers(CAudioVoice* v, int32_t queueId, bool shutdown) {
     if (!v) return;
@@ -199,7 +196,6 @@ void SweepDestroyedStreams() {
         if (s && s->destroyed && !Ogg_SoundInUse(s)) delete Audio_RemoveSound(kAudioStreamBase + int32_t(i));
     }
 }
-
 }  // namespace
 
 void Audio_TakeVoice(CAudioVoice* v, int32_t soundId, int32_t loop, float priority, int32_t mask) {
@@ -390,7 +386,6 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* v) {
     v->inUse = 1;
     return true;
 }
-
 
 void Audio_StopVoice(CAudioVoice* v, bool immediate) {
     if (Audio_SwitchedOff() || !v || (!v->inUse && !Audio_IsQueueId(v->soundId))) return;
@@ -594,9 +589,7 @@ namespace {
 int32_t FalloffLibraryModel() {
     return g_Engine.falloffModel >= 0 && g_Engine.falloffModel <= 6 ? kFalloffModels[g_Engine.falloffModel] : AL_NONE;
 }
-}  // namespace
 
-namespace {
 // How the three plays of a sound differ; the rest of a play is one path (PlayVoice).
 struct PlayWay {
     CAudioEmitter* emitter = nullptr;  // the voice joins it

@@ -68,7 +68,6 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
     return id;
 }
 
-
 int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t kind) {
     if (kind < 0 || kind > 2) {
         Error_Show("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d", false);
