@@ -10,10 +10,11 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/al_library.h"
-#include "audio/audio_engine.h"
+#include "audio/al/al_library.h"
 #include "audio/audio_state.h"
-#include "audio/sound_table.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/play_queues.h"
+#include "audio/legacy/sound_table.h"
 #include "io/buffer.h"
 #include "runner/asset_format.h"
 #include "runner/options.h"

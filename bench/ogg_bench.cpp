@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/al_library.h"
-#include "audio/audio_engine.h"
-#include "audio/audio_ogg.h"
-#include "audio/sound_table.h"
+#include "audio/al/al_library.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_ogg.h"
+#include "audio/legacy/sound_table.h"
 #include "core/timing.h"
 #include "runner/asset_format.h"
 #include "runner/options.h"

@@ -1,6 +1,6 @@
-// The audio_* built-ins of the newer audio system. Every handler but audio_stop_recording returns at once
-// under -noaudio, before reading an argument, and leaves its result undefined.
+// The sound family's built-ins: the legacy system's (audio/legacy/legacy_builtins.h) and the newer
+// engine's (audio/engine/engine_builtins.h), each kept beside its system.
 #pragma once
 
-// Registers the audio_* rows in the family's order (the slot of the sound family).
+// Registers the family's rows in its order (the slot of the sound family).
 void SoundFunctions_Register();

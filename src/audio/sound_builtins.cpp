@@ -1,12 +1,11 @@
 #include "audio/sound_builtins.h"
 
-#include "audio/sound_table.h"
+#include "audio/al/audio_settings.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/legacy/sound_table.h"
 #include "core/error_report.h"
 #include "core/value.h"
 #include "core/value_convert.h"
-
-namespace {
-}  // namespace
 
 QD_BUILTIN(F_SoundExists) {
     const int32_t id = BuiltinArgs{args, argc}.Int();

@@ -3,6 +3,12 @@
 #pragma once
 #include "core/builtin_handler.h"
 
-QD_BUILTIN(F_SoundExists); QD_BUILTIN(F_SoundGetName); QD_BUILTIN(F_SoundGetKind);
-QD_BUILTIN(F_SoundGetPreload); QD_BUILTIN(F_SoundDiscard); QD_BUILTIN(F_SoundRestore);
-QD_BUILTIN(F_SoundAdd); QD_BUILTIN(F_SoundReplace); QD_BUILTIN(F_SoundDelete);
+QD_BUILTIN(F_SoundExists);
+QD_BUILTIN(F_SoundGetName);
+QD_BUILTIN(F_SoundGetKind);
+QD_BUILTIN(F_SoundGetPreload);
+QD_BUILTIN(F_SoundDiscard);
+QD_BUILTIN(F_SoundRestore);
+QD_BUILTIN(F_SoundAdd);
+QD_BUILTIN(F_SoundReplace);
+QD_BUILTIN(F_SoundDelete);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audio/audio_engine.h"
+#include "audio/sound_system.h"
 #include "core/c_random.h"
 #include "core/console.h"
 #include "core/fresh_state.h"

@@ -5,8 +5,11 @@
 
 #include "assets/background_table.h"
 #include "assets/sprite_table.h"
-#include "audio/al_library.h"
-#include "audio/sound_table.h"
+#include "audio/al/al_library.h"
+#include "audio/engine/audio_assets.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/legacy/sound_table.h"
+#include "audio/sound_system.h"
 #include "core/code.h"
 #include "core/compiled_link.h"
 #include "core/console.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/profiler.h"
-#include "audio/audio_engine.h"
+#include "audio/engine/audio_engine.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"

@@ -1,6 +1,6 @@
 #include "engine/overlay_frame.h"
 
-#include "audio/audio_engine.h"
+#include "audio/engine/audio_engine.h"
 #include "gfx/debug_overlay_draw.h"
 #include "gfx/device.h"
 #include "input/io_state.h"

@@ -2,7 +2,8 @@
 
 #include "assets/background_table.h"
 #include "assets/sprite_table.h"
-#include "audio/sound_table.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/legacy/sound_table.h"
 #include "core/code.h"
 #include "core/profiler.h"
 #include "families/debug_link.h"

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/audio_engine.h"
-#include "audio/sound_table.h"
+#include "audio/al/audio_settings.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/legacy/sound_table.h"
 #include "core/game_random.h"
 #include "core/script.h"
 #include "core/value.h"

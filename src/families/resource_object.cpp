@@ -4,7 +4,8 @@
 
 #include "assets/background_table.h"
 #include "assets/sprite_table.h"
-#include "audio/sound_table.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/legacy/sound_table.h"
 #include "core/js_object.h"
 #include "core/script.h"
 #include "core/script_object.h"

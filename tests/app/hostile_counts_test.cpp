@@ -11,7 +11,7 @@
 
 #include "engine/game_load.h"
 #include "app/app.h"
-#include "audio/sound_table.h"
+#include "audio/legacy/sound_table.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"
 #include "runner/gen8_header.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/al_capture.h"
-#include "audio/ring_buffer.h"
+#include "audio/al/al_capture.h"
+#include "audio/al/ring_buffer.h"
 #include "support/console_capture.h"
 
 namespace {

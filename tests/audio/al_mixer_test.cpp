@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
 
 namespace {
 class AudioMixer : public ::testing::Test {

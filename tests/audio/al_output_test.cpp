@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/al_devices.h"
-#include "audio/al_library.h"
+#include "audio/al/al_devices.h"
+#include "audio/al/al_library.h"
 #include "platform/audio/audio_sdl.h"
 #include "platform/os/os_clock.h"
 #include "support/console_capture.h"

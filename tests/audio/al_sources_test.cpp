@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
 
 namespace {
 class AudioLibrarySources : public ::testing::Test {

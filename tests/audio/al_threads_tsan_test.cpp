@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/al_capture.h"
-#include "audio/al_library.h"
+#include "audio/al/al_capture.h"
+#include "audio/al/al_library.h"
 
 namespace {
 TEST(AudioThreads, TheTimerThreadMixesWhileTheMainThreadChangesSources) {

@@ -15,14 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "audio/al_capture.h"
-#include "audio/al_library.h"
+#include "audio/al/al_capture.h"
+#include "audio/al/al_library.h"
+#include "audio/al/audio_settings.h"
 #include "audio/audio_builtins.h"
-#include "audio/audio_engine.h"
-#include "audio/audio_groups.h"
-#include "audio/audio_recording.h"
 #include "audio/audio_state.h"
-#include "audio/sound_table.h"
+#include "audio/engine/audio_assets.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_groups.h"
+#include "audio/engine/audio_recording.h"
+#include "audio/engine/play_queues.h"
+#include "audio/legacy/sound_table.h"
 #include "core/function_registry.h"
 #include "io/async_events.h"
 #include "io/io_lib_state.h"
@@ -37,6 +40,7 @@
 #include "runner/asset_format.h"
 #include "runner/options.h"
 #include "runner/save_area.h"
+#include "support/audio_chunks.h"
 #include "support/builtin_calls.h"
 #include "support/console_capture.h"
 #include "support/overlay_text.h"
@@ -100,25 +104,6 @@ const ALsource* SourceRecord(int source) {
     return nullptr;
 }
 const float* SourcePosition(int source) { return SourceRecord(source) ? SourceRecord(source)->position : nullptr; }
-
-// A game file's sound chunks, fed to the engine's readers in file order as the load does.
-struct Chunks {
-    std::vector<uint8_t> file;
-    bool Read() {
-        bool ok = true;
-        for (uint32_t at = 8; at + 8 <= file.size();) {
-            uint32_t tag, len;
-            memcpy(&tag, &file[at], 4);
-            memcpy(&len, &file[at + 4], 4);
-            const ChunkContext c{file.data(), uint32_t(file.size()), file.data() + at + 8, len, at + 8, tag};
-            if (tag == asset::kTagSOND) ok = Audio_Load(c) && ok;
-            if (tag == asset::kTagAGRP) ok = AudioGroup_Load(c) && ok;
-            if (tag == asset::kTagAUDO) ok = Audio_ReadAUDO(c) && ok;
-            at += 8 + len;
-        }
-        return ok;
-    }
-};
 
 class AudioEngine : public ::testing::Test {
 protected:
@@ -184,7 +169,7 @@ protected:
     }
     fs::path dir_;
     uint32_t savedBits_ = 0;
-    Chunks chunks_;
+    AudioChunks chunks_;
 };
 
 TEST_F(AudioEngine, APlayedSoundRendersAndVoiceIdsCountUp) {
@@ -395,7 +380,7 @@ TEST_F(AudioEngine, DamagedChunksAreRefused) {
             if (t == tag) copy[at + 8 + 3] = 0x40;
             at += 8 + len;
         }
-        Chunks damaged{copy};
+        AudioChunks damaged{copy};
         ConsoleCapture capture;
         EXPECT_FALSE(damaged.Read()) << tag;
         EXPECT_NE(capture.Text().find("Format error loading"), std::string::npos);
@@ -525,7 +510,7 @@ TEST_F(AudioEngine, GroupsLoadOnTheirThreadAndUnloadWhenTheirVoicesStop) {
     EXPECT_GT(voice, 0);
     EXPECT_GT(Mix(256), 0.0);
     EXPECT_DOUBLE_EQ(Audio_GetSoundLength(1), 1.0);
-    ASSERT_TRUE(AudioGroupTable_Unload(1));
+    ASSERT_TRUE(Audio_UnloadGroup(1));
     EXPECT_EQ(AudioGroupTable_State(1), 3);
     EXPECT_GT(Audio_GetSound(1)->mixerBuffer, 0);  // kept while its voice stops
     Audio_Tick();
@@ -549,7 +534,7 @@ TEST_F(AudioEngine, GroupsLoadOnTheirThreadAndUnloadWhenTheirVoicesStop) {
     EXPECT_EQ(events[0].groupId, 1);
     EXPECT_GT(Audio_GetSound(3)->mixerBuffer, 0);
     EXPECT_EQ(debug.Text(), "Audio group 1 -> Loading...\nAudio group 1 -> Loaded\n");
-    ASSERT_TRUE(AudioGroupTable_Unload(1));
+    ASSERT_TRUE(Audio_UnloadGroup(1));
     Audio_Tick();
     ASSERT_TRUE(AudioGroupTable_Load(1));
 }

@@ -18,14 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
 #include "audio/audio_builtins.h"
-#include "audio/audio_engine.h"
-#include "audio/audio_ogg.h"
 #include "audio/audio_state.h"
-#include "audio/cd_audio.h"
-#include "audio/legacy_music.h"
-#include "audio/sound_table.h"
+#include "audio/engine/audio_assets.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_ogg.h"
+#include "audio/legacy/cd_audio.h"
+#include "audio/legacy/legacy_music.h"
+#include "audio/legacy/sound_table.h"
+#include "audio/sound_system.h"
 #include "core/error_report.h"
 #include "core/function_registry.h"
 #include "io/io_lib_state.h"
@@ -37,6 +39,7 @@
 #include "runner/debug_overlay.h"
 #include "runner/options.h"
 #include "runner/save_area.h"
+#include "support/audio_chunks.h"
 #include "support/builtin_calls.h"
 #include "support/console_capture.h"
 #include "support/overlay_text.h"
@@ -115,24 +118,6 @@ bool WaitFor(const std::function<bool()>& done) {
     return done();
 }
 
-struct Chunks {
-    std::vector<uint8_t> file;
-    bool Read() {
-        bool ok = true;
-        for (uint32_t at = 8; at + 8 <= file.size();) {
-            uint32_t tag, len;
-            memcpy(&tag, &file[at], 4);
-            memcpy(&len, &file[at + 4], 4);
-            const ChunkContext c{file.data(), uint32_t(file.size()), file.data() + at + 8, len, at + 8, tag};
-            if (tag == asset::kTagSOND) ok = Audio_Load(c) && ok;
-            if (tag == asset::kTagAGRP) ok = AudioGroup_Load(c) && ok;
-            if (tag == asset::kTagAUDO) ok = Audio_ReadAUDO(c) && ok;
-            at += 8 + len;
-        }
-        return ok;
-    }
-};
-
 // Calls a row of the audio family with its result undefined, as the runtime prepares it.
 RValue Call(const char* name, std::vector<RValue> args) {
     int32_t id = -1;
@@ -184,7 +169,7 @@ protected:
     }
     fs::path dir_;
     uint32_t savedBits_ = 0;
-    Chunks chunks_;
+    AudioChunks chunks_;
 };
 
 TEST_F(OggAudio, WholeDecodingMatchesTheReferenceDecoderAndRefusesBrokenData) {

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/al_library.h"
-#include "audio/audio_engine.h"
-#include "audio/audio_ogg.h"
+#include "audio/al/al_library.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_ogg.h"
 #include "audio/audio_state.h"
-#include "audio/sound_table.h"
+#include "audio/legacy/sound_table.h"
 #include "runner/asset_format.h"
 #include "runner/options.h"
 #include "runner/save_area.h"

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
+#include "audio/al/audio_settings.h"
 #include "audio/audio_state.h"
+#include "audio/engine/audio_assets.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/legacy/sound_table.h"
 #include "audio/sound_builtins.h"
-#include "audio/sound_table.h"
+#include "audio/sound_system.h"
 #include "core/value.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/al_library.h"
-#include "audio/audio_engine.h"
-#include "audio/audio_groups.h"
+#include "audio/al/al_library.h"
 #include "audio/audio_state.h"
-#include "audio/sound_table.h"
+#include "audio/engine/audio_assets.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_groups.h"
+#include "audio/legacy/sound_table.h"
+#include "audio/sound_system.h"
 #include "fuzz/fuzz_support.h"
 #include "runner/asset_file.h"
 #include "runner/asset_format.h"

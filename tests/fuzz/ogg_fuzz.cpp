@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_engine.h"
-#include "audio/audio_ogg.h"
+#include "audio/engine/audio_engine.h"
+#include "audio/engine/audio_ogg.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

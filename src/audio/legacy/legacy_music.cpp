@@ -1,4 +1,4 @@
-#include "audio/legacy_music.h"
+#include "audio/legacy/legacy_music.h"
 
 #include <mpg123.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "runner/command_line.h"

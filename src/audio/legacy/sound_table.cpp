@@ -1,13 +1,14 @@
-#include "audio/sound_table.h"
+#include "audio/legacy/sound_table.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
 
-#include "audio/al_library.h"
-#include "audio/audo_chunk.h"
-#include "audio/legacy_music.h"
+#include "audio/al/al_library.h"
+#include "audio/al/audio_settings.h"
+#include "audio/al/audo_chunk.h"
+#include "audio/legacy/legacy_music.h"
 #include "core/console.h"
 #include "core/fresh_state.h"
 #include "core/memory_manager.h"
@@ -99,8 +100,6 @@ void FreeNames(std::vector<char*>& names) {
     names.clear();
 }
 }  // namespace
-
-bool NewAudioMode() { return Runner_GameOptions().Bit(asset::optn::kBitNewAudio); }
 
 CSound::~CSound() { Reset(); }
 
@@ -274,9 +273,6 @@ void Sound_FreeAll() {
     FreeNames(g_SoundTables.soundNames);
 }
 
-bool Sounds_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_Load(c) : Sound_Init(c); }
-bool Waves_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_ReadAUDO(c) : Wave_Init(c); }
-
 void Sound_StartSystem() {
     Music_Stop();
     for (size_t i = 0; i < g_SoundTables.slots.size(); ++i) Slot_Release(int32_t(i));
@@ -388,7 +384,7 @@ void LegacySound_StopAll() {
 void LegacySound_SetVolume(int32_t slot, float volume, int32_t ms) {
     SoundSlot* s = SlotAt(slot);
     if (!s) return;
-    const int32_t steps = Audio_FadeFrames(ms, LegacySound_FadeFps());
+    const int32_t steps = Audio_FadeFrames(ms, Audio_FadeFps());
     if (s->kind == 1) return Music_SetVolume(volume, steps);
     if (s->buffer == 0) return;
     s->fadeStep = (volume - s->volume) / float(steps);

@@ -2,7 +2,7 @@
 // 16-bit when the hardware refuses float; its callback mixes exactly the frames the hardware asks for
 // under the context's lock, then moves the sources on by as many.
 #pragma once
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
 
 struct AudioPlayback;
 

@@ -1,4 +1,4 @@
-#include "audio/ring_buffer.h"
+#include "audio/al/ring_buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 // nothing but the sounds it prepares and the progress.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <span>
 
 struct CAudioSound;
 
@@ -24,12 +24,23 @@ bool AudioGroupTable_BeginLoad(int32_t group);
 // Prepares the next sound of a loading group and steps its progress; false once every sound is done.
 // One caller at a time: the group's loader thread, or the caller of the first stage when none runs.
 bool AudioGroupTable_LoadStep(int32_t group);
+// Marks a loaded group unloading (its data goes once its voices have stopped: the engine stops them,
+// Audio_UnloadGroup); false when it is not loaded.
 bool AudioGroupTable_Unload(int32_t group);
 double AudioGroupTable_LoadProgress(int32_t group);
 const char* AudioGroupTable_Name(int32_t group);  // "<undefined>" when none
 int32_t AudioGroupTable_State(int32_t group);     // 0 unloaded, 1 loading, 2 loaded, 3 unloading; -1 none
 // Counts and lists each group's sounds (asset-table order).
-void AudioGroupTable_CountSounds(const std::vector<CAudioSound*>& sounds);
+void AudioGroupTable_CountSounds(std::span<CAudioSound* const> sounds);
 void AudioGroupTable_Tick();
 // Waits for every loader, then frees every group (shutdown and reset).
 void AudioGroupTable_Destroy();
+
+// ---- the sound data of a group ----
+// An AUDO body of `image` (the game's file or a group file) for the sounds of `group`; false when its
+// count or offsets leave the image.
+bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int32_t group);
+// Makes the mixer data of one sound of a loading group (the group's loader; group 0 at start-up).
+void Audio_PrepareGroupSound(CAudioSound* sound, int32_t group);
+// Deletes the mixer data of a group's sounds and forgets their bytes (the group's file image goes next).
+void Audio_ReleaseGroupData(int32_t group);

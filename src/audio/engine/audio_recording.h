@@ -6,6 +6,10 @@
 #pragma once
 #include <cstdint>
 
+int32_t Audio_GetRecorderCount();
+int32_t Audio_GetRecorderInfo(int32_t device);
+int32_t Audio_StartRecording(int32_t device);
+int32_t Audio_StopRecording(int32_t recorder);
 void Audio_TickRecorders();
 // The samples a recorder has captured and not yet handed over (0 for a slot without one).
 int32_t Audio_RecorderSamplesWaiting(int32_t recorder);

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct CAudioSound;
+struct CAudioVoice;
 
 constexpr int kOggBlockBytes = 16384;
 constexpr int kOggDefaultThreads = 4;
@@ -44,9 +45,9 @@ void Ogg_SetChannelPosition(int voiceIndex, float seconds);
 bool Ogg_ChannelPosition(int voiceIndex, double* seconds);
 // True while a channel has the sound as its sound and is busy (a destroyed stream waits for this).
 bool Ogg_SoundInUse(const CAudioSound* sound);
-// The main thread's per-frame work: errors printed, voices of finished channels freed, failed groups
-// destroyed.
-void Ogg_Tick();
+// The main thread's per-frame work: errors printed and failed groups destroyed; the voices whose
+// channel has finished are given back for the engine to free.
+std::vector<CAudioVoice*> Ogg_Tick();
 
 // How many times a streaming or group source ran dry before its thread queued more, since the threads
 // were made (the groups' counts while they exist).

@@ -1,4 +1,4 @@
-#include "audio/audio_ogg.h"
+#include "audio/engine/audio_ogg.h"
 
 #include <tremor/ivorbisfile.h>
 
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <limits>
 
-#include "audio/al_library.h"
-#include "audio/audio_engine.h"
+#include "audio/al/al_library.h"
+#include "audio/engine/voice_table.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/mutex.h"
@@ -987,8 +987,9 @@ bool Ogg_SoundInUse(const CAudioSound* sound) {
     return false;
 }
 
-void Ogg_Tick() {
-    if (!g_Ogg.initialised) return;
+std::vector<CAudioVoice*> Ogg_Tick() {
+    std::vector<CAudioVoice*> finished;
+    if (!g_Ogg.initialised) return finished;
     const int voices = Audio_VoiceCount();
     for (OggThread* t : g_Ogg.threads) {
         if (!t->running.load()) continue;
@@ -1003,7 +1004,7 @@ void Ogg_Tick() {
                 MutexLock hold(t->lock);
                 busy = c->busy;
             }
-            if (!busy) Audio_FreeVoice(v);
+            if (!busy) finished.push_back(v);
         }
     }
     for (size_t i = 0; i < g_Ogg.groups.size(); ++i) {
@@ -1019,6 +1020,7 @@ void Ogg_Tick() {
         }
         if (g->failed.load()) FreeGroup(int(i));
     }
+    return finished;
 }
 
 int Ogg_Underruns() {

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "audio/al_capture.h"
-#include "audio/al_devices.h"
-#include "audio/al_library.h"
+#include "audio/al/al_capture.h"
+#include "audio/al/al_devices.h"
+#include "audio/al/al_library.h"
 #include "core/console.h"
 #include "platform/audio/audio_sdl.h"
 #include "core/fresh_state.h"

@@ -1,4 +1,4 @@
-#include "audio/audo_chunk.h"
+#include "audio/al/audo_chunk.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "audio/cd_audio.h"
+#include "audio/legacy/cd_audio.h"
 
 #include <cctype>
 #include <cstdio>

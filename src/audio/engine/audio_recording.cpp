@@ -1,12 +1,12 @@
-#include "audio/audio_recording.h"
+#include "audio/engine/audio_recording.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "audio/al_capture.h"
-#include "audio/audio_engine.h"
+#include "audio/al/al_capture.h"
+#include "audio/engine/voice_table.h"
 #include "core/console.h"
 #include "io/async_events.h"
 #include "io/buffer.h"

@@ -1,15 +1,13 @@
-// The sounds of a game: the legacy sound table (records made from the SOND chunk or by sound_add, with
-// a parallel name table), the asset-sound names of the newer audio system, and the hardware slots a
-// legacy record asks the output for: each slot is a source of the audio library (al_library.h) with the
-// buffer over the record's WAVE bytes. Starting the system opens the library's output. New-audio mode (the OPTN option) chooses which table the SOND chunk
-// fills and which of them the sound built-ins consult.
+// The sounds of a game on the legacy sound system: the sound table (records made from the SOND chunk or
+// by sound_add, with a parallel name table), and the hardware slots a legacy record asks the output for:
+// each slot is a source of the audio library (al_library.h) with the buffer over the record's WAVE
+// bytes. Starting the system opens the library's output. New-audio mode (the OPTN option,
+// audio/al/audio_settings.h) chooses whether the SOND chunk fills this table or the newer engine's
+// (audio/sound_system.h).
 #pragma once
 #include <cstdint>
 
 struct ChunkContext;
-
-// From the loaded game's options; false before a game is loaded.
-bool NewAudioMode();
 
 class CSound {
 public:
@@ -57,14 +55,6 @@ const char* Sound_GetName(int32_t index);  // "<undefined>" when missing
 int32_t Sound_GetCount();
 void Sound_FreeAll();  // frees every record and name and empties the table
 
-// The asset sounds of the newer audio system are the audio engine's.
-#include "audio/audio_engine.h"  // IWYU pragma: export
-
-// The SOND chunk: Audio_Load in new-audio mode, else Sound_Init.
-bool Sounds_ReadChunk(const ChunkContext& chunk);
-// The game file's AUDO chunk: Audio_ReadAUDO in new-audio mode, else Wave_Init.
-bool Waves_ReadChunk(const ChunkContext& chunk);
-
 // ---- the output ----
 // Opens the audio library's output (once per process) with an empty slot table.
 void Sound_StartSystem();
@@ -93,5 +83,3 @@ void LegacySound_StopAll();
 void LegacySound_SetVolume(int32_t slot, float volume, int32_t ms);
 void LegacySound_SetGlobalVolume(float volume);
 void LegacySound_Tick();
-// Frames per second a fade counts in (the engine's: the game speed, the room speed or 30).
-int32_t LegacySound_FadeFps();

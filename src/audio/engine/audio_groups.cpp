@@ -1,11 +1,15 @@
-#include "audio/audio_groups.h"
+#include "audio/engine/audio_groups.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "audio/audio_engine.h"
+#include "audio/al/al_library.h"
+#include "audio/al/audio_settings.h"
+#include "audio/al/audo_chunk.h"
+#include "audio/engine/audio_ogg.h"
+#include "audio/engine/voice_table.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/thread.h"
@@ -53,6 +57,21 @@ int LoaderBody(Thread* thread) {
     }
     return 0;
 }
+
+void PrepareSound(CAudioSound* s, int32_t group) {
+    if (Audio_SwitchedOff() || !s->audoEntry) return;
+    if (AudioGroupTable_Count() == 0) s->group = 0;
+    else if (s->group != group) return;
+    // Streamed Ogg data keeps no mixer buffer; Ogg data decoded at load gets one.
+    if (s->IsStreamed()) return;
+    if (s->decompressOnLoad) {
+        if (const int buffer = DecompressOgg(s)) s->mixerBuffer = buffer;
+        return;
+    }
+    if (s->audoSize > 0x7FFFFFFFu) return;
+    const int buffer = alBufferFromWave(s->audoEntry, int(s->audoSize));
+    if (buffer != 0 && alGetError() == 0) s->mixerBuffer = buffer;
+}
 }  // namespace
 
 void AudioGroupTable_SetCount(int32_t count) {
@@ -88,7 +107,7 @@ const char* AudioGroupTable_Name(int32_t group) {
     return gr && gr->name ? gr->name : "<undefined>";
 }
 
-void AudioGroupTable_CountSounds(const std::vector<CAudioSound*>& sounds) {
+void AudioGroupTable_CountSounds(std::span<CAudioSound* const> sounds) {
     for (auto& gr : g_Groups.groups) {
         gr->soundCount = 0;
         gr->sounds.clear();
@@ -157,7 +176,6 @@ bool AudioGroupTable_Unload(int32_t group) {
     CAudioGroup* gr = group == 0 ? nullptr : GroupRecord(group);
     if (!gr || gr->state != 2) return false;
     gr->SetState(3);
-    Audio_StopGroup(group);
     return true;
 }
 
@@ -192,4 +210,37 @@ void AudioGroupTable_Destroy() {
     // Each record joins its loader before its image and sounds go.
     g_Groups.groups.clear();
     State_MakeFresh(&g_Groups);
+}
+
+// ---- the sound data of a group ----
+
+bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int32_t group) {
+    QuietConsole()->Output("Audio_WAVs()\n");
+    std::vector<AudoEntry> entries;
+    if (!Audo_ReadEntries(body, length, image, imageSize, &entries)) return false;
+    for (CAudioSound* s : Audio_AssetSounds()) {
+        if (!s) continue;
+        if (AudioGroupTable_Count() == 0) s->group = 0;
+        if (s->group != group) continue;
+        s->audoEntry = nullptr;
+        s->audoSize = 0;
+        if (s->audoIndex < 0 || uint32_t(s->audoIndex) >= entries.size()) continue;
+        s->audoEntry = entries[size_t(s->audoIndex)].bytes;
+        s->audoSize = entries[size_t(s->audoIndex)].size;
+    }
+    return true;
+}
+
+void Audio_PrepareGroupSound(CAudioSound* sound, int32_t group) {
+    if (sound) PrepareSound(sound, group);
+}
+
+void Audio_ReleaseGroupData(int32_t group) {
+    for (CAudioSound* s : Audio_AssetSounds()) {
+        if (!s || s->group != group) continue;
+        if (s->mixerBuffer > 0 && alIsBuffer(s->mixerBuffer)) alDeleteBuffers(1, &s->mixerBuffer);
+        s->mixerBuffer = 0;
+        s->audoEntry = nullptr;
+        s->audoSize = 0;
+    }
 }

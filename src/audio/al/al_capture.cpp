@@ -1,9 +1,9 @@
-#include "audio/al_capture.h"
+#include "audio/al/al_capture.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "audio/ring_buffer.h"
+#include "audio/al/ring_buffer.h"
 #include "core/console.h"
 #include "platform/audio/audio_sdl.h"
 #include "platform/os/os_clock.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/al_library.h"
+#include "audio/al/al_library.h"
 
 class RingBuffer;
 
