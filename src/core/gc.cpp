@@ -210,8 +210,7 @@ bool FindDispose(QDObjectBase* obj, RValue* fn) {
 }
 
 void CallDispose(QDObjectBase* obj) {
-    RValue fn;
-    fn.kind = VALUE_UNDEFINED;
+    RValue fn = RValue::Undefined();
     if (!FindDispose(obj, &fn)) return;
     CScriptRef_CallMethod(static_cast<CScriptRef*>(fn.pObj), obj);
     RValue_ReleaseToUndefined(&fn);
@@ -413,8 +412,7 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, maxGeneration)) continue;
             if (obj->flags & OBJECT_FLAG_DISPOSED) continue;
             if (!ObjectPools_DisposeEnabled()) continue;
-            RValue fn;
-            fn.kind = VALUE_UNDEFINED;
+            RValue fn = RValue::Undefined();
             if (FindDispose(obj, &fn))
                 g_GC.work.disposeCandidates.Add(obj);
             else if (freesHere)

@@ -156,8 +156,7 @@ void JS_DefaultConstruct(RValue& out, CScriptRef* f, CInstance*, int argc, RValu
     const RValue* proto = f->slots ? (f->capacity > 0 ? &f->slots[0] : nullptr) : (f->slotMap ? f->slotMap->Find(0) : nullptr);
     JS_SetPrototype(obj, proto && proto->Kind() == VALUE_OBJECT ? proto->pObj : nullptr);
     if (!f->script && !f->code) return;
-    RValue discarded;
-    discarded.kind = VALUE_UNDEFINED;
+    RValue discarded = RValue::Undefined();
     JS_CallFunction(obj, &discarded, f, argc, args);
     RValue_ReleaseToUndefined(&discarded);
 }

@@ -83,8 +83,7 @@ int CompareEquality(RValue* out, const RValue* l, const RValue* r, int depth) {
         CompareSetResult(out, false);
         return JS_DONE;
     }
-    RValue c;
-    c.kind = VALUE_UNDEFINED;
+    RValue c = RValue::Undefined();
     if (CompareIsNumber(kl) && kr == VALUE_STRING) {
         F_JS_ToNumber(&c, r);
         return CompareEqualityAgain(out, std::move(c), l, false, depth);

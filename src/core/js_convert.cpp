@@ -134,8 +134,7 @@ int F_JS_ToString(RValue* out, const RValue* v) {
     case VALUE_NULL: RValue_SetString(out, "null"); return JS_DONE;
     case VALUE_BOOL: RValue_SetString(out, v->val != 0 ? "true" : "false"); return JS_DONE;
     case VALUE_OBJECT: {
-        RValue prim;
-        prim.kind = VALUE_UNDEFINED;
+        RValue prim = RValue::Undefined();
         const int rc = F_JS_ToPrimitive(&prim, v, 1);
         if (rc != JS_DONE) return rc;
         return F_JS_ToString(out, &prim);
@@ -174,12 +173,10 @@ int JS_Object_DefaultValue(QDObjectBase* obj, RValue* out, int hint) {
     else stringFirst = ConvertIsDate(obj);
     const char* order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
     for (const char* name : order) {
-        RValue method;
-        method.kind = VALUE_UNDEFINED;
+        RValue method = RValue::Undefined();
         JS_Get(obj, &method, name);
         if (!JS_IsCallable(&method)) continue;
-        RValue r;
-        r.kind = VALUE_UNDEFINED;
+        RValue r = RValue::Undefined();
         if (JS_CallFunction(obj, &r, static_cast<CScriptRef*>(method.pObj), 0, nullptr) == JS_THROWN) return JS_THROWN;
         if (JS_IsPrimitive(&r)) {
             *out = std::move(r);

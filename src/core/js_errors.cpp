@@ -42,8 +42,7 @@ void JS_Throw(const RValue* value) { VM_Throw(value); }
 int JS_ThrowError(JSErrorType type, const char* message) {
     RValue text;
     RValue_SetString(&text, message ? message : "");
-    RValue error;
-    error.kind = VALUE_UNDEFINED;
+    RValue error = RValue::Undefined();
     JS_CreateErrorObject(kTypeNames[type], s_errors.prototypes[type], &error, nullptr, nullptr, 1, &text);
     JS_Throw(&error);
     return 2;

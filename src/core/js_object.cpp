@@ -201,8 +201,7 @@ void JS_ReadMember(QDObjectBase* obj, int32_t slot, RValue* out) {
         RValue pair;
         pair.kind = VALUE_OBJECT;
         pair.pObj = s->pObj;
-        RValue result;
-        result.kind = VALUE_UNDEFINED;
+        RValue result = RValue::Undefined();
         JS_CallGetter(obj, &result, &pair);
         *out = std::move(result);
         return;
@@ -276,8 +275,7 @@ void JS_Get(QDObjectBase* obj, RValue* out, const char* name) {
     RValue pv;
     pv.kind = VALUE_OBJECT;
     pv.pObj = pair;
-    RValue result;
-    result.kind = VALUE_UNDEFINED;
+    RValue result = RValue::Undefined();
     JS_CallGetter(obj, &result, &pv);
     *out = std::move(result);
     pv.kind = VALUE_UNDEFINED;
@@ -300,8 +298,7 @@ void JS_CallSetter(QDObjectBase* self, RValue* value, const RValue* property) {
     if (!pair) return;
     const RValue* setter = ObjOwnSlot(pair, 1);
     if (!setter || setter->Kind() != VALUE_ACCESSOR || !setter->pObj) return;
-    RValue discarded;
-    discarded.kind = VALUE_UNDEFINED;
+    RValue discarded = RValue::Undefined();
     RValue arg(*value);
     JS_RunFunction(static_cast<CScriptRef*>(setter->pObj), self, &discarded, 1, &arg, JS_RUN_SETTER);
     RValue_ReleaseToUndefined(&discarded);

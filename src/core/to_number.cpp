@@ -89,8 +89,7 @@ int F_JS_ToNumber(RValue* out, const RValue* v) {
     case VALUE_INT32: d = v->v32; break;
     case VALUE_INT64: d = static_cast<double>(v->v64); break;
     case VALUE_OBJECT: {
-        RValue prim;
-        prim.kind = VALUE_UNDEFINED;
+        RValue prim = RValue::Undefined();
         const int rc = F_JS_ToPrimitive(&prim, v, 0);
         if (rc != JS_DONE) return rc;
         return F_JS_ToNumber(out, &prim);

@@ -568,8 +568,7 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
         RValue pair;
         pair.kind = VALUE_OBJECT;
         pair.pObj = s->pObj;
-        RValue result;
-        result.kind = VALUE_UNDEFINED;
+        RValue result = RValue::Undefined();
         JS_CallGetter(o, &result, &pair);
         *out = std::move(result);
         return true;

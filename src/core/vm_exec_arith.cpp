@@ -733,8 +733,7 @@ uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp, VMExecFrame* f) {
     RValue L, R;
     if (!PopValues(word, sp, f, L, R, t)) return sp;
     bool result = false;
-    RValue out;
-    out.kind = VALUE_UNDEFINED;
+    RValue out = RValue::Undefined();
     int rc = JS_DONE;
     switch (kind) {
     case 7: case 10:  // <, >=: left first
@@ -750,8 +749,7 @@ uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp, VMExecFrame* f) {
             VM_Raise(f, VMErrorKind::TypeError, "right-hand side of in operator must be an object");
             return sp;
         }
-        RValue name;
-        name.kind = VALUE_UNDEFINED;
+        RValue name = RValue::Undefined();
         if (F_JS_ToString(&name, &L) != JS_DONE) {
             if (!VM_State().exception.unwinding)
                 VM_Raise(f, VMErrorKind::TypeError, "could not convert left-hand side of in operator to a string");

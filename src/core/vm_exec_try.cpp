@@ -44,8 +44,7 @@ void SetTries(uint8_t* record, VMTryRecord* tries) {
 
 // The text of an uncaught value and its "callstack" property.
 void ReportUncaught(const RValue& value) {
-    RValue text;
-    text.kind = VALUE_UNDEFINED;
+    RValue text = RValue::Undefined();
     // The script-object conversion (an error's toString) when it gives a text, else the value's printing.
     if (!JS_RuntimeStarted() || F_JS_ToString(&text, &value) != JS_DONE || text.Kind() != VALUE_STRING) {
         char* printed = RValue_ToNewText(&value);
@@ -126,8 +125,7 @@ QD_BUILTIN(TryHookBuiltin) {
 }
 QD_BUILTIN(TryUnhookBuiltin) { VM_TryUnhook(); }
 QD_BUILTIN(ThrowBuiltin) {
-    RValue undefined;
-    undefined.kind = VALUE_UNDEFINED;
+    RValue undefined = RValue::Undefined();
     VM_Throw(argc > 0 ? &args[0] : &undefined);
 }
 QD_BUILTIN(FinishCatchBuiltin) { VM_FinishCatch(); }

@@ -207,8 +207,7 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
         }
         if (k != VALUE_OBJECT && k != VALUE_PTR) {
             // a string, number or bool is read through its wrapper object
-            RValue wrapper;
-            wrapper.kind = VALUE_UNDEFINED;
+            RValue wrapper = RValue::Undefined();
             if (WrapPlainValue(obj, &wrapper)) obj = std::move(wrapper);
         }
         const uint32_t kind = obj.Kind();
@@ -225,8 +224,7 @@ bool ReadVariable(VMExecFrame* f, const Access& a, RValue* out, uint8_t*& sp, bo
             if (a.scope == VM_SCOPE_STACK_OBJECT) {
                 if (id >= VARIABLE_SLOT_BASE) JS_ReadMember(o, id - VARIABLE_SLOT_BASE, out);
             } else if (!JS_Object_GetMember(&obj, &key, out) || out->kind == VALUE_UNSET) {
-                RValue name;
-                name.kind = VALUE_UNDEFINED;
+                RValue name = RValue::Undefined();
                 if (F_JS_ToString(&name, &key) == JS_DONE) JS_Get(o, out, RValue_GetText(&name) ? RValue_GetText(&name) : "");
             }
         } else if (a.scope == VM_SCOPE_STACK_OBJECT && id >= VARIABLE_SLOT_BASE) {
@@ -446,8 +444,7 @@ bool WriteVariable(VMExecFrame* f, const Access& a, RValue* value, RValue& obj, 
             // through [[Put]] with the key's text.
             ok = true;
             if (!JS_ArrayPutIndex(&obj, &key, value)) {
-                RValue name;
-                name.kind = VALUE_UNDEFINED;
+                RValue name = RValue::Undefined();
                 if (F_JS_ToString(&name, &key) == JS_DONE) {
                     RValue v(*value);
                     const char* text = RValue_GetText(&name);
@@ -580,8 +577,7 @@ uint8_t* DeleteForm(VMExecFrame* f, const Access& a, uint8_t* sp) {
         }
         // The object's Delete hook, by the member's name or the key's text; a plain value's wrapper answers
         // for it. Undefined and null have no object; an engine array or pointer has no properties to lose.
-        RValue target;
-        target.kind = VALUE_UNDEFINED;
+        RValue target = RValue::Undefined();
         if (obj.Kind() == VALUE_OBJECT && obj.pObj) {
             target = std::move(obj);
         } else if (obj.Kind() == VALUE_UNDEFINED || obj.Kind() == VALUE_NULL) {
@@ -591,8 +587,7 @@ uint8_t* DeleteForm(VMExecFrame* f, const Access& a, uint8_t* sp) {
             RValue_ReleaseToUndefined(&obj);
             break;
         }
-        RValue name;
-        name.kind = VALUE_UNDEFINED;
+        RValue name = RValue::Undefined();
         if (a.scope == VM_SCOPE_STACK_OBJECT) {
             RValue_SetString(&name, VarName(f, a.scope, a.id));
         } else if (F_JS_ToString(&name, &key) != JS_DONE) {

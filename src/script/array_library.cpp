@@ -44,8 +44,7 @@ RValue ObjectValue(QDObjectBase* obj) {
 uint32_t LengthOf(QDObjectBase* obj) {
     if (JS_IsArrayObject(obj))
         if (QDObjectBase* store = JS_ElementStore(obj)) return static_cast<uint32_t>(store->slotCount);
-    RValue v;
-    v.kind = VALUE_UNDEFINED;
+    RValue v = RValue::Undefined();
     JS_Get(obj, &v, "length");
     if (v.Kind() == VALUE_UNDEFINED) return 0;
     BuiltinArgs a{&v, 1};
@@ -111,8 +110,7 @@ const RValue* StoreSlot(QDObjectBase* store, uint32_t i) {
 
 // Text of a value through ToString: JS_DONE with the text, else the completion.
 int TextOf(const RValue* v, std::string* text) {
-    RValue t;
-    t.kind = VALUE_UNDEFINED;
+    RValue t = RValue::Undefined();
     const int rc = F_JS_ToString(&t, v);
     if (rc != JS_DONE) return rc;
     const char* s = RValue_GetText(&t);
@@ -177,8 +175,7 @@ QD_BUILTIN(JS_Array_toString) {
         JS_ThrowTypeError("NoMessage");
         return;
     }
-    RValue join;
-    join.kind = VALUE_UNDEFINED;
+    RValue join = RValue::Undefined();
     JS_Get(obj, &join, "join");
     if (JS_IsCallable(&join)) {
         JS_CallFunction(obj, &result, static_cast<CScriptRef*>(join.pObj), 0, nullptr);
@@ -205,8 +202,7 @@ QD_BUILTIN(JS_Array_join) {
     bool previousAbsent = false;
     for (uint32_t k = 0; k < n; ++k) {
         if (k > 0 && !previousAbsent) text += separator;
-        RValue e;
-        e.kind = VALUE_UNDEFINED;
+        RValue e = RValue::Undefined();
         previousAbsent = !ElementAt(obj, k, &e);
         if (previousAbsent || e.Kind() == VALUE_UNDEFINED || e.Kind() == VALUE_NULL) continue;
         const int rc = TextOf(&e, &item);
@@ -228,22 +224,18 @@ QD_BUILTIN(JS_Array_toLocaleString) {
     bool previousAbsent = false;
     for (uint32_t k = 0; k < n; ++k) {
         if (k > 0 && !previousAbsent) text += ",";
-        RValue e;
-        e.kind = VALUE_UNDEFINED;
+        RValue e = RValue::Undefined();
         previousAbsent = !ElementAt(obj, k, &e);
         if (previousAbsent || e.Kind() == VALUE_UNDEFINED || e.Kind() == VALUE_NULL) continue;
-        RValue o;
-        o.kind = VALUE_UNDEFINED;
+        RValue o = RValue::Undefined();
         if (F_JS_ToObject(&o, &e) != JS_DONE || o.Kind() != VALUE_OBJECT) {
             JS_ThrowTypeError("Array.toLocaleString : toString on element caused exception");
             return;
         }
-        RValue f;
-        f.kind = VALUE_UNDEFINED;
+        RValue f = RValue::Undefined();
         JS_Get(o.pObj, &f, "toLocaleString");
         if (!JS_IsCallable(&f)) continue;
-        RValue r;
-        r.kind = VALUE_UNDEFINED;
+        RValue r = RValue::Undefined();
         if (JS_CallFunction(o.pObj, &r, static_cast<CScriptRef*>(f.pObj), 0, nullptr) != JS_DONE) return;
         std::string item;
         if (TextOf(&r, &item) != JS_DONE) return;
@@ -273,8 +265,7 @@ QD_BUILTIN(JS_Array_concat) {
             }
             continue;
         }
-        RValue text;
-        text.kind = VALUE_UNDEFINED;
+        RValue text = RValue::Undefined();
         const int rc = F_JS_ToString(&text, item);
         if (rc == JS_FAILED) JS_ThrowTypeError("Array.concat : toString on element caused exception");
         if (rc != JS_DONE) return;
@@ -347,8 +338,7 @@ QD_BUILTIN(JS_Array_shift) {
     }
     ElementAt(obj, 0, &result);
     for (uint32_t k = 1; k < n; ++k) {
-        RValue e;
-        e.kind = VALUE_UNDEFINED;
+        RValue e = RValue::Undefined();
         if (ElementAt(obj, k, &e)) PutAt(obj, k - 1, &e);
         else DeleteAt(obj, k - 1);
     }
@@ -372,8 +362,7 @@ QD_BUILTIN(JS_Array_slice) {
     QDObjectBase* arr = NewResultArray(result);
     uint64_t j = 0;
     for (uint32_t k = start; k < end; ++k, ++j) {
-        RValue e;
-        e.kind = VALUE_UNDEFINED;
+        RValue e = RValue::Undefined();
         if (ElementAt(obj, k, &e)) DefineAt(arr, j, &e);
     }
     if (j > 0) {
@@ -394,14 +383,12 @@ QD_BUILTIN(JS_Array_splice) {
     else if (argc >= 2) deleteCount = static_cast<uint32_t>(std::clamp<int64_t>(a.Int(), 0, n - start));
     QDObjectBase* arr = NewResultArray(result);
     for (uint32_t k = 0; k < deleteCount; ++k) {
-        RValue e;
-        e.kind = VALUE_UNDEFINED;
+        RValue e = RValue::Undefined();
         if (ElementAt(obj, start + k, &e)) DefineAt(arr, k, &e);
     }
     const uint32_t itemCount = argc > 2 ? static_cast<uint32_t>(argc - 2) : 0;
     auto move = [&](uint64_t from, uint64_t to) {
-        RValue e;
-        e.kind = VALUE_UNDEFINED;
+        RValue e = RValue::Undefined();
         if (ElementAt(obj, from, &e)) PutAt(obj, to, &e);
         else DeleteAt(obj, to);
     };
@@ -437,8 +424,7 @@ QD_BUILTIN(JS_Array_unshift) {
 // is present and strictly equal to it.
 const RValue* SearchValue(BuiltinArgs& a) {
     static const RValue undefinedValue = [] {
-        RValue v;
-        v.kind = VALUE_UNDEFINED;
+        RValue v = RValue::Undefined();
         return v;
     }();
     return a.argc > 0 ? JS_Arg(a, 0) : &undefinedValue;
@@ -529,8 +515,7 @@ void VisitElements(RValue& result, CInstance* self, int argc, RValue* args, cons
     for (uint32_t i = 0; i < c; ++i) {
         const RValue* e = StoreSlot(store, i);
         if (!e || e->kind == VALUE_UNSET) continue;
-        RValue r;
-        r.kind = VALUE_UNDEFINED;
+        RValue r = RValue::Undefined();
         if (!CallOnElement(f, thisObj, store, i, &r)) return;
         if (V == Visit::Every && !JS_ToBoolean(&r)) return;
         if (V == Visit::Some && JS_ToBoolean(&r)) return;
@@ -558,8 +543,7 @@ QD_BUILTIN(JS_Array_map) {
     for (uint32_t i = 0; i < c; ++i) {
         const RValue* e = StoreSlot(store, i);
         if (!e || e->kind == VALUE_UNSET) continue;
-        RValue r;
-        r.kind = VALUE_UNDEFINED;
+        RValue r = RValue::Undefined();
         if (!CallOnElement(f, thisObj, store, i, &r)) return;
         JS_ArrayStoreSet(out, i, &r);
     }
@@ -578,8 +562,7 @@ QD_BUILTIN(JS_Array_filter) {
     for (uint32_t i = 0; i < c; ++i) {
         const RValue* e = StoreSlot(store, i);
         if (!e || e->kind == VALUE_UNSET) continue;
-        RValue r;
-        r.kind = VALUE_UNDEFINED;
+        RValue r = RValue::Undefined();
         if (!CallOnElement(f, thisObj, store, i, &r)) return;
         if (!JS_ToBoolean(&r)) continue;
         if (const RValue* again = StoreSlot(store, i)) {
@@ -598,8 +581,7 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
     CScriptRef* f = CallbackOf(a, method);
     if (!f) return;
     const int64_t c = store->slotCount;
-    RValue accumulator;
-    accumulator.kind = VALUE_UNDEFINED;
+    RValue accumulator = RValue::Undefined();
     int64_t i = Right ? c - 1 : 0;
     if (argc >= 2) {
         accumulator = *JS_Arg(a, 1);
@@ -621,8 +603,7 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
         callArgs[1] = *e;
         callArgs[2] = RValue(static_cast<double>(i));
         callArgs[3] = ObjectValue(store);
-        RValue r;
-        r.kind = VALUE_UNDEFINED;
+        RValue r = RValue::Undefined();
         if (JS_CallFunction(Variable_GlobalObject(), &r, f, 4, callArgs) != JS_DONE) return;
         accumulator = std::move(r);
     }
@@ -727,11 +708,9 @@ QD_BUILTIN(JS_Array_sort) {
             callArgs[1] = y.value;
             if (callArgs[0].kind == VALUE_UNSET) callArgs[0].kind = VALUE_UNDEFINED;
             if (callArgs[1].kind == VALUE_UNSET) callArgs[1].kind = VALUE_UNDEFINED;
-            RValue r;
-            r.kind = VALUE_UNDEFINED;
+            RValue r = RValue::Undefined();
             if (JS_CallFunction(Variable_GlobalObject(), &r, f, 2, callArgs) != JS_DONE) return kSortThrown;
-            RValue num;
-            num.kind = VALUE_UNDEFINED;
+            RValue num = RValue::Undefined();
             F_JS_ToNumber(&num, &r);
             const double d = num.Kind() == VALUE_REAL ? num.val : JS_NaN();
             const int32_t t = (d >= -2147483648.0 && d <= 2147483647.0) ? static_cast<int32_t>(d) : INT32_MIN;

@@ -178,8 +178,7 @@ QD_BUILTIN(F_ForInIterator) {
         RValue_SetUndefined(&result);
         return;
     }
-    RValue obj;
-    obj.kind = VALUE_UNDEFINED;
+    RValue obj = RValue::Undefined();
     if (F_JS_ToObject(&obj, &args[0]) != JS_DONE || obj.Kind() != VALUE_OBJECT || !obj.pObj) {
         JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
         return;

@@ -173,12 +173,10 @@ void ConstructInto(RValue& result, int argc, RValue* args) {
 void DateConstruct(RValue& result, CScriptRef*, CInstance*, int argc, RValue* args) { ConstructInto(result, argc, args); }
 
 QD_BUILTIN(Date_Call) {
-    RValue made;
-    made.kind = VALUE_UNDEFINED;
+    RValue made = RValue::Undefined();
     ConstructInto(made, argc, args);
     if (made.Kind() != VALUE_OBJECT) return;
-    RValue text;
-    text.kind = VALUE_UNDEFINED;
+    RValue text = RValue::Undefined();
     if (F_JS_ToString(&text, &made) == JS_DONE) result = std::move(text);
 }
 
@@ -199,8 +197,7 @@ QD_BUILTIN(Date_ToISOString) {
         JS_ThrowRangeError("NoMessage");
         return;
     }
-    RValue n;
-    n.kind = VALUE_UNDEFINED;
+    RValue n = RValue::Undefined();
     F_JS_ToNumber(&n, p);
     const double t = n.Kind() == VALUE_REAL ? n.val : JS_NaN();
     if (!Finite(t)) {

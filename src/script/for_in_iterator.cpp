@@ -110,8 +110,7 @@ bool ForInIterator::Next(RValue* out) {
         }
         RValue descriptor;
         descriptor.kind = VALUE_UNSET;
-        RValue name;
-        name.kind = VALUE_UNDEFINED;
+        RValue name = RValue::Undefined();
         const bool stepped = Step(&name, &descriptor);
         const RValue d = [&] {
             RValue v;  // the view's bits, kept without a reference

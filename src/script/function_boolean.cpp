@@ -34,8 +34,7 @@ QDObjectBase* ThisValueOf(const RValue* thisArg) {
     if (!thisArg) return Variable_GlobalObject();
     if (thisArg->Kind() == VALUE_OBJECT) return thisArg->pObj;
     if (JS_IsPrimitive(thisArg)) {
-        RValue o;
-        o.kind = VALUE_UNDEFINED;
+        RValue o = RValue::Undefined();
         if (F_JS_ToObject(&o, thisArg) == JS_DONE && o.Kind() == VALUE_OBJECT) return o.pObj;
         return Variable_GlobalObject();
     }
@@ -80,11 +79,9 @@ QD_BUILTIN(JS_Function_apply) {
         JS_ThrowTypeError("Second argument to Function.prototype.apply is not an object");
         return;
     }
-    RValue length;
-    length.kind = VALUE_UNDEFINED;
+    RValue length = RValue::Undefined();
     JS_Get(list->pObj, &length, "length");
-    RValue n;
-    n.kind = VALUE_UNDEFINED;
+    RValue n = RValue::Undefined();
     F_JS_ToUint32(&n, &length);
     if (JS_ExceptionInFlight()) return;
     const double count = n.Kind() == VALUE_REAL ? n.val : 0;
@@ -151,8 +148,7 @@ QD_BUILTIN(JS_Function_bind) {
     bound->AddObject("arguments", JS_CreateAccessorPair(JS_ThrowTypeErrorFunction, JS_ThrowTypeErrorFunction), 0);
     const int32_t boundCount = argc > 1 ? argc - 1 : 0;
     if (RValue* len = JS_OwnSlot(bound, Variable_LookupSlot(bound, "length")); len && len->kind != VALUE_UNSET) {
-        RValue asInt;
-        asInt.kind = VALUE_UNDEFINED;
+        RValue asInt = RValue::Undefined();
         F_JS_ToInt32(&asInt, len);
         const double l = asInt.Kind() == VALUE_REAL ? asInt.val : 0;
         const uint32_t flags = len->flags;

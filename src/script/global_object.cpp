@@ -28,10 +28,8 @@ namespace {
 bool SkippedSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 double NumberOf(const RValue* v) {
-    RValue n;
-    n.kind = VALUE_UNDEFINED;
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
+    RValue n = RValue::Undefined();
+    RValue undefinedValue = RValue::Undefined();
     F_JS_ToNumber(&n, v ? v : &undefinedValue);
     return n.Kind() == VALUE_REAL ? n.val : JS_NaN();
 }
@@ -89,10 +87,8 @@ QD_BUILTIN(JS_parseInt) {
     int32_t sign = 1;
     if (*p == '-') sign = -1;
     if (*p == '+' || *p == '-') ++p;
-    RValue radixValue;
-    radixValue.kind = VALUE_UNDEFINED;
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
+    RValue radixValue = RValue::Undefined();
+    RValue undefinedValue = RValue::Undefined();
     const RValue* r = JS_Arg(a, 1);
     F_JS_ToInt32(&radixValue, r ? r : &undefinedValue);
     int32_t radix = radixValue.Kind() == VALUE_REAL ? static_cast<int32_t>(radixValue.val) : 0;
@@ -123,8 +119,7 @@ QD_BUILTIN(JS_Unimplemented) { JS_ThrowReferenceError("unimplemented function");
 void JS_InitGlobalObject() {
     QDObjectBase* global = Variable_GlobalObject();
     if (!global) return;
-    RValue v;
-    v.kind = VALUE_UNDEFINED;
+    RValue v = RValue::Undefined();
     global->AddRValue("undefined", &v, 0);
     RValue_SetReal(&v, JS_NaN());
     global->AddRValue("NaN", &v, 0);

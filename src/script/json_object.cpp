@@ -17,10 +17,8 @@
 
 namespace {
 QD_BUILTIN(JSON_Parse) {
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
-    RValue text;
-    text.kind = VALUE_UNDEFINED;
+    RValue undefinedValue = RValue::Undefined();
+    RValue text = RValue::Undefined();
     const int rc = F_JS_ToString(&text, argc > 0 ? &args[0] : &undefinedValue);
     if (rc == JS_THROWN) return;
     if (rc != JS_DONE || !RValue_GetText(&text)) {
@@ -46,8 +44,7 @@ QD_BUILTIN(JSON_Parse) {
 }
 
 QD_BUILTIN(JSON_Stringify) {
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
+    RValue undefinedValue = RValue::Undefined();
     std::string text;
     JSON_WriteValue(argc > 0 ? args[0] : undefinedValue, &text);
     RValue_SetString(&result, text.c_str());

@@ -223,8 +223,7 @@ private:
             if (*p_ != ':') return false;
             ++p_;
             SkipSpace();
-            RValue v;
-            v.kind = VALUE_UNDEFINED;
+            RValue v = RValue::Undefined();
             if (!Value(&v, depth)) return false;
             // A new plain object: defining the member is storing it in its name's slot.
             JS_DefineNewData(obj, slot, &v, PROPERTY_ALL);
@@ -256,8 +255,7 @@ private:
             for (;;) {
                 items_.emplace_back();
                 items_.back().kind = VALUE_UNDEFINED;
-                RValue v;
-                v.kind = VALUE_UNDEFINED;
+                RValue v = RValue::Undefined();
                 if (!Value(&v, depth)) return false;
                 items_.back() = std::move(v);
                 SkipSpace();
@@ -294,8 +292,7 @@ void ObjectFromJSON(json_object* value, RValue* out) {
     QDObjectBase* obj = JS_NewPlainObject(&made);
     GC_PushOwner(obj);
     json_object_object_foreach(value, name, item) {
-        RValue v;
-        v.kind = VALUE_UNDEFINED;
+        RValue v = RValue::Undefined();
         ValueFromJSON(item, &v);
         JS_DefineValue(obj, name, &v, PROPERTY_ALL);
     }
@@ -311,8 +308,7 @@ void ArrayFromJSON(json_object* value, RValue* out) {
     GC_PushOwner(arr);
     QDObjectBase* store = JS_ElementStore(arr);
     for (size_t i = 0; i < n; ++i) {
-        RValue v;
-        v.kind = VALUE_UNDEFINED;
+        RValue v = RValue::Undefined();
         ValueFromJSON(json_object_array_get_idx(value, i), &v);
         JS_ArrayStoreSet(store, static_cast<uint32_t>(i), &v);
     }

@@ -28,8 +28,7 @@ bool NumHasClass(const QDObjectBase* obj, const char* cls) {
 
 // A Math argument as a number; false (TypeError "NoMessage" thrown) when it cannot be converted.
 bool MathNumber(const RValue* v, double* out) {
-    RValue n;
-    n.kind = VALUE_UNDEFINED;
+    RValue n = RValue::Undefined();
     const int rc = F_JS_ToNumber(&n, v);
     if (rc == JS_THROWN) return false;
     if (rc != JS_DONE) {
@@ -172,15 +171,13 @@ QD_BUILTIN(Math_Round) {
 // The primitive value of a Number method's receiver; false (TypeError thrown) when it has none.
 bool ReceiverNumber(CInstance* self, double* out) {
     QDObjectBase* obj = JS_ThisObject(self);
-    RValue v;
-    v.kind = VALUE_UNDEFINED;
+    RValue v = RValue::Undefined();
     if (obj) JS_Get(obj, &v, "[[PrimitiveValue]]");
     if (v.Kind() != VALUE_REAL && v.Kind() != VALUE_INT32 && v.Kind() != VALUE_INT64) {
         JS_ThrowTypeError("NoMessage");
         return false;
     }
-    RValue n;
-    n.kind = VALUE_UNDEFINED;
+    RValue n = RValue::Undefined();
     F_JS_ToNumber(&n, &v);
     *out = n.Kind() == VALUE_REAL ? n.val : JS_NaN();
     return true;
@@ -319,8 +316,7 @@ QD_BUILTIN(Number_Call) {
         RValue_SetReal(&result, 0);
         return;
     }
-    RValue n;
-    n.kind = VALUE_UNDEFINED;
+    RValue n = RValue::Undefined();
     const int rc = F_JS_ToNumber(&n, &args[0]);
     if (rc == JS_THROWN) return;
     if (rc != JS_DONE) {
@@ -334,8 +330,7 @@ void NumberConstruct(RValue& result, CScriptRef*, CInstance*, int argc, RValue* 
     RValue n;
     RValue_SetReal(&n, 0);
     if (argc > 0) {
-        RValue c;
-        c.kind = VALUE_UNDEFINED;
+        RValue c = RValue::Undefined();
         F_JS_ToNumber(&c, &args[0]);
         RValue_SetReal(&n, c.Kind() == VALUE_REAL ? c.val : JS_NaN());
     }

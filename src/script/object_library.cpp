@@ -77,8 +77,7 @@ QDObjectBase* RequireObjectArgument(const BuiltinArgs& a) {
 std::vector<std::string> OwnNames(QDObjectBase* obj, uint32_t mask) {
     std::vector<std::string> names;
     ForInIterator it(obj, mask);
-    RValue name;
-    name.kind = VALUE_UNDEFINED;
+    RValue name = RValue::Undefined();
     while (it.Next(&name)) {
         const char* t = RValue_GetText(&name);
         names.emplace_back(t ? t : "");
@@ -89,10 +88,8 @@ std::vector<std::string> OwnNames(QDObjectBase* obj, uint32_t mask) {
 
 // The text of a value through ToString; the completion.
 int NameOf(const RValue* v, std::string* out) {
-    RValue t;
-    t.kind = VALUE_UNDEFINED;
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
+    RValue t = RValue::Undefined();
+    RValue undefinedValue = RValue::Undefined();
     const int rc = F_JS_ToString(&t, v ? v : &undefinedValue);
     if (rc == JS_DONE) {
         const char* s = RValue_GetText(&t);
@@ -104,16 +101,14 @@ int NameOf(const RValue* v, std::string* out) {
 // Defines each enumerable own property of props (a descriptor) on target; all are read and converted
 // before the first is defined. False with the TypeError thrown (or an exception in flight).
 bool DefineFromProperties(QDObjectBase* target, const RValue* props) {
-    RValue p;
-    p.kind = VALUE_UNDEFINED;
+    RValue p = RValue::Undefined();
     if (!props || JS_RequireObject(&p, props) != JS_DONE || p.Kind() != VALUE_OBJECT) {
         if (!JS_ExceptionInFlight()) JS_ThrowTypeError("NoMessage");
         return false;
     }
     std::vector<std::pair<std::string, RValue>> list;
     for (const std::string& name : OwnNames(p.pObj, 1)) {
-        RValue d;
-        d.kind = VALUE_UNDEFINED;
+        RValue d = RValue::Undefined();
         JS_Get(p.pObj, &d, name.c_str());
         if (JS_ExceptionInFlight()) return false;
         RValue descriptor;
@@ -149,8 +144,7 @@ QD_BUILTIN(JS_Object_Call) {
     BuiltinArgs a{args, argc};
     const RValue* v = JS_Arg(a, 0);
     if (v && v->Kind() != VALUE_UNDEFINED && v->Kind() != VALUE_NULL) {
-        RValue out;
-        out.kind = VALUE_UNDEFINED;
+        RValue out = RValue::Undefined();
         if (JS_ObjectFromValue(&out, v) == 1) {
             JS_ThrowTypeError("NoMessage");
             return;
@@ -167,8 +161,7 @@ void JS_Object_Construct(RValue& result, CScriptRef*, CInstance*, int argc, RVal
     if (v) {
         switch (v->Kind()) {
         case VALUE_REAL: case VALUE_STRING: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: {
-            RValue out;
-            out.kind = VALUE_UNDEFINED;
+            RValue out = RValue::Undefined();
             if (F_JS_ToObject(&out, v) != JS_DONE) {
                 JS_ThrowTypeError("Could not convert argument to new Object");
                 return;
@@ -214,8 +207,7 @@ QD_BUILTIN(JS_Object_defineProperty) {
     if (rc == JS_FAILED) JS_ThrowTypeError("NoMessage");
     if (rc != JS_DONE) return;
     RValue descriptor;
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
+    RValue undefinedValue = RValue::Undefined();
     const RValue* d = JS_Arg(a, 2);
     if (JS_ToPropertyDescriptor(&descriptor, d ? d : &undefinedValue) != JS_DONE) {
         JS_ThrowTypeError("NoMessage");

@@ -64,8 +64,7 @@ bool TruthOf(const RValue& v) {
 }
 
 bool RxTruth(QDObjectBase* obj, const char* name) {
-    RValue v;
-    v.kind = VALUE_UNDEFINED;
+    RValue v = RValue::Undefined();
     JS_Get(obj, &v, name);
     return TruthOf(v);
 }
@@ -109,8 +108,7 @@ void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
             JS_ThrowTypeError("flags is not undefined at RegExp construction");
             return;
         }
-        RValue s;
-        s.kind = VALUE_UNDEFINED;
+        RValue s = RValue::Undefined();
         JS_Get(pattern->pObj, &s, "source");
         RValue t;
         if (RxTextOf(&s, &t) == JS_DONE) source = RValue_GetText(&t) ? RValue_GetText(&t) : "";
@@ -205,8 +203,7 @@ bool ExecStart(CInstance* self, BuiltinArgs& a, QDObjectBase** rx, RValue* subje
         JS_ThrowTypeError("NoMessage");
         return false;
     }
-    RValue undefinedValue;
-    undefinedValue.kind = VALUE_UNDEFINED;
+    RValue undefinedValue = RValue::Undefined();
     const RValue* s = JS_Arg(a, 0);
     const int rc = RxTextOf(s ? s : &undefinedValue, subject);
     if (rc == JS_THROWN) return false;
@@ -214,8 +211,7 @@ bool ExecStart(CInstance* self, BuiltinArgs& a, QDObjectBase** rx, RValue* subje
         JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
         return false;
     }
-    RValue li;
-    li.kind = VALUE_UNDEFINED;
+    RValue li = RValue::Undefined();
     if (const RValue* own = RxOwnData(*rx, "lastIndex", &s_regexp.lastIndexSlot)) li = *own;
     else JS_Get(*rx, &li, "lastIndex");
     const double last = F_JS_ToInteger(&li);
@@ -237,8 +233,7 @@ const char* SubjectText(const RValue* subject, size_t* length) {
 bool JS_IsRegExp(const QDObjectBase* obj) { return CodeOf(obj) != nullptr; }
 
 QDObjectBase* JS_RegExp_Create(RValue* out, const RValue* pattern, const RValue* flags) {
-    RValue made;
-    made.kind = VALUE_UNDEFINED;
+    RValue made = RValue::Undefined();
     RxConstruct(made, pattern, flags);
     if (made.Kind() != VALUE_OBJECT) return nullptr;
     *out = std::move(made);
@@ -379,8 +374,7 @@ QD_BUILTIN(JS_RegExp_Exec) {
     JS_ArraySetLength(arr, groups + 1);
     QDObjectBase* store = JS_ElementStore(arr);
     for (uint32_t k = 0; k <= groups; ++k) {
-        RValue item;
-        item.kind = VALUE_UNDEFINED;
+        RValue item = RValue::Undefined();
         if (k < m.pairs.size()) SetPairText(&item, s, m.pairs[k]);
         JS_ArrayStoreSet(store, k, &item);
     }

@@ -39,8 +39,7 @@ RValue StrObjectValue(QDObjectBase* obj) {
 
 const RValue& StrUndefined() {
     static const RValue u = [] {
-        RValue v;
-        v.kind = VALUE_UNDEFINED;
+        RValue v = RValue::Undefined();
         return v;
     }();
     return u;
@@ -161,8 +160,7 @@ QD_BUILTIN(JS_String_Call) {
         RValue_SetString(&result, "");
         return;
     }
-    RValue text;
-    text.kind = VALUE_UNDEFINED;
+    RValue text = RValue::Undefined();
     const int rc = F_JS_ToString(&text, &args[0]);
     if (rc == JS_THROWN) return;
     if (rc != JS_DONE) {
@@ -176,8 +174,7 @@ QD_BUILTIN(JS_String_FromCharCode) {
     RValue_SetString(&result, "");
     std::vector<uint16_t> units(static_cast<size_t>(std::max(argc, 0)));
     for (int i = 0; i < argc; ++i) {
-        RValue n;
-        n.kind = VALUE_UNDEFINED;
+        RValue n = RValue::Undefined();
         F_JS_ToNumber(&n, &args[i]);
         const double d = n.Kind() == VALUE_REAL ? n.val : JS_NaN();
         if (!std::isfinite(d) || d == 0) continue;
@@ -303,8 +300,7 @@ QDObjectBase* RegExpOf(const BuiltinArgs& a, RValue* holder) {
 }
 
 bool RegExpGlobal(QDObjectBase* rx) {
-    RValue g;
-    g.kind = VALUE_UNDEFINED;
+    RValue g = RValue::Undefined();
     JS_Get(rx, &g, "global");
     return g.Kind() != VALUE_UNDEFINED && g.Kind() != VALUE_NULL && JS_ToBoolean(&g);
 }
@@ -329,12 +325,10 @@ QD_BUILTIN(JS_String_Match) {
     double previous = 0;
     uint32_t n = 0;
     for (;;) {
-        RValue r;
-        r.kind = VALUE_UNDEFINED;
+        RValue r = RValue::Undefined();
         JS_RegExp_Exec(r, reinterpret_cast<CInstance*>(rx), nullptr, 1, &text);
         if (r.Kind() != VALUE_OBJECT || JS_ExceptionInFlight()) break;
-        RValue li;
-        li.kind = VALUE_UNDEFINED;
+        RValue li = RValue::Undefined();
         JS_Get(rx, &li, "lastIndex");
         const double t = StrToInt32(F_JS_ToInteger(&li));
         if (t == previous) {
@@ -452,12 +446,10 @@ QD_BUILTIN(JS_String_Replace) {
         callArgs[0] = search;
         RValue_SetReal(&callArgs[1], static_cast<double>(at));
         callArgs[2] = text;
-        RValue r;
-        r.kind = VALUE_UNDEFINED;
+        RValue r = RValue::Undefined();
         JS_CallIfFunction(Variable_GlobalObject(), &r, replaceValue, 3, callArgs);
         if (JS_ExceptionInFlight()) return;
-        RValue rt;
-        rt.kind = VALUE_UNDEFINED;
+        RValue rt = RValue::Undefined();
         // A result of another kind than string is converted as the other methods convert their values.
         if (F_JS_ToString(&rt, &r) != JS_DONE) return;
         if (const char* t = RValue_GetText(&rt)) out += t;
@@ -574,8 +566,7 @@ QD_BUILTIN(JS_String_Split) {
     const RValue* limit = JS_Arg(a, 1);
     double lim = 4294967295.0;
     if (argc >= 2 && limit->Kind() != VALUE_UNDEFINED) {
-        RValue u;
-        u.kind = VALUE_UNDEFINED;
+        RValue u = RValue::Undefined();
         F_JS_ToUint32(&u, limit);
         lim = u.Kind() == VALUE_REAL ? u.val : 0;
     }

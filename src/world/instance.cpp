@@ -574,8 +574,7 @@ bool CInstance::Deserialise(SaveStateReader* in, bool addToObjectLists) {
         // Read one value at a time: the count only says how many follow, it sizes nothing. Values past
         // this run's variables are read and dropped.
         for (int32_t i = 0; i < stored; ++i) {
-            RValue v;
-            v.kind = VALUE_UNDEFINED;
+            RValue v = RValue::Undefined();
             const bool ok = RValue_Deserialise(&v, in);
             if (!ok || in->Exhausted()) {
                 RValue_ReleaseToUndefined(&v);
