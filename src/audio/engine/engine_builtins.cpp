@@ -192,42 +192,19 @@ QD_BUILTIN(F_AudioEmitterGetPitch) {
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, Audio_EmitterGetPitch(a.Int()));
 }
-QD_BUILTIN(F_AudioEmitterGetX) {
-    BuiltinArgs a{args, argc};
+// One axis of an emitter's position or velocity.
+template <void (*Read)(int32_t, float*), int kAxis>
+void EmitterAxis(RValue& result, BuiltinArgs a) {
     float p[3];
-    Audio_EmitterGetPosition(a.Int(), p);
-    RValue_SetReal(&result, p[0]);
+    Read(a.Int(), p);
+    RValue_SetReal(&result, p[kAxis]);
 }
-QD_BUILTIN(F_AudioEmitterGetY) {
-    BuiltinArgs a{args, argc};
-    float p[3];
-    Audio_EmitterGetPosition(a.Int(), p);
-    RValue_SetReal(&result, p[1]);
-}
-QD_BUILTIN(F_AudioEmitterGetZ) {
-    BuiltinArgs a{args, argc};
-    float p[3];
-    Audio_EmitterGetPosition(a.Int(), p);
-    RValue_SetReal(&result, p[2]);
-}
-QD_BUILTIN(F_AudioEmitterGetVx) {
-    BuiltinArgs a{args, argc};
-    float p[3];
-    Audio_EmitterGetVelocity(a.Int(), p);
-    RValue_SetReal(&result, p[0]);
-}
-QD_BUILTIN(F_AudioEmitterGetVy) {
-    BuiltinArgs a{args, argc};
-    float p[3];
-    Audio_EmitterGetVelocity(a.Int(), p);
-    RValue_SetReal(&result, p[1]);
-}
-QD_BUILTIN(F_AudioEmitterGetVz) {
-    BuiltinArgs a{args, argc};
-    float p[3];
-    Audio_EmitterGetVelocity(a.Int(), p);
-    RValue_SetReal(&result, p[2]);
-}
+QD_BUILTIN(F_AudioEmitterGetX) { EmitterAxis<Audio_EmitterGetPosition, 0>(result, {args, argc}); }
+QD_BUILTIN(F_AudioEmitterGetY) { EmitterAxis<Audio_EmitterGetPosition, 1>(result, {args, argc}); }
+QD_BUILTIN(F_AudioEmitterGetZ) { EmitterAxis<Audio_EmitterGetPosition, 2>(result, {args, argc}); }
+QD_BUILTIN(F_AudioEmitterGetVx) { EmitterAxis<Audio_EmitterGetVelocity, 0>(result, {args, argc}); }
+QD_BUILTIN(F_AudioEmitterGetVy) { EmitterAxis<Audio_EmitterGetVelocity, 1>(result, {args, argc}); }
+QD_BUILTIN(F_AudioEmitterGetVz) { EmitterAxis<Audio_EmitterGetVelocity, 2>(result, {args, argc}); }
 QD_BUILTIN(F_AudioListenerSetPosition) {
     BuiltinArgs a{args, argc};
     const int32_t l = a.Int();
