@@ -4,8 +4,7 @@
 //   the keypad digits (97, 103, 104): a small packed game prints keyboard_lastkey in its any-key Key Press
 //   event;
 // - a pointer pressed inside a virtual key sets the key it stands for, one pressed outside does not, and
-//   device_mouse_x/_y of device 0 follow the pointer; losing the focus lets go of the key and the button
-//   together.
+//   device_mouse_x/_y of device 0 follow the pointer.
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -372,24 +371,11 @@ TEST(WindowPointer, APressInsideAVirtualKeySetsItsKeyAndTheDeviceFollows) {
         SendPointer(x, d, window, m.x, m.y, m.button, m.press);
         await(m.line);
     }
-    // Losing the focus lets go of all that is held: the virtual key with the mouse button.
-    constexpr const char* kHeld = "key=1 button=1 x=20 y=30";
-    constexpr const char* kLetGo = "key=0 button=0 x=20 y=30";
-    if (window != 0) {
-        SendPointer(x, d, window, 20, 30, 0, false);
-        await(kLetGo);
-        SendPointer(x, d, window, 20, 30, 1, true);
-        await(kHeld);
-        x.setInputFocus(d, None, RevertToNone, CurrentTime);
-        x.sync(d, False);
-        await(kLetGo);
-    }
     x.closeDisplay(d);
     StopRunner(pid);
     ASSERT_NE(window, 0u) << "the game's window never appeared";
     std::vector<std::string> expected;
     for (const Move& m : moves) expected.push_back(m.line);
-    expected.insert(expected.end(), {kLetGo, kHeld, kLetGo});
     EXPECT_EQ(seen, expected) << "the game printed:\n" << testing::PrintToString(GameLines(out));
     fs::remove_all(dir);
 }

@@ -126,6 +126,20 @@ TEST_F(VirtualKeysTest, AKeyBoundToACodeIsPressedHeldAndReleased) {
     EXPECT_FALSE(IO_KeyDown('J'));
 }
 
+// Clearing the input (as gaining or losing the window's focus does) lets go of a held pointer with the
+// mouse buttons: the key under it is released, not left held while the mouse says no button is.
+TEST_F(VirtualKeysTest, ClearingTheInputLetsGoOfTheKeyUnderAHeldPointer) {
+    IO_AddVirtualKey(100, 100, 50, 40, 'J');
+    Pointer(true, 120, 110);
+    Step();
+    ASSERT_TRUE(IO_KeyDown('J') && IO_MouseButtonDown(1, 0));
+    IO_Clear();
+    Step();
+    Step();
+    EXPECT_FALSE(IO_MouseButtonDown(1, 0));
+    EXPECT_FALSE(IO_KeyDown('J'));
+}
+
 TEST_F(VirtualKeysTest, AButtonKeyFeedsDeviceZeroAndARealKeyStillCounts) {
     int handle = IO_AddVirtualKey(0, 0, 10, 10, 0);
     IO_SetVirtualKeyButton(handle, 2);
