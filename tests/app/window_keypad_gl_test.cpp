@@ -46,15 +46,36 @@ room_order = 0
 asm = create.asm
 [CODE tkl_Object_oKeys_KeyPress_1]
 asm = press.asm
+[CODE tkl_Object_oKeys_Step_0]
+asm = focus.asm
 
 [OBJT oKeys]
 event = 0 0 tkl_Object_oKeys_Create_0
 event = 9 1 tkl_Object_oKeys_KeyPress_1
+event = 3 0 tkl_Object_oKeys_Step_0
 
 [ROOM rMain]
 instance = 0 0 0 100001
 )";
-constexpr const char* kCreate = "push.s \"ready\"\nconv.s.v\ncall.i show_debug_message argc=1\npopz.v\n";
+constexpr const char* kCreate = "push.d 0\nconv.d.v\npop.v.v $focused$ scope=global\n"
+                                "push.s \"ready\"\nconv.s.v\ncall.i show_debug_message argc=1\npopz.v\n";
+// A step that prints "focus" once the window has the input focus.
+constexpr const char* kFocusStep = R"(push.v $focused$ scope=global
+conv.v.b
+bt end
+call.i window_has_focus argc=0
+conv.v.b
+bf end
+push.s "focus"
+conv.s.v
+call.i show_debug_message argc=1
+popz.v
+push.d 1
+conv.d.v
+pop.v.v $focused$ scope=global
+end: push.i 0
+popz.i
+)";
 constexpr const char* kPress = ".builtin keyboard_lastkey\npush.v $keyboard_lastkey$\ncall.i string argc=1\n"
                                "call.i show_debug_message argc=1\npopz.v\n";
 
@@ -66,6 +87,21 @@ std::vector<std::string> GameLines(const fs::path& file) {
     while (std::getline(in, line))
         if (!lines.empty() || line == "ready") lines.push_back(line);
     return lines;
+}
+
+// Gaining the focus clears the input state, so the window is given it, and the game has said so, before
+// the first event: a focus that came late (the display server delivers it a while after the window is
+// raised) would take back a press already made. False when the game never said so.
+bool AwaitFocus(int (*setInputFocus)(Display*, Window, int, Time), int (*sync)(Display*, Bool), Display* d,
+                unsigned long window, const fs::path& out) {
+    setInputFocus(d, window, RevertToParent, CurrentTime);
+    sync(d, False);
+    for (int i = 0; i < 1200; ++i) {
+        const std::vector<std::string> lines = GameLines(out);
+        if (std::find(lines.begin(), lines.end(), "focus") != lines.end()) return true;
+        SleepMs(50);
+    }
+    return false;
 }
 
 // The top-level window of process `pid` on the display, 0 while it has none.
@@ -176,7 +212,7 @@ TEST(WindowKeypad, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
     const Xlib x;
     ASSERT_TRUE(x.ok()) << "the X library is not there";
     const fs::path dir = fs::temp_directory_path() / ("qd_window_keypad_" + std::to_string(getpid()));
-    ASSERT_TRUE(PackGame(dir, {{"game.txt", kGame}, {"create.asm", kCreate}, {"press.asm", kPress}}));
+    ASSERT_TRUE(PackGame(dir, {{"game.txt", kGame}, {"create.asm", kCreate}, {"press.asm", kPress}, {"focus.asm", kFocusStep}}));
 
     const std::string program = QD_BINARY_DIR "/runner";
     // The program as users start it: no test switch.
@@ -189,8 +225,11 @@ TEST(WindowKeypad, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
     for (int i = 0; i < 1200 && (GameLines(out).empty() || (window = WindowOf(pid)) == 0); ++i) SleepMs(50);
     Display* d = x.openDisplay(nullptr);
     ASSERT_NE(d, nullptr);
+    if (window != 0) {
+        EXPECT_TRUE(AwaitFocus(x.setInputFocus, x.sync, d, window, out)) << "the window never had the input focus";
+    }
     // One key at a time, each once the line of the one before is there: a step reports its last press.
-    size_t expected = 1;
+    size_t expected = 2;
     for (const KeySym key : {XK_KP_End, XK_KP_Home, XK_KP_Up}) {
         if (window == 0) break;
         PressKey(x, d, window, key);
@@ -201,7 +240,7 @@ TEST(WindowKeypad, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
 
     const int st = StopRunner(pid);
     ASSERT_NE(window, 0u) << "the game's window never appeared";
-    EXPECT_EQ(GameLines(out), (std::vector<std::string>{"ready", "35", "36", "38"}));
+    EXPECT_EQ(GameLines(out), (std::vector<std::string>{"ready", "focus", "35", "36", "38"}));
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);
     fs::remove_all(dir);
@@ -322,20 +361,9 @@ TEST(WindowPointer, APressInsideAVirtualKeySetsItsKeyAndTheDeviceFollows) {
     for (int i = 0; i < 1200 && (GameLines(out).size() < 2 || (window = WindowOf(pid)) == 0); ++i) SleepMs(50);
     Display* d = x.openDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    // Gaining the focus clears the input state, so the window has it before the first event: a focus
-    // that came late (the display server delivers it a while after the window is raised) would take
-    // back a press already made.
     if (window != 0) {
-        x.setInputFocus(d, window, RevertToParent, CurrentTime);
-        x.sync(d, False);
+        EXPECT_TRUE(AwaitFocus(x.setInputFocus, x.sync, d, window, out)) << "the window never had the input focus";
     }
-    bool focused = false;
-    for (int i = 0; i < 1200 && window != 0 && !focused; ++i) {
-        const std::vector<std::string> lines = GameLines(out);
-        focused = std::find(lines.begin(), lines.end(), "focus") != lines.end();
-        if (!focused) SleepMs(50);
-    }
-    EXPECT_TRUE(focused) << "the window never had the input focus";
     // Each event, then its line: the step after the event prints it (a line can only follow a change).
     struct Move {
         int x, y;
