@@ -594,6 +594,13 @@ bool CInstance::Deserialise(SaveStateReader* in, bool addToObjectLists) {
 
 // ---------------------------------------------------------------- InstanceList
 
+namespace {
+// 1 when a node's recorded depth is not at most its successor's: the pair breaks the ascending order.
+int32_t OutOfOrder(const CInstance* a, const CInstance* b) {
+    return a && b && !(a->listDepth <= b->listDepth) ? 1 : 0;
+}
+}  // namespace
+
 void InstanceList::InsertByDepth(CInstance* inst) {
     ++count;
     inst->listDepth = inst->depth;
@@ -603,17 +610,23 @@ void InstanceList::InsertByDepth(CInstance* inst) {
         return;
     }
     CInstance* n = last;
+    // In an ascending list the walk from the tail passes every node when the instance is shallower than
+    // the head; creating at ever smaller depths would otherwise cost the whole list each time.
+    if (disorder == 0 && inst->depth < first->listDepth) n = nullptr;
     while (n && inst->depth < n->listDepth) n = n->listPrev;
     if (!n) {
         inst->listPrev = nullptr;
         inst->listNext = first;
         first->listPrev = inst;
         first = inst;
+        disorder += OutOfOrder(inst, inst->listNext);
         return;
     }
+    CInstance* next = n->listNext;
+    disorder += OutOfOrder(n, inst) + OutOfOrder(inst, next) - OutOfOrder(n, next);
     inst->listPrev = n;
-    inst->listNext = n->listNext;
-    if (n->listNext) n->listNext->listPrev = inst; else last = inst;
+    inst->listNext = next;
+    if (next) next->listPrev = inst; else last = inst;
     n->listNext = inst;
 }
 
@@ -627,8 +640,8 @@ void InstanceList::InsertAllByDepth(CInstance* const* insts, size_t n) {
     // exactly the walk's places. A NaN depth stops the walk at whatever node it meets, and a list that
     // is not in order (one walked past such a node) has no such rule: those keep the walk.
     for (size_t k = 0; merge && k < n; ++k) merge = !std::isnan(insts[k]->depth);
-    for (CInstance* i = first; merge && i; i = i->listNext)
-        merge = !std::isnan(i->listDepth) && (!i->listNext || !(i->listNext->listDepth < i->listDepth));
+    // No disordered pair leaves no NaN in a list of two or more; a list of one is looked at.
+    merge = merge && disorder == 0 && !(first && std::isnan(first->listDepth));
     if (!merge) {
         for (size_t k = 0; k < n; ++k) InsertByDepth(insts[k]);
         return;
@@ -666,6 +679,7 @@ void InstanceList::InsertAllByDepth(CInstance* const* insts, size_t n) {
 void InstanceList::Append(CInstance* inst) {
     ++count;
     inst->listDepth = inst->depth;
+    disorder += OutOfOrder(last, inst);
     inst->listNext = nullptr;
     inst->listPrev = last;
     if (last) last->listNext = inst; else first = inst;
@@ -673,6 +687,8 @@ void InstanceList::Append(CInstance* inst) {
 }
 
 bool InstanceList::Remove(CInstance* inst) {
+    disorder += OutOfOrder(inst->listPrev, inst->listNext) - OutOfOrder(inst->listPrev, inst) -
+                OutOfOrder(inst, inst->listNext);
     if (inst->listPrev) inst->listPrev->listNext = inst->listNext; else if (first == inst) first = inst->listNext;
     if (inst->listNext) inst->listNext->listPrev = inst->listPrev; else if (last == inst) last = inst->listPrev;
     inst->listNext = inst->listPrev = nullptr;

@@ -204,6 +204,9 @@ struct InstanceList {
     CInstance* first = nullptr;
     CInstance* last = nullptr;
     int32_t count = 0;
+    // Neighbouring pairs whose recorded depths are out of order (or NaN): none means the list ascends,
+    // and an instance shallower than the head then goes to the head without the walk.
+    int32_t disorder = 0;
 
     void InsertByDepth(CInstance* inst);
     // As InsertByDepth for each of the n instances in turn (none of them in the list), to the same

@@ -86,7 +86,16 @@ TEST_F(ListOrder, PuttingManyBackByDepthGivesTheWalksPlaces) {
         };
         InstanceList list;
         const int n = 1 + int(rng() % 60);
-        for (int k = 0; k < n; ++k) list.InsertByDepth(Make(pick()));
+        // Built one by one, some rounds at ever smaller depths (the head without the walk while the list
+        // ascends), others at drawn depths: each is where the walk puts it.
+        std::vector<Placed> built;
+        const bool falling = round % 4 == 1;
+        for (int k = 0; k < n; ++k) {
+            CInstance* inst = Make(falling && rng() % 6 ? float(n - k) : pick());
+            WalkInsert(built, inst);
+            list.InsertByDepth(inst);
+        }
+        ExpectList(list, built);
         // Moved: none, a few (the walk) or many (the merge), in an order of their own.
         std::vector<CInstance*> moved;
         const int want = round % 3 == 0 ? int(rng() % 4) : int(rng() % (n + 1));
@@ -100,6 +109,11 @@ TEST_F(ListOrder, PuttingManyBackByDepthGivesTheWalksPlaces) {
         std::vector<Placed> model = Read(list);
         for (CInstance* i : moved) WalkInsert(model, i);
         list.InsertAllByDepth(moved.data(), moved.size());
+        ExpectList(list, model);
+        // And one more after the list has been through all of that.
+        CInstance* extra = Make(falling ? -1000.0f : pick());
+        WalkInsert(model, extra);
+        list.InsertByDepth(extra);
         ExpectList(list, model);
     }
 }
