@@ -85,22 +85,15 @@ bool CBackground::LoadFromFile(const char* path, bool removeBackground, bool smo
 
 // ---- the table ---------------------------------------------------------------------------------------------
 bool Background_Load(const ChunkContext& c) {
-    const AssetView file(c.file, c.fileSize);
-    if (c.length < 4) return false;
-    const uint32_t count = asset::LoadU32(c.body);
-    if (count > (c.length - 4) / 4) {
-        MainConsole()->Output("Background_Load: the BGND chunk holds fewer records than it counts (%u)\n", count);
-        return false;
-    }
+    ChunkRecordList list;
+    if (!ChunkRecordList_Read(c, "Background_Load", nullptr, &list)) return false;
     const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
-    Backgrounds().Reset(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = asset::LoadU32(c.body + 4 + 4 * i);
+    Backgrounds().Reset(list.count);
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const uint32_t offset = list.At(i);
         if (offset == 0) continue;
         const char* name = nullptr;
-        uint32_t nameOffset = 0;
-        bool ok = offset >= c.bodyOffset && uint64_t(offset) < chunkEnd && file.U32(offset, &nameOffset) &&
-                  file.String(nameOffset, &name);
+        bool ok = ChunkRecord_Name(c, offset, &name);
         auto b = std::make_unique<CBackground>();
         ok = ok && b->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), Runner_NewerMode()});
         if (!ok) {

@@ -118,26 +118,19 @@ bool HasVectorExtension(const char* name) {
 
 // ---- the table -----------------------------------------------------------------------------------------------
 bool Sprite_Load(const ChunkContext& c) {
-    const AssetView file(c.file, c.fileSize);
-    if (c.length < 4) return false;
-    const uint32_t count = asset::LoadU32(c.body);
-    if (count > (c.length - 4) / 4) {
-        MainConsole()->Output("Sprite_Load: the SPRT chunk holds fewer records than it counts (%u)\n", count);
-        return false;
-    }
-    const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
     ChunkClaims claims(c.length);
-    claims.Claim(count + 1ull, 4);
+    ChunkRecordList list;
+    if (!ChunkRecordList_Read(c, "Sprite_Load", &claims, &list)) return false;
+    const uint32_t count = list.count;
+    const uint64_t chunkEnd = uint64_t(c.bodyOffset) + c.length;
     Sprite_ClearTable();  // names left from an earlier table are freed, and their map entries with them
     Sprites().Reset(count);
     NameMap().Reserve(int32_t(count));
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = asset::LoadU32(c.body + 4 + 4 * i);
+        const uint32_t offset = list.At(i);
         if (offset == 0) continue;
         const char* name = nullptr;
-        uint32_t nameOffset = 0;
-        bool ok = offset >= c.bodyOffset && uint64_t(offset) < chunkEnd && file.U32(offset, &nameOffset) &&
-                  file.String(nameOffset, &name);
+        bool ok = ChunkRecord_Name(c, offset, &name);
         auto s = std::make_unique<CSprite>();
         ok = ok && s->LoadFromChunk({c.file, c.fileSize, offset, uint32_t(chunkEnd), Runner_NewerMode(), PointerRoom});
         // The record, its frame offsets and its masks take bytes of their own: records shared between

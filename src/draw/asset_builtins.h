@@ -2,10 +2,50 @@
 // argument lists exist (the game file's format version 800 and later, and the legacy one below 800) the
 // handler tells them apart by the count it is given, and it reads only the arguments it was given.
 #pragma once
+#include <cstdint>
+
 #include "core/builtin_handler.h"
+#include "core/console.h"
+#include "core/value.h"
+#include "gfx/batcher.h"
 
 struct RValue;
 class CInstance;
+class CBitmap32;
+
+// What the two families share: the unsupported built-ins' answer (a console line and -1), a bitmap
+// saved as a PNG file in the save area (false when the name is refused or nothing was written), and
+// the walk of the _multi paging forms.
+void AssetBuiltins_Unsupported(RValue& result);
+bool AssetBuiltins_WritePng(const char* name, const CBitmap32& bitmap);
+
+// Pages every index of a one-row array through one(index), which gives 0 to go on or -1 to stop the walk
+// with -1; the flushing forms draw the batch first. A value that is not such an array gives -1; an entry
+// that is not a number is reported and passed over. Reports go to the main console after the built-in's
+// name.
+template <typename One>
+int32_t AssetBuiltins_PageArray(const RValue* arg, const char* prefix, bool flush, One one) {
+    if (!arg || arg->Kind() != VALUE_ARRAY || !arg->pRefArray) {
+        MainConsole()->Output("%s: parameter should be array of sprite indices\n", prefix);
+        return -1;
+    }
+    const RefArray* a = arg->pRefArray;
+    if (a->rowCount != 1 || !a->rows) {
+        MainConsole()->Output("%s: array parameter invalid\n", prefix);
+        return -1;
+    }
+    if (flush) GR_Batch_Flush();
+    const ArrayRow& row = a->rows[0];
+    for (int32_t i = 0; i < row.length; ++i) {
+        const RValue& v = row.cells[i];
+        if (v.Kind() != VALUE_REAL) {
+            MainConsole()->Output("%s: array entry %d has wrong type\n", prefix, i);
+            continue;
+        }
+        if (one(int32_t(v.val)) < 0) return -1;
+    }
+    return 0;
+}
 
 
 // ---- sprites ----

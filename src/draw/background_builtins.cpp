@@ -146,14 +146,8 @@ QD_BUILTIN(F_BackgroundReplaceAlpha) {
                                 ? 1
                                 : 0);
 }
-QD_BUILTIN(F_BackgroundAddBackground) {
-    MainConsole()->Output("unsupported function\n");
-    RValue_SetReal(&result, -1);
-}
-QD_BUILTIN(F_BackgroundReplaceBackground) {
-    MainConsole()->Output("unsupported function\n");
-    RValue_SetReal(&result, -1);
-}
+QD_BUILTIN(F_BackgroundAddBackground) { AssetBuiltins_Unsupported(result); }
+QD_BUILTIN(F_BackgroundReplaceBackground) { AssetBuiltins_Unsupported(result); }
 
 // ---- copying, deleting and saving ---------------------------------------------------------------------------
 QD_BUILTIN(F_BackgroundDelete) {
@@ -195,11 +189,7 @@ QD_BUILTIN(F_BackgroundSave) {
         MainConsole()->Output("background_save() failed - no bitmap data available\n");
         return;
     }
-    std::vector<uint8_t> rgba(size_t(b->bitmap->GetWidth()) * size_t(b->bitmap->GetHeight()) * 4), png;
-    Bitmap32_ToRGBA(*b->bitmap, rgba.data());
-    if (!PNG_Encode(rgba.data(), b->bitmap->GetWidth(), b->bitmap->GetHeight(), &png) ||
-        !LoadSave_WriteSaveFile(file, png.data(), png.size()))
-        MainConsole()->Output("background_save() failed - cannot write the file\n");
+    if (!AssetBuiltins_WritePng(file, *b->bitmap)) MainConsole()->Output("background_save() failed - cannot write the file\n");
 }
 
 // ---- texture paging ----------------------------------------------------------------------------------------------
@@ -216,27 +206,12 @@ void PageOne(bool prefetch, int32_t id, const char* prefix) {
     }
 }
 
-int32_t PageMany(bool prefetch, const RValue* arg, const char* prefix) {
-    if (!arg || arg->Kind() != VALUE_ARRAY || !arg->pRefArray) {
-        MainConsole()->Output("%s: parameter should be array of sprite indices\n", prefix);
-        return -1;
-    }
-    const RefArray* a = arg->pRefArray;
-    if (a->rowCount != 1 || !a->rows) {
-        MainConsole()->Output("%s: array parameter invalid\n", prefix);
-        return -1;
-    }
-    if (!prefetch) GR_Batch_Flush();
-    const ArrayRow& row = a->rows[0];
-    for (int32_t i = 0; i < row.length; ++i) {
-        const RValue& v = row.cells[i];
-        if (v.Kind() != VALUE_REAL) {
-            MainConsole()->Output("%s: array entry %d has wrong type\n", prefix, i);
-            continue;
-        }
-        PageOne(prefetch, int32_t(v.val), prefix);
-    }
-    return 0;
+
+int32_t PageMany(bool prefetch, int argc, const RValue* args, const char* prefix) {
+    return AssetBuiltins_PageArray(argc > 0 ? &args[0] : nullptr, prefix, !prefetch, [&](int32_t id) {
+        PageOne(prefetch, id, prefix);
+        return 0;
+    });
 }
 }  // namespace
 
@@ -250,8 +225,8 @@ QD_BUILTIN(F_BackgroundFlush) {
     RValue_SetReal(&result, 0);
 }
 QD_BUILTIN(F_BackgroundPrefetchMulti) {
-    RValue_SetReal(&result, PageMany(true, argc > 0 ? &args[0] : nullptr, "background_prefetch_multi"));
+    RValue_SetReal(&result, PageMany(true, argc, args, "background_prefetch_multi"));
 }
 QD_BUILTIN(F_BackgroundFlushMulti) {
-    RValue_SetReal(&result, PageMany(false, argc > 0 ? &args[0] : nullptr, "background_flush_multi"));
+    RValue_SetReal(&result, PageMany(false, argc, args, "background_flush_multi"));
 }

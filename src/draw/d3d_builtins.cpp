@@ -290,11 +290,7 @@ QD_BUILTIN(F_D3DModelLoadBuffer) {
     Model_LoadFromBuffer(index, buffer);
 }
 
-QD_BUILTIN(F_D3DModelSaveBuffer) {
-    BuiltinArgs a{args, argc};
-    const int32_t index = a.Int(), buffer = a.Int();
-    Model_SaveToBuffer(index, buffer);
-}
+QD_BUILTIN(F_D3DModelSaveBuffer) { Draw_CallWithArgs(Model_SaveToBuffer, args, argc); }
 
 QD_BUILTIN(F_D3DModelDraw) {
     BuiltinArgs a{args, argc};

@@ -9,6 +9,7 @@
 #include "core/timing.h"
 #include "core/value.h"
 #include "draw/draw_hooks.h"
+#include "draw/builtin_call.h"
 #include "draw/fn_graphic.h"
 #include "core/builtin_handler.h"
 #include "draw/window_ops.h"
@@ -248,21 +249,9 @@ QD_BUILTIN(F_WindowSetMinWidth) { GR_Window_SetMinMax(0, BuiltinArgs{args, argc}
 QD_BUILTIN(F_WindowSetMinHeight) { GR_Window_SetMinMax(1, BuiltinArgs{args, argc}.Int()); }
 QD_BUILTIN(F_WindowSetMaxWidth) { GR_Window_SetMinMax(2, BuiltinArgs{args, argc}.Int()); }
 QD_BUILTIN(F_WindowSetMaxHeight) { GR_Window_SetMinMax(3, BuiltinArgs{args, argc}.Int()); }
-QD_BUILTIN(F_WindowSetPosition) {
-    BuiltinArgs a{args, argc};
-    const int32_t x = a.Int(), y = a.Int();
-    GR_Window_SetPosition(x, y);
-}
-QD_BUILTIN(F_WindowSetSize) {
-    BuiltinArgs a{args, argc};
-    const int32_t w = a.Int(), h = a.Int();
-    GR_Window_SetSize(w, h);
-}
-QD_BUILTIN(F_WindowSetRectangle) {
-    BuiltinArgs a{args, argc};
-    const int32_t x = a.Int(), y = a.Int(), w = a.Int(), h = a.Int();
-    GR_Window_SetRectangle(x, y, w, h);
-}
+QD_BUILTIN(F_WindowSetPosition) { Draw_CallWithArgs(GR_Window_SetPosition, args, argc); }
+QD_BUILTIN(F_WindowSetSize) { Draw_CallWithArgs(GR_Window_SetSize, args, argc); }
+QD_BUILTIN(F_WindowSetRectangle) { Draw_CallWithArgs(GR_Window_SetRectangle, args, argc); }
 QD_BUILTIN(F_WindowCenter) { GR_Window_Center(); }
 QD_BUILTIN(F_WindowGetX) { Real(result, GR_Window_GetX()); }
 QD_BUILTIN(F_WindowGetY) { Real(result, GR_Window_GetY()); }
@@ -285,11 +274,7 @@ QD_BUILTIN(F_WindowMouseGetY) {
     GR_Window_GetMousePos(0, &x, &y);
     Real(result, y);
 }
-QD_BUILTIN(F_WindowMouseSet) {
-    BuiltinArgs a{args, argc};
-    const int32_t x = a.Int(), y = a.Int();
-    GR_Window_SetMousePos(x, y);
-}
+QD_BUILTIN(F_WindowMouseSet) { Draw_CallWithArgs(GR_Window_SetMousePos, args, argc); }
 QD_BUILTIN(F_WindowViewMouseGetX) {
     int32_t wx, wy, x = 0, y = 0;
     GR_Window_GetMousePos(0, &wx, &wy);

@@ -10,6 +10,7 @@
 #include "core/builtin_handler.h"
 #include "core/error_report.h"
 #include "core/value.h"
+#include "draw/builtin_call.h"
 #include "draw/draw_direct.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
@@ -18,13 +19,19 @@
 #include "runner/gen8_header.h"
 
 namespace {
-constexpr uint32_t kWhite = 0xFFFFFF;
 
 void RoomSize(float* w, float* h) {
     int32_t rw = 0, rh = 0;
     Draw_RoomSize(&rw, &rh);
     *w = float(rw);
     *h = float(rh);
+}
+
+// The sprite of that index; null after reporting that it does not exist.
+CSprite* SpriteOrReport(int32_t sprite) {
+    CSprite* s = Sprite_Get(sprite);
+    if (!s) Error_Report("Trying to draw non-existing sprite.", false);
+    return s;
 }
 
 // The sprite of a draw_sprite built-in and its frame (GetSpriteAndFrameArgs with one table lookup), with
@@ -34,9 +41,8 @@ CSprite* SpriteArgs(CInstance* self, BuiltinArgs& a, int32_t* frame) {
     *frame = a.Int();
     if (*frame < 0) *frame = Instance_FloorImageIndex(self);
     a.next = 0;
-    CSprite* s = Sprite_Get(a.Int());
+    CSprite* s = SpriteOrReport(a.Int());
     a.next = 2;
-    if (!s) Error_Report("Trying to draw non-existing sprite.", false);
     return s;
 }
 
@@ -66,51 +72,29 @@ bool BackgroundArg(BuiltinArgs& a, DrawTarget* t) {
     return false;
 }
 
-// The colour and alpha of an _ext form, read from the arguments; the plain forms draw white at the draw
-// alpha.
-struct Tint {
-    uint32_t colour;
-    float alpha;
-};
-template <bool Ext>
-Tint ReadTint(BuiltinArgs& a) {
-    if constexpr (Ext) {
-        const uint32_t colour = uint32_t(a.Int());
-        return {colour, a.Float()};
-    } else {
-        return {kWhite, GR_Draw_GetAlpha()};
-    }
-}
-
 // The drawings a sprite and a background share, each reading its arguments after the target's.
 template <bool Ext>
 void DrawStretched(const DrawTarget& t, BuiltinArgs& a) {
     const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
-    const Tint c = ReadTint<Ext>(a);
+    const DrawTint c = Draw_ReadTint<Ext>(a);
     if (t.sprite) t.sprite->SpriteDrawStretched(t.frame, x, y, w, h, c.colour, c.alpha);
     else t.background->DrawStretched(x, y, w, h, c.colour, c.alpha);
 }
 template <bool Ext>
 void DrawPart(const DrawTarget& t, BuiltinArgs& a) {
     const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
-    float xs = 1, ys = 1;
-    if constexpr (Ext) {
-        xs = a.Float();
-        ys = a.Float();
-    }
-    const Tint c = ReadTint<Ext>(a);
+    float xs, ys;
+    Draw_ReadScale<Ext>(a, &xs, &ys);
+    const DrawTint c = Draw_ReadTint<Ext>(a);
     if (t.sprite) t.sprite->SpriteDrawPart(t.frame, left, top, w, h, x, y, xs, ys, c.colour, c.alpha);
     else t.background->DrawPart(left, top, w, h, x, y, xs, ys, c.colour, c.alpha);
 }
 template <bool Ext>
 void DrawTiled(const DrawTarget& t, BuiltinArgs& a) {
     const float x = a.Float(), y = a.Float();
-    float xs = 1, ys = 1;
-    if constexpr (Ext) {
-        xs = a.Float();
-        ys = a.Float();
-    }
-    const Tint c = ReadTint<Ext>(a);
+    float xs, ys;
+    Draw_ReadScale<Ext>(a, &xs, &ys);
+    const DrawTint c = Draw_ReadTint<Ext>(a);
     float rw, rh;
     RoomSize(&rw, &rh);
     if (t.sprite) t.sprite->SpriteDrawTiled(t.frame, x, y, xs, ys, true, true, 0, 0, rw, rh, c.colour, c.alpha);
@@ -123,7 +107,7 @@ void DrawSimple(const DrawTarget& t, BuiltinArgs& a) {
 }
 void DrawExt(const DrawTarget& t, BuiltinArgs& a) {
     const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
-    const Tint c = ReadTint<true>(a);
+    const DrawTint c = Draw_ReadTint<true>(a);
     if (t.sprite) t.sprite->SpriteDraw(t.frame, x, y, xs, ys, rot, c.colour, c.alpha);
     else t.background->Draw(x, y, xs, ys, rot, c.colour, c.alpha);
 }
@@ -201,11 +185,8 @@ QD_BUILTIN(F_DrawSpriteTiledExt) { DrawSpriteForm<DrawTiled<true>>(self, argc, a
 QD_BUILTIN(F_DrawSpritePos) {
     BuiltinArgs a{args, argc};
     const int32_t sprite = a.Int(), sub = a.Int();
-    CSprite* s = Sprite_Get(sprite);
-    if (!s) {
-        Error_Report("Trying to draw non-existing sprite.", false);
-        return;
-    }
+    CSprite* s = SpriteOrReport(sprite);
+    if (!s) return;
     if (!KindSupported(s, "draw_sprite_pos")) return;
     const float x1 = a.Float(), y1 = a.Float(), x2 = a.Float(), y2 = a.Float(), x3 = a.Float(), y3 = a.Float(), x4 = a.Float(), y4 = a.Float();
     const float alpha = a.Float();
@@ -225,12 +206,8 @@ QD_BUILTIN(F_DrawBackgroundTiledExt) { DrawBackgroundForm<DrawTiled<true>>(argc,
 // Registered with 11 arguments but reads 12: an absent alpha is the draw alpha.
 QD_BUILTIN(F_DrawShape) {
     BuiltinArgs a{args, argc};
-    const int32_t sprite = a.Int();
-    CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr;
-    if (!s) {
-        Error_Report("Trying to draw non-existing sprite.", false);
-        return;
-    }
+    CSprite* s = SpriteOrReport(a.Int());
+    if (!s) return;
     const int32_t shape = a.Int(), depth = a.Int(), clipDepth = a.Int();
     const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float(), rot = a.Float();
     const uint32_t colour = uint32_t(a.Int()), addColour = uint32_t(a.Int());
@@ -255,12 +232,8 @@ QD_BUILTIN(F_DrawShapeString) {
 
 QD_BUILTIN(F_CollisionShape) {
     BuiltinArgs a{args, argc};
-    const int32_t sprite = a.Int();
-    CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr;
-    if (!s) {
-        Error_Report("Trying to draw non-existing sprite.", false);
-        return;
-    }
+    CSprite* s = SpriteOrReport(a.Int());
+    if (!s) return;
     const int32_t shape = a.Int();
     const float x = a.Float(), y = a.Float(), rot = a.Float(), xs = a.Float(), ys = a.Float(), px = a.Float(),
                 py = a.Float();

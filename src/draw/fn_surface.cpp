@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "draw/builtin_call.h"
 #include "draw/room_views.h"
 #include "draw/draw_hooks.h"
 #include "draw/draw_state.h"
@@ -27,7 +28,6 @@
 #include "world/run_values.h"
 
 namespace {
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
 
 bool Guard(int32_t id) {
@@ -41,6 +41,41 @@ void RoomSize(float* w, float* h) {
     Draw_RoomSize(&rw, &rh);
     *w = float(rw);
     *h = float(rh);
+}
+
+template <bool Ext>
+void DrawStretched(int argc, RValue* args) {
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
+    const DrawTint t = Draw_ReadTint<Ext>(a);
+    if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, t.colour, t.alpha);
+}
+
+template <bool Ext>
+void DrawPart(int argc, RValue* args) {
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
+    float xs, ys;
+    Draw_ReadScale<Ext>(a, &xs, &ys);
+    const DrawTint t = Draw_ReadTint<Ext>(a);
+    GR_Surface_DrawPart(id, left, top, w, h, x, y, xs, ys, t.colour, t.alpha);
+}
+
+// Tiled over the whole room.
+template <bool Ext>
+void DrawTiled(int argc, RValue* args) {
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const float x = a.Float(), y = a.Float();
+    float xs, ys;
+    Draw_ReadScale<Ext>(a, &xs, &ys);
+    const DrawTint t = Draw_ReadTint<Ext>(a);
+    if (!Guard(id)) return;
+    float rw, rh;
+    RoomSize(&rw, &rh);
+    GR_Surface_DrawTiled(id, x, y, xs, ys, true, true, 0, 0, rw, rh, t.colour, t.alpha);
 }
 
 // The read-back pixels written as a PNG file in the save area; nothing when the name is refused.
@@ -194,37 +229,10 @@ QD_BUILTIN(F_DrawSurfaceExt) {
     if (Guard(id)) GR_Surface_DrawExt(id, x, y, xs, ys, rot, colour, alpha);
 }
 
-QD_BUILTIN(F_DrawSurfaceStretched) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
-    if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawSurfaceStretchedExt) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const float x = a.Float(), y = a.Float(), w = a.Float(), h = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    if (Guard(id)) GR_Surface_DrawStretched(id, x, y, w, h, colour, alpha);
-}
-
-QD_BUILTIN(F_DrawSurfacePart) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float();
-    GR_Surface_DrawPart(id, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawSurfacePartExt) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const float left = a.Float(), top = a.Float(), w = a.Float(), h = a.Float(), x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    GR_Surface_DrawPart(id, left, top, w, h, x, y, xs, ys, colour, alpha);
-}
+QD_BUILTIN(F_DrawSurfaceStretched) { DrawStretched<false>(argc, args); }
+QD_BUILTIN(F_DrawSurfaceStretchedExt) { DrawStretched<true>(argc, args); }
+QD_BUILTIN(F_DrawSurfacePart) { DrawPart<false>(argc, args); }
+QD_BUILTIN(F_DrawSurfacePartExt) { DrawPart<true>(argc, args); }
 
 QD_BUILTIN(F_DrawSurfaceGeneral) {
     BuiltinArgs a{args, argc};
@@ -236,27 +244,8 @@ QD_BUILTIN(F_DrawSurfaceGeneral) {
     if (Guard(id)) GR_Surface_DrawGeneral(id, left, top, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
 }
 
-QD_BUILTIN(F_DrawSurfaceTiled) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const float x = a.Float(), y = a.Float();
-    if (!Guard(id)) return;
-    float rw, rh;
-    RoomSize(&rw, &rh);
-    GR_Surface_DrawTiled(id, x, y, 1, 1, true, true, 0, 0, rw, rh, kWhite, GR_Draw_GetAlpha());
-}
-
-QD_BUILTIN(F_DrawSurfaceTiledExt) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const float x = a.Float(), y = a.Float(), xs = a.Float(), ys = a.Float();
-    const uint32_t colour = uint32_t(a.Int());
-    const float alpha = a.Float();
-    if (!Guard(id)) return;
-    float rw, rh;
-    RoomSize(&rw, &rh);
-    GR_Surface_DrawTiled(id, x, y, xs, ys, true, true, 0, 0, rw, rh, colour, alpha);
-}
+QD_BUILTIN(F_DrawSurfaceTiled) { DrawTiled<false>(argc, args); }
+QD_BUILTIN(F_DrawSurfaceTiledExt) { DrawTiled<true>(argc, args); }
 
 QD_BUILTIN(F_SurfaceGetpixel) {
     BuiltinArgs a{args, argc};

@@ -245,22 +245,18 @@ void CFontTK::InitTexture() {
 bool Font_Load(const ChunkContext& c) {
     FreeTable();
     const AssetView v(c.file, c.fileSize);
-    uint32_t n = 0;
-    if (c.length < 4 || !v.U32(c.bodyOffset, &n) || n > (c.length - 4) / 4) {
-        MainConsole()->Output("Font_Load: the FONT chunk holds fewer records than it counts\n");
-        return false;
-    }
     // Each record and its glyph offsets take bytes of their own: records shared between entries cannot
     // multiply the glyph tables a small chunk makes.
     ChunkClaims claims(c.length);
-    claims.Claim(n + 1ull, 4);
+    ChunkRecordList list;
+    if (!ChunkRecordList_Read(c, "Font_Load", &claims, &list)) return false;
+    const uint32_t n = list.count;
     g_FontTable.fonts = static_cast<CFontTK**>(QD_ALLOC(sizeof(CFontTK*) * (n ? n : 1), true));
     g_FontTable.names = static_cast<char**>(QD_ALLOC(sizeof(char*) * (n ? n : 1), true));
     g_FontTable.count = int32_t(n);
     g_FontTable.capacity = int32_t(n ? n : 1);
     for (uint32_t i = 0; i < n; ++i) {
-        uint32_t rec;
-        v.U32(c.bodyOffset + 4 + 4 * uint64_t(i), &rec);
+        const uint32_t rec = list.At(i);
         if (rec == 0) continue;
         auto* f = new CFontTK();
         g_FontTable.fonts[i] = f;

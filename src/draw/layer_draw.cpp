@@ -159,13 +159,8 @@ void DrawBackgroundElement(const int32_t rect[4], const CRoomLayer& layer, const
         return;
     }
     // No sprite: the colour fills the whole viewport, whatever the view shows.
-    SMatrix saved[3], id;
-    Matrix_BuildIdentity(&id);
-    for (int k = 0; k < 3; ++k) {
-        GR_D3D_GetMatrix(k, &saved[k]);
-        GR_D3D_SetMatrix(k, id);
-    }
-    GR_D3D_InvalidateCullBounds();
+    SMatrix saved[3];
+    GR_D3D_SetIdentityMatrices(saved);
     GR_RS_PushState();
     GR_RS_SetRenderState(RS_CULLMODE, 0);  // none
     const uint32_t c = Colour_ARGB(colour, uint8_t(std::clamp(e.alpha, 0.0f, 1.0f) * 255.0f));
@@ -177,8 +172,7 @@ void DrawBackgroundElement(const int32_t rect[4], const CRoomLayer& layer, const
         v[3] = SVertexPC{1, -1, 1, c};
     }
     GR_Batch_Flush();
-    for (int k = 0; k < 3; ++k) GR_D3D_SetMatrix(k, saved[k]);
-    GR_D3D_InvalidateCullBounds();
+    GR_D3D_RestoreMatrices(saved);
     GR_RS_PopState();
 }
 

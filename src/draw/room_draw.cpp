@@ -131,25 +131,43 @@ void PerformDrawEvent(CInstance* inst, const FoundEvent& found, int32_t subtype)
     Event_PerformFound(inst, inst, found, EVENT_DRAW, subtype);
 }
 
+// One pass of a draw event over instances; when asked, the window is cleared before the first event
+// the pass performs.
+class DrawEventVisit {
+public:
+    DrawEventVisit(int32_t subtype, bool clear, DrawEventMemo* memo)
+        : m_pass(EVENT_DRAW, subtype), m_subtype(subtype), m_clear(clear), m_memo(memo) {}
+    void Visit(CInstance* inst) {
+        const FoundEvent draw = FindDrawEvent(inst, m_subtype, m_memo);
+        if (!draw.event) return;
+        if (m_clear && !m_cleared) {
+            GR_Draw_Clear(WindowColour());
+            m_cleared = true;
+        }
+        m_pass.Perform(inst, draw);
+    }
+    bool Cleared() const { return m_cleared; }
+
+private:
+    EventPass m_pass;
+    int32_t m_subtype;
+    bool m_clear;
+    DrawEventMemo* m_memo;
+    bool m_cleared = false;
+};
+
 // The walk of one layer's instances for a draw event: it ends at the first deactivated instance.
 bool EventWalkLayer(const CRoomLayer* layer, int32_t subtype, bool clear, DrawEventMemo* memo) {
-    bool cleared = false;
-    EventPass pass(EVENT_DRAW, subtype);
+    DrawEventVisit visit(subtype, clear, memo);
     for (const CRoomLayerElement* e = layer->elements.first; e; e = e->next) {
         if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
         CInstance* inst = static_cast<const CRoomLayerInstance*>(e)->instance;
         if (!inst) continue;
         if (inst->deactivated) break;
         if (inst->marked || inst->destroyed || !inst->visible) continue;
-        const FoundEvent draw = FindDrawEvent(inst, subtype, memo);
-        if (!draw.event) continue;
-        if (clear && !cleared) {
-            GR_Draw_Clear(WindowColour());
-            cleared = true;
-        }
-        pass.Perform(inst, draw);
+        visit.Visit(inst);
     }
-    return cleared;
+    return visit.Cleared();
 }
 
 // The draw-event walk: the legacy draw list, or every visible layer with its scripts.
@@ -161,18 +179,10 @@ bool EventWalk(const int32_t rect[4], int32_t subtype, bool clear) {
     DrawEventMemo memo;
     if (!DrawRoom_HasLayers(room)) {
         DrawRoom_DrawList(room, &g_RoomScratch.eventList);
-        EventPass pass(EVENT_DRAW, subtype);
-        for (CInstance* inst : g_RoomScratch.eventList) {
-            if (!DrawRoom_Drawable(inst)) continue;
-            const FoundEvent draw = FindDrawEvent(inst, subtype, &memo);
-            if (!draw.event) continue;
-            if (clear && !cleared) {
-                GR_Draw_Clear(WindowColour());
-                cleared = true;
-            }
-            pass.Perform(inst, draw);
-        }
-        return cleared;
+        DrawEventVisit visit(subtype, clear, &memo);
+        for (CInstance* inst : g_RoomScratch.eventList)
+            if (DrawRoom_Drawable(inst)) visit.Visit(inst);
+        return visit.Cleared();
     }
     DrawRoom_LayersInDrawOrder(room, &g_RoomScratch.eventLayers);
     for (const CRoomLayer* layer : g_RoomScratch.eventLayers) {

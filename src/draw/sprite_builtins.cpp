@@ -48,19 +48,19 @@ void ForEachFrameTexture(const CSprite* s, Fn fn) {
     }
 }
 
-// A PNG of a 32-bit bitmap into the save area; false when the name is refused or nothing was written.
-bool WritePng(const char* name, const CBitmap32& b) {
+}  // namespace
+
+bool AssetBuiltins_WritePng(const char* name, const CBitmap32& b) {
     std::vector<uint8_t> rgba(size_t(b.GetWidth()) * size_t(b.GetHeight()) * 4), png;
     Bitmap32_ToRGBA(b, rgba.data());
     return PNG_Encode(rgba.data(), b.GetWidth(), b.GetHeight(), &png) &&
            LoadSave_WriteSaveFile(name, png.data(), png.size());
 }
 
-void Unsupported(RValue& result) {
+void AssetBuiltins_Unsupported(RValue& result) {
     MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);
 }
-}  // namespace
 
 // ---- getters ----------------------------------------------------------------------------------------------
 QD_BUILTIN(F_SpriteExists) {
@@ -343,8 +343,8 @@ QD_BUILTIN(F_SpriteAddFromSurface) {
     });
 }
 
-QD_BUILTIN(F_SpriteAddSprite) { Unsupported(result); }
-QD_BUILTIN(F_SpriteReplaceSprite) { Unsupported(result); }
+QD_BUILTIN(F_SpriteAddSprite) { AssetBuiltins_Unsupported(result); }
+QD_BUILTIN(F_SpriteReplaceSprite) { AssetBuiltins_Unsupported(result); }
 
 // ---- copying and deleting ---------------------------------------------------------------------------------------
 QD_BUILTIN(F_SpriteDelete) {
@@ -438,7 +438,7 @@ QD_BUILTIN(F_SpriteSave) {
         return;
     }
     // The bitmap's own size: a frame read back from a scaled page is smaller than the sprite.
-    if (!file || !WritePng(file, *s->bitmaps[frame])) MainConsole()->Output("sprite_save() failed - cannot write the file\n");
+    if (!file || !AssetBuiltins_WritePng(file, *s->bitmaps[frame])) MainConsole()->Output("sprite_save() failed - cannot write the file\n");
 }
 
 QD_BUILTIN(F_SpriteSaveStrip) {
@@ -465,7 +465,7 @@ QD_BUILTIN(F_SpriteSaveStrip) {
             std::memcpy(strip.Pixels() + size_t(y) * size_t(strip.GetWidth()) + size_t(f) * size_t(w),
                         b.Pixels() + size_t(y) * size_t(b.GetWidth()), size_t(cw) * 4);
     }
-    if (!WritePng(file, strip)) MainConsole()->Output("sprite_save_strip() failed - cannot write the file\n");
+    if (!AssetBuiltins_WritePng(file, strip)) MainConsole()->Output("sprite_save_strip() failed - cannot write the file\n");
 }
 
 // ---- texture paging ------------------------------------------------------------------------------------------
@@ -487,37 +487,9 @@ int32_t PageOne(Paging mode, int32_t id, const char* prefix) {
     return 0;
 }
 
-int32_t PageMany(Paging mode, const RValue* arg, const char* prefix) {
-    if (!arg || arg->Kind() != VALUE_ARRAY || !arg->pRefArray) {
-        MainConsole()->Output("%s: parameter should be array of sprite indices\n", prefix);
-        return -1;
-    }
-    const RefArray* a = arg->pRefArray;
-    if (a->rowCount != 1 || !a->rows) {
-        MainConsole()->Output("%s: array parameter invalid\n", prefix);
-        return -1;
-    }
-    if (mode == Paging::Flush) GR_Batch_Flush();
-    const ArrayRow& row = a->rows[0];
-    for (int32_t i = 0; i < row.length; ++i) {
-        const RValue& v = row.cells[i];
-        if (v.Kind() != VALUE_REAL) {
-            MainConsole()->Output("%s: array entry %d has wrong type\n", prefix, i);
-            continue;
-        }
-        const int32_t id = int32_t(v.val);
-        const CSprite* s = Sprite_Get(id);
-        if (!s) {
-            MainConsole()->Output("%s: Sprite id %d not found\n", prefix, id);
-            continue;
-        }
-        if (!IsBitmap(s)) {
-            MainConsole()->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, id);
-            return -1;
-        }
-        ForEachFrameTexture(s, mode == Paging::Prefetch ? GR_D3D_PrefetchTexture : GR_D3D_FlushTexture);
-    }
-    return 0;
+int32_t PageMany(Paging mode, int argc, const RValue* args, const char* prefix) {
+    return AssetBuiltins_PageArray(argc > 0 ? &args[0] : nullptr, prefix, mode == Paging::Flush,
+                                   [&](int32_t id) { return PageOne(mode, id, prefix); });
 }
 }  // namespace
 
@@ -529,8 +501,8 @@ QD_BUILTIN(F_SpriteFlush) {
     RValue_SetReal(&result, PageOne(Paging::Flush, BuiltinArgs{args, argc, 0}.Int(0), "sprite_flush"));
 }
 QD_BUILTIN(F_SpritePrefetchMulti) {
-    RValue_SetReal(&result, PageMany(Paging::Prefetch, argc > 0 ? &args[0] : nullptr, "sprite_prefetch_multi"));
+    RValue_SetReal(&result, PageMany(Paging::Prefetch, argc, args, "sprite_prefetch_multi"));
 }
 QD_BUILTIN(F_SpriteFlushMulti) {
-    RValue_SetReal(&result, PageMany(Paging::Flush, argc > 0 ? &args[0] : nullptr, "sprite_flush_multi"));
+    RValue_SetReal(&result, PageMany(Paging::Flush, argc, args, "sprite_flush_multi"));
 }

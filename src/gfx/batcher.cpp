@@ -537,6 +537,21 @@ void GR_D3D_SetMatrix(int kind, const SMatrix& m) {
     Shader_WriteMatrices();
 }
 
+void GR_D3D_SetIdentityMatrices(SMatrix saved[3]) {
+    SMatrix id;
+    Matrix_BuildIdentity(&id);
+    for (int k = 0; k < 3; ++k) {
+        GR_D3D_GetMatrix(k, &saved[k]);
+        GR_D3D_SetMatrix(k, id);
+    }
+    GR_D3D_InvalidateCullBounds();
+}
+
+void GR_D3D_RestoreMatrices(const SMatrix saved[3]) {
+    for (int k = 0; k < 3; ++k) GR_D3D_SetMatrix(k, saved[k]);
+    GR_D3D_InvalidateCullBounds();
+}
+
 namespace {
 void DrawClearQuad(uint32_t colour, float depth) {
     auto* v = static_cast<SVertexPC*>(GR_Batch_Alloc(PRIM_TRIANGLESTRIP, nullptr, 16, 4));
@@ -580,12 +595,8 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
         StateManager_RestoreBlock();
         return;
     }
-    SMatrix saved[3], id;
-    Matrix_BuildIdentity(&id);
-    for (int k = 0; k < 3; ++k) {
-        GR_D3D_GetMatrix(k, &saved[k]);
-        GR_D3D_SetMatrix(k, id);
-    }
+    SMatrix saved[3];
+    GR_D3D_SetIdentityMatrices(saved);
     StateManager_SaveBlock();
     GR_D3D_SetRenderState(RS_CULLMODE, 0);
     GR_D3D_SetRenderState(RS_ALPHATESTENABLE, 0);
@@ -608,7 +619,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     } else {
         DrawClearQuad(colour, depth);
     }
-    for (int k = 0; k < 3; ++k) GR_D3D_SetMatrix(k, saved[k]);
+    GR_D3D_RestoreMatrices(saved);
     StateManager_RestoreBlock();
 }
 

@@ -61,6 +61,10 @@ uint64_t GR_Batch_DrawCount();
 void GR_D3D_GetMatrix(int kind, SMatrix* out);
 void GR_D3D_SetMatrix(int kind, const SMatrix& m);
 void GR_D3D_SetMatrices(const SMatrix* world, const SMatrix* view, const SMatrix* projection);
+// For drawing in device coordinates: the world, view and projection matrices saved into saved[] and set to
+// identity, then put back from it. Both mark the cull bounds stale.
+void GR_D3D_SetIdentityMatrices(SMatrix saved[3]);
+void GR_D3D_RestoreMatrices(const SMatrix saved[3]);
 
 // colour 0xAABBGGRR; flags 1 colour, 2 depth and stencil.
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);

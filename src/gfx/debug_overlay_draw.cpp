@@ -154,11 +154,13 @@ void DrawBars(const OverlayPicture& p) {
 void DrawPanel(const OverlayPicture& p) {
     const int w = p.clientWidth;
     DebugOverlay_DrawRect(0, 0, float(w), 100, 0xC0000000u);
-    DebugOverlay_PrintCentred(40, w, 0xFFFFFFFFu, "Quendar Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908", ' ');
-    DebugOverlay_Print(float(w - 80), 80, 0xFFFFFFFFu, "CLOSE");
+    const char* title = "Quendar Games Runner v1.0(999)[r32908] ";
+    const int titleWidth = DebugOverlay_TextWidth(title, INT_MAX);
+    DebugOverlay_DrawText(float((w + 1 - titleWidth) / 2), 40, 1.0f, 1.0f, 0xFFFFFFFFu, title, INT_MAX);
+    DebugOverlay_DrawText(float(w - 80), 80, 1.0f, 1.0f, 0xFFFFFFFFu, "CLOSE", INT_MAX);
     if (p.settings) {
-        DebugOverlay_Print(10, 10, 0xFFFFFFFFu, "FPS : %s", p.fpsLine ? "ON" : "OFF");
-        DebugOverlay_Print(10, 30, 0xFFFFFFFFu, "AUDIO : %s", p.audioOn ? "ON" : "OFF");
+        DebugOverlay_DrawText(10, 10, 1.0f, 1.0f, 0xFFFFFFFFu, p.fpsLine ? "FPS : ON" : "FPS : OFF", INT_MAX);
+        DebugOverlay_DrawText(10, 30, 1.0f, 1.0f, 0xFFFFFFFFu, p.audioOn ? "AUDIO : ON" : "AUDIO : OFF", INT_MAX);
     }
 }
 
@@ -220,25 +222,6 @@ float DebugOverlay_DrawText(float x, float y, float sx, float sy, uint32_t colou
         // Other codes have no glyph: nothing drawn, no advance.
     }
     return x - start;
-}
-
-void DebugOverlay_Print(float x, float y, uint32_t colour, const char* fmt, ...) {
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, buf, INT_MAX);
-}
-
-void DebugOverlay_PrintCentred(float y, int width, uint32_t colour, const char* fmt, ...) {
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    int tw = DebugOverlay_TextWidth(buf, INT_MAX);
-    DebugOverlay_DrawText(float((width + 1 - tw) / 2), y, 1.0f, 1.0f, colour, buf, INT_MAX);
 }
 
 float DebugOverlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* fmt, ...) {

@@ -28,9 +28,6 @@ void DebugOverlay_DrawRect(float x, float y, float w, float h, uint32_t colour);
 // Up to n characters of text scaled by sx, sy: tabs go to the next multiple of 64, codes without a glyph
 // are skipped. Gives the advance.
 float DebugOverlay_DrawText(float x, float y, float sx, float sy, uint32_t colour, const char* text, int n);
-void DebugOverlay_Print(float x, float y, uint32_t colour, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
-void DebugOverlay_PrintCentred(float y, int width, uint32_t colour, const char* fmt, ...)
-    __attribute__((format(printf, 4, 5)));
 // The text with a one-pixel outline in the first colour; gives the advance plus the outline's 2 pixels.
 float DebugOverlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));

@@ -233,13 +233,8 @@ void GR_D3D_BlitScreenTexture() {
     }
     GR_D3D_PushRenderTargets();
     for (int i = 0; i < 4; ++i) GR_D3D_SetRenderTarget(i, nullptr);
-    SMatrix saved[3], id;
-    Matrix_BuildIdentity(&id);
-    for (int k = 0; k < 3; ++k) {
-        GR_D3D_GetMatrix(k, &saved[k]);
-        GR_D3D_SetMatrix(k, id);
-        GR_D3D_InvalidateCullBounds();
-    }
+    SMatrix saved[3];
+    GR_D3D_SetIdentityMatrices(saved);
     GR_D3D_SetRenderState(12, 0);
     StateManager_SaveBlock();
     GR_D3D_SetRenderState(24, 15);
@@ -256,10 +251,7 @@ void GR_D3D_BlitScreenTexture() {
         v[3] = SVertexTCP{1, 0, 0xFFFFFFFFu, 1, 1, 0};
         GR_Batch_Flush();
     }
-    for (int k = 0; k < 3; ++k) {
-        GR_D3D_SetMatrix(k, saved[k]);
-        GR_D3D_InvalidateCullBounds();
-    }
+    GR_D3D_RestoreMatrices(saved);
     StateManager_RestoreBlock();
     GR_D3D_SetRenderState(12, 1);
     const int32_t tw = g_Display.targetWidth, th = g_Display.targetHeight;

@@ -20,18 +20,25 @@ void LightColourFloats(uint32_t c, float out[4]) {
 
 // The light table entry as the lighting buffer has it, changed and handed back whole.
 SStateLight BuiltInLight(int index) { return GR_StateManager().lights[index]; }
+
+// A light's kind (0 direction, 1 point) and opaque colour set in both tables; b is the built-in entry.
+SShaderLight& DefineLight(int index, int kind, uint32_t colour, SStateLight* b) {
+    SShaderLight& s = g_Lights.lights[index];
+    *b = BuiltInLight(index);
+    const uint32_t c = colour | 0xFF000000u;
+    LightColourFloats(c, s.colour);
+    LightColourFloats(c, b->colour);
+    s.kind = kind;
+    b->kind = kind;
+    return s;
+}
 }  // namespace
 
 void Light_DefineDirection(int index, float dx, float dy, float dz, uint32_t colour) {
     if (index < 0 || index >= kLightCount) return;
     const float l = float(std::sqrt(double(dx * dx + dy * dy + dz * dz)));
-    SShaderLight& s = g_Lights.lights[index];
-    SStateLight b = BuiltInLight(index);
-    const uint32_t c = colour | 0xFF000000u;
-    LightColourFloats(c, s.colour);
-    LightColourFloats(c, b.colour);
-    s.kind = 0;
-    b.kind = 0;
+    SStateLight b;
+    SShaderLight& s = DefineLight(index, 0, colour, &b);
     for (float& v : s.posRange) v = 0.0f;
     // A zero vector has no direction: the light keeps the one it had.
     if (l > 0.0f && std::isfinite(l)) {
@@ -48,13 +55,8 @@ void Light_DefineDirection(int index, float dx, float dy, float dz, uint32_t col
 
 void Light_DefinePoint(int index, float x, float y, float z, float range, uint32_t colour) {
     if (index < 0 || index >= kLightCount) return;
-    SShaderLight& s = g_Lights.lights[index];
-    SStateLight b = BuiltInLight(index);
-    const uint32_t c = colour | 0xFF000000u;
-    LightColourFloats(c, s.colour);
-    LightColourFloats(c, b.colour);
-    s.kind = 1;
-    b.kind = 1;
+    SStateLight b;
+    SShaderLight& s = DefineLight(index, 1, colour, &b);
     for (float& v : s.direction) v = 0.0f;
     const float p[4] = {x, y, z, range};
     for (int i = 0; i < 4; ++i) s.posRange[i] = p[i];

@@ -5,6 +5,7 @@
 #include "gfx/state_manager.h"
 #include "gfx/textures.h"
 #include "core/console.h"
+#include <bit>
 #include <cstring>
 
 #include "core/fresh_state.h"
@@ -35,12 +36,6 @@ constexpr int32_t kRenderDefaults[CRenderStateCache::kRenderStates] = {
     kFloatOne, 0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6,
 };
 constexpr int32_t kSamplerDefaults[CRenderStateCache::kSamplerKinds] = {1, 1, 0, 0, 1, 0, kFloatSixteen, 0, 16, 2};
-
-int32_t FloatBits(float f) {
-    int32_t v;
-    memcpy(&v, &f, 4);
-    return v;
-}
 }  // namespace
 
 CRenderStateCache::CRenderStateCache() {
@@ -216,8 +211,8 @@ void GR_D3D_SetFog(bool on, uint32_t colour, int start, int end) {
         c.SetRenderState(RS_FOGENABLE, 1);
         c.SetRenderState(RS_FOGVERTEXMODE, 3);
         c.SetRenderState(RS_FOGCOLOR, int32_t(g_RenderStateCache.settings.fogColour));
-        c.SetRenderState(RS_FOGSTART, FloatBits(g_RenderStateCache.settings.fogStart));
-        c.SetRenderState(RS_FOGEND, FloatBits(g_RenderStateCache.settings.fogEnd));
+        c.SetRenderState(RS_FOGSTART, std::bit_cast<int32_t>(g_RenderStateCache.settings.fogStart));
+        c.SetRenderState(RS_FOGEND, std::bit_cast<int32_t>(g_RenderStateCache.settings.fogEnd));
     } else {
         c.SetRenderState(RS_FOGENABLE, 0);
     }
@@ -227,22 +222,27 @@ void GR_D3D_SetTextureBlending(bool) {
     GR_Batch_Flush();
 }
 
-void GR_D3D_SetTextureInterpolationExt(int stage, bool on) {
+namespace {
+// A stage's switch kept in the settings (one byte per stage) and given to its two sampler states as value.
+void SetStageSwitch(uint8_t (&kept)[8], int stage, bool on, int firstKind, int secondKind, int32_t value) {
     if (stage < 0 || stage > 7) return;
-    g_RenderStateCache.settings.textureInterpolation[stage] = on ? 1 : 0;
-    g_RenderStateCache.SetSamplerState(stage, SS_MAGFILTER, on ? 1 : 0);
-    g_RenderStateCache.SetSamplerState(stage, SS_MINFILTER, on ? 1 : 0);
+    kept[stage] = on ? 1 : 0;
+    g_RenderStateCache.SetSamplerState(stage, firstKind, value);
+    g_RenderStateCache.SetSamplerState(stage, secondKind, value);
+}
+}  // namespace
+
+void GR_D3D_SetTextureInterpolationExt(int stage, bool on) {
+    SetStageSwitch(g_RenderStateCache.settings.textureInterpolation, stage, on, SS_MAGFILTER, SS_MINFILTER,
+                   on ? 1 : 0);
+}
+
+void GR_D3D_SetTextureRepeatExt(int stage, bool on) {
+    SetStageSwitch(g_RenderStateCache.settings.textureRepeat, stage, on, SS_ADDRESSU, SS_ADDRESSV, on ? 0 : 1);
 }
 
 void GR_D3D_SetTextureInterpolation(bool on) {
     for (int s = 0; s < 8; ++s) GR_D3D_SetTextureInterpolationExt(s, on);
-}
-
-void GR_D3D_SetTextureRepeatExt(int stage, bool on) {
-    if (stage < 0 || stage > 7) return;
-    g_RenderStateCache.settings.textureRepeat[stage] = on ? 1 : 0;
-    g_RenderStateCache.SetSamplerState(stage, SS_ADDRESSU, on ? 0 : 1);
-    g_RenderStateCache.SetSamplerState(stage, SS_ADDRESSV, on ? 0 : 1);
 }
 
 void GR_D3D_SetTextureRepeat(bool on) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "core/console.h"
 #include "core/error_report.h"
@@ -415,25 +417,26 @@ const ArrayRow* FirstRow(const RValue* args, int argc, int minimum) {
     return &a->rows[0];
 }
 
-QD_BUILTIN(F_ShaderSetUniformIArray) {
-    const ArrayRow* row = FirstRow(args, argc, 1);
+// The array forms: the uniform, then a one-row array of at least `group` values read as T (int32_t or
+// float), whole groups of them set.
+template <typename T>
+void SetUniformArray(RValue* args, int argc, int32_t group, bool (*set)(int32_t, int, const T*)) {
+    const ArrayRow* row = FirstRow(args, argc, group);
     if (!row) return;
     const int32_t handle = BuiltinArgs{args, argc}.Int();
-    std::vector<int32_t> v(size_t(row->length));
-    for (int32_t i = 0; i < row->length; ++i) v[size_t(i)] = BuiltinArgs{row->cells, row->length}.At(i).Int();
+    const int32_t n = row->length / group * group;
+    std::vector<T> v(static_cast<size_t>(n));
+    BuiltinArgs cells{row->cells, row->length};
+    for (int32_t i = 0; i < n; ++i) {
+        if constexpr (std::is_same_v<T, float>) v[size_t(i)] = cells.At(i).Float();
+        else v[size_t(i)] = cells.At(i).Int();
+    }
     FlushAndApply();
-    Shader_SetUniformIArray(handle, row->length, v.data());
+    set(handle, n / group, v.data());
 }
 
-QD_BUILTIN(F_ShaderSetUniformFArray) {
-    const ArrayRow* row = FirstRow(args, argc, 1);
-    if (!row) return;
-    const int32_t handle = BuiltinArgs{args, argc}.Int();
-    std::vector<float> v(size_t(row->length));
-    for (int32_t i = 0; i < row->length; ++i) v[size_t(i)] = BuiltinArgs{row->cells, row->length}.At(i).Float();
-    FlushAndApply();
-    Shader_SetUniformFArray(handle, row->length, v.data());
-}
+QD_BUILTIN(F_ShaderSetUniformIArray) { SetUniformArray<int32_t>(args, argc, 1, Shader_SetUniformIArray); }
+QD_BUILTIN(F_ShaderSetUniformFArray) { SetUniformArray<float>(args, argc, 1, Shader_SetUniformFArray); }
 
 QD_BUILTIN(F_ShaderSetUniformMatrix) {
     const int32_t handle = BuiltinArgs{args, argc}.Int();
@@ -441,16 +444,7 @@ QD_BUILTIN(F_ShaderSetUniformMatrix) {
     Shader_SetUniformMatrix(handle, 1, &GR_StateManager().matrices[MATRIX_WORLD].m[0][0]);
 }
 
-QD_BUILTIN(F_ShaderSetUniformMatrixArray) {
-    const ArrayRow* row = FirstRow(args, argc, 16);
-    if (!row) return;
-    const int32_t handle = BuiltinArgs{args, argc}.Int();
-    const int32_t n = row->length / 16 * 16;
-    std::vector<float> v(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) v[size_t(i)] = BuiltinArgs{row->cells, row->length}.At(i).Float();
-    FlushAndApply();
-    Shader_SetUniformMatrix(handle, n / 16, v.data());
-}
+QD_BUILTIN(F_ShaderSetUniformMatrixArray) { SetUniformArray<float>(args, argc, 16, Shader_SetUniformMatrix); }
 
 QD_BUILTIN(F_ShaderIsCompiled) {
     const CShader* s = Shader_Get(BuiltinArgs{args, argc}.Int());

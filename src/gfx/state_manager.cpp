@@ -1,6 +1,7 @@
 #include "gfx/state_manager.h"
 #include "gfx/batcher.h"
 #include "platform/gpu/gpu_device.h"
+#include <bit>
 #include <cstring>
 
 #include "core/fresh_state.h"
@@ -90,12 +91,6 @@ bool Keeps(const T* object, int32_t (&key)[N], const int32_t (&now)[N]) {
     if (object && memcmp(key, now, sizeof key) == 0) return true;
     memcpy(key, now, sizeof key);
     return false;
-}
-
-int32_t StateBits(float v) {
-    int32_t i;
-    memcpy(&i, &v, 4);
-    return i;
 }
 }  // namespace
 
@@ -386,9 +381,15 @@ void StateManager::Apply(bool builtInShaders) {
             uint32_t bit = SM_DIRTY_SAMPLER0 << s;
             if (!(dirty & bit)) continue;
             dirty &= ~bit;
-            const int32_t samplerNow[10] = {b.mipfilter[s],          b.minfilter[s],          b.magfilter[s],
-                                            b.addressu[s],           b.addressv[s],           StateBits(b.mipbias[s]),
-                                            b.maxaniso[s],           StateBits(b.minmip[s]),  StateBits(b.maxmip[s]),
+            const int32_t samplerNow[10] = {b.mipfilter[s],
+                                            b.minfilter[s],
+                                            b.magfilter[s],
+                                            b.addressu[s],
+                                            b.addressv[s],
+                                            std::bit_cast<int32_t>(b.mipbias[s]),
+                                            b.maxaniso[s],
+                                            std::bit_cast<int32_t>(b.minmip[s]),
+                                            std::bit_cast<int32_t>(b.maxmip[s]),
                                             int32_t(dev->FeatureLevel())};
             if (Keeps(samplers[s], samplerKey[s], samplerNow)) continue;
             ReleaseObject(samplers[s]);

@@ -102,6 +102,21 @@ int32_t Create(int32_t w, int32_t h, int32_t id, int kind) {
     return id;
 }
 
+// The surface with its texture freed, after the batch is drawn and the surface stops being the target;
+// null when there is none. A surface still saved as a target further down the stack keeps its texture
+// and record: freeing the texture would leave a level that restores a freed target.
+SSurface* ReleaseTexture(int32_t id) {
+    SSurface* s = GR_Surface_Find(id);
+    if (!s) return nullptr;
+    GR_Batch_Flush();
+    if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
+    if (StillTargeted(id)) {
+        Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
+        return nullptr;
+    }
+    FreeTexture(*s);
+    return s;
+}
 }  // namespace
 
 int32_t GR_Surface_Create(int32_t w, int32_t h, int32_t id) { return Create(w, h, id, 0); }
@@ -109,32 +124,15 @@ int32_t GR_Surface_CreateSpecial(int32_t w, int32_t h, int32_t id, int32_t forma
 
 bool GR_Surface_Free(int32_t id, bool force) {
     if (!force && id == g_SurfaceTable.app.id) return false;
-    SSurface* s = GR_Surface_Find(id);
-    if (!s) return false;
-    GR_Batch_Flush();
-    if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
-    // A surface still saved as a target further down the stack keeps its texture and record: freeing
-    // the texture would leave a level that restores a freed target.
-    if (StillTargeted(id)) {
-        Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
-        return false;
-    }
-    FreeTexture(*s);
+    if (!ReleaseTexture(id)) return false;
     g_SurfaceTable.surfaces.erase(id);
     if (id == g_SurfaceTable.app.id) g_SurfaceTable.app.id = kNoAppSurface;
     return true;
 }
 
 bool GR_Surface_Resize(int32_t id, int32_t w, int32_t h) {
-    SSurface* s = GR_Surface_Find(id);
+    SSurface* s = ReleaseTexture(id);
     if (!s) return false;
-    GR_Batch_Flush();
-    if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
-    if (StillTargeted(id)) {
-        Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
-        return false;
-    }
-    FreeTexture(*s);
     s->width = s->height = 0;
     if (id == g_SurfaceTable.app.id) g_SurfaceTable.app.width = g_SurfaceTable.app.height = 1;
     return GR_Surface_Create(w, h, id) >= 0;

@@ -31,6 +31,28 @@ bool AssetView::I32(uint64_t offset, int32_t* out) const {
     *out = LoadI32(data_ + offset);
     return true;
 }
+uint32_t ChunkRecordList::At(uint32_t i) const { return asset::LoadU32(offsets + 4ull * i); }
+
+bool ChunkRecordList_Read(const ChunkContext& c, const char* reader, ChunkClaims* claims, ChunkRecordList* out) {
+    const uint32_t count = c.length < 4 ? 0 : asset::LoadU32(c.body);
+    if (c.length < 4 || count > (c.length - 4) / 4) {
+        MainConsole()->Output("%s: the %s chunk holds fewer records than it counts (%u)\n", reader,
+                              asset::TagToText(c.tag).text, count);
+        return false;
+    }
+    if (claims) claims->Claim(count + 1ull, 4);
+    out->offsets = c.body + 4;
+    out->count = count;
+    return true;
+}
+
+bool ChunkRecord_Name(const ChunkContext& c, uint32_t offset, const char** name) {
+    const AssetView file(c.file, c.fileSize);
+    uint32_t nameOffset = 0;
+    return offset >= c.bodyOffset && uint64_t(offset) < uint64_t(c.bodyOffset) + c.length &&
+           file.U32(offset, &nameOffset) && file.String(nameOffset, name);
+}
+
 bool AssetView::String(uint32_t offset, const char** out, uint32_t* length) const {
     *out = nullptr;
     if (length) *length = 0;

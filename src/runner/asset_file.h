@@ -68,6 +68,19 @@ private:
     uint64_t left_;
 };
 
+// The record list most chunks open with: u32 count, then count u32 record offsets (0 = an empty slot).
+struct ChunkRecordList {
+    const uint8_t* offsets = nullptr;
+    uint32_t count = 0;
+    uint32_t At(uint32_t i) const;
+};
+// Reads the list at the start of the body and claims its words (claims may be null). False, reported on
+// the main console under the reader's name, when the body is shorter than the list it counts.
+bool ChunkRecordList_Read(const ChunkContext& c, const char* reader, ChunkClaims* claims, ChunkRecordList* out);
+// The name a record opens with (a string reference in its first word): false when the record does not
+// start inside the chunk or the name does not lie in the file.
+bool ChunkRecord_Name(const ChunkContext& c, uint32_t offset, const char** name);
+
 // ---- the loaded file --------------------------------------------------------------------------
 // Reads the whole file into a memory-manager block tagged "WAD file". False when it cannot be read.
 bool GameData_LoadFile(const char* path);

@@ -85,6 +85,16 @@ DIALOG_REQ_CONTEXT* FindRequest(int id) {
     return nullptr;
 }
 
+// The request an answer is for; an answer nobody waits for any more is wiped and freed rather than leaked.
+DIALOG_REQ_CONTEXT* RequestOfAnswer(int id, char* text) {
+    DIALOG_REQ_CONTEXT* r = FindRequest(id);
+    if (!r && text) {
+        SecureWipe(text, strlen(text));
+        QD_FREE(text);
+    }
+    return r;
+}
+
 // The answer becomes the request's, and the request is complete (under the queue's lock).
 void Complete(DIALOG_REQ_CONTEXT* r, int status, char* text, size_t length) {
     if (r->text) {
@@ -314,23 +324,16 @@ void InputQuery_Poll() {
 
 void InputQuery_PostResult(int id, int status, char* text) {
     AsyncQueueLock lock;
-    DIALOG_REQ_CONTEXT* r = FindRequest(id);
-    if (!r) {
-        // Nobody waits for this answer any more; release it rather than leak it.
-        if (text) { SecureWipe(text, strlen(text)); QD_FREE(text); }
-        return;
-    }
+    DIALOG_REQ_CONTEXT* r = RequestOfAnswer(id, text);
+    if (!r) return;
     const size_t n = text ? strlen(text) : 0;
     Complete(r, status, text, n + 1);
 }
 
 void InputQuery_PostLogin(int id, size_t nameLength, char* text) {
     AsyncQueueLock lock;
-    DIALOG_REQ_CONTEXT* r = FindRequest(id);
-    if (!r) {
-        if (text) { SecureWipe(text, strlen(text)); QD_FREE(text); }
-        return;
-    }
+    DIALOG_REQ_CONTEXT* r = RequestOfAnswer(id, text);
+    if (!r) return;
     const size_t n = text ? strlen(text) : 0;
     if (nameLength > n) nameLength = n;
     // The capacity covers the whole "name#password" before the '#' becomes the name's end.

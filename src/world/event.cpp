@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/console.h"
 #include "core/fresh_state.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
@@ -66,6 +67,10 @@ uint64_t EventPass_Take() { return g_EventState.passCounter++; }
 uint64_t EventPass_Next() { return g_EventState.passCounter; }
 
 // ---------------------------------------------------------------- the checked view of OBJT
+
+void ObjectChunk_ReportRecord(const char* reader, const char* noun, uint32_t index) {
+    MainConsole()->Output("%s: the record of %s %u does not fit the file\n", reader, noun, index);
+}
 
 bool ObjectChunkView::U32(uint64_t offset, uint32_t* out) const {
     if (!Holds(offset, 4)) return false;

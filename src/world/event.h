@@ -29,6 +29,30 @@ struct ObjectChunkView {
     bool F32(uint64_t offset, float* out) const;
 };
 
+// The records of a room or time-line chunk, read into a fresh table that the caller then takes in whole:
+// read(view, file, i, at) reads record i at offset at (empty slots are passed over). The first record that
+// does not fit is reported as "<reader>: the record of <noun> <i> does not fit the file" and leaves the
+// table empty; false then, and for a record list that does not fit the chunk.
+void ObjectChunk_ReportRecord(const char* reader, const char* noun, uint32_t index);
+template <typename Table, typename Read>
+bool ObjectChunk_ReadRecords(const ChunkContext& chunk, const char* reader, const char* noun, Table* table,
+                             Read read) {
+    ChunkClaims claims(chunk.length);
+    const ObjectChunkView view{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length, &claims};
+    const AssetView file(chunk.file, chunk.fileSize);
+    ChunkRecordList list;
+    if (!ChunkRecordList_Read(chunk, reader, &claims, &list)) return false;
+    table->Reset(list.count);
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const uint32_t at = list.At(i);
+        if (at == 0 || read(view, file, i, at)) continue;
+        ObjectChunk_ReportRecord(reader, noun, i);
+        table->Clear();
+        return false;
+    }
+    return true;
+}
+
 class CEvent {
 public:
     CCode* code = nullptr;     // belongs to the global list of code entries

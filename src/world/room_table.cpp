@@ -59,6 +59,20 @@ bool I32s(const ObjectChunkView& v, uint32_t at, int32_t* out, int n) {
     return true;
 }
 
+// Each record of the list at `at` as its first N words, handed to use(i, words); false when the list or a
+// record lies outside the chunk.
+template <int N, typename Use>
+bool ForEachRecord(const ObjectChunkView& v, uint32_t at, Use use) {
+    std::vector<uint32_t> list;
+    if (!ReadList(v, at, &list, N * 4)) return false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        int32_t w[N];
+        if (!I32s(v, list[i], w, N)) return false;
+        use(i, w);
+    }
+    return true;
+}
+
 int32_t TruncateToInt(float f) {
     // Gravity and the like are small; out-of-range values saturate instead of overflowing.
     if (!(f == f)) return 0;
@@ -106,12 +120,8 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         room->pixelsToMetres = ptm;
     }
 
-    std::vector<uint32_t> list;
-    if (!ReadList(v, uint32_t(f[10]), &list, 40)) return false;
-    for (size_t i = 0; i < list.size(); ++i) {
-        int32_t b[10];
-        if (!I32s(v, list[i], b, 10)) return false;
-        if (i >= 8) continue;  // a room has eight background slots
+    const bool backgroundsRead = ForEachRecord<10>(v, uint32_t(f[10]), [&](size_t i, const int32_t* b) {
+        if (i >= 8) return;  // a room has eight background slots
         RoomBackground& s = room->backgrounds[i];
         s = RoomBackground{};
         s.visible = b[0] != 0;
@@ -129,12 +139,10 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
             if (bw > 0) s.xscale = float(room->width) / float(bw);
             if (bh > 0) s.yscale = float(room->height) / float(bh);
         }
-    }
-    if (!ReadList(v, uint32_t(f[11]), &list, 56)) return false;
-    for (size_t i = 0; i < list.size(); ++i) {
-        int32_t w[14];
-        if (!I32s(v, list[i], w, 14)) return false;
-        if (i >= 8) continue;  // eight view slots
+    });
+    if (!backgroundsRead) return false;
+    const bool viewsRead = ForEachRecord<14>(v, uint32_t(f[11]), [&](size_t i, const int32_t* w) {
+        if (i >= 8) return;  // eight view slots
         RoomView& s = room->views[i];
         s.visible = w[0] != 0;
         s.xview = float(w[1]);
@@ -152,15 +160,12 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         s.vspeed = w[12];
         s.object = w[13];
         s.cameraId = Runner_NewerMode() ? ViewCamera_FromView(s) : -1;
-    }
+    });
+    if (!viewsRead) return false;
 
     auto def = std::make_shared<RoomDefinition>();
     def->speed = room->speed;
-    if (!ReadList(v, uint32_t(f[12]), &list, 40)) return false;
-    def->instances.reserve(list.size());
-    for (uint32_t entry : list) {
-        int32_t w[10];
-        if (!I32s(v, entry, w, 10)) return false;
+    const bool instancesRead = ForEachRecord<10>(v, uint32_t(f[12]), [&](size_t, const int32_t* w) {
         RoomInstanceDefinition d;
         d.x = w[0];
         d.y = w[1];
@@ -173,12 +178,9 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         std::memcpy(&d.angle, &w[8], 4);
         d.preCreateCode = Code_AddEntry(w[9], 0);
         def->instances.push_back(d);
-    }
-    if (!ReadList(v, uint32_t(f[13]), &list, 48)) return false;
-    def->tiles.reserve(list.size());
-    for (uint32_t entry : list) {
-        int32_t w[12];
-        if (!I32s(v, entry, w, 12)) return false;
+    });
+    if (!instancesRead) return false;
+    const bool tilesRead = ForEachRecord<12>(v, uint32_t(f[13]), [&](size_t, const int32_t* w) {
         RoomTileDefinition d;
         d.x = w[0];
         d.y = w[1];
@@ -193,7 +195,8 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         std::memcpy(&d.yscale, &w[10], 4);
         d.colour = uint32_t(w[11]);
         def->tiles.push_back(d);
-    }
+    });
+    if (!tilesRead) return false;
     room->tileCount = int32_t(def->tiles.size());
     room->definition = std::move(def);
 
@@ -201,6 +204,7 @@ bool LoadRecord(const ObjectChunkView& v, const AssetView& file, uint32_t at, CR
         uint32_t layers = 0;
         v.U32(uint64_t(at) + 88, &layers);
         // The layer records claim their bytes as they are read.
+        std::vector<uint32_t> list;
         if (!ReadList(v, layers, &list, 0)) return false;
         room->layerListOffset = layers;
         if (!Layer_LoadRoomLayers(room, v, file, layers)) return false;
@@ -276,28 +280,14 @@ void Room_ResetTables() {
 }
 
 bool Room_Load(const ChunkContext& chunk) {
-    ChunkClaims claims(chunk.length);
-    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length, &claims};
-    const AssetView file(chunk.file, chunk.fileSize);
-    uint32_t n = 0;
-    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4) ||
-        !v.Claim(n + 1ull, 4)) {
-        MainConsole()->Output("Room_Load: the room count does not fit the file\n");
-        return false;
-    }
     RoomTable rooms;
-    rooms.Reset(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t at = 0;
-        v.U32(uint64_t(chunk.bodyOffset) + 4 + 4ull * i, &at);
-        if (at == 0) continue;
-        rooms.Put(int32_t(i), std::make_unique<CRoom>());
-        if (!LoadRecord(v, file, at, rooms.Get(int32_t(i)))) {
-            MainConsole()->Output("Room_Load: the record of room %u does not fit the file\n", i);
-            rooms.Clear();
-            return false;
-        }
-    }
+    const bool read = ObjectChunk_ReadRecords(
+        chunk, "Room_Load", "room", &rooms,
+        [&rooms](const ObjectChunkView& v, const AssetView& file, uint32_t i, uint32_t at) {
+            rooms.Put(int32_t(i), std::make_unique<CRoom>());
+            return LoadRecord(v, file, at, rooms.Get(int32_t(i)));
+        });
+    if (!read) return false;
     // The cameras of the rooms being replaced went when the load began; the ids may be the new rooms' now.
     Rooms().ForEach([](CRoom* r) {
         if (r)

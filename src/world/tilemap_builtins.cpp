@@ -269,24 +269,30 @@ QD_BUILTIN(F_TilemapSetGlobalMask) {
     Layer_SetTilemapGlobalMask(BuiltinArgs{args, argc}.Uint());
 }
 
-QD_BUILTIN(F_TilemapGetTileWidth) {
+namespace {
+// tilemap_get_tile_width and _height: the map's tile set's field, -1 without one.
+void TileSize(RValue& result, int argc, RValue* args, const char* name, int32_t LayerTilesetInfo::*field) {
     Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(1, "tilemap_get_tile_width() - wrong number of arguments");
+    char text[96];
+    snprintf(text, sizeof text, "%s() - wrong number of arguments", name);
+    COUNT_OR_RETURN(1, text);
     CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr);
     if (!tm) return;
     LayerTilesetInfo ts;
-    if (Tileset(tm->tileset, &ts)) Layer_SetResult(result, ts.tileWidth);
-    else Error_Show("tilemap_get_tile_width() - could not find tileset for this map", false);
+    if (Tileset(tm->tileset, &ts)) {
+        Layer_SetResult(result, ts.*field);
+        return;
+    }
+    snprintf(text, sizeof text, "%s() - could not find tileset for this map", name);
+    Error_Show(text, false);
 }
+}  // namespace
 
+QD_BUILTIN(F_TilemapGetTileWidth) {
+    TileSize(result, argc, args, "tilemap_get_tile_width", &LayerTilesetInfo::tileWidth);
+}
 QD_BUILTIN(F_TilemapGetTileHeight) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(1, "tilemap_get_tile_height() - wrong number of arguments");
-    CRoomLayerTilemap* tm = TilemapArg(args, argc, nullptr);
-    if (!tm) return;
-    LayerTilesetInfo ts;
-    if (Tileset(tm->tileset, &ts)) Layer_SetResult(result, ts.tileHeight);
-    else Error_Show("tilemap_get_tile_height() - could not find tileset for this map", false);
+    TileSize(result, argc, args, "tilemap_get_tile_height", &LayerTilesetInfo::tileHeight);
 }
 
 QD_BUILTIN(F_TilemapSetWidth) {

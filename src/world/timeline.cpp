@@ -111,30 +111,18 @@ bool CTimeLine::Prepare() {
 void TimeLine_Init() { TimeLines().Clear(); }
 
 bool TimeLine_Load(const ChunkContext& chunk) {
-    ChunkClaims claims(chunk.length);
-    const ObjectChunkView v{chunk.file, chunk.bodyOffset, chunk.bodyOffset + chunk.length, &claims};
-    const AssetView file(chunk.file, chunk.fileSize);
-    uint32_t n = 0;
-    if (!v.U32(chunk.bodyOffset, &n) || !v.Holds(uint64_t(chunk.bodyOffset) + 4, uint64_t(n) * 4) ||
-        !v.Claim(n + 1ull, 4)) {
-        MainConsole()->Output("TimeLine_Load: the time-line count does not fit the file\n");
-        return false;
-    }
     AssetTable<CTimeLine> loaded;
-    loaded.Reset(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t at = 0, nameAt = 0;
-        v.U32(uint64_t(chunk.bodyOffset) + 4 + 4ull * i, &at);
-        if (at == 0) continue;
-        const char* name = nullptr;
-        auto tl = std::make_unique<CTimeLine>();
-        if (!v.U32(at, &nameAt) || !file.String(nameAt, &name) || !tl->Load(v, at)) {
-            MainConsole()->Output("TimeLine_Load: the record of time line %u does not fit the file\n", i);
-            loaded.Clear();
-            return false;
-        }
-        loaded.Put(int32_t(i), std::move(tl), name);
-    }
+    const bool read = ObjectChunk_ReadRecords(
+        chunk, "TimeLine_Load", "time line", &loaded,
+        [&loaded](const ObjectChunkView& v, const AssetView& file, uint32_t i, uint32_t at) {
+            uint32_t nameAt = 0;
+            const char* name = nullptr;
+            auto tl = std::make_unique<CTimeLine>();
+            if (!v.U32(at, &nameAt) || !file.String(nameAt, &name) || !tl->Load(v, at)) return false;
+            loaded.Put(int32_t(i), std::move(tl), name);
+            return true;
+        });
+    if (!read) return false;
     TimeLines() = std::move(loaded);
     return true;
 }

@@ -50,7 +50,33 @@ void PrintDialog(const DialogText& d) {
     OS_Log(OS_LOG_MAIN, "%s: %s\n", Safe(d.caption), Safe(d.prompt));
 }
 
-class HeadlessDriver : public IDialogDriver {
+// A driver whose dialogs all run modally: a modeless dialog is run at once and its outcome kept, under a
+// new handle, until it is polled.
+class ModalOnlyDriver : public IDialogDriver {
+public:
+    int OpenModeless(const DialogText& d) override {
+        DialogOutcome o;
+        if (!RunModal(d, &o)) return 0;
+        int h = ++m_next;
+        m_done[h] = o;
+        o.Wipe();
+        return h;
+    }
+    bool PollModeless(int handle, DialogOutcome* out) override {
+        auto it = m_done.find(handle);
+        if (it == m_done.end()) return false;
+        *out = it->second;
+        it->second.Wipe();
+        m_done.erase(it);
+        return true;
+    }
+
+private:
+    int m_next = 0;
+    std::map<int, DialogOutcome> m_done;
+};
+
+class HeadlessDriver : public ModalOnlyDriver {
 public:
     bool RunModal(const DialogText& d, DialogOutcome* out) override {
         out->Wipe();
@@ -62,24 +88,7 @@ public:
             default: return false;  // nobody can type an answer
         }
     }
-    int OpenModeless(const DialogText& d) override {
-        DialogOutcome o;
-        if (!RunModal(d, &o)) return 0;
-        int h = ++m_next;
-        m_done[h] = o;
-        return h;
-    }
-    bool PollModeless(int handle, DialogOutcome* out) override {
-        auto it = m_done.find(handle);
-        if (it == m_done.end()) return false;
-        *out = it->second;
-        m_done.erase(it);
-        return true;
-    }
     bool ChooseFile(std::string*) override { return false; }
-private:
-    int m_next = 0;
-    std::map<int, DialogOutcome> m_done;
 };
 
 // Arguments of the zenity dialog for one request. Default texts of a login are not passed: they
@@ -186,7 +195,7 @@ private:
 
 // With a display but without zenity: SDL message boxes for messages and questions, the terminal for
 // text input when there is one.
-class DesktopDriver : public IDialogDriver {
+class DesktopDriver : public ModalOnlyDriver {
 public:
     bool RunModal(const DialogText& d, DialogOutcome* out) override {
         out->Wipe();
@@ -214,25 +223,7 @@ public:
         }
         return false;  // a password is not read from a terminal that may echo it
     }
-    int OpenModeless(const DialogText& d) override {
-        DialogOutcome o;
-        if (!RunModal(d, &o)) return 0;
-        int h = ++m_next;
-        m_done[h] = o;
-        return h;
-    }
-    bool PollModeless(int handle, DialogOutcome* out) override {
-        auto it = m_done.find(handle);
-        if (it == m_done.end()) return false;
-        *out = it->second;
-        it->second.Wipe();
-        m_done.erase(it);
-        return true;
-    }
     bool ChooseFile(std::string*) override { return false; }
-private:
-    int m_next = 0;
-    std::map<int, DialogOutcome> m_done;
 };
 
 bool HasDisplay() {

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -482,7 +483,12 @@ private:
     std::vector<Unsaved> m_unsaved;
 
     GLuint CompileShader(GLenum kind, const std::string& src);
+    GLuint KeepIfBuilt(GLuint object, GLenum status, decltype(&::glGetShaderiv) getStatus,
+                       decltype(&::glGetShaderInfoLog) getLog, decltype(&::glDeleteShader) destroy,
+                       const char* failed);
     bool MakeShader(GLenum kind, const void* code, size_t size, GLShaderCode* out);
+    template <typename Shader, typename Interface>
+    int32_t CreateShader(GLenum kind, const void* code, size_t size, Interface** out);
     bool EnsureCompiled(GLenum kind, GLShaderCode* code);
     GLuint LinkProgram(GLuint vs, GLuint ps);
     GLuint LoadProgram(const std::string& path);
@@ -738,16 +744,22 @@ GLuint GLDevice::CompileShader(GLenum kind, const std::string& src) {
     GLint len = GLint(src.size());
     gl.glShaderSource(s, 1, &p, &len);
     gl.glCompileShader(s);
+    return KeepIfBuilt(s, GL_COMPILE_STATUS, gl.glGetShaderiv, gl.glGetShaderInfoLog, gl.glDeleteShader,
+                       "shader compilation");
+}
+
+// The object when its build status is set; otherwise its log on the debug console, the object deleted, 0.
+GLuint GLDevice::KeepIfBuilt(GLuint object, GLenum status, decltype(&::glGetShaderiv) getStatus,
+                             decltype(&::glGetShaderInfoLog) getLog, decltype(&::glDeleteShader) destroy,
+                             const char* failed) {
     GLint ok = 0;
-    gl.glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl.glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-        OS_Log(OS_LOG_DEBUG, "OpenGL: shader compilation failed: %s\n", log);
-        gl.glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    getStatus(object, status, &ok);
+    if (ok) return object;
+    char log[1024] = {};
+    getLog(object, sizeof log - 1, nullptr, log);
+    OS_Log(OS_LOG_DEBUG, "OpenGL: %s failed: %s\n", failed, log);
+    destroy(object);
+    return 0;
 }
 
 // The final source (vertex shaders gain the device's prelude), compiled now unless a saved program
@@ -779,31 +791,28 @@ bool GLDevice::EnsureCompiled(GLenum kind, GLShaderCode* code) {
     return code->shader != 0;
 }
 
-int32_t GLDevice::CreateVertexShader(const void* code, size_t size, GpuVertexShader** out) {
+template <typename Shader, typename Interface>
+int32_t GLDevice::CreateShader(GLenum kind, const void* code, size_t size, Interface** out) {
     ++m_calls;
     *out = nullptr;
     if (!code || !size) return GPU_E_INVALIDARG;
-    auto* v = new GLVertexShader;
-    if (!MakeShader(GL_VERTEX_SHADER, code, size, v)) {
-        delete v;
+    auto* shader = new Shader;
+    if (!MakeShader(kind, code, size, shader)) {
+        delete shader;
         return GPU_E_INVALIDARG;
     }
-    ScanInputs(std::string(static_cast<const char*>(code), size), v);
-    *out = v;
-    return Track(GPU_OK, v);
+    if constexpr (std::is_same_v<Shader, GLVertexShader>)
+        ScanInputs(std::string(static_cast<const char*>(code), size), shader);
+    *out = shader;
+    return Track(GPU_OK, shader);
+}
+
+int32_t GLDevice::CreateVertexShader(const void* code, size_t size, GpuVertexShader** out) {
+    return CreateShader<GLVertexShader>(GL_VERTEX_SHADER, code, size, out);
 }
 
 int32_t GLDevice::CreatePixelShader(const void* code, size_t size, GpuPixelShader** out) {
-    ++m_calls;
-    *out = nullptr;
-    if (!code || !size) return GPU_E_INVALIDARG;
-    auto* p = new GLPixelShader;
-    if (!MakeShader(GL_FRAGMENT_SHADER, code, size, p)) {
-        delete p;
-        return GPU_E_INVALIDARG;
-    }
-    *out = p;
-    return Track(GPU_OK, p);
+    return CreateShader<GLPixelShader>(GL_FRAGMENT_SHADER, code, size, out);
 }
 
 GLuint GLDevice::LinkProgram(GLuint vs, GLuint ps) {
@@ -818,16 +827,8 @@ GLuint GLDevice::LinkProgram(GLuint vs, GLuint ps) {
         }
     if (m_store.On()) gl.glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     gl.glLinkProgram(p);
-    GLint ok = 0;
-    gl.glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl.glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
-        OS_Log(OS_LOG_DEBUG, "OpenGL: program link failed: %s\n", log);
-        gl.glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+    return KeepIfBuilt(p, GL_LINK_STATUS, gl.glGetProgramiv, gl.glGetProgramInfoLog, gl.glDeleteProgram,
+                       "program link");
 }
 
 // Slot of a name ending in "_vs<N>" / "_ps<N>" (array suffix "[0]" allowed), or -1.

@@ -70,10 +70,7 @@ int32_t GpuNullDevice::CreateTexture2D(const GpuTextureDesc& desc, const GpuSubr
         for (uint32_t y = 0; y < desc.height; ++y)
             memcpy(&level[y * row], static_cast<const uint8_t*>(init->data) + size_t(y) * pitch, row);
     }
-    ++created; ++liveObjects;
-    m_live.insert(t);
-    *out = t;
-    return GPU_OK;
+    return Keep(t, out);
 }
 
 int32_t GpuNullDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init, GpuBuffer** out) {
@@ -83,34 +80,25 @@ int32_t GpuNullDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init,
     auto* b = new GpuNullBuffer;
     b->desc = desc;
     if (init) memcpy(b->Bytes().data(), init, desc.byteWidth);
-    ++created; ++liveObjects;
-    m_live.insert(b);
-    *out = b;
-    return GPU_OK;
+    return Keep(b, out);
+}
+
+template <typename Shader, typename Interface>
+int32_t GpuNullDevice::CreateShader(const void* code, size_t size, Interface** out) {
+    ++m_calls;
+    *out = nullptr;
+    if (!code || size == 0) return GPU_E_INVALIDARG;
+    auto* s = new Shader;
+    s->code.assign(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size);
+    return Keep(s, out);
 }
 
 int32_t GpuNullDevice::CreateVertexShader(const void* code, size_t size, GpuVertexShader** out) {
-    ++m_calls;
-    *out = nullptr;
-    if (!code || size == 0) return GPU_E_INVALIDARG;
-    auto* s = new GpuNullShader;
-    s->code.assign(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size);
-    ++created; ++liveObjects;
-    m_live.insert(s);
-    *out = s;
-    return GPU_OK;
+    return CreateShader<GpuNullShader>(code, size, out);
 }
 
 int32_t GpuNullDevice::CreatePixelShader(const void* code, size_t size, GpuPixelShader** out) {
-    ++m_calls;
-    *out = nullptr;
-    if (!code || size == 0) return GPU_E_INVALIDARG;
-    auto* s = new GpuNullPixelShader;
-    s->code.assign(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size);
-    ++created; ++liveObjects;
-    m_live.insert(s);
-    *out = s;
-    return GPU_OK;
+    return CreateShader<GpuNullPixelShader>(code, size, out);
 }
 
 int32_t GpuNullDevice::CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuVertexShader* vs,
@@ -120,32 +108,27 @@ int32_t GpuNullDevice::CreateInputLayout(const GpuInputElement* elements, uint32
     if (!vs || (count && !elements)) return GPU_E_INVALIDARG;
     auto* l = new GpuNullInputLayout;
     l->elements.assign(elements, elements + count);
-    ++created; ++liveObjects;
-    m_live.insert(l);
-    *out = l;
-    return GPU_OK;
+    return Keep(l, out);
 }
 
+// A new state object of the kind out hands out, holding the description.
 template <typename T, typename D>
-static int32_t MakeState(const D& desc, T** out, uint64_t& created, uint32_t& live, std::unordered_set<GpuResource*>& set) {
+static T* NewState(const D& desc, T**) {
     auto* s = new T;
     s->desc = desc;
-    ++created; ++live;
-    set.insert(s);
-    *out = s;
-    return GPU_OK;
+    return s;
 }
 int32_t GpuNullDevice::CreateBlendState(const GpuBlendDesc& d, GpuBlendState** out) {
-    ++m_calls; return MakeState(d, out, created, liveObjects, m_live);
+    ++m_calls; return Keep(NewState(d, out), out);
 }
 int32_t GpuNullDevice::CreateDepthStencilState(const GpuDepthStencilDesc& d, GpuDepthStencilState** out) {
-    ++m_calls; return MakeState(d, out, created, liveObjects, m_live);
+    ++m_calls; return Keep(NewState(d, out), out);
 }
 int32_t GpuNullDevice::CreateRasterizerState(const GpuRasterizerDesc& d, GpuRasterizerState** out) {
-    ++m_calls; return MakeState(d, out, created, liveObjects, m_live);
+    ++m_calls; return Keep(NewState(d, out), out);
 }
 int32_t GpuNullDevice::CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) {
-    ++m_calls; return MakeState(d, out, created, liveObjects, m_live);
+    ++m_calls; return Keep(NewState(d, out), out);
 }
 
 void GpuNullDevice::Forget(GpuResource* o) {

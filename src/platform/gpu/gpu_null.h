@@ -93,4 +93,15 @@ private:
     GpuTexture* m_backBuffer = nullptr;
     std::unordered_set<GpuResource*> m_live;
     void Forget(GpuResource* object);
+    // A new object counted and kept among the live ones, handed out through out.
+    template <typename Object, typename Interface>
+    int32_t Keep(Object* object, Interface** out) {
+        ++created;
+        ++liveObjects;
+        m_live.insert(object);
+        *out = object;
+        return GPU_OK;
+    }
+    template <typename Shader, typename Interface>
+    int32_t CreateShader(const void* code, size_t size, Interface** out);
 };
