@@ -110,6 +110,7 @@ void GC_ExtendGenerationRange(int32_t g, int32_t tableIndex) { g_GC.gen[g].Exten
 
 namespace {
 constexpr int32_t kNoIndex = 2147483647;
+constexpr int32_t kSweepAhead = 16;  // table entries a sweep fetches ahead of the one it frees
 
 // The collector's timings and the thread's pacing run on the game's clock.
 uint64_t Clock() { return static_cast<uint64_t>(Timing_Time()); }
@@ -402,6 +403,11 @@ inline bool Sweepable(QDObjectBase* obj, int32_t maxGeneration) {
 void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t lastWord, uint32_t* bitmap,
                              int32_t bits, int32_t markLimit, bool freesHere) {
     g_GC.work.disposeCandidates.Clear();
+    if (!ObjectPools_DisposeEnabled()) return;
+    // While no name "dispose" exists, no object the sweep may take can have one (the global object, with
+    // its own names, is never swept): the walk would find nothing.
+    const int32_t disposeSlot = ObjectPools_DisposeSlot();
+    if (disposeSlot < 0) return;
     const QDObjectTable& t = Object_Table();
     for (int32_t w = firstWord; w <= lastWord; ++w) {
         if (bitmap[w] == 0xFFFFFFFFu) continue;
@@ -411,7 +417,11 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             QDObjectBase* obj = t.items[i];
             if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, maxGeneration)) continue;
             if (obj->flags & OBJECT_FLAG_DISPOSED) continue;
-            if (!ObjectPools_DisposeEnabled()) continue;
+            // Only a plain object's sparse map can hold the method: the rest need no look-up.
+            if (obj->kind != OBJECT_KIND_PLAIN || obj->slots || !obj->slotMap || !obj->slotMap->Find(disposeSlot)) {
+                if (freesHere) obj->flags |= OBJECT_FLAG_DISPOSED;
+                continue;
+            }
             RValue fn = RValue::Undefined();
             if (FindDispose(obj, &fn))
                 g_GC.work.disposeCandidates.Add(obj);
@@ -1111,7 +1121,18 @@ void GC_FullCollect() {
         GC_Roots()->VisitDataStructureValues(VisitValueMark, &ctx);
     }
     if (words) GatherDisposeCandidates(3, 0, words - 1, bitmap, bits, 4, true);
-    for (int32_t i = 0; i < bits && i < t.capacity; ++i) {
+    const int32_t end = bits < t.capacity ? bits : t.capacity;
+    for (int32_t i = 0; i < end; ++i) {
+        // The sweep reads each object and frees its slot map: fetched a few entries ahead, so that the
+        // misses of neighbouring objects overlap instead of coming one after another.
+        if (i + kSweepAhead < end) {
+            if (const QDObjectBase* ahead = t.items[i + kSweepAhead]) {
+                __builtin_prefetch(ahead, 1, 3);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64, 1, 3);
+            }
+            if (const QDObjectBase* near = t.items[i + kSweepAhead / 2]; near && near->slotMap)
+                __builtin_prefetch(near->slotMap, 1, 3);
+        }
         QDObjectBase* obj = t.items[i];
         if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, 3)) continue;
         // A freed object must not stay behind as a root of a later generational collection.
