@@ -110,7 +110,27 @@ void GC_ExtendGenerationRange(int32_t g, int32_t tableIndex) { g_GC.gen[g].Exten
 
 namespace {
 constexpr int32_t kNoIndex = 2147483647;
-constexpr int32_t kSweepAhead = 16;  // table entries a sweep fetches ahead of the one it frees
+constexpr int32_t kSweepAhead = 32;  // table entries a sweep fetches ahead of the one it frees
+
+// The sweep reads each object, its slot map and the map's records: each is fetched some entries ahead
+// (the object first, its map once the object is there, the records once the map is), so that the misses
+// of neighbouring objects overlap instead of coming one after another. The caller keeps
+// `i + kSweepAhead` inside the table.
+void PrefetchSweep(const QDObjectTable& t, int32_t i) {
+    if (const QDObjectBase* far = t.items[i + kSweepAhead]) {
+        __builtin_prefetch(far, 1, 3);
+        __builtin_prefetch(reinterpret_cast<const char*>(far) + 64, 1, 3);
+    }
+    if (const QDObjectBase* mid = t.items[i + kSweepAhead / 2]; mid && mid->slotMap) {
+        __builtin_prefetch(mid->slotMap, 1, 3);
+        __builtin_prefetch(reinterpret_cast<const char*>(mid->slotMap) + 64, 1, 3);
+    }
+    if (const QDObjectBase* near = t.items[i + kSweepAhead / 4]; near && near->slotMap && near->slotMap->capacity <= 8) {
+        RValue* const* values = near->slotMap->values;
+        for (int32_t k = 0; k < near->slotMap->capacity; ++k)
+            if (values[k]) __builtin_prefetch(values[k], 1, 3);
+    }
+}
 
 // The collector's timings and the thread's pacing run on the game's clock.
 uint64_t Clock() { return static_cast<uint64_t>(Timing_Time()); }
@@ -1123,16 +1143,8 @@ void GC_FullCollect() {
     if (words) GatherDisposeCandidates(3, 0, words - 1, bitmap, bits, 4, true);
     const int32_t end = bits < t.capacity ? bits : t.capacity;
     for (int32_t i = 0; i < end; ++i) {
-        // The sweep reads each object and frees its slot map: fetched a few entries ahead, so that the
-        // misses of neighbouring objects overlap instead of coming one after another.
-        if (i + kSweepAhead < end) {
-            if (const QDObjectBase* ahead = t.items[i + kSweepAhead]) {
-                __builtin_prefetch(ahead, 1, 3);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64, 1, 3);
-            }
-            if (const QDObjectBase* near = t.items[i + kSweepAhead / 2]; near && near->slotMap)
-                __builtin_prefetch(near->slotMap, 1, 3);
-        }
+
+        if (i + kSweepAhead < end) PrefetchSweep(t, i);
         QDObjectBase* obj = t.items[i];
         if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, 3)) continue;
         // A freed object must not stay behind as a root of a later generational collection.
