@@ -110,6 +110,27 @@ void GC_ExtendGenerationRange(int32_t g, int32_t tableIndex) { g_GC.gen[g].Exten
 
 namespace {
 constexpr int32_t kNoIndex = 2147483647;
+constexpr int32_t kSweepAhead = 32;  // table entries a sweep fetches ahead of the one it frees
+
+// The sweep reads each object, its slot map and the map's records: each is fetched some entries ahead
+// (the object first, its map once the object is there, the records once the map is), so that the misses
+// of neighbouring objects overlap instead of coming one after another. The caller keeps
+// `i + kSweepAhead` inside the table.
+void PrefetchSweep(const QDObjectTable& t, int32_t i) {
+    if (const QDObjectBase* far = t.items[i + kSweepAhead]) {
+        __builtin_prefetch(far, 1, 3);
+        __builtin_prefetch(reinterpret_cast<const char*>(far) + 64, 1, 3);
+    }
+    if (const QDObjectBase* mid = t.items[i + kSweepAhead / 2]; mid && mid->slotMap) {
+        __builtin_prefetch(mid->slotMap, 1, 3);
+        __builtin_prefetch(reinterpret_cast<const char*>(mid->slotMap) + 64, 1, 3);
+    }
+    if (const QDObjectBase* near = t.items[i + kSweepAhead / 4]; near && near->slotMap && near->slotMap->capacity <= 8) {
+        RValue* const* values = near->slotMap->values;
+        for (int32_t k = 0; k < near->slotMap->capacity; ++k)
+            if (values[k]) __builtin_prefetch(values[k], 1, 3);
+    }
+}
 
 // The collector's timings and the thread's pacing run on the game's clock.
 uint64_t Clock() { return static_cast<uint64_t>(Timing_Time()); }
@@ -402,6 +423,11 @@ inline bool Sweepable(QDObjectBase* obj, int32_t maxGeneration) {
 void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t lastWord, uint32_t* bitmap,
                              int32_t bits, int32_t markLimit, bool freesHere) {
     g_GC.work.disposeCandidates.Clear();
+    if (!ObjectPools_DisposeEnabled()) return;
+    // While no name "dispose" exists, no object the sweep may take can have one (the global object, with
+    // its own names, is never swept): the walk would find nothing.
+    const int32_t disposeSlot = ObjectPools_DisposeSlot();
+    if (disposeSlot < 0) return;
     const QDObjectTable& t = Object_Table();
     for (int32_t w = firstWord; w <= lastWord; ++w) {
         if (bitmap[w] == 0xFFFFFFFFu) continue;
@@ -411,7 +437,11 @@ void GatherDisposeCandidates(int32_t maxGeneration, int32_t firstWord, int32_t l
             QDObjectBase* obj = t.items[i];
             if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, maxGeneration)) continue;
             if (obj->flags & OBJECT_FLAG_DISPOSED) continue;
-            if (!ObjectPools_DisposeEnabled()) continue;
+            // Only a plain object's sparse map can hold the method: the rest need no look-up.
+            if (obj->kind != OBJECT_KIND_PLAIN || obj->slots || !obj->slotMap || !obj->slotMap->Find(disposeSlot)) {
+                if (freesHere) obj->flags |= OBJECT_FLAG_DISPOSED;
+                continue;
+            }
             RValue fn = RValue::Undefined();
             if (FindDispose(obj, &fn))
                 g_GC.work.disposeCandidates.Add(obj);
@@ -1111,7 +1141,10 @@ void GC_FullCollect() {
         GC_Roots()->VisitDataStructureValues(VisitValueMark, &ctx);
     }
     if (words) GatherDisposeCandidates(3, 0, words - 1, bitmap, bits, 4, true);
-    for (int32_t i = 0; i < bits && i < t.capacity; ++i) {
+    const int32_t end = bits < t.capacity ? bits : t.capacity;
+    for (int32_t i = 0; i < end; ++i) {
+
+        if (i + kSweepAhead < end) PrefetchSweep(t, i);
         QDObjectBase* obj = t.items[i];
         if (!obj || BitSet(bitmap, bits, i) || !Sweepable(obj, 3)) continue;
         // A freed object must not stay behind as a root of a later generational collection.

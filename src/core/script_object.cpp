@@ -34,12 +34,16 @@ struct ObjectPoolState {
     // The slot of the name "dispose" on objects other than the global one, which every freed object is
     // asked for: found once per name-table change.
     VariableSlotCache disposeSlot;
+    // Maps of the first capacity that freed objects gave back, linked through their first word: the
+    // next objects take them instead of a trip through the allocator each way.
+    SlotMap* spareMaps = nullptr;
 };
 ObjectPoolState g_ObjectPools;
 }  // namespace
 
 bool ObjectPools_DisposeEnabled() { return g_ObjectPools.disposeEnabled; }
 void ObjectPools_SetDisposeEnabled(bool on) { g_ObjectPools.disposeEnabled = on; }
+int32_t ObjectPools_DisposeSlot() { return Variable_LookupSlotCached("dispose", &g_ObjectPools.disposeSlot); }
 QDObjectBase* ObjectPools_FreeObjects() { return g_ObjectPools.objectFreeList; }
 RValue* ObjectPools_RecycledSlots() { return g_ObjectPools.recycledSlots; }
 bool VM_TraceObjects() { return g_ObjectPools.trace; }
@@ -91,6 +95,7 @@ RValue* SlotPool_Take() {
     if (g_ObjectPools.recycledSlots) {
         RValue* r = g_ObjectPools.recycledSlots;
         g_ObjectPools.recycledSlots = LinkOf(r);
+        if (g_ObjectPools.recycledSlots) __builtin_prefetch(g_ObjectPools.recycledSlots, 1, 3);
         return r;
     }
     if (g_ObjectPools.slotPool.freeList == nullptr) SlotPool_Refill();
@@ -114,7 +119,28 @@ inline size_t SlotArrayBytes(int32_t capacity) {
 inline uint32_t SlotHome(int32_t key, uint32_t mask) { return SlotHash(key) & mask; }
 }  // namespace
 
+namespace {
+constexpr int32_t kFirstMapCapacity = 8;
+inline SlotMap* SpareLink(const SlotMap* m) {
+    SlotMap* n;
+    memcpy(&n, static_cast<const void*>(m), sizeof n);
+    return n;
+}
+}  // namespace
+
 SlotMap* SlotMap_Create(int32_t capacity) {
+    if (capacity == kFirstMapCapacity && g_ObjectPools.spareMaps) {
+        SlotMap* m = g_ObjectPools.spareMaps;
+        g_ObjectPools.spareMaps = SpareLink(m);
+        if (g_ObjectPools.spareMaps) __builtin_prefetch(g_ObjectPools.spareMaps, 1, 3);
+        m->capacity = capacity;
+        m->count = 0;
+        m->mask = static_cast<uint32_t>(capacity - 1);
+        m->growThreshold = static_cast<int32_t>(capacity * 0.6f);
+        m->values = reinterpret_cast<RValue**>(m + 1);
+        std::memset(static_cast<void*>(m->values), 0, sizeof(RValue*) * static_cast<size_t>(capacity));
+        return m;
+    }
     // Only the record pointers need clearing (null marks an empty place; a key is read only beside a
     // record), not the whole block the pool hands out.
     auto* m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap) + SlotArrayBytes(capacity), false));
@@ -132,6 +158,26 @@ void SlotMap_Destroy(SlotMap* map) {
     if (!map->Inline()) QD_FREE(map->values);
     QD_FREE(map);
 }
+
+namespace {
+// SlotMap_Destroy on the main thread: a map of the first capacity is kept for the next object. (The
+// collector thread, which frees slots with lists of its own, destroys them: the spares are not shared.)
+void RecycleMap(SlotMap* map) {
+    if (map && map->Inline() && map->capacity == kFirstMapCapacity) {
+        memcpy(static_cast<void*>(map), &g_ObjectPools.spareMaps, sizeof(SlotMap*));
+        g_ObjectPools.spareMaps = map;
+        return;
+    }
+    SlotMap_Destroy(map);
+}
+
+void FreeSpareMaps() {
+    while (SlotMap* m = g_ObjectPools.spareMaps) {
+        g_ObjectPools.spareMaps = SpareLink(m);
+        QD_FREE(m);
+    }
+}
+}  // namespace
 
 RValue* SlotMap::Find(int32_t key) const {
     const int32_t* keys = Keys();
@@ -221,7 +267,7 @@ QDObjectBase::~QDObjectBase() {
             RValue_ReleaseToUndefined(v);
             GiveBackRecord(v, nullptr, nullptr);
         }
-        SlotMap_Destroy(slotMap);
+        RecycleMap(slotMap);
         slotMap = nullptr;
     }
     if (slots) {
@@ -347,7 +393,7 @@ void QDObjectBase::AddBool(const char* name, bool value, uint32_t pf) {
     }
 }
 
-void QDObjectBase::CreateSlotMap() { slotMap = SlotMap_Create(8); }
+void QDObjectBase::CreateSlotMap() { slotMap = SlotMap_Create(kFirstMapCapacity); }
 
 void QDObjectBase::CopySlotsFrom(QDObjectBase* source) {
     if (!source || !source->slotMap) return;
@@ -381,7 +427,10 @@ void QDObjectBase::FreeSlots(QDObjectBase* obj, RValue** head, RValue** tail) {
             RValue_ReleaseToUndefined(v);
             GiveBackRecord(v, head, tail);
         }
-        SlotMap_Destroy(obj->slotMap);
+        if (head)
+            SlotMap_Destroy(obj->slotMap);
+        else
+            RecycleMap(obj->slotMap);
         obj->slotMap = nullptr;
     }
     obj->regexCode = obj->regexExtra = nullptr;
@@ -413,6 +462,12 @@ QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
         obj = g_ObjectPools.objectFreeList;
         g_ObjectPools.objectFreeList = obj->next;
         obj->next = nullptr;
+        // The next object taken is fetched while this one is set up (the list runs through scattered
+        // objects: each would otherwise be a miss of its own).
+        if (QDObjectBase* following = g_ObjectPools.objectFreeList) {
+            __builtin_prefetch(following, 1, 3);
+            __builtin_prefetch(reinterpret_cast<const char*>(following) + 64, 1, 3);
+        }
         if (n > obj->capacity) {
             obj->capacity = n;
             if (dense && obj->slots)
@@ -478,6 +533,7 @@ void QDObjectBase_DeleteFreeList() {
         g_ObjectPools.objectFreeList = obj->next;
         delete obj;
     }
+    FreeSpareMaps();
 }
 
 // ---------------------------------------------------------------- value makers

@@ -146,6 +146,8 @@ constexpr int kLocalsPoolSize = 64;
 // Off only during the collector's final pass: freed objects then run no dispose methods.
 bool ObjectPools_DisposeEnabled();
 void ObjectPools_SetDisposeEnabled(bool on);
+// The slot of the name "dispose" on objects other than the global one; -1 while the name does not exist.
+int32_t ObjectPools_DisposeSlot();
 // The recycled plain objects and slot records (their heads; each links to the next).
 QDObjectBase* ObjectPools_FreeObjects();
 RValue* ObjectPools_RecycledSlots();

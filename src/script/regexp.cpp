@@ -48,8 +48,20 @@ struct RegExpState {
     QDObjectBase* prototype = nullptr;
     // Slots of the names exec reads, writes and gives its results, found once per name-table change.
     VariableSlotCache lastIndexSlot, globalSlot, indexSlot, inputSlot;
+    // The pairs buffer exec and test lend to each call, so that a call allocates none.
+    RegExpMatch spareMatch;
 };
 RegExpState s_regexp;
+
+// A call's match, its buffer borrowed from the spare and given back at the end. A call made meanwhile
+// (a lastIndex setter running exec) finds the spare lent and grows its own.
+struct LentMatch {
+    RegExpMatch m;
+    LentMatch() : m(std::move(s_regexp.spareMatch)) {}
+    ~LentMatch() { s_regexp.spareMatch = std::move(m); }
+    LentMatch(const LentMatch&) = delete;
+    LentMatch& operator=(const LentMatch&) = delete;
+};
 
 bool RxHasClass(const QDObjectBase* obj, const char* cls) {
     return obj && obj->className && std::strcmp(obj->className, cls) == 0;
@@ -352,8 +364,9 @@ QD_BUILTIN(JS_RegExp_Exec) {
     if (!ExecStart(self, a, &rx, &subject, &start)) return;
     size_t n = 0;
     const char* s = SubjectText(&subject, &n);
-    RegExpMatch m;
-    if (start < 0 || static_cast<uint64_t>(start) > n || !JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &m)) {
+    LentMatch lent;
+    const RegExpMatch& m = lent.m;
+    if (start < 0 || static_cast<uint64_t>(start) > n || !JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &lent.m)) {
         PutLastIndex(rx, 0, false);
         RValue_ReleaseToUndefined(&result);
         result.kind = VALUE_NULL;
@@ -390,9 +403,9 @@ QD_BUILTIN(JS_RegExp_Test) {
     if (!ExecStart(self, a, &rx, &subject, &start)) return;
     size_t n = 0;
     const char* s = SubjectText(&subject, &n);
-    RegExpMatch m;
+    LentMatch lent;
     RValue_SetBool(&result, start >= 0 && static_cast<uint64_t>(start) <= n &&
-                                JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &m));
+                                JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &lent.m));
 }
 
 QD_BUILTIN(JS_RegExp_ToString) {

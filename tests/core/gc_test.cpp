@@ -739,3 +739,55 @@ TEST_F(GCTest, AnOlderHolderKeepsAYoungObjectStoredIntoItsArray) {
         EXPECT_TRUE(Registered(holder));
     }
 }
+
+// A full collection over more objects than its sweep fetches ahead, with and without a "dispose" name in
+// the game: the survivors keep every property, the rest are freed (a disposable one disposed once), and
+// the objects made next start empty although they take the freed objects' slot maps.
+TEST_F(GCTest, FullCollectKeepsSurvivorsWholeAndTheNextObjectsStartEmpty) {
+    struct Case {
+        const char* name;
+        bool withDispose;
+        int objects;
+    };
+    const Case cases[] = {{"no dispose name", false, 100}, {"a disposable among the garbage", true, 100}, {"fewer than fetched ahead", false, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<QDObjectBase*> all;
+        for (int i = 0; i < c.objects; ++i) {
+            QDObjectBase* o = New();
+            o->AddReal("a", i, PROPERTY_ALL);
+            o->AddReal("b", 2 * i, PROPERTY_ALL);
+            if (i % 3 == 0) roots.Hold(o);
+            all.push_back(o);
+        }
+        QDObjectBase* disposable = c.withDispose ? NewDisposable() : nullptr;
+        GC_FullCollect();
+        for (int i = 0; i < c.objects; ++i) {
+            QDObjectBase* o = all[static_cast<size_t>(i)];
+            if (i % 3 != 0) {
+                EXPECT_FALSE(Registered(o)) << i;
+                continue;
+            }
+            ASSERT_TRUE(Registered(o)) << i;
+            ASSERT_TRUE(o->HasValue("a") && o->HasValue("b")) << i;
+            EXPECT_EQ(o->FindValue("a")->val, i);
+            EXPECT_EQ(o->FindValue("b")->val, 2 * i);
+        }
+        if (disposable) {
+            EXPECT_FALSE(Registered(disposable));
+        }
+        EXPECT_EQ(g_disposeCalls, c.withDispose ? 1 : 0);
+        for (int i = 0; i < c.objects; ++i) {
+            QDObjectBase* fresh = New();
+            EXPECT_FALSE(fresh->HasValue("a"));
+            fresh->AddReal("b", -1, PROPERTY_ALL);
+            EXPECT_FALSE(fresh->HasValue("a"));
+            ASSERT_NE(fresh->slotMap, nullptr);
+            EXPECT_EQ(fresh->slotMap->count, 1);
+        }
+        // The survivors are untouched by the new objects.
+        for (int i = 0; i < c.objects; i += 3) EXPECT_EQ(all[static_cast<size_t>(i)]->FindValue("b")->val, 2 * i);
+    }
+}
