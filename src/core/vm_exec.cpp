@@ -441,25 +441,31 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     return &site;
 }
 
-// The arguments a function value declares (its "length"), read without adding the slot: more than a call
-// passes, and the general call pads them.
-int32_t DeclaredArguments(CScriptRef* ref) {
+}  // namespace
+
+int32_t VM_DeclaredArguments(const CScriptRef* ref) {
     // A function value without variables has none to look up (the name's slot is not needed).
     if (!ref->slots && !ref->slotMap) return 0;
     static VariableSlotCache cache;
     const int32_t s = Variable_LookupSlotCached("length", &cache);
     if (s < 0) return 0;
     const RValue* len = ref->slots ? (uint32_t(s) < ref->capacity ? &ref->slots[s] : nullptr)
-                                   : ref->slotMap ? ref->slotMap->Find(s) : nullptr;
+                                   : ref->slotMap ? ref->slotMap->FindAtHome(s) : nullptr;
     if (!len) return 0;
     switch (len->Kind()) {
-    case VALUE_REAL: case VALUE_BOOL: return Double_ToInt32(len->val);
+    case VALUE_REAL: case VALUE_BOOL: {
+        // (a whole number in range, the usual length, converts as it stands)
+        const double d = len->val;
+        if (d > -2147483649.0 && d < 2147483648.0) return int32_t(d);
+        return Double_ToInt32(d);
+    }
     case VALUE_INT32: return len->v32;
     case VALUE_INT64: return int32_t(len->v64);
     default: return 0;
     }
 }
 
+namespace {
 // A call.v the loop makes itself: the callee's code entry and where it starts.
 struct MethodEntry {
     CCode* callee;
@@ -481,16 +487,22 @@ inline __attribute__((always_inline)) void PushMethodRecord(VMExecFrame* f, uint
     ++f->callDepth;
 }
 
+// Whether a function value is a plain call of its script, as the loop enters it itself: a script whose
+// code entry it names (if it names one) and no bound self, and a call that passes every argument it
+// declares (the general call pads the missing ones). A script function made by the script-object runtime
+// names its code and declares its length in a variable of its own; that read costs a slot look-up.
+inline __attribute__((always_inline)) bool PlainScriptCall(const CScriptRef* ref, const CCode* callee, uint32_t argc) {
+    return (!ref->code || ref->code == callee) && (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT &&
+           (!(reinterpret_cast<uintptr_t>(ref->slots) | reinterpret_cast<uintptr_t>(ref->slotMap)) ||
+            VM_DeclaredArguments(ref) <= int32_t(argc));
+}
+
 // Whether a call.v of a function value on an object is the site's cached call that the loop enters
-// itself: the same script with the same code, and a function value without code, variables of its own (a
-// declared length) or a bound self.
+// itself: the same script with the same code, on a plain call of it (PlainScriptCall).
 inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, const QDObjectBase* target,
-                                                        const VMMethodSite* site) {
+                                                        const VMMethodSite* site, uint32_t argc) {
     return ref && target && ref->kind == OBJECT_KIND_FUNCTION && ref->script == site->script && site->callee &&
-           site->script->GetCode() == site->callee &&
-           !(reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
-             reinterpret_cast<uintptr_t>(ref->slotMap)) &&
-           (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT;
+           site->script->GetCode() == site->callee && PlainScriptCall(ref, site->callee, argc);
 }
 
 // The "Locals" of a method call that gets its own: new ones, chained to the function value's scope, with
@@ -504,12 +516,13 @@ inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, c
 }
 
 // A method call's "Locals" (after its record keeps the caller's): none for a callee that reaches none,
-// keeps none and has no scope to chain to (nothing can see them), else its own.
+// keeps none and has no scope to chain to (nothing can see them), else its own. The object the generational
+// collector's Locals would hold is no reason to make them: collections run between steps, never inside a
+// call, and the callee is this frame's self meanwhile.
 inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uint8_t mode, CCode* callee,
                                                              const CScriptRef* ref, QDObjectBase* target) {
-    if (__builtin_expect(mode == kMethodNoLocals || (mode == kMethodLocalsIfScoped &&
-                                                     (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
-                                                     !VM_State().generationalGC),
+    if (__builtin_expect(mode == kMethodNoLocals ||
+                             (mode == kMethodLocalsIfScoped && (ref->scope.kind & KIND_MASK) != VALUE_OBJECT),
                          1)) {
         f->locals = nullptr;
         f->localsGiven = 1;
@@ -529,17 +542,16 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     if (VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT) return false;
     CScriptRef* const ref = static_cast<CScriptRef*>(VMCell_Ptr(sp));
     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
-    if (!ref || ref->kind != OBJECT_KIND_FUNCTION || !ref->script || ref->code || !target ||
-        ((ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj))
-        return false;
+    if (!ref || ref->kind != OBJECT_KIND_FUNCTION || !ref->script || !target) return false;
     CCode* const callee = ref->script->GetCode();
-    if (!callee || !callee->code || callee->codeLength == 0 || (callee->flags & 1)) return false;
+    const uint32_t argc = word & 0xFFFF;
+    if (!callee || !callee->code || callee->codeLength == 0 || (callee->flags & 1) || !PlainScriptCall(ref, callee, argc))
+        return false;
     VMBuffer* const cb = callee->code;
     if (!cb->handlers) cb->Predecode();
     const int32_t start = callee->startOffset;
     const int32_t startIdx = cb->IndexAt(start);
-    const uint32_t argc = word & 0xFFFF;
-    if (startIdx < 0 || start >= cb->runSize || DeclaredArguments(ref) > int32_t(argc)) return false;
+    if (startIdx < 0 || start >= cb->runSize) return false;
     // (Code entries keep their buffer, start and flags: what is worked out here holds for every call of
     // the same code.)
     const uint8_t locals = (callee->flags & 4) ? kMethodNoLocals
@@ -662,7 +674,7 @@ inline __attribute__((always_inline)) void RunFieldRegisters(const VMFieldBody* 
 // Whether a method call's body may run where it is called (FieldBodyRun's first two tests): its call would
 // make no "Locals" another could see, and its branches do not reach the loop's next message pump.
 inline __attribute__((always_inline)) bool FieldBodyMayRun(const VMMethodSite* site, const CScriptRef* ref, uint32_t bc) {
-    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || VM_State().generationalGC))
+    if (site->locals != kMethodNoLocals && (ref->scope.kind & KIND_MASK) == VALUE_OBJECT)
         return false;
     const VMFieldBody* const body = site->body;
     return body->branches == 0 || (bc & 4095u) + uint32_t(body->branches) < 4096u;
@@ -844,13 +856,10 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     const CScriptRef* const ref = static_cast<const CScriptRef*>(m.pObj);
     // (CachedMethod: the object is there, and a site with a body has its callee)
     if (!ref || ref->kind != OBJECT_KIND_FUNCTION || ref->script != site->script ||
-        site->script->GetCode() != site->callee ||
-        (reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
-         reinterpret_cast<uintptr_t>(ref->slotMap)) ||
-        (ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT)
+        site->script->GetCode() != site->callee || !PlainScriptCall(ref, site->callee, uint32_t(run->argc)))
         return false;
     // (FieldBodyMayRun)
-    if (run->boundLocalsTest && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || VM_State().generationalGC))
+    if (run->boundLocalsTest && (ref->scope.kind & KIND_MASK) == VALUE_OBJECT)
         return false;
     if (run->boundBranches != 0 && (bc & 4095u) + uint32_t(run->boundBranches) >= 4096u) return false;
     // (self as FieldBodyRun finds it)
@@ -928,10 +937,10 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
     if (!o || VMCell_Kind(o) != VALUE_OBJECT) return kStatementGeneral;
     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
-    const RValue* const m = FieldSlot(target, run->memberRef);
+    const RValue* const m = MemberSlot(target, run->memberRef);
     if (!m || m->kind != VALUE_OBJECT) return kStatementGeneral;
     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
-    if (!CachedMethod(ref, target, site)) return kStatementGeneral;
+    if (!CachedMethod(ref, target, site, uint32_t(run->argc))) return kStatementGeneral;
     if (site->body && RunRealStatement(run, site, ref, target, lslots, lcap, args, result, bc, &out->branches))
         return kStatementRan;
     // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
@@ -2621,7 +2630,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // push.v of a struct's member by its slot: the object on top gives way to the value (an
                 // object value holds no count to let go).
                 if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
-                const RValue* v = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
+                const RValue* v = MemberSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
                 if (!v || !ReadableMember(v)) goto general;
                 ClearReadErrors();
                 std::memcpy(sp, static_cast<const void*>(v), 16);
@@ -2631,7 +2640,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
             }
             L_FIELD_ARITH_STORE: {
                 // push.v F; push.v Y; add|sub|mul.v.v; pop.v.v F: the field's number and the local's or
-                // argument's give the general handlers' result (MixedArith), stored back in place. The global
+                // argument's give the general handlers' result (MixedArith), stored back in place. A script
                 // object's variables keep their property flags.
                 word = VM_ReadU32(at);
                 const int16_t scope = int16_t(word & 0xFFFF);
@@ -2666,7 +2675,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // entered with the function value read where it lies, not pushed first. Anything else pushes
                 // the member as L_PUSH_MEMBER does and goes on with the call.v's own path.
                 if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
-                const RValue* const m = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
+                const RValue* const m = MemberSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
                 if (!m || !ReadableMember(m)) goto general;
                 ClearReadErrors();
                 word = VM_ReadU32(at + 8);
@@ -2679,7 +2688,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     // (The record is written over the object's cells: the object is read first.)
                     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
-                    if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                    if (__builtin_expect(CachedMethod(ref, target, site, argc), 1)) {
                         uint32_t branches;
                         if (site->body &&
                             RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {
@@ -2771,7 +2780,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 CCode* callee = site->callee;
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
-                if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                if (__builtin_expect(CachedMethod(ref, target, site, argc), 1)) {
                     uint32_t branches;
                     if (site->body &&
                         RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {

@@ -236,6 +236,15 @@ inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
     if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
     return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
 }
+// The slot of a member of an object on the stack (scope -9) that exists already, dense or sparse, or null.
+// Unlike an instance scope's variables, members do not depend on the object's count of instance variables
+// (a script object made while that count is 0 still has its members).
+inline RValue* MemberSlot(QDObjectBase* o, uint32_t ref) {
+    const int32_t slot = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    if (!o || slot < 0) return nullptr;
+    if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
+    return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
+}
 // A real written as one 16-byte store: the cell is often copied whole right after (an argument read, a
 // value returned), and a 16-byte load that spans several smaller stores waits for them to reach the cache
 // instead of reading the store buffer.
