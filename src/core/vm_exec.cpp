@@ -576,7 +576,7 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
 // A field body's steps over value cells, with the handlers' integer and bool rules (RunFieldBody, once its
 // values are checked). Out of line: the register form stays lean.
 [[gnu::noinline]] bool RunFieldSteps(const VMFieldBody* body, RValue* const* vars, const uint8_t* args,
-                                     uint8_t* result, uint32_t* branches) {
+                                     uint8_t* result, uint32_t* branches, bool keepFlags) {
     using namespace vm_fast;
     const int32_t count = body->count;
     alignas(16) uint8_t stack[16 * kVMFieldDepthMax];
@@ -611,7 +611,14 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
             }
             break;
         }
-        case VMFieldStep::kStore: top -= 16; std::memcpy(static_cast<void*>(vars[step.argument]), top, 16); break;
+        case VMFieldStep::kStore: {
+            top -= 16;
+            RValue* const y = vars[step.argument];
+            const uint32_t flags = y->flags;
+            std::memcpy(static_cast<void*>(y), top, 16);
+            if (keepFlags) y->flags = flags;  // (KeepsFlags)
+            break;
+        }
         case VMFieldStep::kLocal: std::memcpy(top, locals + 16 * size_t(step.argument), 16); top += 16; break;
         case VMFieldStep::kLocalStore: top -= 16; std::memcpy(locals + 16 * size_t(step.argument), top, 16); break;
         }
@@ -662,11 +669,11 @@ inline __attribute__((always_inline)) void RunFieldOps(const VMFieldBody* body, 
     StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
 }
 inline __attribute__((always_inline)) void RunFieldRegisters(const VMFieldBody* body, double* regs, RValue* const* vars,
-                                                             uint8_t* result, uint32_t* branches) {
+                                                             uint8_t* result, uint32_t* branches, uint32_t keptFlags) {
     RunFieldOps(
         body, regs,
-        [vars](uint32_t v, double x) __attribute__((always_inline)) {
-            vm_fast::StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), x);
+        [vars, keptFlags](uint32_t v, double x) __attribute__((always_inline)) {
+            vm_fast::StoreRealVariable(vars[v], x, keptFlags);
         },
         result, branches);
 }
@@ -750,10 +757,10 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
     }
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds == VALUE_REAL && body->realOps) {
-        RunFieldRegisters(body, regs, vars, result, branches);
+        RunFieldRegisters(body, regs, vars, result, branches, KeptFlagsMask(o));
         return true;
     }
-    return RunFieldSteps(body, vars, args, result, branches);
+    return RunFieldSteps(body, vars, args, result, branches, KeepsFlags(o));
 }
 
 // RunFieldBody out of line, for the member call and call.v paths: the loop's own registers stay its own.
@@ -807,10 +814,11 @@ inline __attribute__((always_inline)) bool RunRealStatement(const VMMethodRun* r
             if (!usable(y, v)) return false;
             regs[v] = y->val;
         }
+        const uint32_t keptFlags = KeptFlagsMask(o);
         RunFieldOps(
             body, regs,
-            [dense, body](uint32_t v, double x) __attribute__((always_inline)) {
-                StoreRealCell(reinterpret_cast<uint8_t*>(dense + body->variableSlots[v]), x);
+            [dense, body, keptFlags](uint32_t v, double x) __attribute__((always_inline)) {
+                StoreRealVariable(dense + body->variableSlots[v], x, keptFlags);
             },
             result, branches);
         return true;
@@ -822,7 +830,7 @@ inline __attribute__((always_inline)) bool RunRealStatement(const VMMethodRun* r
         vars[v] = y;
         regs[v] = y->val;
     }
-    RunFieldRegisters(body, regs, vars, result, branches);
+    RunFieldRegisters(body, regs, vars, result, branches, KeptFlagsMask(o));
     return true;
 }
 
@@ -891,6 +899,7 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds != VALUE_REAL) return false;
     // The operations (RunFieldOps'), a store writing its register and its slot.
+    const uint32_t keptFlags = KeptFlagsMask(o);
     uint32_t ran = 0;
     const VMBoundMethodOp* const ops = run->boundOps;
     const VMBoundMethodOp* const end = ops + run->boundOpCount;
@@ -903,10 +912,10 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
         case kBoundSub: x = l - r; break;
         case kBoundMul: x = l * r; break;
         case kBoundCopy: x = l; break;
-        case kBoundAddStore: x = l + r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
-        case kBoundSubStore: x = l - r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
-        case kBoundMulStore: x = l * r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
-        case kBoundCopyStore: x = l; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
+        case kBoundAddStore: x = l + r; StoreRealVariable(dense + op.slot, x, keptFlags); break;
+        case kBoundSubStore: x = l - r; StoreRealVariable(dense + op.slot, x, keptFlags); break;
+        case kBoundMulStore: x = l * r; StoreRealVariable(dense + op.slot, x, keptFlags); break;
+        case kBoundCopyStore: x = l; StoreRealVariable(dense + op.slot, x, keptFlags); break;
         case kBoundBranch:
             ++ran;
             at = TestDiff(op.slot & 7, l - r) == ((op.slot & 8) != 0) ? ops + op.dst : at + 1;
@@ -2386,17 +2395,18 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 DISPATCH();
             }
             L_POP_FIELD: {
-                // A plain value over a plain one: nothing to count or release. The global object's
-                // variables keep their property flags.
+                // A plain value over a plain one: nothing to count or release. A script object's variables
+                // (the global object's too) keep their property flags (KeepsFlags).
                 word = VM_ReadU32(at);
                 if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
                 if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
                 const int16_t scope = int16_t(word & 0xFFFF);
-                RValue* y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
+                QDObjectBase* const o = FieldObject(f, scope);
+                RValue* y = FieldSlot(o, VM_ReadU32(at + 4));
                 if (!y || !PlainKind(y->kind)) goto general;
                 const uint32_t flags = y->flags;
                 std::memcpy(static_cast<void*>(y), sp, 16);
-                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                if (KeepsFlags(o)) y->flags = flags;
                 sp += 16;
                 at += 8;
                 ++idx;
@@ -2455,8 +2465,8 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 QD_FUSED_BRANCH(run, TestDiff(run->op, l - r));
             }
             L_FIELD_UPDATE: {
-                // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, over reals: F written in place (the
-                // global object's variables keep their property flags).
+                // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, over reals: F written in place (a
+                // script object's variables keep their property flags).
                 word = VM_ReadU32(at);
                 const uint32_t ref = VM_ReadU32(at + 4);
                 const int16_t scope = int16_t(word & 0xFFFF);
@@ -2468,7 +2478,8 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     ClearReadErrors();
                     goto builtin_update;
                 }
-                RValue* const y = FieldSlot(FieldObject(f, scope), ref);
+                QDObjectBase* const fo = FieldObject(f, scope);
+                RValue* const y = FieldSlot(fo, ref);
                 if (!y || !RealKind(y->kind)) goto L_PUSH_FIELD;
                 const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
                 double r = run->c;
@@ -2479,10 +2490,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 }
                 ClearReadErrors();
                 const double l = y->val;
-                const uint32_t flags = y->flags;
-                StoreRealCell(reinterpret_cast<uint8_t*>(y),
-                              run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
-                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                StoreRealVariable(y, run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r, KeptFlagsMask(fo));
                 at += run->len;
                 idx += run->count;
                 DISPATCH();
@@ -2644,7 +2652,8 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // object's variables keep their property flags.
                 word = VM_ReadU32(at);
                 const int16_t scope = int16_t(word & 0xFFFF);
-                RValue* const y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
+                QDObjectBase* const fo = FieldObject(f, scope);
+                RValue* const y = FieldSlot(fo, VM_ReadU32(at + 4));
                 const uint8_t* const c = VarCellAt(lslots, lcap, args, VM_ReadU32(at + 8), VM_ReadU32(at + 12));
                 if (!y || !c) goto general;
                 const uint8_t op = at[19];
@@ -2657,7 +2666,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 } else if (!MixedArith(op, cell, kl, c, kr, cell)) {
                     goto general;
                 }
-                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                if (KeepsFlags(fo)) y->flags = flags;
                 ClearReadErrors();
                 at += 28;
                 idx += 4;

@@ -259,6 +259,27 @@ inline void StoreRealCell(uint8_t* p, double d) {
 #endif
 }
 
+// A store over a variable an object has keeps the slot's flags word when the object is a script object (its
+// properties keep their attributes, enumerable among them, as the global object's variables do); a room
+// instance's variables take the flags word the value brings.
+inline bool KeepsFlags(const QDObjectBase* o) { return o && o->kind != OBJECT_KIND_INSTANCE; }
+// The mask a store's old flags word is kept by (a real brings none).
+inline uint32_t KeptFlagsMask(const QDObjectBase* o) { return KeepsFlags(o) ? ~0u : 0u; }
+// A real written over such a variable in one 16-byte store (as StoreRealCell), its flags word kept by the
+// mask (KeptFlagsMask).
+inline void StoreRealVariable(RValue* y, double d, uint32_t keptFlags) {
+    const uint32_t flags = y->flags & keptFlags;
+#if defined(__SSE2__)
+    static_assert(VALUE_REAL == 0, "the real's kind is the zero upper word");
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y),
+                     _mm_set_epi64x(int64_t(flags), std::bit_cast<int64_t>(d)));
+#else
+    y->val = d;
+    y->flags = flags;
+    y->kind = VALUE_REAL;
+#endif
+}
+
 // A value of a kind without flags written as one 16-byte store (the payload's 8 bytes, flags 0, the kind),
 // as StoreRealCell writes a real.
 inline void StoreValueCell(uint8_t* p, uint64_t payload, uint32_t kind) {

@@ -1527,6 +1527,64 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     EXPECT_EQ(statement->code->slots[7], VM_SLOT_PUSH_VAR);
 }
 
+// A store over a variable a script object has keeps the slot's property flags (so Object.keys still lists
+// it), in every quick form and in the general handlers alike: a whole store, an update by a constant or a
+// local, a method body run in registers or over cells, a method call statement. A room instance's variable
+// takes the flags the value brings (a computed number brings none).
+TEST_F(VMExec, StoresOverAScriptObjectsVariablesKeepTheirFlags) {
+    vm.AddBuiltin("the_object", TheObject);
+    const std::string total = "push.v $total$ scope=self id=100000\n";
+    const int32_t add = vm.Script("keep_add", total + "push.v $v$ scope=-13 id=0\nadd.v.v\npop.v.v $total$ scope=self id=100000\n");
+    struct Program {
+        const char* what;
+        std::string source;
+        double total;  // slot 0 afterwards (from 5)
+    };
+    const Program programs[] = {
+        {"whole store", "push.d 3\nconv.d.v\npop.v.v $total$ scope=self id=100000", 3},
+        {"update by a constant", total + "push.d 2\nmul.d.v\npop.v.v $total$ scope=self id=100000", 10},
+        {"update by a local", ".locals 1\npush.d 4\nconv.d.v\npop.v.v $i$ scope=local\n" + total +
+                                  "push.v $i$ scope=local\nadd.v.v\npop.v.v $total$ scope=self id=100000", 9},
+        {"method body in registers", "push.d 2\nconv.d.v\ncall.i the_object argc=0\ncall.i the_object argc=0\n"
+                                     "push.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v", 7},
+        {"method body over cells", "push.i 2\nconv.i.v\ncall.i the_object argc=0\ncall.i the_object argc=0\n"
+                                   "push.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v", 7},
+        {"method statement", ".locals 2\ncall.i the_object argc=0\npop.v.v $o$ scope=local\npush.d 1\nconv.d.v\n"
+                             "pop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.v $o$ scope=local\n"
+                             "push.v $o$ scope=local\npush.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v\n"
+                             "push.v $x$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+                             "push.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v", 7},
+    };
+    for (const bool fastPaths : {true, false}) {
+        VM_SetFastPaths(fastPaths);
+        for (const Program& p : programs) {
+            for (const int32_t kind : {int32_t(OBJECT_KIND_PLAIN), int32_t(OBJECT_KIND_INSTANCE)}) {
+                for (const bool dense : {true, false}) {
+                    // self and the object the methods run on are one object
+                    QDObjectBase* o = QDObjectBase_Alloc(4, VALUE_UNSET, dense);
+                    *o->GetSlot(0) = RValue(5.0);
+                    o->GetSlot(0)->flags = PROPERTY_ALL;
+                    RValue_NewScriptRef(o->GetSlot(1))->script = g_scripts[size_t(add)];
+                    o->kind = kind;
+                    g_methodObject = o;
+                    RValue r;
+                    const std::string error = vm.Run(p.source + "\npush.i 0\nret.i", &r, reinterpret_cast<CInstance*>(o));
+                    const std::string where = std::string(p.what) + (fastPaths ? " (quick)" : " (general)") +
+                                              (kind == OBJECT_KIND_INSTANCE ? " instance" : " script object") +
+                                              (dense ? " dense" : " sparse");
+                    EXPECT_EQ(error, "") << where;
+                    EXPECT_EQ(o->GetSlot(0)->Kind(), uint32_t(VALUE_REAL)) << where;
+                    EXPECT_EQ(o->GetSlot(0)->val, p.total) << where;
+                    EXPECT_EQ(o->GetSlot(0)->flags, kind == OBJECT_KIND_INSTANCE ? 0u : uint32_t(PROPERTY_ALL)) << where;
+                    o->kind = OBJECT_KIND_PLAIN;
+                    g_methodObject = nullptr;
+                }
+            }
+        }
+    }
+    VM_SetFastPaths(true);
+}
+
 // Arithmetic and comparisons of two variables (on the stack, from locals, from fields) and a method adding
 // its argument to a field, over every pair of number kinds (real, bool, int32, int64) and some that are no numbers: the
 // quick forms give exactly what the general handlers give (result kind, flags and bits, error text, the
