@@ -1374,6 +1374,9 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         table[VM_SLOT_ELEMENT_ARITH] = &&L_ELEMENT_ARITH;
         table[VM_SLOT_ELEMENT_STORE] = &&L_ELEMENT_STORE;
         table[VM_SLOT_ELEMENT_LOOP] = &&L_ELEMENT_LOOP;
+        table[VM_SLOT_CALL_THIS] = &&L_CALL_THIS;
+        table[VM_SLOT_POP_MEMBER] = &&L_POP_MEMBER;
+        table[VM_SLOT_DUP_VAR] = &&L_DUP_VAR;
     }
     if (__builtin_expect(!tableMade, 0)) {
         // Any other slot: a step goes on at its own entry.
@@ -2642,6 +2645,64 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 if (!v || !ReadableMember(v)) goto general;
                 ClearReadErrors();
                 std::memcpy(sp, static_cast<const void*>(v), 16);
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_CALL_THIS: {
+                // call.i @@This@@ argc=0: self's object, as the built-in gives it (FieldObject's reading of
+                // self), with no call made. The profiler's markers and the call hooks see every built-in
+                // call: those take the call.
+                if (VM_State().profiling || VM_State().callHooks || sp - 16 < QD_LIMIT) goto general;
+                CInstance* const self = f->self;
+                InstanceWorld* const w = Instance_World();
+                QDObjectBase* const o = !self                        ? nullptr
+                                        : !w || w->objectAtInstance ? reinterpret_cast<QDObjectBase*>(self)
+                                                                    : w->AsObject(self);
+                sp -= 16;
+                StoreValueCell(sp, uint64_t(reinterpret_cast<uintptr_t>(o)), VALUE_OBJECT);
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_DUP_VAR: {
+                // dup.v 0 of a value whose copy is its 16 bytes: a real, bool, int64 or object (whose copy
+                // notes it to the collector, as a value's copy does). Anything else the general dup copies
+                // (an int32's or undefined's copy leaves the unused payload bytes zero).
+                if (sp + 16 > f->callRecord || sp - 16 < QD_LIMIT) goto general;
+                const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
+                if (kind == VALUE_OBJECT) {
+                    if (QDObjectBase* const o = static_cast<QDObjectBase*>(VMCell_Ptr(sp))) GC_NoteObjectCopy(o);
+                } else if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT64) {
+                    goto general;
+                }
+                std::memcpy(sp - 16, sp, 16);
+                sp -= 16;
+                at += 4;
+                ++idx;
+                DISPATCH();
+            }
+            L_POP_MEMBER: {
+                // pop.v.v of a member the object on top has, a plain value below the object over a plain
+                // one, as the general store writes it: through [[Put]] of an own data property while the
+                // script-object runtime runs (its attributes kept; a read-only one the general path
+                // refuses), else the value whole. A function's members take the general path (its
+                // "prototype" lives in a slot of its own).
+                if (sp + 32 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT || !PlainKind(VMCell_Kind(sp + 16)))
+                    goto general;
+                QDObjectBase* const o = static_cast<QDObjectBase*>(VMCell_Ptr(sp));
+                if (!o || o->kind == OBJECT_KIND_FUNCTION) goto general;
+                RValue* const y = MemberSlot(o, VM_ReadU32(at + 4));
+                if (!y || !PlainKind(y->kind)) goto general;
+                const uint32_t flags = y->flags;
+                if (JS_RuntimeStarted()) {
+                    if (flags != 0 && !(flags & PROPERTY_WRITABLE)) goto general;
+                    std::memcpy(static_cast<void*>(y), sp + 16, 16);
+                    y->flags = flags;
+                } else {
+                    std::memcpy(static_cast<void*>(y), sp + 16, 16);
+                }
+                sp += 32;
                 at += 8;
                 ++idx;
                 DISPATCH();
