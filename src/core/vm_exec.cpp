@@ -862,9 +862,14 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     const RValue& m = target->slots[run->boundMemberSlot];
     if (m.kind != VALUE_OBJECT) return false;
     const CScriptRef* const ref = static_cast<const CScriptRef*>(m.pObj);
-    // (CachedMethod: the object is there, and a site with a body has its callee)
+    // (CachedMethod, for a plain function value alone: the object is there, and a site with a body has its
+    // callee. A function value with variables of its own, or one naming its code, takes the run over
+    // cells, which checks its declared arguments: that look-up here, a call, made every bound run slower.)
     if (!ref || ref->kind != OBJECT_KIND_FUNCTION || ref->script != site->script ||
-        site->script->GetCode() != site->callee || !PlainScriptCall(ref, site->callee, uint32_t(run->argc)))
+        site->script->GetCode() != site->callee ||
+        (reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
+         reinterpret_cast<uintptr_t>(ref->slotMap)) ||
+        (ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT)
         return false;
     // (FieldBodyMayRun)
     if (run->boundLocalsTest && (ref->scope.kind & KIND_MASK) == VALUE_OBJECT)
