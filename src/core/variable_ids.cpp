@@ -330,14 +330,16 @@ bool Variable_SetValue_Direct(CInstance* inst, int32_t id, int32_t arrayIndex, R
     if (id < VARIABLE_SLOT_BASE) return false;
     QDObjectBase* obj = ObjectOf(inst);
     if (!obj || obj->slotCount == 0) return true;
-    const int32_t n = id - VARIABLE_SLOT_BASE;
-    // A property a script object gains by assignment through self (a constructor's fields: a slot this
-    // write makes) is enumerable, configurable and writable, as a new global is. A slot the object has
-    // already is written as the interpreter's fast stores write it.
-    const bool made = obj->kind != OBJECT_KIND_INSTANCE && PeekSlot(obj, n) == nullptr;
-    RValue* slot = obj->GetSlot(n);
+    RValue* slot = obj->GetSlot(id - VARIABLE_SLOT_BASE);
+    if (obj->kind == OBJECT_KIND_INSTANCE) {
+        Array_SetValue(slot, value, arrayIndex);
+        return true;
+    }
+    // A property a script object gains by assignment through self (a constructor's fields) is enumerable,
+    // configurable and writable, as a new global is; one it has keeps its attributes, as a global does.
+    const uint32_t flags = slot->Kind() == VALUE_UNSET ? uint32_t(PROPERTY_ALL) : slot->flags;
     Array_SetValue(slot, value, arrayIndex);
-    if (made) slot->flags = PROPERTY_ALL;
+    slot->flags = flags;
     return true;
 }
 

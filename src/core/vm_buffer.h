@@ -120,7 +120,7 @@ struct VMMethodSite {
     int32_t start = 0;     // entry offset and its instruction index
     int32_t startIdx = 0;
     // The "Locals" the call makes: kMethodNoLocals none (the code says so), kMethodLocalsIfScoped none
-    // unless the function value has a scope or the generational collector runs, kMethodOwnLocals its own.
+    // unless the function value has a scope, kMethodOwnLocals its own.
     uint8_t locals = 0;
     // The callee's body as a straight run over self's variables (VMFieldBody) that this site's arguments
     // cover, else null: the loop runs it at the call site when the call's values allow.

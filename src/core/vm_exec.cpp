@@ -441,25 +441,31 @@ bool HandleInterrupt(VMExecFrame* f, uint8_t*& sp) {
     return &site;
 }
 
-// The arguments a function value declares (its "length"), read without adding the slot: more than a call
-// passes, and the general call pads them.
-int32_t DeclaredArguments(CScriptRef* ref) {
+}  // namespace
+
+int32_t VM_DeclaredArguments(const CScriptRef* ref) {
     // A function value without variables has none to look up (the name's slot is not needed).
     if (!ref->slots && !ref->slotMap) return 0;
     static VariableSlotCache cache;
     const int32_t s = Variable_LookupSlotCached("length", &cache);
     if (s < 0) return 0;
     const RValue* len = ref->slots ? (uint32_t(s) < ref->capacity ? &ref->slots[s] : nullptr)
-                                   : ref->slotMap ? ref->slotMap->Find(s) : nullptr;
+                                   : ref->slotMap ? ref->slotMap->FindAtHome(s) : nullptr;
     if (!len) return 0;
     switch (len->Kind()) {
-    case VALUE_REAL: case VALUE_BOOL: return Double_ToInt32(len->val);
+    case VALUE_REAL: case VALUE_BOOL: {
+        // (a whole number in range, the usual length, converts as it stands)
+        const double d = len->val;
+        if (d > -2147483649.0 && d < 2147483648.0) return int32_t(d);
+        return Double_ToInt32(d);
+    }
     case VALUE_INT32: return len->v32;
     case VALUE_INT64: return int32_t(len->v64);
     default: return 0;
     }
 }
 
+namespace {
 // A call.v the loop makes itself: the callee's code entry and where it starts.
 struct MethodEntry {
     CCode* callee;
@@ -481,16 +487,22 @@ inline __attribute__((always_inline)) void PushMethodRecord(VMExecFrame* f, uint
     ++f->callDepth;
 }
 
+// Whether a function value is a plain call of its script, as the loop enters it itself: a script whose
+// code entry it names (if it names one) and no bound self, and a call that passes every argument it
+// declares (the general call pads the missing ones). A script function made by the script-object runtime
+// names its code and declares its length in a variable of its own; that read costs a slot look-up.
+inline __attribute__((always_inline)) bool PlainScriptCall(const CScriptRef* ref, const CCode* callee, uint32_t argc) {
+    return (!ref->code || ref->code == callee) && (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT &&
+           (!(reinterpret_cast<uintptr_t>(ref->slots) | reinterpret_cast<uintptr_t>(ref->slotMap)) ||
+            VM_DeclaredArguments(ref) <= int32_t(argc));
+}
+
 // Whether a call.v of a function value on an object is the site's cached call that the loop enters
-// itself: the same script with the same code, and a function value without code, variables of its own (a
-// declared length) or a bound self.
+// itself: the same script with the same code, on a plain call of it (PlainScriptCall).
 inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, const QDObjectBase* target,
-                                                        const VMMethodSite* site) {
+                                                        const VMMethodSite* site, uint32_t argc) {
     return ref && target && ref->kind == OBJECT_KIND_FUNCTION && ref->script == site->script && site->callee &&
-           site->script->GetCode() == site->callee &&
-           !(reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
-             reinterpret_cast<uintptr_t>(ref->slotMap)) &&
-           (ref->boundThis.kind & KIND_MASK) != VALUE_OBJECT;
+           site->script->GetCode() == site->callee && PlainScriptCall(ref, site->callee, argc);
 }
 
 // The "Locals" of a method call that gets its own: new ones, chained to the function value's scope, with
@@ -504,12 +516,13 @@ inline __attribute__((always_inline)) bool CachedMethod(const CScriptRef* ref, c
 }
 
 // A method call's "Locals" (after its record keeps the caller's): none for a callee that reaches none,
-// keeps none and has no scope to chain to (nothing can see them), else its own.
+// keeps none and has no scope to chain to (nothing can see them), else its own. The object the generational
+// collector's Locals would hold is no reason to make them: collections run between steps, never inside a
+// call, and the callee is this frame's self meanwhile.
 inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uint8_t mode, CCode* callee,
                                                              const CScriptRef* ref, QDObjectBase* target) {
-    if (__builtin_expect(mode == kMethodNoLocals || (mode == kMethodLocalsIfScoped &&
-                                                     (ref->scope.kind & KIND_MASK) != VALUE_OBJECT &&
-                                                     !VM_State().generationalGC),
+    if (__builtin_expect(mode == kMethodNoLocals ||
+                             (mode == kMethodLocalsIfScoped && (ref->scope.kind & KIND_MASK) != VALUE_OBJECT),
                          1)) {
         f->locals = nullptr;
         f->localsGiven = 1;
@@ -529,17 +542,16 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
     if (VMCell_Kind(sp) != VALUE_OBJECT || VMCell_Kind(sp + 16) != VALUE_OBJECT) return false;
     CScriptRef* const ref = static_cast<CScriptRef*>(VMCell_Ptr(sp));
     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
-    if (!ref || ref->kind != OBJECT_KIND_FUNCTION || !ref->script || ref->code || !target ||
-        ((ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT && ref->boundThis.pObj))
-        return false;
+    if (!ref || ref->kind != OBJECT_KIND_FUNCTION || !ref->script || !target) return false;
     CCode* const callee = ref->script->GetCode();
-    if (!callee || !callee->code || callee->codeLength == 0 || (callee->flags & 1)) return false;
+    const uint32_t argc = word & 0xFFFF;
+    if (!callee || !callee->code || callee->codeLength == 0 || (callee->flags & 1) || !PlainScriptCall(ref, callee, argc))
+        return false;
     VMBuffer* const cb = callee->code;
     if (!cb->handlers) cb->Predecode();
     const int32_t start = callee->startOffset;
     const int32_t startIdx = cb->IndexAt(start);
-    const uint32_t argc = word & 0xFFFF;
-    if (startIdx < 0 || start >= cb->runSize || DeclaredArguments(ref) > int32_t(argc)) return false;
+    if (startIdx < 0 || start >= cb->runSize) return false;
     // (Code entries keep their buffer, start and flags: what is worked out here holds for every call of
     // the same code.)
     const uint8_t locals = (callee->flags & 4) ? kMethodNoLocals
@@ -564,7 +576,7 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
 // A field body's steps over value cells, with the handlers' integer and bool rules (RunFieldBody, once its
 // values are checked). Out of line: the register form stays lean.
 [[gnu::noinline]] bool RunFieldSteps(const VMFieldBody* body, RValue* const* vars, const uint8_t* args,
-                                     uint8_t* result, uint32_t* branches) {
+                                     uint8_t* result, uint32_t* branches, bool keepFlags) {
     using namespace vm_fast;
     const int32_t count = body->count;
     alignas(16) uint8_t stack[16 * kVMFieldDepthMax];
@@ -599,7 +611,14 @@ inline __attribute__((always_inline)) void EnterMethodLocals(VMExecFrame* f, uin
             }
             break;
         }
-        case VMFieldStep::kStore: top -= 16; std::memcpy(static_cast<void*>(vars[step.argument]), top, 16); break;
+        case VMFieldStep::kStore: {
+            top -= 16;
+            RValue* const y = vars[step.argument];
+            const uint32_t flags = y->flags;
+            std::memcpy(static_cast<void*>(y), top, 16);
+            if (keepFlags) y->flags = flags;  // (KeepsFlags)
+            break;
+        }
         case VMFieldStep::kLocal: std::memcpy(top, locals + 16 * size_t(step.argument), 16); top += 16; break;
         case VMFieldStep::kLocalStore: top -= 16; std::memcpy(locals + 16 * size_t(step.argument), top, 16); break;
         }
@@ -650,11 +669,11 @@ inline __attribute__((always_inline)) void RunFieldOps(const VMFieldBody* body, 
     StoreRealCell(result, body->returns ? regs[body->result] : 0.0);
 }
 inline __attribute__((always_inline)) void RunFieldRegisters(const VMFieldBody* body, double* regs, RValue* const* vars,
-                                                             uint8_t* result, uint32_t* branches) {
+                                                             uint8_t* result, uint32_t* branches, uint32_t keptFlags) {
     RunFieldOps(
         body, regs,
-        [vars](uint32_t v, double x) __attribute__((always_inline)) {
-            vm_fast::StoreRealCell(reinterpret_cast<uint8_t*>(vars[v]), x);
+        [vars, keptFlags](uint32_t v, double x) __attribute__((always_inline)) {
+            vm_fast::StoreRealVariable(vars[v], x, keptFlags);
         },
         result, branches);
 }
@@ -662,7 +681,7 @@ inline __attribute__((always_inline)) void RunFieldRegisters(const VMFieldBody* 
 // Whether a method call's body may run where it is called (FieldBodyRun's first two tests): its call would
 // make no "Locals" another could see, and its branches do not reach the loop's next message pump.
 inline __attribute__((always_inline)) bool FieldBodyMayRun(const VMMethodSite* site, const CScriptRef* ref, uint32_t bc) {
-    if (site->locals != kMethodNoLocals && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || VM_State().generationalGC))
+    if (site->locals != kMethodNoLocals && (ref->scope.kind & KIND_MASK) == VALUE_OBJECT)
         return false;
     const VMFieldBody* const body = site->body;
     return body->branches == 0 || (bc & 4095u) + uint32_t(body->branches) < 4096u;
@@ -738,10 +757,10 @@ inline __attribute__((always_inline)) bool FieldBodyRun(const VMMethodSite* site
     }
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds == VALUE_REAL && body->realOps) {
-        RunFieldRegisters(body, regs, vars, result, branches);
+        RunFieldRegisters(body, regs, vars, result, branches, KeptFlagsMask(o));
         return true;
     }
-    return RunFieldSteps(body, vars, args, result, branches);
+    return RunFieldSteps(body, vars, args, result, branches, KeepsFlags(o));
 }
 
 // RunFieldBody out of line, for the member call and call.v paths: the loop's own registers stay its own.
@@ -795,10 +814,11 @@ inline __attribute__((always_inline)) bool RunRealStatement(const VMMethodRun* r
             if (!usable(y, v)) return false;
             regs[v] = y->val;
         }
+        const uint32_t keptFlags = KeptFlagsMask(o);
         RunFieldOps(
             body, regs,
-            [dense, body](uint32_t v, double x) __attribute__((always_inline)) {
-                StoreRealCell(reinterpret_cast<uint8_t*>(dense + body->variableSlots[v]), x);
+            [dense, body, keptFlags](uint32_t v, double x) __attribute__((always_inline)) {
+                StoreRealVariable(dense + body->variableSlots[v], x, keptFlags);
             },
             result, branches);
         return true;
@@ -810,7 +830,7 @@ inline __attribute__((always_inline)) bool RunRealStatement(const VMMethodRun* r
         vars[v] = y;
         regs[v] = y->val;
     }
-    RunFieldRegisters(body, regs, vars, result, branches);
+    RunFieldRegisters(body, regs, vars, result, branches, KeptFlagsMask(o));
     return true;
 }
 
@@ -842,7 +862,9 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     const RValue& m = target->slots[run->boundMemberSlot];
     if (m.kind != VALUE_OBJECT) return false;
     const CScriptRef* const ref = static_cast<const CScriptRef*>(m.pObj);
-    // (CachedMethod: the object is there, and a site with a body has its callee)
+    // (CachedMethod, for a plain function value alone: the object is there, and a site with a body has its
+    // callee. A function value with variables of its own, or one naming its code, takes the run over
+    // cells, which checks its declared arguments: that look-up here, a call, made every bound run slower.)
     if (!ref || ref->kind != OBJECT_KIND_FUNCTION || ref->script != site->script ||
         site->script->GetCode() != site->callee ||
         (reinterpret_cast<uintptr_t>(ref->code) | reinterpret_cast<uintptr_t>(ref->slots) |
@@ -850,7 +872,7 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
         (ref->boundThis.kind & KIND_MASK) == VALUE_OBJECT)
         return false;
     // (FieldBodyMayRun)
-    if (run->boundLocalsTest && ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT || VM_State().generationalGC))
+    if (run->boundLocalsTest && (ref->scope.kind & KIND_MASK) == VALUE_OBJECT)
         return false;
     if (run->boundBranches != 0 && (bc & 4095u) + uint32_t(run->boundBranches) >= 4096u) return false;
     // (self as FieldBodyRun finds it)
@@ -882,6 +904,7 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     static_assert(VALUE_REAL == 0, "a real's kind word is 0");
     if (kinds != VALUE_REAL) return false;
     // The operations (RunFieldOps'), a store writing its register and its slot.
+    const uint32_t keptFlags = KeptFlagsMask(o);
     uint32_t ran = 0;
     const VMBoundMethodOp* const ops = run->boundOps;
     const VMBoundMethodOp* const end = ops + run->boundOpCount;
@@ -894,10 +917,10 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
         case kBoundSub: x = l - r; break;
         case kBoundMul: x = l * r; break;
         case kBoundCopy: x = l; break;
-        case kBoundAddStore: x = l + r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
-        case kBoundSubStore: x = l - r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
-        case kBoundMulStore: x = l * r; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
-        case kBoundCopyStore: x = l; StoreRealCell(reinterpret_cast<uint8_t*>(dense + op.slot), x); break;
+        case kBoundAddStore: x = l + r; StoreRealVariable(dense + op.slot, x, keptFlags); break;
+        case kBoundSubStore: x = l - r; StoreRealVariable(dense + op.slot, x, keptFlags); break;
+        case kBoundMulStore: x = l * r; StoreRealVariable(dense + op.slot, x, keptFlags); break;
+        case kBoundCopyStore: x = l; StoreRealVariable(dense + op.slot, x, keptFlags); break;
         case kBoundBranch:
             ++ran;
             at = TestDiff(op.slot & 7, l - r) == ((op.slot & 8) != 0) ? ops + op.dst : at + 1;
@@ -928,10 +951,10 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     const uint8_t* const o = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
     if (!o || VMCell_Kind(o) != VALUE_OBJECT) return kStatementGeneral;
     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(o));
-    const RValue* const m = FieldSlot(target, run->memberRef);
+    const RValue* const m = MemberSlot(target, run->memberRef);
     if (!m || m->kind != VALUE_OBJECT) return kStatementGeneral;
     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
-    if (!CachedMethod(ref, target, site)) return kStatementGeneral;
+    if (!CachedMethod(ref, target, site, uint32_t(run->argc))) return kStatementGeneral;
     if (site->body && RunRealStatement(run, site, ref, target, lslots, lcap, args, result, bc, &out->branches))
         return kStatementRan;
     // The arguments' cells as the pushes would leave them (argument 0 the last pushed).
@@ -1356,6 +1379,9 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
         table[VM_SLOT_ELEMENT_ARITH] = &&L_ELEMENT_ARITH;
         table[VM_SLOT_ELEMENT_STORE] = &&L_ELEMENT_STORE;
         table[VM_SLOT_ELEMENT_LOOP] = &&L_ELEMENT_LOOP;
+        table[VM_SLOT_CALL_THIS] = &&L_CALL_THIS;
+        table[VM_SLOT_POP_MEMBER] = &&L_POP_MEMBER;
+        table[VM_SLOT_DUP_VAR] = &&L_DUP_VAR;
     }
     if (__builtin_expect(!tableMade, 0)) {
         // Any other slot: a step goes on at its own entry.
@@ -2377,17 +2403,18 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 DISPATCH();
             }
             L_POP_FIELD: {
-                // A plain value over a plain one: nothing to count or release. The global object's
-                // variables keep their property flags.
+                // A plain value over a plain one: nothing to count or release. A script object's variables
+                // (the global object's too) keep their property flags (KeepsFlags).
                 word = VM_ReadU32(at);
                 if (sp + 16 > f->callRecord || !PlainKind(VMCell_Kind(sp))) goto general;
                 if ((VM_ReadU32(at + 4) & VMREF_ID_MASK) < uint32_t(VARIABLE_BUILTIN_LIMIT)) goto builtin_field;
                 const int16_t scope = int16_t(word & 0xFFFF);
-                RValue* y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
+                QDObjectBase* const o = FieldObject(f, scope);
+                RValue* y = FieldSlot(o, VM_ReadU32(at + 4));
                 if (!y || !PlainKind(y->kind)) goto general;
                 const uint32_t flags = y->flags;
                 std::memcpy(static_cast<void*>(y), sp, 16);
-                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                if (KeepsFlags(o)) y->flags = flags;
                 sp += 16;
                 at += 8;
                 ++idx;
@@ -2446,8 +2473,8 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 QD_FUSED_BRANCH(run, TestDiff(run->op, l - r));
             }
             L_FIELD_UPDATE: {
-                // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, over reals: F written in place (the
-                // global object's variables keep their property flags).
+                // push.v F; constant or push.v G; add|sub|mul; pop.v.v F, over reals: F written in place (a
+                // script object's variables keep their property flags).
                 word = VM_ReadU32(at);
                 const uint32_t ref = VM_ReadU32(at + 4);
                 const int16_t scope = int16_t(word & 0xFFFF);
@@ -2459,7 +2486,8 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     ClearReadErrors();
                     goto builtin_update;
                 }
-                RValue* const y = FieldSlot(FieldObject(f, scope), ref);
+                QDObjectBase* const fo = FieldObject(f, scope);
+                RValue* const y = FieldSlot(fo, ref);
                 if (!y || !RealKind(y->kind)) goto L_PUSH_FIELD;
                 const VMFusedRun* const run = VM_FusedRunAt(slots, idx);
                 double r = run->c;
@@ -2470,10 +2498,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 }
                 ClearReadErrors();
                 const double l = y->val;
-                const uint32_t flags = y->flags;
-                StoreRealCell(reinterpret_cast<uint8_t*>(y),
-                              run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r);
-                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                StoreRealVariable(y, run->op == VMOP_ADD ? l + r : run->op == VMOP_SUB ? l - r : l * r, KeptFlagsMask(fo));
                 at += run->len;
                 idx += run->count;
                 DISPATCH();
@@ -2621,7 +2646,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // push.v of a struct's member by its slot: the object on top gives way to the value (an
                 // object value holds no count to let go).
                 if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
-                const RValue* v = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
+                const RValue* v = MemberSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
                 if (!v || !ReadableMember(v)) goto general;
                 ClearReadErrors();
                 std::memcpy(sp, static_cast<const void*>(v), 16);
@@ -2629,13 +2654,72 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 ++idx;
                 DISPATCH();
             }
+            L_CALL_THIS: {
+                // call.i @@This@@ argc=0: self's object, as the built-in gives it (FieldObject's reading of
+                // self), with no call made. The profiler's markers and the call hooks see every built-in
+                // call: those take the call.
+                if (VM_State().profiling || VM_State().callHooks || sp - 16 < QD_LIMIT) goto general;
+                CInstance* const self = f->self;
+                InstanceWorld* const w = Instance_World();
+                QDObjectBase* const o = !self                        ? nullptr
+                                        : !w || w->objectAtInstance ? reinterpret_cast<QDObjectBase*>(self)
+                                                                    : w->AsObject(self);
+                sp -= 16;
+                StoreValueCell(sp, uint64_t(reinterpret_cast<uintptr_t>(o)), VALUE_OBJECT);
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
+            L_DUP_VAR: {
+                // dup.v 0 of a value whose copy is its 16 bytes: a real, bool, int64 or object (whose copy
+                // notes it to the collector, as a value's copy does). Anything else the general dup copies
+                // (an int32's or undefined's copy leaves the unused payload bytes zero).
+                if (sp + 16 > f->callRecord || sp - 16 < QD_LIMIT) goto general;
+                const uint32_t kind = VMCell_Kind(sp) & KIND_MASK;
+                if (kind == VALUE_OBJECT) {
+                    if (QDObjectBase* const o = static_cast<QDObjectBase*>(VMCell_Ptr(sp))) GC_NoteObjectCopy(o);
+                } else if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT64) {
+                    goto general;
+                }
+                std::memcpy(sp - 16, sp, 16);
+                sp -= 16;
+                at += 4;
+                ++idx;
+                DISPATCH();
+            }
+            L_POP_MEMBER: {
+                // pop.v.v of a member the object on top has, a plain value below the object over a plain
+                // one, as the general store writes it: through [[Put]] of an own data property while the
+                // script-object runtime runs (its attributes kept; a read-only one the general path
+                // refuses), else the value whole. A function's members take the general path (its
+                // "prototype" lives in a slot of its own).
+                if (sp + 32 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT || !PlainKind(VMCell_Kind(sp + 16)))
+                    goto general;
+                QDObjectBase* const o = static_cast<QDObjectBase*>(VMCell_Ptr(sp));
+                if (!o || o->kind == OBJECT_KIND_FUNCTION) goto general;
+                RValue* const y = MemberSlot(o, VM_ReadU32(at + 4));
+                if (!y || !PlainKind(y->kind)) goto general;
+                const uint32_t flags = y->flags;
+                if (JS_RuntimeStarted()) {
+                    if (flags != 0 && !(flags & PROPERTY_WRITABLE)) goto general;
+                    std::memcpy(static_cast<void*>(y), sp + 16, 16);
+                    y->flags = flags;
+                } else {
+                    std::memcpy(static_cast<void*>(y), sp + 16, 16);
+                }
+                sp += 32;
+                at += 8;
+                ++idx;
+                DISPATCH();
+            }
             L_FIELD_ARITH_STORE: {
                 // push.v F; push.v Y; add|sub|mul.v.v; pop.v.v F: the field's number and the local's or
-                // argument's give the general handlers' result (MixedArith), stored back in place. The global
+                // argument's give the general handlers' result (MixedArith), stored back in place. A script
                 // object's variables keep their property flags.
                 word = VM_ReadU32(at);
                 const int16_t scope = int16_t(word & 0xFFFF);
-                RValue* const y = FieldSlot(FieldObject(f, scope), VM_ReadU32(at + 4));
+                QDObjectBase* const fo = FieldObject(f, scope);
+                RValue* const y = FieldSlot(fo, VM_ReadU32(at + 4));
                 const uint8_t* const c = VarCellAt(lslots, lcap, args, VM_ReadU32(at + 8), VM_ReadU32(at + 12));
                 if (!y || !c) goto general;
                 const uint8_t op = at[19];
@@ -2648,7 +2732,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 } else if (!MixedArith(op, cell, kl, c, kr, cell)) {
                     goto general;
                 }
-                if (scope == VM_SCOPE_GLOBAL) y->flags = flags;
+                if (KeepsFlags(fo)) y->flags = flags;
                 ClearReadErrors();
                 at += 28;
                 idx += 4;
@@ -2666,7 +2750,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 // entered with the function value read where it lies, not pushed first. Anything else pushes
                 // the member as L_PUSH_MEMBER does and goes on with the call.v's own path.
                 if (sp + 16 > f->callRecord || VMCell_Kind(sp) != VALUE_OBJECT) goto general;
-                const RValue* const m = FieldSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
+                const RValue* const m = MemberSlot(static_cast<QDObjectBase*>(VMCell_Ptr(sp)), VM_ReadU32(at + 4));
                 if (!m || !ReadableMember(m)) goto general;
                 ClearReadErrors();
                 word = VM_ReadU32(at + 8);
@@ -2679,7 +2763,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                     // (The record is written over the object's cells: the object is read first.)
                     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(sp + 16));
                     const CScriptRef* const ref = static_cast<const CScriptRef*>(m->pObj);
-                    if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                    if (__builtin_expect(CachedMethod(ref, target, site, argc), 1)) {
                         uint32_t branches;
                         if (site->body &&
                             RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {
@@ -2771,7 +2855,7 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 CCode* callee = site->callee;
                 int32_t start = site->start;
                 intptr_t startIdx = site->startIdx;
-                if (__builtin_expect(CachedMethod(ref, target, site), 1)) {
+                if (__builtin_expect(CachedMethod(ref, target, site, argc), 1)) {
                     uint32_t branches;
                     if (site->body &&
                         RunFieldBody(site, ref, target, sp + 32, argc, sp + 16 + 16 * size_t(argc), bc, &branches)) {

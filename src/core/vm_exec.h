@@ -250,6 +250,9 @@ void VM_LoopDebug(VMExecFrame* frame, RValue* result, bool freeLocals);
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMExecFrame* frame, QDObjectBase* locals,
                        QDObjectBase* thisObject);
 uint8_t* VM_Return(uint8_t* sp, VMExecFrame* frame);
+// The arguments a function value declares (its "length": a number, else 0), read by the name's slot
+// without adding it; the general call pads a call that passes fewer.
+int32_t VM_DeclaredArguments(const CScriptRef* ref);
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecFrame* frame, int32_t need = 1024);
 // The end of a run whose VM stack or native stack overflowed: "Stack overflow..." and a fatal exit.
 [[noreturn]] void VM_StopOnStackOverflow(const char* name);

@@ -154,6 +154,16 @@ QDObjectBase* MakeArgumentsObject(CScriptRef* fn, int32_t argc, const uint8_t* a
     return obj;
 }
 
+// Whether a function value's call makes "Locals" for its code: when the code reaches them, keeps them,
+// has an arguments object to keep in them, or the function value has a scope to chain them to. Any other
+// call's Locals nothing could see (the collector's copy of the call's object included: collections run
+// between steps, never inside a call), so none are made.
+bool CallNeedsLocals(CCode* code, const CScriptRef* ref) {
+    if ((code->flags & 3) || (ref->scope.kind & KIND_MASK) == VALUE_OBJECT || !code->code) return true;
+    if (!code->code->handlers) code->code->Predecode();
+    return code->code->usesLocals;
+}
+
 // callv: the function value on top, the value to call it on below it, then the arguments.
 uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     RValue fn, target;
@@ -210,12 +220,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
     if (ref->script || ref->code) {
         CCode* code = ref->code ? ref->code : (ref->script ? ref->script->GetCode() : nullptr);
         // Declared arguments the call did not pass are there as undefined: the passed ones move down.
-        int32_t declared = 0;
-        if (RValue* len = ref->FindValue("length")) {
-            if (len->Kind() == VALUE_REAL || len->Kind() == VALUE_BOOL) declared = Double_ToInt32(len->val);
-            else if (len->Kind() == VALUE_INT32) declared = len->v32;
-            else if (len->Kind() == VALUE_INT64) declared = int32_t(len->v64);
-        }
+        const int32_t declared = VM_DeclaredArguments(ref);
         if (declared > argc) {
             const int32_t pad = declared - argc;
             if (sp - f->stackBlock < 16 * pad + VM_STACK_MARGIN) sp = VM_GrowStack(sp, f, 16 * pad + VM_STACK_MARGIN);
@@ -228,7 +233,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMExecFrame* f) {
             argc = declared;
         }
         QDObjectBase* locals = nullptr;
-        if (code && !(code->flags & 4)) {
+        if (code && !(code->flags & 4) && CallNeedsLocals(code, ref)) {
             locals = VM_CreateLocals(std::max(code->locals, VM_State().localVariableCount));
             if ((ref->scope.kind & KIND_MASK) == VALUE_OBJECT) locals->enclosing = ref->scope.pObj;
             // The body's arguments object lives in its locals under the name `arguments`, where the

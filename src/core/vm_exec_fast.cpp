@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/code.h"
+#include "core/function_registry.h"
 #include "core/memory_manager.h"
 #include "core/ref_array.h"
 #include "core/script_object.h"
@@ -209,6 +210,23 @@ bool IsFieldAccess(const Insn& in, uint8_t op, bool indexed) {
     if (op == VMOP_PUSH ? ((in.word >> 16) & 0xF) != VMT_VAR : ((in.word >> 16) & 0xFF) != 0x55) return false;
     return IsFieldScope(int16_t(in.word & 0xFFFF)) &&
            (in.ref & kRefScopeBits) == (indexed ? VMREF_SCOPE_IMMEDIATE : (VMREF_SCOPE_IMMEDIATE | VMREF_NO_INDEX));
+}
+// pop.v.v to a whole member of the object on the stack (scope -9 in the word).
+bool IsPopMember(const Insn& in) {
+    return in.valid && (in.word >> 24) == VMOP_POP && ((in.word >> 16) & 0xFF) == 0x55 &&
+           int16_t(in.word & 0xFFFF) == VM_SCOPE_STACK_OBJECT &&
+           (in.ref & kRefScopeBits) == (VMREF_SCOPE_IMMEDIATE | VMREF_NO_INDEX);
+}
+// call.i with no arguments of the built-in the script-object runtime registers as its `this` (its value is
+// self's object; nothing else about the call can be seen). Known by its name, as the compiled code names it.
+bool IsCallThis(const Insn& in) {
+    if (!in.valid || ((in.word >> 24) & 0x1F) != (VMOP_CALL & 0x1F) || ((in.word >> 16) & 0xF) != VMT_INT ||
+        !(in.word & VM_WORD_HAS_OPERAND) || (in.word & 0xFFFF) != 0)
+        return false;
+    const int32_t id = int32_t(in.ref);
+    if (VM_ClassifyFunctionId(id) != VMCallKind::Builtin || id < 0 || id >= Function_Count()) return false;
+    const char* const name = Function_Records()[id].name;
+    return name && std::strcmp(name, "@@This@@") == 0;
 }
 // push.v of a whole member of the object on the stack (scope -9 in the word).
 bool IsPushMember(const Insn& in) {
@@ -1249,6 +1267,9 @@ int VM_SelectFastSlot(const VMBuffer* b, int32_t offset, VMFusedRun* run) {
     if (IsFieldAccess(a, VMOP_POP, false)) return VM_SLOT_POP_FIELD;
     if (IsFieldAccess(a, VMOP_PUSH, true)) return VM_SLOT_PUSH_FIELD_INDEXED;
     if (IsFieldAccess(a, VMOP_POP, true)) return VM_SLOT_POP_FIELD_INDEXED;
+    if (IsPopMember(a)) return VM_SLOT_POP_MEMBER;
+    if ((a.word & 0xFFFFFFFFu) == ((uint32_t(VMOP_DUP) << 24) | (uint32_t(VMT_VAR) << 16))) return VM_SLOT_DUP_VAR;
+    if (IsCallThis(a)) return VM_SLOT_CALL_THIS;
     if (IsPushMember(a)) {
         const Insn c = At(b, Next(a));
         if (c.valid && ((c.word >> 24) & 0x1F) == (VMOP_CALL & 0x1F) && ((c.word >> 16) & 0xF) == VMT_VAR)
@@ -1346,5 +1367,8 @@ const VMHandler g_VMFastHandlers[VM_SLOT_COUNT - VM_SLOT_FIRST_FAST] = {
     PushVarFast,           // VM_SLOT_ELEMENT_ARITH (its first push)
     PushVarFast,           // VM_SLOT_ELEMENT_STORE (its first push)
     nullptr,               // VM_SLOT_ELEMENT_LOOP (as VM_SLOT_FUSED_LOOP: its test keeps the handler it had)
+    nullptr,               // VM_SLOT_CALL_THIS (the loop runs it; its general path the built-in call)
+    nullptr,               // VM_SLOT_POP_MEMBER (the loop runs it; its general path the general pop)
+    nullptr,               // VM_SLOT_DUP_VAR (the loop runs it; its general path the general dup)
 };
 static_assert(sizeof(g_VMFastHandlers) / sizeof(g_VMFastHandlers[0]) == VM_SLOT_COUNT - VM_SLOT_FIRST_FAST);

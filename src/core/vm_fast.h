@@ -236,6 +236,15 @@ inline RValue* FieldSlot(QDObjectBase* o, uint32_t ref) {
     if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
     return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
 }
+// The slot of a member of an object on the stack (scope -9) that exists already, dense or sparse, or null.
+// Unlike an instance scope's variables, members do not depend on the object's count of instance variables
+// (a script object made while that count is 0 still has its members).
+inline RValue* MemberSlot(QDObjectBase* o, uint32_t ref) {
+    const int32_t slot = int32_t(ref & VMREF_ID_MASK) - VARIABLE_SLOT_BASE;
+    if (!o || slot < 0) return nullptr;
+    if (o->slots) return uint32_t(slot) < o->capacity ? &o->slots[slot] : nullptr;
+    return o->slotMap ? o->slotMap->FindAtHome(slot) : nullptr;
+}
 // A real written as one 16-byte store: the cell is often copied whole right after (an argument read, a
 // value returned), and a 16-byte load that spans several smaller stores waits for them to reach the cache
 // instead of reading the store buffer.
@@ -247,6 +256,27 @@ inline void StoreRealCell(uint8_t* p, double d) {
     VMCell_SetF64(p, d);
     VMCell_SetI32(p + 8, 0);
     VMCell_SetI32(p + 12, VALUE_REAL);
+#endif
+}
+
+// A store over a variable an object has keeps the slot's flags word when the object is a script object (its
+// properties keep their attributes, enumerable among them, as the global object's variables do); a room
+// instance's variables take the flags word the value brings.
+inline bool KeepsFlags(const QDObjectBase* o) { return o && o->kind != OBJECT_KIND_INSTANCE; }
+// The mask a store's old flags word is kept by (a real brings none).
+inline uint32_t KeptFlagsMask(const QDObjectBase* o) { return KeepsFlags(o) ? ~0u : 0u; }
+// A real written over such a variable in one 16-byte store (as StoreRealCell), its flags word kept by the
+// mask (KeptFlagsMask).
+inline void StoreRealVariable(RValue* y, double d, uint32_t keptFlags) {
+    const uint32_t flags = y->flags & keptFlags;
+#if defined(__SSE2__)
+    static_assert(VALUE_REAL == 0, "the real's kind is the zero upper word");
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y),
+                     _mm_set_epi64x(int64_t(flags), std::bit_cast<int64_t>(d)));
+#else
+    y->val = d;
+    y->flags = flags;
+    y->kind = VALUE_REAL;
 #endif
 }
 

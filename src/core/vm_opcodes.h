@@ -312,9 +312,12 @@ enum VMHandlerSlot : uint8_t {
     VM_SLOT_ELEMENT_ARITH = 120,         // push.v X; push.v I; conv.v.i; push.v A index; add|sub|mul.v.v
     VM_SLOT_ELEMENT_STORE = 121,         // push.v X; push.v I; conv.v.i; pop.v.v A index
     VM_SLOT_ELEMENT_LOOP = 122,          // VM_SLOT_FUSED_LOOP with element runs or its bound in a variable
-    VM_SLOT_COUNT = 123,
+    VM_SLOT_CALL_THIS = 123,             // call.i of the script-object runtime's `this` (@@This@@), no arguments
+    VM_SLOT_POP_MEMBER = 124,            // pop.v.v to a whole member of the object on the stack (scope -9)
+    VM_SLOT_DUP_VAR = 125,               // dup.v 0: the value on top once more
+    VM_SLOT_COUNT = 126,
     // The index after the last instruction: the end of the code, for the interpreter loop alone.
-    VM_SLOT_END = 123,
+    VM_SLOT_END = 126,
 };
 // The compare-and-branch slot of a comparison kind (VMCMP_*) and a branch (bt: taken when the comparison
 // holds; bf: when it does not), and whether a slot is one of them.

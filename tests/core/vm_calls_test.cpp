@@ -209,6 +209,54 @@ TEST_F(VMCalls, CallValueBoundArgumentsPaddingAndArgumentCount) {
     g_fnValue.kind = VALUE_UNDEFINED;
 }
 
+// One call.v site calling function values of one script in turn: one declaring no arguments, one that
+// names the script's code and declares four (as the script-object runtime makes them: the call passes one,
+// the missing three are undefined, even after the site has cached the script), and one naming another code
+// entry (the general call still runs the script's own code, with the named entry's flags). The quick calls
+// give what the general call gives.
+RValue g_fnValues[3];
+std::vector<std::string> g_seenValues;
+QD_BUILTIN(PickFunctionValue) { result = g_fnValues[int32_t(args[0].val) % 3]; }
+QD_BUILTIN(SeeCallValue) {
+    g_seenValues.push_back(args[0].Kind() == VALUE_REAL ? std::to_string(args[0].val) : "kind " + std::to_string(args[0].Kind()));
+}
+
+TEST_F(VMCalls, CallValueSiteKeepsEachFunctionValuesDeclaredArgumentsAndCode) {
+    vm.AddBuiltin("pick", PickFunctionValue);
+    vm.AddBuiltin("see", SeeCallValue);
+    // (argument 0 is i % 3: 1 for the function that declares four, whose fourth it returns)
+    const int32_t fourth = vm.Script("scr_fourth_of", "push.v $a$ scope=-13 id=0\npush.d 1\nset.d.v eq\nbf first\n"
+                                                      "push.v $a$ scope=-13 id=3\nret.v\nfirst: push.v $a$ scope=-13 id=0\nret.v");
+    const int32_t other = vm.Script("scr_other_code", "push.d 77\nconv.d.v\nret.v");
+    CScript* script = g_scripts[size_t(fourth)];
+    MakeFunction(&g_fnValues[0], script, 0);
+    MakeFunction(&g_fnValues[1], script, 4)->code = script->GetCode();
+    MakeFunction(&g_fnValues[2], script, 0)->code = g_scripts[size_t(other)]->GetCode();
+    const std::string program = ".locals 1\n" + Num(0) + "pop.v.v $i$ scope=local\ntop: push.v $i$ scope=local\n"
+                                "push.d 9\nset.d.v lt\nbf end\npush.v $i$ scope=local\npush.d 3\nmod.d.v\n"
+                                "push.v $i$ scope=local\ncall.i pick argc=1\n"
+                                "push.v $i$ scope=local\ncall.i pick argc=1\ncall.v argc=1\ncall.i see argc=1\npopz.v\n"
+                                "push.v $i$ scope=local\npush.d 1\nadd.d.v\npop.v.v $i$ scope=local\nb top\n"
+                                "end: push.i 0\nret.i";
+    std::vector<std::string> seen[2];
+    for (const bool fastPaths : {false, true}) {
+        VM_SetFastPaths(fastPaths);
+        g_seenValues.clear();
+        Run(program);
+        seen[fastPaths] = g_seenValues;
+    }
+    VM_SetFastPaths(true);
+    ASSERT_EQ(seen[1].size(), 9u);
+    EXPECT_EQ(seen[1], seen[0]);
+    for (size_t i = 0; i < 9; i += 3) {
+        EXPECT_EQ(seen[1][i], std::to_string(0.0)) << i;
+        EXPECT_EQ(seen[1][i + 1], "kind " + std::to_string(VALUE_UNDEFINED)) << i;
+        EXPECT_EQ(seen[1][i + 2], std::to_string(2.0)) << i;
+    }
+    for (RValue& v : g_fnValues) v.kind = VALUE_UNDEFINED;
+    g_seenValues.clear();
+}
+
 // outer(a, b) makes a closure over its call and calls it; the closure reads and writes outer's b (scope
 // -13, one level out) through outer's arguments object.
 CScript* g_closureScript = nullptr;

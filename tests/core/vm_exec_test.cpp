@@ -1527,6 +1527,143 @@ TEST_F(VMExec, FastPathsMatchGeneralHandlersOnFieldsMembersAndMethods) {
     EXPECT_EQ(statement->code->slots[7], VM_SLOT_PUSH_VAR);
 }
 
+// A store over a variable a script object has keeps the slot's property flags (so Object.keys still lists
+// it), in every quick form and in the general handlers alike: a whole store, an update by a constant or a
+// local, a method body run in registers or over cells, a method call statement. A room instance's variable
+// takes the flags the value brings (a computed number brings none).
+TEST_F(VMExec, StoresOverAScriptObjectsVariablesKeepTheirFlags) {
+    vm.AddBuiltin("the_object", TheObject);
+    const std::string total = "push.v $total$ scope=self id=100000\n";
+    const int32_t add = vm.Script("keep_add", total + "push.v $v$ scope=-13 id=0\nadd.v.v\npop.v.v $total$ scope=self id=100000\n");
+    struct Program {
+        const char* what;
+        std::string source;
+        double total;  // slot 0 afterwards (from 5)
+    };
+    const Program programs[] = {
+        {"whole store", "push.d 3\nconv.d.v\npop.v.v $total$ scope=self id=100000", 3},
+        {"update by a constant", total + "push.d 2\nmul.d.v\npop.v.v $total$ scope=self id=100000", 10},
+        {"update by a local", ".locals 1\npush.d 4\nconv.d.v\npop.v.v $i$ scope=local\n" + total +
+                                  "push.v $i$ scope=local\nadd.v.v\npop.v.v $total$ scope=self id=100000", 9},
+        {"method body in registers", "push.d 2\nconv.d.v\ncall.i the_object argc=0\ncall.i the_object argc=0\n"
+                                     "push.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v", 7},
+        {"method body over cells", "push.i 2\nconv.i.v\ncall.i the_object argc=0\ncall.i the_object argc=0\n"
+                                   "push.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v", 7},
+        {"method statement", ".locals 2\ncall.i the_object argc=0\npop.v.v $o$ scope=local\npush.d 1\nconv.d.v\n"
+                             "pop.v.v $x$ scope=local\npush.v $x$ scope=local\npush.v $o$ scope=local\n"
+                             "push.v $o$ scope=local\npush.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v\n"
+                             "push.v $x$ scope=local\npush.v $o$ scope=local\npush.v $o$ scope=local\n"
+                             "push.v $add$ scope=-9 id=100001\ncall.v argc=1\npopz.v", 7},
+    };
+    for (const bool fastPaths : {true, false}) {
+        VM_SetFastPaths(fastPaths);
+        for (const Program& p : programs) {
+            for (const int32_t kind : {int32_t(OBJECT_KIND_PLAIN), int32_t(OBJECT_KIND_INSTANCE)}) {
+                for (const bool dense : {true, false}) {
+                    // self and the object the methods run on are one object
+                    QDObjectBase* o = QDObjectBase_Alloc(4, VALUE_UNSET, dense);
+                    *o->GetSlot(0) = RValue(5.0);
+                    o->GetSlot(0)->flags = PROPERTY_ALL;
+                    RValue_NewScriptRef(o->GetSlot(1))->script = g_scripts[size_t(add)];
+                    o->kind = kind;
+                    g_methodObject = o;
+                    RValue r;
+                    const std::string error = vm.Run(p.source + "\npush.i 0\nret.i", &r, reinterpret_cast<CInstance*>(o));
+                    const std::string where = std::string(p.what) + (fastPaths ? " (quick)" : " (general)") +
+                                              (kind == OBJECT_KIND_INSTANCE ? " instance" : " script object") +
+                                              (dense ? " dense" : " sparse");
+                    EXPECT_EQ(error, "") << where;
+                    EXPECT_EQ(o->GetSlot(0)->Kind(), uint32_t(VALUE_REAL)) << where;
+                    EXPECT_EQ(o->GetSlot(0)->val, p.total) << where;
+                    EXPECT_EQ(o->GetSlot(0)->flags, kind == OBJECT_KIND_INSTANCE ? 0u : uint32_t(PROPERTY_ALL)) << where;
+                    o->kind = OBJECT_KIND_PLAIN;
+                    g_methodObject = nullptr;
+                }
+            }
+        }
+    }
+    VM_SetFastPaths(true);
+}
+
+namespace {
+// The script-object runtime's `this` as it gives it: self's object.
+QD_BUILTIN(ThisObject) {
+    RValue_ReleaseToUndefined(&result);
+    result.kind = VALUE_OBJECT;
+    result.pObj = reinterpret_cast<QDObjectBase*>(self);
+}
+}  // namespace
+
+// A method reading and writing members of `this` (call.i @@This@@ then the member, as compiled code does),
+// the object duplicated for the member call: the quick forms (this without a call, the member store, the
+// duplicate) give what the general handlers give, for every kind the object's member and the value may hold.
+TEST_F(VMExec, ThisMembersAndDuplicatesMatchGeneralHandlers) {
+    vm.AddBuiltin("the_object", TheObject);
+    vm.AddBuiltin("@@This@@", ThisObject);
+    const std::string self = "call.i @@This@@ argc=0\n";
+    // this.total = this.total + v; this.last = v; return this.total
+    const int32_t add = vm.Script("this_add", self + "push.v $total$ scope=-9 id=100000\npush.v $v$ scope=-13 id=0\nadd.v.v\n" +
+                                              self + "pop.v.v $total$ scope=-9 id=100000\npush.v $v$ scope=-13 id=0\n" +
+                                              self + "pop.v.v $last$ scope=-9 id=100002\n" + self +
+                                              "push.v $total$ scope=-9 id=100000\nret.v");
+    const std::string call = "call.i the_object argc=0\ndup.v 0\npush.v $add$ scope=-9 id=100001\ncall.v argc=1\n";
+    const std::string programs[] = {
+        "push.d 2\nconv.d.v\n" + call + "ret.v",
+        "push.i 3\nconv.i.v\n" + call + "ret.v",
+        "push.l 4\nconv.l.v\n" + call + "ret.v",
+        "push.i 1\nconv.i.b\nconv.b.v\n" + call + "ret.v",
+        "push.s \"s\"\nconv.s.v\n" + call + "ret.v",
+        "call.i the_object argc=0\n" + call + "ret.v",
+        // a duplicate of each kind, the two added
+        "push.i 5\nconv.i.v\ndup.v 0\nadd.v.v\nret.v", "push.l 5\nconv.l.v\ndup.v 0\nadd.v.v\nret.v",
+        "push.s \"ab\"\nconv.s.v\ndup.v 0\nadd.v.v\nret.v", "push.d 1.5\nconv.d.v\ndup.v 0\nadd.v.v\nret.v",
+        // this outside a method: self's object
+        self + "push.v $total$ scope=-9 id=100000\nret.v",
+    };
+    auto describe = [](const RValue& v) {
+        return std::to_string(v.kind) + ":" + std::to_string(v.flags) + ":" +
+               (v.Kind() == VALUE_STRING ? Str(v) : v.Kind() == VALUE_OBJECT ? "object" : std::to_string(v.v64));
+    };
+    std::vector<std::string> out[2];
+    for (const bool fastPaths : {false, true}) {
+        VM_SetFastPaths(fastPaths);
+        for (const std::string& src : programs) {
+            for (const uint32_t totalKind : {uint32_t(VALUE_REAL), uint32_t(VALUE_STRING), uint32_t(VALUE_UNSET)}) {
+                QDObjectBase* o = QDObjectBase_Alloc(4, VALUE_UNSET, false);
+                if (totalKind == VALUE_REAL) *o->GetSlot(0) = RValue(10.0);
+                if (totalKind == VALUE_STRING) RValue_InitString(o->GetSlot(0), "t");
+                if (totalKind != VALUE_UNSET) o->GetSlot(0)->flags = PROPERTY_ALL;
+                RValue_NewScriptRef(o->GetSlot(1))->script = g_scripts[size_t(add)];
+                *o->GetSlot(2) = RValue(0.0);
+                g_methodObject = o;
+                RValue r;
+                r.kind = VALUE_UNSET;
+                std::string line = vm.Run(src, &r, reinterpret_cast<CInstance*>(o)) + "|" + describe(r);
+                for (int32_t i : {0, 2}) line += "|" + describe(*o->GetSlot(i));
+                out[fastPaths].push_back(line);
+                RValue_ReleaseToUndefined(&r);
+                g_methodObject = nullptr;
+            }
+        }
+    }
+    VM_SetFastPaths(true);
+    ASSERT_EQ(out[1].size(), out[0].size());
+    for (size_t i = 0; i < out[0].size(); ++i) EXPECT_EQ(out[1][i], out[0][i]) << programs[i / 3];
+    // obj.add(2) over a total of 10: the total 12 and the last 2, stored whole (no script-object runtime
+    // runs here: no [[Put]])
+    const std::string stored = "|0:0:" + std::to_string(std::bit_cast<int64_t>(12.0)) + "|0:0:" +
+                               std::to_string(std::bit_cast<int64_t>(2.0));
+    ASSERT_GE(out[1][0].size(), stored.size());
+    EXPECT_EQ(out[1][0].substr(out[1][0].size() - stored.size()), stored) << out[1][0];
+    // The quick forms are chosen: this, the member store, the duplicate.
+    CCode* code = vm.Code(self + "pop.v.v $total$ scope=-9 id=100000\ncall.i the_object argc=0\ndup.v 0\npopz.v\npopz.v");
+    code->code->Predecode();
+    EXPECT_EQ(code->code->slots[0], VM_SLOT_CALL_THIS);
+    EXPECT_EQ(code->code->slots[1], VM_SLOT_POP_MEMBER);
+    EXPECT_EQ(code->code->slots[2], VM_SLOT_CALL_BUILTIN);
+    EXPECT_EQ(code->code->slots[3], VM_SLOT_DUP_VAR);
+}
+
 // Arithmetic and comparisons of two variables (on the stack, from locals, from fields) and a method adding
 // its argument to a field, over every pair of number kinds (real, bool, int32, int64) and some that are no numbers: the
 // quick forms give exactly what the general handlers give (result kind, flags and bits, error text, the
