@@ -336,21 +336,17 @@ RValue* CDS_Priority::FindMin() {
     return i < 0 ? nullptr : &m_values[i];
 }
 
-void CDS_Priority::DeleteMax(RValue* out) {
+// The value of the highest (or lowest) priority taken out into *out; 0 when the queue is empty.
+void CDS_Priority::DeleteSelected(bool max, RValue* out) {
     if (out) RValue_SetReal(out, 0.0);
-    const int32_t i = Select(true);
+    const int32_t i = Select(max);
     if (i < 0) return;
     if (out) *out = m_values[i];
     RemoveAt(i);
 }
 
-void CDS_Priority::DeleteMin(RValue* out) {
-    if (out) RValue_SetReal(out, 0.0);
-    const int32_t i = Select(false);
-    if (i < 0) return;
-    if (out) *out = m_values[i];
-    RemoveAt(i);
-}
+void CDS_Priority::DeleteMax(RValue* out) { DeleteSelected(true, out); }
+void CDS_Priority::DeleteMin(RValue* out) { DeleteSelected(false, out); }
 
 void CDS_Priority::Clear() {
     ds_slots::DropRange(m_values, 0, m_valueSlots);
