@@ -73,6 +73,19 @@ void StartAsyncFile(RValue& result, RValue* args, int argc, Start start) {
     RValue_SetReal(&result, start(id, name, offset, size));
 }
 
+// buffer_load_ext and buffer_base64_decode_ext: a text (a file's name, Base64) put into an existing buffer
+// at an offset.
+template <class Put>
+void PutTextAt(RValue& result, RValue* args, int argc, Put put) {
+    BuiltinArgs a{args, argc};
+    IBuffer* b = BufferArg(a.Int());
+    if (!b) return;
+    const char* text = a.Text();
+    const int32_t offset = a.Int();
+    put(b, text, offset);
+    RValue_SetUndefined(&result);
+}
+
 // A block (malloc'd) as a new fixed buffer that owns it; -1 for none.
 int32_t WrapResult(uint8_t* block, int64_t length) { return block ? Buffer_WrapMemory(block, length, true) : -1; }
 }  // namespace
@@ -167,13 +180,7 @@ QD_BUILTIN(F_BufferLoad) {
 }
 
 QD_BUILTIN(F_BufferLoadExt) {
-    BuiltinArgs a{args, argc};
-    IBuffer* b = BufferArg(a.Int());
-    if (!b) return;
-    const char* name = a.Text();
-    const int32_t offset = a.Int();
-    b->Load(name, 0, -1, offset);
-    RValue_SetUndefined(&result);
+    PutTextAt(result, args, argc, [](IBuffer* b, const char* name, int32_t offset) { b->Load(name, 0, -1, offset); });
 }
 
 QD_BUILTIN(F_BufferLoadPartial) {
@@ -271,13 +278,7 @@ QD_BUILTIN(F_BufferBase64Decode) {
 }
 
 QD_BUILTIN(F_BufferBase64DecodeExt) {
-    BuiltinArgs a{args, argc};
-    IBuffer* b = BufferArg(a.Int());
-    if (!b) return;
-    const char* text = a.Text();
-    const int32_t offset = a.Int();
-    b->Base64Decode(text, offset, -1);
-    RValue_SetUndefined(&result);
+    PutTextAt(result, args, argc, [](IBuffer* b, const char* text, int32_t offset) { b->Base64Decode(text, offset, -1); });
 }
 
 QD_BUILTIN(F_BufferSizeof) { RValue_SetReal(&result, Buffer_SizeOf(BuiltinArgs{args, argc}.Int())); }
