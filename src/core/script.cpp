@@ -24,6 +24,22 @@ struct ScriptTable {
 };
 ScriptTable s_scripts;
 
+// Frees a script array and its names, whole or as far as a failed load filled it (unfilled slots are null).
+void FreeScripts(CScript** scripts, char** names, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        delete scripts[i];
+        QD_FREE(names[i]);
+    }
+    QD_FREE(scripts);
+    QD_FREE(names);
+}
+
+void AdoptScripts(CScript** scripts, char** names, int32_t count) {
+    s_scripts.scripts = scripts;
+    s_scripts.names = names;
+    s_scripts.count = count;
+}
+
 uint32_t ReadLE32(const uint8_t* p) {
     uint32_t v;
     memcpy(&v, p, 4);
@@ -101,18 +117,11 @@ bool Script_Load(const uint8_t* body, size_t length, const uint8_t* file, size_t
         names[i] = String_Duplicate(s->name);
     }
     if (!ok) {
-        for (uint32_t i = 0; i < n; ++i) {
-            delete scripts[i];
-            QD_FREE(names[i]);
-        }
-        QD_FREE(scripts);
-        QD_FREE(names);
+        FreeScripts(scripts, names, int32_t(n));
         return false;
     }
     Script_FreeAll();
-    s_scripts.scripts = scripts;
-    s_scripts.names = names;
-    s_scripts.count = static_cast<int32_t>(n);
+    AdoptScripts(scripts, names, int32_t(n));
     return true;
 }
 
@@ -229,20 +238,11 @@ int32_t Script_Add(CScript* script, const char* name) {
     names[n] = String_Duplicate(name ? name : "");
     QD_FREE(s_scripts.scripts);
     QD_FREE(s_scripts.names);
-    s_scripts.scripts = scripts;
-    s_scripts.names = names;
-    s_scripts.count = n + 1;
+    AdoptScripts(scripts, names, n + 1);
     return n;
 }
 
 void Script_FreeAll() {
-    for (int32_t i = 0; i < s_scripts.count; ++i) {
-        delete s_scripts.scripts[i];
-        QD_FREE(s_scripts.names[i]);
-    }
-    QD_FREE(s_scripts.scripts);
-    QD_FREE(s_scripts.names);
-    s_scripts.scripts = nullptr;
-    s_scripts.names = nullptr;
-    s_scripts.count = 0;
+    FreeScripts(s_scripts.scripts, s_scripts.names, s_scripts.count);
+    AdoptScripts(nullptr, nullptr, 0);
 }

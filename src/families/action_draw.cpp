@@ -57,6 +57,15 @@ void DrawText(float x, float y, std::string text) {
     GR_Text_Draw(x, y, text.data(), -1, -1);
 }
 
+// The first argument's text drawn at the next two (offset by the instance when the action is relative).
+void DrawValueText(CInstance* self, RValue* args, int argc, bool keepHash) {
+    BuiltinArgs a{args, argc};
+    const std::string text = ValueText(a.Value(), keepHash);
+    const float x = a.Float(), y = a.Float();
+    const ActionPoint p(Instance_Of(self), x, y);
+    DrawText(p.x, p.y, text);
+}
+
 QD_BUILTIN(F_ActionDrawSprite) {
     BuiltinArgs a{args, argc};
     const int32_t sprite = a.Int();
@@ -86,13 +95,7 @@ QD_BUILTIN(F_ActionDrawBackground) {
     Background_Get(background)->DrawTiled(p.x, p.y, 1.0f, 1.0f, tiled, tiled, 0.0f, 0.0f, rw, rh, kWhite, 1.0f);
 }
 
-QD_BUILTIN(F_ActionDrawText) {
-    BuiltinArgs a{args, argc};
-    const std::string text = ValueText(a.Value(), false);
-    const float x = a.Float(), y = a.Float();
-    const ActionPoint p(Instance_Of(self), x, y);
-    DrawText(p.x, p.y, text);
-}
+QD_BUILTIN(F_ActionDrawText) { DrawValueText(self, args, argc, false); }
 QD_BUILTIN(F_ActionDrawTextTransformed) {
     BuiltinArgs a{args, argc};
     std::string text = ValueText(a.Value(), false);
@@ -100,13 +103,7 @@ QD_BUILTIN(F_ActionDrawTextTransformed) {
     const ActionPoint p(Instance_Of(self), x, y);
     GR_Text_DrawTransformed(p.x, p.y, text.data(), -1, -1, xscale, yscale, angle);
 }
-QD_BUILTIN(F_ActionDrawVariable) {
-    BuiltinArgs a{args, argc};
-    const std::string text = ValueText(a.Value(), true);
-    const float x = a.Float(), y = a.Float();
-    const ActionPoint p(Instance_Of(self), x, y);
-    DrawText(p.x, p.y, text);
-}
+QD_BUILTIN(F_ActionDrawVariable) { DrawValueText(self, args, argc, true); }
 
 // Score and lives hold whole 32-bit numbers; anything else reads as its nearest one inside the range.
 int32_t CountOf(double v) {

@@ -68,6 +68,20 @@ std::string ArgText(RValue* args, int index, int argc) {
     return Interaction_DialogText(args[index], Runner_NewerMode());
 }
 
+// The modal text question of get_integer and get_string: the prompt and the default text from the first two
+// arguments; `take` gets the answer, or null on Cancel.
+template <class Take>
+void AskText(RValue* args, int argc, Take take) {
+    ModalDialogScope scope;
+    const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
+    const std::string def = ArgText(args, 1, argc);
+    char* answer = nullptr;
+    const bool ok = InputQuery_GetString(Caption(), prompt.c_str(), def.c_str(), &answer);
+    take(ok ? answer : nullptr);
+    if (answer) QD_FREE(answer);
+    IO_Clear();
+}
+
 bool AnyKey(bool (*flag)(int)) {
     for (int k = 0; k < 256; ++k)
         if (flag(k)) return true;
@@ -136,24 +150,12 @@ QD_BUILTIN(F_ShowQuestionAsync) {
 }
 // get_integer: on Cancel the result stays undefined.
 QD_BUILTIN(F_GetInteger) {
-    ModalDialogScope scope;
-    const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
-    const std::string def = ArgText(args, 1, argc);
-    char* answer = nullptr;
-    if (InputQuery_GetString(Caption(), prompt.c_str(), def.c_str(), &answer) && answer)
-        RValue_SetReal(&result, strtod(answer, nullptr));
-    if (answer) QD_FREE(answer);
-    IO_Clear();
+    AskText(args, argc, [&](const char* answer) {
+        if (answer) RValue_SetReal(&result, strtod(answer, nullptr));
+    });
 }
 QD_BUILTIN(F_GetString) {
-    ModalDialogScope scope;
-    const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();
-    const std::string def = ArgText(args, 1, argc);
-    char* answer = nullptr;
-    const bool ok = InputQuery_GetString(Caption(), prompt.c_str(), def.c_str(), &answer);
-    RValue_SetString(&result, ok && answer ? answer : "");
-    if (answer) QD_FREE(answer);
-    IO_Clear();
+    AskText(args, argc, [&](const char* answer) { RValue_SetString(&result, answer ? answer : ""); });
 }
 QD_BUILTIN(F_GetStringAsync) {
     const std::string prompt = BuiltinArgs{args, argc}.TextOrEmpty();

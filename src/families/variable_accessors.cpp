@@ -15,6 +15,10 @@ bool SetReal(RValue* out, double v) {
     RValue_SetReal(out, v);
     return true;
 }
+bool SetText(RValue* out, const char* text) {
+    RValue_SetString(out, text ? text : "");
+    return true;
+}
 
 // mouse_x and mouse_y: device 0 in room coordinates, through the window-view table.
 template <int Axis>
@@ -63,8 +67,7 @@ bool GetLastChar(CInstance*, int32_t, RValue* out) {
         text[1] = char(0x80 | ((c >> 6) & 0x3F));
         text[2] = char(0x80 | (c & 0x3F));
     }
-    RValue_SetString(out, text);
-    return true;
+    return SetText(out, text);
 }
 bool SetLastChar(CInstance*, int32_t, RValue* v) {
     if (v->Kind() != VALUE_STRING) return true;
@@ -72,11 +75,7 @@ bool SetLastChar(CInstance*, int32_t, RValue* v) {
     IO_SetKeyboardLastChar(char(t ? uint8_t(t[0]) : 0));
     return true;
 }
-bool GetKeyboardString(CInstance*, int32_t, RValue* out) {
-    const char* t = IO_GetKeyboardString();
-    RValue_SetString(out, t ? t : "");
-    return true;
-}
+bool GetKeyboardString(CInstance*, int32_t, RValue* out) { return SetText(out, IO_GetKeyboardString()); }
 // A value that is not text clears it.
 bool SetKeyboardString(CInstance*, int32_t, RValue* v) {
     IO_SetKeyboardString(v->Kind() == VALUE_STRING ? RValue_GetText(v) : nullptr);

@@ -8,6 +8,7 @@
 
 #include "core/variable_ids.h"
 #include "draw/fn_graphic.h"
+#include "game/body_calls.h"
 #include "lib/fn_math.h"
 #include "lib/fn_random.h"
 #include "world/builtins.h"
@@ -29,20 +30,10 @@ void SetBuiltinOf(double target, int var, double d) {
 }
 bool Paused() { return Game_Truth(OtherVar(kObjCtrl, gamevar::pause)); }
 
-bool PlaceMeeting(CInstance* self, CInstance* other, double x, double y, int object) {
-    RValue px(x), py(y), obj(object), r;
-    Game_Call(self, other, r, gamefn::place_meeting, {&px, &py, &obj});
-    return Game_Truth(r);
-}
 double CreateDepth(CInstance* self, CInstance* other, double x, double y, double depth, int object) {
     RValue px(x), py(y), d(depth), obj(object), id;
     Game_Call(self, other, id, gamefn::instance_create_depth, {&px, &py, &d, &obj});
     return Game_Real(id);
-}
-double RandomRange(CInstance* self, CInstance* other, double a, double b) {
-    RValue lo(a), hi(b), r;
-    Game_CallDirect(F_RandomRange, "random_range", self, other, r, {&lo, &hi});
-    return Game_Real(r);
 }
 }  // namespace
 

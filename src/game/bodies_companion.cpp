@@ -9,6 +9,7 @@
 #include <string>
 
 #include "draw/fn_graphic.h"
+#include "game/body_calls.h"
 #include "game/game_link.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_tables.h"
@@ -36,23 +37,9 @@ constexpr double kWhite = 16777215, kSonarColour = 16776960;
 double CtrlVar(int var) { return OtherVar(kObjCtrl, var); }
 
 // ---- calls ----
-double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {
-    RValue r;
-    Game_Call(self, other, r, fn, args);
-    return Game_Real(r);
-}
-double ScriptReal(CompiledScriptBody script, CInstance* self, CInstance* other, std::initializer_list<RValue*> args) {
-    RValue r;
-    Game_CallScript(script, self, other, r, args);
-    return Game_Real(r);
-}
 double Lerp(CInstance* self, CInstance* other, double a, double b, double t) {
     RValue ra(a), rb(b), rt(t);
     return CallReal(self, other, gamefn::lerp, {&ra, &rb, &rt});
-}
-double Approach(CInstance* self, CInstance* other, double a, double b, double amount) {
-    RValue ra(a), rb(b), rm(amount);
-    return ScriptReal(tkl_Script_approach, self, other, {&ra, &rb, &rm});
 }
 double Distance(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2) {
     RValue a(x1), b(y1), c(x2), d(y2);
@@ -61,11 +48,6 @@ double Distance(CInstance* self, CInstance* other, double x1, double y1, double 
 double Fps(CInstance* self, CInstance* other) {
     RValue fps(0.0);
     return CallReal(self, other, gamefn::game_get_speed, {&fps});
-}
-bool Exists(CInstance* self, CInstance* other, double target) {
-    RValue t(target), r;
-    Game_CallDirect(F_InstanceExists, "instance_exists", self, other, r, {&t});
-    return Game_Truth(r);
 }
 // The target exists and is an instance of a child of `kind`.
 bool LiveOfKind(CInstance* self, CInstance* other, double target, int kind) {

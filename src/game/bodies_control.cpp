@@ -5,6 +5,7 @@
 #include "core/variable_ids.h"
 #include "draw/fn_graphic.h"
 #include "families/interaction.h"
+#include "game/body_calls.h"
 #include "game/game_link.h"
 #include "lib/ds_builtins.h"
 #include "lib/ds_tables.h"
@@ -27,11 +28,6 @@ const char* const kHelp =
     "Move: WASD\r\nShoot: Left mb\r\nChoose weapon: 1-4 or tab\r\n\r\nCompanion mode: Q\r\nSelect mode: 1-4 or mouse\r\n"
     "Send companion: E\r\nMouse Scroll: change target\r\n\r\nPause: Esc\r\nHide this: F3";
 
-double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {
-    RValue r;
-    Game_Call(self, other, r, fn, args);
-    return Game_Real(r);
-}
 
 RValue Camera(CInstance* self) {
     RValue cam;

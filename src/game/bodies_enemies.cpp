@@ -8,6 +8,7 @@
 
 #include "core/variable_ids.h"
 #include "draw/fn_graphic.h"
+#include "game/body_calls.h"
 #include "lib/fn_math.h"
 #include "world/builtins.h"
 #include "world/misc_builtins.h"
@@ -21,15 +22,6 @@ constexpr double kNoone = -4;
 
 bool Paused() { return Game_Truth(OtherVar(kObjCtrl, gamevar::pause)); }
 
-double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {
-    RValue r;
-    Game_Call(self, other, r, fn, args);
-    return Game_Real(r);
-}
-bool PlaceMeeting(CInstance* self, CInstance* other, double x, double y, int object) {
-    RValue px(x), py(y), obj(object);
-    return Game_Truth(CallReal(self, other, gamefn::place_meeting, {&px, &py, &obj}));
-}
 double PointDistance(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2) {
     RValue a(x1), b(y1), c(x2), d(y2);
     return CallReal(self, other, gamefn::point_distance, {&a, &b, &c, &d});
@@ -38,15 +30,6 @@ double PointDirection(CInstance* self, CInstance* other, double x1, double y1, d
     RValue a(x1), b(y1), c(x2), d(y2), r;
     Game_CallDirect(F_PointDirection, "point_direction", self, other, r, {&a, &b, &c, &d});
     return Game_Real(r);
-}
-double Approach(CInstance* self, CInstance* other, double value, double target, double amount) {
-    RValue v(value), t(target), a(amount), r;
-    Game_CallScript(tkl_Script_approach, self, other, r, {&v, &t, &a});
-    return Game_Real(r);
-}
-void Destroy(CInstance* self, CInstance* other) {
-    RValue r;
-    Game_CallDirect(F_InstanceDestroy, "instance_destroy", self, other, r);
 }
 // A new [x, y].
 RValue Pair(CInstance* self, CInstance* other, double x, double y) {

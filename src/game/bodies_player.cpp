@@ -8,6 +8,7 @@
 #include <string>
 
 #include "draw/fn_graphic.h"
+#include "game/body_calls.h"
 #include "lib/fn_math.h"
 #include "lib/fn_random.h"
 #include "world/builtins.h"
@@ -19,17 +20,7 @@ constexpr int kObjCtrl = 0, kObjCompanion = 3, kObjWallSlippery = 16, kObjWall =
 constexpr int kObjPlatformParent = 27, kObjPlayerProjectile = 7;
 constexpr int kSprShot = 10, kSprBouncy = 11, kSprFlame = 12, kSprHoming = 13;
 
-double CtrlVar(int var) {
-    RValue v;
-    Game_GetOtherVar(kObjCtrl, var, &v);
-    return Game_Real(v);
-}
-
-bool PlaceMeeting(CInstance* self, CInstance* other, double x, double y, int object) {
-    RValue px(x), py(y), obj(object), r;
-    Game_Call(self, other, r, gamefn::place_meeting, {&px, &py, &obj});
-    return Game_Truth(r);
-}
+double CtrlVar(int var) { return OtherVar(kObjCtrl, var); }
 
 // The pixel under the leading foot corner after moving d is on a wall, bridge or platform.
 bool GroundAhead(CInstance* self, CInstance* other, double dir, double d) {
@@ -41,11 +32,6 @@ bool GroundAhead(CInstance* self, CInstance* other, double dir, double d) {
     }
     return false;
 }
-double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {
-    RValue r;
-    Game_Call(self, other, r, fn, args);
-    return Game_Real(r);
-}
 double Ammo(CInstance* self, double weapon) {
     const RValue* a = Game_ArrayRead(*Game_SelfVar(self, gamevar::ammo), int32_t(weapon));
     return a ? Game_Real(*a) : 0.0;
@@ -53,11 +39,6 @@ double Ammo(CInstance* self, double weapon) {
 double Wrap(CInstance* self, CInstance* other, double value) {
     RValue v(value), lo(0.0), hi(4.0), r;
     Game_CallScript(tkl_Script_wrap, self, other, r, {&v, &lo, &hi});
-    return Game_Real(r);
-}
-double RandomRange(CInstance* self, CInstance* other, double a, double b) {
-    RValue lo(a), hi(b), r;
-    Game_CallDirect(F_RandomRange, "random_range", self, other, r, {&lo, &hi});
     return Game_Real(r);
 }
 std::string Text(CInstance* self, CInstance* other, const RValue& v) {

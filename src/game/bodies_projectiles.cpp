@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "draw/fn_graphic.h"
+#include "game/body_calls.h"
 #include "lib/fn_debug.h"
 #include "lib/fn_math.h"
 #include "world/builtins.h"
@@ -21,29 +22,6 @@ constexpr double kNoone = -4;
 constexpr int kSprExplosion = 14, kSprCrosshair = 15;
 constexpr int kBuster = 0, kBouncer = 1, kFlamer = 2, kMissile = 3;
 
-double CallReal(CInstance* self, CInstance* other, int fn, std::initializer_list<RValue*> args = {}) {
-    RValue r;
-    Game_Call(self, other, r, fn, args);
-    return Game_Real(r);
-}
-double Approach(CInstance* self, CInstance* other, double value, double target, double amount) {
-    RValue v(value), t(target), a(amount), r;
-    Game_CallScript(tkl_Script_approach, self, other, r, {&v, &t, &a});
-    return Game_Real(r);
-}
-bool PlaceMeeting(CInstance* self, CInstance* other, double x, double y, int object) {
-    RValue px(x), py(y), obj(object);
-    return Game_Truth(CallReal(self, other, gamefn::place_meeting, {&px, &py, &obj}));
-}
-void Destroy(CInstance* self, CInstance* other) {
-    RValue r;
-    Game_CallDirect(F_InstanceDestroy, "instance_destroy", self, other, r);
-}
-bool Exists(CInstance* self, CInstance* other, double id) {
-    RValue target(id), r;
-    Game_CallDirect(F_InstanceExists, "instance_exists", self, other, r, {&target});
-    return Game_Truth(r);
-}
 bool Paused() {
     RValue v;
     Game_GetOtherVar(kObjCtrl, gamevar::pause, &v);

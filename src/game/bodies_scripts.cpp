@@ -5,6 +5,7 @@
 #include <string>
 
 #include "draw/fn_graphic.h"
+#include "game/body_calls.h"
 #include "lib/fn_debug.h"
 #include "lib/fn_math.h"
 #include "world/builtins.h"
@@ -36,12 +37,6 @@ double BuiltinOf(const RValue& id, int var) {
     RValue v;
     Game_GetBuiltinOf(id, var, &v);
     return Game_Real(v);
-}
-
-bool PlaceMeeting(CInstance* self, CInstance* other, double x, double y, int object) {
-    RValue px(x), py(y), obj(object), r;
-    Game_Call(self, other, r, gamefn::place_meeting, {&px, &py, &obj});
-    return Game_Truth(r);
 }
 
 // Adds [x, y] to the list unless a node with that position is already in it.

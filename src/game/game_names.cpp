@@ -10,8 +10,10 @@ const char* const kVariableNames[gamevar::kCount] = {
 #undef GAME_X
 };
 const char* const kFunctionNames[gamefn::kCount] = {
-#define GAME_X(id, name) name,
-    GAME_FUNCTIONS(GAME_X)
+#define GAME_X(id) #id,
+#define GAME_X_WRAPPED(id) "@@" #id "@@",
+    GAME_FUNCTIONS(GAME_X, GAME_X_WRAPPED)
+#undef GAME_X_WRAPPED
 #undef GAME_X
 };
 

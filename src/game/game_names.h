@@ -30,38 +30,22 @@
     X(id) X(ystart) X(xstart) X(_a) X(_listNode) X(_node) X(_viewCentre) X(_xy) X(_ic) X(_tc) X(_target)   \
     X(_ammo) X(_pc) X(_node2) X(_targetCentre)
 
-// X(identifier, "name"): the built-ins in list order.
-#define GAME_FUNCTIONS(X)                                                                                  \
-    X(draw_set_colour, "draw_set_colour") X(string_width, "string_width") X(string_height, "string_height")  \
-    X(draw_text, "draw_text") X(round, "round") X(floor, "floor") X(chr, "chr")                             \
-    X(instance_create_depth, "instance_create_depth")                                                     \
-    X(gamepad_button_check_pressed, "gamepad_button_check_pressed")                                       \
-    X(gamepad_axis_value, "gamepad_axis_value") X(ds_list_create, "ds_list_create")                        \
-    X(instance_find, "instance_find") X(place_meeting, "place_meeting") X(NewTKLArray, "@@NewTKLArray@@")   \
-    X(ds_list_add, "ds_list_add") X(string, "string") X(ds_list_size, "ds_list_size")                      \
-    X(ds_list_find_value, "ds_list_find_value") X(surface_resize, "surface_resize")                        \
-    X(mp_grid_create, "mp_grid_create") X(mp_grid_add_instances, "mp_grid_add_instances")                  \
-    X(gamepad_button_check, "gamepad_button_check") X(keyboard_check_pressed, "keyboard_check_pressed")    \
-    X(mouse_check_button, "mouse_check_button") X(mouse_wheel_up, "mouse_wheel_up")                        \
-    X(mouse_wheel_down, "mouse_wheel_down") X(camera_get_view_width, "camera_get_view_width")              \
-    X(camera_get_view_height, "camera_get_view_height") X(lerp, "lerp")                                    \
-    X(camera_get_view_x, "camera_get_view_x") X(camera_get_view_y, "camera_get_view_y")                    \
-    X(camera_set_view_pos, "camera_set_view_pos") X(mp_grid_draw, "mp_grid_draw")                          \
-    X(show_message, "show_message") X(collision_point, "collision_point") X(ceil, "ceil")                  \
-    X(clamp, "clamp") X(ds_grid_set_region, "ds_grid_set_region") X(path_add, "path_add") X(sin, "sin")     \
-    X(point_distance, "point_distance") X(mouse_check_button_pressed, "mouse_check_button_pressed")        \
-    X(game_get_speed, "game_get_speed") X(ds_list_clear, "ds_list_clear")                                  \
-    X(collision_rectangle_list, "collision_rectangle_list") X(collision_circle_list, "collision_circle_list") \
-    X(object_is_ancestor, "object_is_ancestor") X(ds_list_delete, "ds_list_delete")                        \
-    X(ds_grid_value_y, "ds_grid_value_y") X(collision_rectangle, "collision_rectangle")                    \
-    X(mp_grid_path, "mp_grid_path") X(path_get_length, "path_get_length") X(ds_grid_sort, "ds_grid_sort")   \
-    X(path_delete, "path_delete") X(path_duplicate, "path_duplicate") X(path_get_number, "path_get_number") \
-    X(path_get_point_x, "path_get_point_x") X(path_get_point_y, "path_get_point_y")                        \
-    X(distance_to_object, "distance_to_object") X(collision_line, "collision_line")                        \
-    X(draw_circle, "draw_circle") X(frac, "frac") X(instance_place, "instance_place")                      \
-    X(ds_list_destroy, "ds_list_destroy") X(angle_difference, "angle_difference")                          \
-    X(instance_place_list, "instance_place_list") X(ds_list_find_index, "ds_list_find_index")              \
-    X(mp_grid_clear_cell, "mp_grid_clear_cell")
+// X(name): the built-ins in list order; S(name) one the runner keeps under the name "@@name@@".
+#define GAME_FUNCTIONS(X, S)                                                                               \
+    X(draw_set_colour) X(string_width) X(string_height) X(draw_text) X(round) X(floor) X(chr)              \
+    X(instance_create_depth) X(gamepad_button_check_pressed) X(gamepad_axis_value) X(ds_list_create)       \
+    X(instance_find) X(place_meeting) S(NewTKLArray) X(ds_list_add) X(string) X(ds_list_size)              \
+    X(ds_list_find_value) X(surface_resize) X(mp_grid_create) X(mp_grid_add_instances)                     \
+    X(gamepad_button_check) X(keyboard_check_pressed) X(mouse_check_button) X(mouse_wheel_up)              \
+    X(mouse_wheel_down) X(camera_get_view_width) X(camera_get_view_height) X(lerp) X(camera_get_view_x)    \
+    X(camera_get_view_y) X(camera_set_view_pos) X(mp_grid_draw) X(show_message) X(collision_point) X(ceil) \
+    X(clamp) X(ds_grid_set_region) X(path_add) X(sin) X(point_distance) X(mouse_check_button_pressed)      \
+    X(game_get_speed) X(ds_list_clear) X(collision_rectangle_list) X(collision_circle_list)                \
+    X(object_is_ancestor) X(ds_list_delete) X(ds_grid_value_y) X(collision_rectangle) X(mp_grid_path)      \
+    X(path_get_length) X(ds_grid_sort) X(path_delete) X(path_duplicate) X(path_get_number)                 \
+    X(path_get_point_x) X(path_get_point_y) X(distance_to_object) X(collision_line) X(draw_circle) X(frac) \
+    X(instance_place) X(ds_list_destroy) X(angle_difference) X(instance_place_list) X(ds_list_find_index)  \
+    X(mp_grid_clear_cell)
 
 // Positions in the variable-name list; for a game variable the position is also its slot.
 namespace gamevar {
@@ -79,8 +63,8 @@ static_assert(gamevar::vspd == 86 && gamevar::kCount == 123, "the variable-name 
 // Positions in the built-in name list.
 namespace gamefn {
 enum : int {
-#define GAME_X(id, name) id,
-    GAME_FUNCTIONS(GAME_X)
+#define GAME_X(id) id,
+    GAME_FUNCTIONS(GAME_X, GAME_X)
 #undef GAME_X
     kCount
 };

@@ -66,6 +66,16 @@ void PollShift(int vk) {
     }
 }
 
+// The presses, releases and wheel steps gathered since the last frame copy.
+void ClearPendingTransitions(SIOPendingState& p) {
+    std::memset(p.keyPressed, 0, sizeof p.keyPressed);
+    std::memset(p.keyReleased, 0, sizeof p.keyReleased);
+    std::memset(p.mousePressed, 0, sizeof p.mousePressed);
+    std::memset(p.mouseReleased, 0, sizeof p.mouseReleased);
+    p.wheelUp = 0;
+    p.wheelDown = 0;
+}
+
 void ClearFrameTransitions() {
     SIOState& s = g_IO.state;
     std::memset(s.keyPressed, 0, sizeof s.keyPressed);
@@ -251,13 +261,7 @@ void UpdateInputState() {
     }
     s.wheelUp[0] = p.wheelUp;
     s.wheelDown[0] = p.wheelDown;
-
-    std::memset(p.keyPressed, 0, sizeof p.keyPressed);
-    std::memset(p.keyReleased, 0, sizeof p.keyReleased);
-    std::memset(p.mousePressed, 0, sizeof p.mousePressed);
-    std::memset(p.mouseReleased, 0, sizeof p.mouseReleased);
-    p.wheelUp = 0;
-    p.wheelDown = 0;
+    ClearPendingTransitions(p);
 }
 
 void IO_Clear() {
@@ -273,16 +277,12 @@ void IO_Clear() {
     std::memset(s.keyPressed, 0, sizeof s.keyPressed);
     std::memset(s.keyReleased, 0, sizeof s.keyReleased);
     std::memset(p.keyDown, 0, sizeof p.keyDown);
-    std::memset(p.keyPressed, 0, sizeof p.keyPressed);
-    std::memset(p.keyReleased, 0, sizeof p.keyReleased);
+    std::memset(p.mouseDown, 0, sizeof p.mouseDown);
+    ClearPendingTransitions(p);
     s.mouseLastButton[0] = p.mouseLastButton = 0;
     s.mouseButton[0] = p.mouseButton = 0;
-    for (int b = 0; b < 3; ++b) {
-        s.mouseDown[b] = s.mousePressed[b] = s.mouseReleased[b] = 0;
-        p.mouseDown[b] = p.mousePressed[b] = p.mouseReleased[b] = 0;
-    }
+    for (int b = 0; b < 3; ++b) s.mouseDown[b] = s.mousePressed[b] = s.mouseReleased[b] = 0;
     s.wheelUp[0] = s.wheelDown[0] = 0;
-    p.wheelUp = p.wheelDown = 0;
     // A pointer held down is let go with the buttons: otherwise a virtual key under it would stay held
     // while the mouse says no button is.
     for (SPointerEvent& e : g_IO.pointers) e.flags = 0;

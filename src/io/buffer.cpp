@@ -52,6 +52,20 @@ Mutex& TableLock() {
 
 int64_t Mod(int64_t a, int64_t m) { return ((a % m) + m) % m; }
 
+// Walks n bytes of a wrapping buffer of `size` bytes from `start` (taken modulo the size), in pieces that
+// end at the buffer's end; visit(at, done, piece) sees each. Returns the position after the last byte.
+template <class Visit>
+int64_t WrapWalk(int64_t start, int64_t n, int64_t size, Visit&& visit) {
+    int64_t at = Mod(start, size);
+    for (int64_t done = 0; done < n;) {
+        const int64_t piece = std::min(n - done, size - at);
+        visit(at, done, piece);
+        done += piece;
+        at = (at + piece) % size;
+    }
+    return at;
+}
+
 // A value as the bytes of a data type: the conversions of the typed getters. False for f16, unknown
 // types and a string getter without text. `fill` converts u16 and u32 through the signed conversion.
 bool Encode(int32_t type, const RValue& value, std::string* out, bool fill = false) {
@@ -465,13 +479,9 @@ int64_t IBuffer::ReadBytes(void* dest, int64_t elementSize, int64_t count) {
     if (n > kBufferMaxSize || m_size <= 0) return 0;
     auto* out = static_cast<uint8_t*>(dest);
     if (m_kind == eBuffer_Wrap) {
-        m_position = Mod(m_position, m_size);
-        for (int64_t done = 0; done < n;) {
-            const int64_t piece = std::min(n - done, m_size - m_position);
-            std::memcpy(out + done, m_data + m_position, size_t(piece));
-            done += piece;
-            m_position = (m_position + piece) % m_size;
-        }
+        m_position = WrapWalk(m_position, n, m_size, [&](int64_t at, int64_t done, int64_t piece) {
+            std::memcpy(out + done, m_data + at, size_t(piece));
+        });
         return n;
     }
     const int64_t p = std::max<int64_t>(m_position, 0);
@@ -494,15 +504,10 @@ int64_t IBuffer::WriteBytes(const void* source, int64_t elementSize, int64_t cou
         return 0;
     }
     if (m_kind == eBuffer_Wrap) {
-        p = Mod(m_position, m_size);
-        for (int64_t done = 0; done < n;) {
-            const int64_t piece = std::min(n - done, m_size - p);
-            std::memcpy(m_data + p, in + done, size_t(piece));
-            done += piece;
-            RaiseUsed(p + piece);
-            p = (p + piece) % m_size;
-        }
-        m_position = p;
+        m_position = WrapWalk(m_position, n, m_size, [&](int64_t at, int64_t done, int64_t piece) {
+            std::memcpy(m_data + at, in + done, size_t(piece));
+            RaiseUsed(at + piece);
+        });
         return n;
     }
     if (p >= m_size) return 0;

@@ -55,6 +55,37 @@ int32_t NewFilledBuffer(const char* name, Fill fill) {
     return -1;
 }
 
+// One of a buffer's sizes or positions; -1 for a buffer that does not exist.
+template <class Reader>
+void BufferNumber(RValue& result, RValue* args, int argc, Reader reader) {
+    IBuffer* b = BufferArg(BuiltinArgs{args, argc}.Int());
+    RValue_SetReal(&result, b ? double((b->*reader)()) : -1.0);
+}
+
+// buffer_save_async and buffer_load_async: the buffer, the file name, the offset and the size handed to
+// the request; its id is the result.
+template <class Start>
+void StartAsyncFile(RValue& result, RValue* args, int argc, Start start) {
+    BuiltinArgs a{args, argc};
+    const int32_t id = a.Int();
+    const char* name = a.Text();
+    const int32_t offset = a.Int(), size = a.Int();
+    RValue_SetReal(&result, start(id, name, offset, size));
+}
+
+// buffer_load_ext and buffer_base64_decode_ext: a text (a file's name, Base64) put into an existing buffer
+// at an offset.
+template <class Put>
+void PutTextAt(RValue& result, RValue* args, int argc, Put put) {
+    BuiltinArgs a{args, argc};
+    IBuffer* b = BufferArg(a.Int());
+    if (!b) return;
+    const char* text = a.Text();
+    const int32_t offset = a.Int();
+    put(b, text, offset);
+    RValue_SetUndefined(&result);
+}
+
 // A block (malloc'd) as a new fixed buffer that owns it; -1 for none.
 int32_t WrapResult(uint8_t* block, int64_t length) { return block ? Buffer_WrapMemory(block, length, true) : -1; }
 }  // namespace
@@ -123,10 +154,7 @@ QD_BUILTIN(F_BufferSeek) {
     RValue_SetReal(&result, double(b->Seek(base, offset)));
 }
 
-QD_BUILTIN(F_BufferTell) {
-    IBuffer* b = BufferArg(BuiltinArgs{args, argc}.Int());
-    RValue_SetReal(&result, b ? double(b->Position()) : -1.0);
-}
+QD_BUILTIN(F_BufferTell) { BufferNumber(result, args, argc, &IBuffer::Position); }
 
 QD_BUILTIN(F_BufferSave) {
     BuiltinArgs a{args, argc};
@@ -152,13 +180,7 @@ QD_BUILTIN(F_BufferLoad) {
 }
 
 QD_BUILTIN(F_BufferLoadExt) {
-    BuiltinArgs a{args, argc};
-    IBuffer* b = BufferArg(a.Int());
-    if (!b) return;
-    const char* name = a.Text();
-    const int32_t offset = a.Int();
-    b->Load(name, 0, -1, offset);
-    RValue_SetUndefined(&result);
+    PutTextAt(result, args, argc, [](IBuffer* b, const char* name, int32_t offset) { b->Load(name, 0, -1, offset); });
 }
 
 QD_BUILTIN(F_BufferLoadPartial) {
@@ -171,21 +193,9 @@ QD_BUILTIN(F_BufferLoadPartial) {
     RValue_SetUndefined(&result);
 }
 
-QD_BUILTIN(F_BufferSaveAsync) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const char* name = a.Text();
-    const int32_t offset = a.Int(), size = a.Int();
-    RValue_SetReal(&result, BufferAsync_Save(id, name, offset, size));
-}
+QD_BUILTIN(F_BufferSaveAsync) { StartAsyncFile(result, args, argc, BufferAsync_Save); }
 
-QD_BUILTIN(F_BufferLoadAsync) {
-    BuiltinArgs a{args, argc};
-    const int32_t id = a.Int();
-    const char* name = a.Text();
-    const int32_t offset = a.Int(), size = a.Int();
-    RValue_SetReal(&result, BufferAsync_Load(id, name, offset, size));
-}
+QD_BUILTIN(F_BufferLoadAsync) { StartAsyncFile(result, args, argc, BufferAsync_Load); }
 
 QD_BUILTIN(F_BufferAsyncGroupBegin) {
     BufferAsync_GroupBegin(BuiltinArgs{args, argc}.Text());
@@ -235,10 +245,7 @@ QD_BUILTIN(F_BufferFill) {
     RValue_SetUndefined(&result);
 }
 
-QD_BUILTIN(F_BufferGetSize) {
-    IBuffer* b = BufferArg(BuiltinArgs{args, argc}.Int());
-    RValue_SetReal(&result, b ? double(b->Size()) : -1.0);
-}
+QD_BUILTIN(F_BufferGetSize) { BufferNumber(result, args, argc, &IBuffer::Size); }
 
 QD_BUILTIN(F_BufferResize) {
     BuiltinArgs a{args, argc};
@@ -271,13 +278,7 @@ QD_BUILTIN(F_BufferBase64Decode) {
 }
 
 QD_BUILTIN(F_BufferBase64DecodeExt) {
-    BuiltinArgs a{args, argc};
-    IBuffer* b = BufferArg(a.Int());
-    if (!b) return;
-    const char* text = a.Text();
-    const int32_t offset = a.Int();
-    b->Base64Decode(text, offset, -1);
-    RValue_SetUndefined(&result);
+    PutTextAt(result, args, argc, [](IBuffer* b, const char* text, int32_t offset) { b->Base64Decode(text, offset, -1); });
 }
 
 QD_BUILTIN(F_BufferSizeof) { RValue_SetReal(&result, Buffer_SizeOf(BuiltinArgs{args, argc}.Int())); }

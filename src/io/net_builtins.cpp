@@ -19,13 +19,18 @@ int32_t SendSize(const IBuffer* b, int32_t size) {
     return int32_t(std::clamp<int64_t>(size, 0, b->Size()));
 }
 
-int32_t MakeSocket(int32_t kind) {
+// A free id for a new socket of `kind` (Bluetooth is reported and goes on as the others); -1 with `full`
+// reported when the table has none.
+int32_t NewSocketId(int32_t kind, const char* full) {
     if (kind == 2) Report("Error: Bluetooth not yet implemented");
     const int32_t id = NetworkSocketTable_Alloc();
-    if (id < 0) {
-        Report("Cannot allocate any more sockets");
-        return -1;
-    }
+    if (id < 0) Report(full);
+    return id;
+}
+
+int32_t MakeSocket(int32_t kind) {
+    const int32_t id = NewSocketId(kind, "Cannot allocate any more sockets");
+    if (id < 0) return -1;
     auto* s = new qdSocket(kind);
     s->id = id;
     s->AllocReceiveBuffer(65536);
@@ -45,12 +50,8 @@ int32_t CreateServer(int32_t kind, int32_t port, int32_t maximum, bool raw) {
         Report("Maximum number of clients for server cannot be less than 1");
         return -1;
     }
-    if (kind == 2) Report("Error: Bluetooth not yet implemented");
-    const int32_t id = NetworkSocketTable_Alloc();
-    if (id < 0) {
-        Report("Cannot allocate anymore sockets");
-        return -1;
-    }
+    const int32_t id = NewSocketId(kind, "Cannot allocate anymore sockets");
+    if (id < 0) return -1;
     auto* server = new qdServer(raw);
     if (server->Open(kind, port, maximum, false) < 0) {
         delete server;

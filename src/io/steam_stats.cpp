@@ -128,21 +128,19 @@ void GetFloatStat(RValue& result, int argc, RValue* args) {
 QD_BUILTIN(F_steam_get_stat_float) { GetFloatStat(result, argc, args); }
 QD_BUILTIN(F_steam_get_stat_avg_rate) { GetFloatStat(result, argc, args); }
 
-QD_BUILTIN(F_steam_set_stat_int) {
+namespace {
+// A stat's new value (whole or real, as `read` takes it from the second argument) handed to the library.
+template <typename Read>
+void SetStat(RValue& result, RValue* args, int argc, Read read) {
     if (Refused(result)) return;
     BuiltinArgs a{args, argc};
     const char* name = a.TextOrEmpty();
-    const int32_t value = a.Int();
-    Written(result, Stats()->SetStat(name, value));
+    Written(result, Stats()->SetStat(name, read(a)));
 }
+}  // namespace
 
-QD_BUILTIN(F_steam_set_stat_float) {
-    if (Refused(result)) return;
-    BuiltinArgs a{args, argc};
-    const char* name = a.TextOrEmpty();
-    const float value = float(a.Real());
-    Written(result, Stats()->SetStat(name, value));
-}
+QD_BUILTIN(F_steam_set_stat_int) { SetStat(result, args, argc, [](BuiltinArgs& a) { return a.Int(); }); }
+QD_BUILTIN(F_steam_set_stat_float) { SetStat(result, args, argc, [](BuiltinArgs& a) { return float(a.Real()); }); }
 
 QD_BUILTIN(F_steam_set_stat_avg_rate) {
     if (Refused(result)) return;

@@ -365,37 +365,40 @@ QD_BUILTIN(F_steam_ugc_set_item_tags) {
     RValue_SetReal(&result, Ugc()->SetItemTags(update, &list) ? 1 : 0);
 }
 
-QD_BUILTIN(F_steam_ugc_set_item_content) {
-    if (UgcOff(result)) return;
-    BuiltinArgs a{args, argc};
-    const UGCUpdateHandle_t update = UGCUpdateHandle_t(a.Int64());
-    const char* name = a.TextOrEmpty();
-    const std::string path = ResolvedFolder(name);
-    if (path.empty()) {
-        MainConsole()->Output("ERROR:failed to find content directory %s\n", name);
-        return RValue_SetReal(&result, 0);
-    }
-    MainConsole()->Output("Found content directory: %s\n", path.c_str());
-    const int ok = Ugc()->SetItemContent(update, path.c_str()) ? 1 : 0;
-    MainConsole()->Output("SetItemContent result=%d\n", ok);
-    RValue_SetReal(&result, ok);
-}
+namespace {
+// An update's content folder or preview file: the name resolved to a path, then set; the console says
+// what was found and what the library answered.
+struct UpdatePath {
+    std::string (*resolve)(const char* name);
+    const char* missing;  // "ERROR:failed to find <missing> <name>"
+    const char* found;    // "<found>: <path>"
+    const char* call;     // "<call> result=<0 or 1>"
+    bool (ISteamUGC::*set)(UGCUpdateHandle_t update, const char* path);
+};
+constexpr UpdatePath kContentPath{ResolvedFolder, "content directory", "Found content directory", "SetItemContent",
+                                  &ISteamUGC::SetItemContent};
+constexpr UpdatePath kPreviewPath{ResolvedFile, "preview file", "found preview file", "SetItemPreview",
+                                  &ISteamUGC::SetItemPreview};
 
-QD_BUILTIN(F_steam_ugc_set_item_preview) {
+void SetUpdatePath(RValue& result, RValue* args, int argc, const UpdatePath& kind) {
     if (UgcOff(result)) return;
     BuiltinArgs a{args, argc};
     const UGCUpdateHandle_t update = UGCUpdateHandle_t(a.Int64());
     const char* name = a.TextOrEmpty();
-    const std::string path = ResolvedFile(name);
+    const std::string path = kind.resolve(name);
     if (path.empty()) {
-        MainConsole()->Output("ERROR:failed to find preview file %s\n", name);
+        MainConsole()->Output("ERROR:failed to find %s %s\n", kind.missing, name);
         return RValue_SetReal(&result, 0);
     }
-    MainConsole()->Output("found preview file: %s\n", path.c_str());
-    const int ok = Ugc()->SetItemPreview(update, path.c_str()) ? 1 : 0;
-    MainConsole()->Output("SetItemPreview result=%d\n", ok);
+    MainConsole()->Output("%s: %s\n", kind.found, path.c_str());
+    const int ok = (Ugc()->*kind.set)(update, path.c_str()) ? 1 : 0;
+    MainConsole()->Output("%s result=%d\n", kind.call, ok);
     RValue_SetReal(&result, ok);
 }
+}  // namespace
+
+QD_BUILTIN(F_steam_ugc_set_item_content) { SetUpdatePath(result, args, argc, kContentPath); }
+QD_BUILTIN(F_steam_ugc_set_item_preview) { SetUpdatePath(result, args, argc, kPreviewPath); }
 
 QD_BUILTIN(F_steam_ugc_submit_item_update) {
     if (UgcOff(result)) return;

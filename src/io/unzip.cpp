@@ -22,26 +22,17 @@ namespace {
     X(zip_open, open) X(zip_close, close) X(zip_get_num_entries, numEntries) X(zip_get_name, getName)         \
     X(zip_file_get_external_attributes, externalAttributes) X(zip_stat_init, statInit)                        \
     X(zip_stat_index, statIndex) X(zip_fopen_index, fopenIndex) X(zip_fread, readFile) X(zip_fclose, closeFile)
-struct ZipApi {
-    QD_ZIP_FUNCTIONS(OS_LIBRARY_MEMBER)
-};
+OS_LIBRARY_TABLE(ZipApi, QD_ZIP_FUNCTIONS)
 
 // The library's names on this system, by preference: the soname the program was built against, then the
 // next one, whose calls used here are the same.
 constexpr const char* kZipNames[] = {"libzip.so.4", "libzip.so.5"};
 
-// Every function the extraction calls; false when the library lacks one.
-bool BindZipApi(OSLibrary* library, ZipApi* api, std::string* error) { return true QD_ZIP_FUNCTIONS(OS_LIBRARY_BIND); }
-
 using ZipLibrary = OSLazyLibrary<ZipApi>;
 
 // Loaded once, at the first use; `loadError` says why when no library could be used.
 const ZipLibrary& Zip() {
-    static const ZipLibrary library = [] {
-        ZipLibrary l = OS_SystemLibraryLoad(kZipNames, BindZipApi);
-        if (!l.usable) l.loadError = "zip_unzip needs libzip, which could not be loaded (" + l.loadError + ")";
-        return l;
-    }();
+    static const ZipLibrary library = OS_SystemLibraryLoad(kZipNames, BindZipApi, "zip_unzip needs libzip");
     return library;
 }
 

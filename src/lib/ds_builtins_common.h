@@ -77,6 +77,11 @@ template <typename T>
 void StructEmpty(RValue& result, const DsIndexTable<T>& table, const RValue* args, int argc) {
     if (T* s = Get(table, args, 0, argc)) RValue_SetReal(&result, s->IsEmpty() ? 1.0 : 0.0);
 }
+// The value one of the structure's readers (pop, head, find_min ...) hands back, copied; undefined when none.
+template <typename T, typename Reader>
+void StructTake(RValue& result, const DsIndexTable<T>& table, const RValue* args, int argc, Reader reader) {
+    if (T* s = Get(table, args, 0, argc)) ResultCopy(result, (s->*reader)());
+}
 template <typename T>
 void StructWrite(RValue& result, const DsIndexTable<T>& table, const RValue* args, int argc) {
     if (T* s = Get(table, args, 0, argc)) ResultText(result, s->Write());
@@ -92,3 +97,12 @@ void StructRead(const DsIndexTable<T>& table, const RValue* args, int argc) {
 }
 
 }  // namespace ds_builtin
+
+// ds_<kind>_clear, _copy, _size, _empty and _write: the built-ins every list-like structure has alike,
+// over its index table.
+#define DS_SHARED_BUILTINS(kind, Table)                                                          \
+    QD_BUILTIN(F_ds_##kind##_clear) { ds_builtin::StructClear(Table(), args, argc); }           \
+    QD_BUILTIN(F_ds_##kind##_copy) { ds_builtin::StructCopy(Table(), args, argc); }             \
+    QD_BUILTIN(F_ds_##kind##_size) { ds_builtin::StructSize(result, Table(), args, argc); }     \
+    QD_BUILTIN(F_ds_##kind##_empty) { ds_builtin::StructEmpty(result, Table(), args, argc); }   \
+    QD_BUILTIN(F_ds_##kind##_write) { ds_builtin::StructWrite(result, Table(), args, argc); }

@@ -65,30 +65,25 @@ QD_BUILTIN(F_ds_priority_create) {
 // Destruction: the slot is emptied before the structure goes, so a structure that names itself
 // (directly or through others) is not found again while it is being destroyed.
 
-QD_BUILTIN(F_ds_map_destroy) {
-    DsMutexHold hold;
+// Maps and lists: an index past the table is an error, an empty slot is passed over.
+template <typename T>
+static void DestroyLenient(int argc, RValue* args) {
     const int32_t index = BuiltinArgs{args, argc}.Int();
-    if (!DS_MapTable().InRange(index)) {
+    if (!DS_Table<T>().InRange(index)) {
         Ds_ReportBadIndex();
         return;
     }
-    CDS_Map* m = DS_MapTable().slots[index];
-    if (!m) return;
-    DS_Release<CDS_Map>(index);
-    delete m;
+    T* p = DS_Table<T>().slots[index];
+    if (!p) return;
+    DS_Release<T>(index);
+    delete p;
 }
 
-QD_BUILTIN(F_ds_list_destroy) {
-    const int32_t index = BuiltinArgs{args, argc}.Int();
-    if (!DS_ListTable().InRange(index)) {
-        Ds_ReportBadIndex();
-        return;
-    }
-    CDS_List* l = DS_ListTable().slots[index];
-    if (!l) return;
-    DS_Release<CDS_List>(index);
-    delete l;
+QD_BUILTIN(F_ds_map_destroy) {
+    DsMutexHold hold;
+    DestroyLenient<CDS_Map>(argc, args);
 }
+QD_BUILTIN(F_ds_list_destroy) { DestroyLenient<CDS_List>(argc, args); }
 
 template <typename T>
 static void DestroyStrict(int argc, RValue* args) {

@@ -11,13 +11,7 @@ using namespace ds_builtin;
 // ---------------------------------------------------------------------------------------------
 // Lists
 
-QD_BUILTIN(F_ds_list_clear) { StructClear(DS_ListTable(), args, argc); }
-
-QD_BUILTIN(F_ds_list_copy) { StructCopy(DS_ListTable(), args, argc); }
-
-QD_BUILTIN(F_ds_list_size) { StructSize(result, DS_ListTable(), args, argc); }
-
-QD_BUILTIN(F_ds_list_empty) { StructEmpty(result, DS_ListTable(), args, argc); }
+DS_SHARED_BUILTINS(list, DS_ListTable)
 
 QD_BUILTIN(F_ds_list_add) {
     if (argc < 2) {
@@ -65,8 +59,6 @@ QD_BUILTIN(F_ds_list_sort) {
 QD_BUILTIN(F_ds_list_shuffle) {
     if (CDS_List* l = Get(DS_ListTable(), args, 0, argc)) l->Shuffle();
 }
-
-QD_BUILTIN(F_ds_list_write) { StructWrite(result, DS_ListTable(), args, argc); }
 
 QD_BUILTIN(F_ds_list_read) { StructRead(DS_ListTable(), args, argc); }
 

@@ -10,6 +10,17 @@ using ds_slots::Grow;
 using ds_slots::Move;
 
 namespace {
+// The start of every Copy: a copy from none clears the structure, a copy onto itself keeps the content;
+// true when there is something to copy.
+template <typename Structure>
+bool CopyGoesOn(Structure* to, const Structure* from) {
+    if (!from) {
+        to->Clear();
+        return false;
+    }
+    return from != to;
+}
+
 // A list's or a queue's copy of another's block (the two share their block's fields): every capacity slot,
 // those that never got a value as the number 0, and the slots past the new capacity released. The caller
 // copies its own counters.
@@ -134,11 +145,7 @@ void CDS_List::Clear() {
 }
 
 void CDS_List::Copy(const CDS_List* source) {
-    if (!source) {
-        Clear();
-        return;
-    }
-    if (source == this) return;  // a copy onto itself keeps the content
+    if (!CopyGoesOn(this, source)) return;
     CopyBlock(this, source);
     m_count = source->m_count;
 }
@@ -175,11 +182,7 @@ void CDS_Stack::Clear() {
 }
 
 void CDS_Stack::Copy(const CDS_Stack* source) {
-    if (!source) {
-        Clear();
-        return;
-    }
-    if (source == this) return;
+    if (!CopyGoesOn(this, source)) return;
     m_items = Grow(m_items, m_slots, m_room, source->m_capacity);
     for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
     if (source->m_capacity < m_capacity) ds_slots::ReleaseRange(m_items, source->m_capacity, m_capacity);
@@ -225,11 +228,7 @@ void CDS_Queue::Clear() {
 }
 
 void CDS_Queue::Copy(const CDS_Queue* source) {
-    if (!source) {
-        Clear();
-        return;
-    }
-    if (source == this) return;
+    if (!CopyGoesOn(this, source)) return;
     CopyBlock(this, source);
     m_end = source->m_end;
     m_head = source->m_head;
@@ -337,21 +336,17 @@ RValue* CDS_Priority::FindMin() {
     return i < 0 ? nullptr : &m_values[i];
 }
 
-void CDS_Priority::DeleteMax(RValue* out) {
+// The value of the highest (or lowest) priority taken out into *out; 0 when the queue is empty.
+void CDS_Priority::DeleteSelected(bool max, RValue* out) {
     if (out) RValue_SetReal(out, 0.0);
-    const int32_t i = Select(true);
+    const int32_t i = Select(max);
     if (i < 0) return;
     if (out) *out = m_values[i];
     RemoveAt(i);
 }
 
-void CDS_Priority::DeleteMin(RValue* out) {
-    if (out) RValue_SetReal(out, 0.0);
-    const int32_t i = Select(false);
-    if (i < 0) return;
-    if (out) *out = m_values[i];
-    RemoveAt(i);
-}
+void CDS_Priority::DeleteMax(RValue* out) { DeleteSelected(true, out); }
+void CDS_Priority::DeleteMin(RValue* out) { DeleteSelected(false, out); }
 
 void CDS_Priority::Clear() {
     ds_slots::DropRange(m_values, 0, m_valueSlots);
@@ -364,11 +359,7 @@ void CDS_Priority::Clear() {
 }
 
 void CDS_Priority::Copy(const CDS_Priority* source) {
-    if (!source) {
-        Clear();
-        return;
-    }
-    if (source == this) return;
+    if (!CopyGoesOn(this, source)) return;
     m_values = Grow(m_values, m_valueSlots, m_valueRoom, source->m_valueCapacity);
     m_priorities = Grow(m_priorities, m_prioritySlots, m_priorityRoom, source->m_priorityCapacity);
     for (int32_t i = 0; i < source->m_valueCapacity; ++i) m_values[i] = source->m_values[i];

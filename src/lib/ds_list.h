@@ -150,6 +150,7 @@ public:
 private:
     int32_t Select(bool max) const;
     void RemoveAt(int32_t i);
+    void DeleteSelected(bool max, RValue* out);
 };
 
 // Runner-side queue services of the queued script callbacks.

@@ -86,22 +86,17 @@ int32_t DsMap_NewIndex() {
 
 int32_t DsList_NewIndex() { return DS_Reserve<CDS_List>(); }
 
-CDS_Grid* const* DsGrid_GetTable(int32_t* count) {
-    if (count) *count = DS_GridTable().count;
-    return DS_GridTable().slots;
+namespace {
+template <typename T>
+T* const* TableSlots(int32_t* count) {
+    if (count) *count = DS_Table<T>().count;
+    return DS_Table<T>().slots;
 }
-CDS_Stack* const* DsStack_GetTable(int32_t* count) {
-    if (count) *count = DS_StackTable().count;
-    return DS_StackTable().slots;
-}
-CDS_Queue* const* DsQueue_GetTable(int32_t* count) {
-    if (count) *count = DS_QueueTable().count;
-    return DS_QueueTable().slots;
-}
-CDS_Priority* const* DsPriority_GetTable(int32_t* count) {
-    if (count) *count = DS_PriorityTable().count;
-    return DS_PriorityTable().slots;
-}
+}  // namespace
+CDS_Grid* const* DsGrid_GetTable(int32_t* count) { return TableSlots<CDS_Grid>(count); }
+CDS_Stack* const* DsStack_GetTable(int32_t* count) { return TableSlots<CDS_Stack>(count); }
+CDS_Queue* const* DsQueue_GetTable(int32_t* count) { return TableSlots<CDS_Queue>(count); }
+CDS_Priority* const* DsPriority_GetTable(int32_t* count) { return TableSlots<CDS_Priority>(count); }
 
 namespace {
 template <typename T>

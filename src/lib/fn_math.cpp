@@ -29,6 +29,23 @@ inline bool InUnitRange(float x) { return -1.0f <= x && x <= 1.0f; }
 inline double DegreesToRadiansF(float x) { return static_cast<double>((x * kPiF) / 180.0f); }
 // Degrees (single precision) of a double angle in radians.
 inline float RadiansToDegreesF(double r) { return (static_cast<float>(r) * 180.0f) / kPiF; }
+
+// arcsin and arccos: an argument outside [-1, 1] is an error and gives 0; the angle is in radians, or with
+// Degrees in single-precision degrees.
+constexpr auto kAsin = [](double v) { return std::asin(v); };
+constexpr auto kAcos = [](double v) { return std::acos(v); };
+template <bool Degrees, typename Arc>
+void UnitArc(RValue& result, RValue* args, int argc, const char* error, Arc arc) {
+    const float x = BuiltinArgs{args, argc}.Float();
+    if (!InUnitRange(x)) {
+        Error_Report(error, false);
+        SetRealResult(result, 0.0);
+        return;
+    }
+    const double r = arc(static_cast<double>(x));
+    if constexpr (Degrees) SetRealResult(result, SnapTrigF(RadiansToDegreesF(r)));
+    else SetRealResult(result, SnapTrig(r));
+}
 }  // namespace
 
 // ---- rounding, powers, logarithms ----
@@ -91,25 +108,9 @@ QD_BUILTIN(F_Sin) { SetRealResult(result, SnapTrig(std::sin(static_cast<double>(
 QD_BUILTIN(F_Cos) { SetRealResult(result, SnapTrig(std::cos(static_cast<double>(BuiltinArgs{args, argc}.Float())))); }
 QD_BUILTIN(F_Tan) { SetRealResult(result, SnapTrig(std::tan(static_cast<double>(BuiltinArgs{args, argc}.Float())))); }
 
-QD_BUILTIN(F_ArcSin) {
-    const float x = BuiltinArgs{args, argc}.Float();
-    if (!InUnitRange(x)) {
-        Error_Report("Error in function arcsin().", false);
-        SetRealResult(result, 0.0);
-        return;
-    }
-    SetRealResult(result, SnapTrig(std::asin(static_cast<double>(x))));
-}
+QD_BUILTIN(F_ArcSin) { UnitArc<false>(result, args, argc, "Error in function arcsin().", kAsin); }
 
-QD_BUILTIN(F_ArcCos) {
-    const float x = BuiltinArgs{args, argc}.Float();
-    if (!InUnitRange(x)) {
-        Error_Report("Error in function arccos().", false);
-        SetRealResult(result, 0.0);
-        return;
-    }
-    SetRealResult(result, SnapTrig(std::acos(static_cast<double>(x))));
-}
+QD_BUILTIN(F_ArcCos) { UnitArc<false>(result, args, argc, "Error in function arccos().", kAcos); }
 
 QD_BUILTIN(F_ArcTan) { SetRealResult(result, SnapTrig(std::atan(static_cast<double>(BuiltinArgs{args, argc}.Float())))); }
 
@@ -123,25 +124,9 @@ QD_BUILTIN(F_DSin) { SetRealResult(result, SnapTrig(std::sin(DegreesToRadiansF(B
 QD_BUILTIN(F_DCos) { SetRealResult(result, SnapTrig(std::cos(DegreesToRadiansF(BuiltinArgs{args, argc}.Float())))); }
 QD_BUILTIN(F_DTan) { SetRealResult(result, SnapTrig(std::tan(DegreesToRadiansF(BuiltinArgs{args, argc}.Float())))); }
 
-QD_BUILTIN(F_DArcSin) {
-    const float x = BuiltinArgs{args, argc}.Float();
-    if (!InUnitRange(x)) {
-        Error_Report("Error in function arcsin().", false);
-        SetRealResult(result, 0.0);
-        return;
-    }
-    SetRealResult(result, SnapTrigF(RadiansToDegreesF(std::asin(static_cast<double>(x)))));
-}
+QD_BUILTIN(F_DArcSin) { UnitArc<true>(result, args, argc, "Error in function arcsin().", kAsin); }
 
-QD_BUILTIN(F_DArcCos) {
-    const float x = BuiltinArgs{args, argc}.Float();
-    if (!InUnitRange(x)) {
-        Error_Report("Error in function arccos().", false);
-        SetRealResult(result, 0.0);
-        return;
-    }
-    SetRealResult(result, SnapTrigF(RadiansToDegreesF(std::acos(static_cast<double>(x)))));
-}
+QD_BUILTIN(F_DArcCos) { UnitArc<true>(result, args, argc, "Error in function arccos().", kAcos); }
 
 QD_BUILTIN(F_DArcTan) {
     SetRealResult(result, SnapTrigF(RadiansToDegreesF(std::atan(static_cast<double>(BuiltinArgs{args, argc}.Float())))));

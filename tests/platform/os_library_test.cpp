@@ -10,10 +10,7 @@
 
 namespace {
 #define QD_TEST_ZLIB_FUNCTIONS(X) X(zlibVersion, version) X(crc32, crc)
-struct ZlibApi {
-    QD_TEST_ZLIB_FUNCTIONS(OS_LIBRARY_MEMBER)
-};
-bool BindZlib(OSLibrary* library, ZlibApi* api, std::string* error) { return true QD_TEST_ZLIB_FUNCTIONS(OS_LIBRARY_BIND); }
+OS_LIBRARY_TABLE(ZlibApi, QD_TEST_ZLIB_FUNCTIONS)
 
 // A table zlib has only the first function of.
 struct PartlyThereApi {
@@ -29,7 +26,7 @@ constexpr const char* kMissingFirst[] = {"libqd_not_installed_anywhere.so.9", "l
 constexpr const char* kPathGiven[] = {"/usr/lib/libz.so.1"};
 
 TEST(OsLibrary, TheFirstNameWithTheWholeTableIsLoaded) {
-    const OSLazyLibrary<ZlibApi> zlib = OS_SystemLibraryLoad(kMissingFirst, BindZlib);
+    const OSLazyLibrary<ZlibApi> zlib = OS_SystemLibraryLoad(kMissingFirst, BindZlibApi);
     ASSERT_TRUE(zlib.usable) << zlib.loadError;
     EXPECT_STREQ(zlib.fileName, "libz.so.1");
     EXPECT_EQ(zlib.loadError, "");
@@ -49,6 +46,10 @@ TEST(OsLibrary, WithoutAUsableNameEveryReasonIsKeptAndNothingIsBound) {
          OS_SystemLibraryLoad(kMissingFirst, BindPartlyThere)},
         // A path is never opened: only the system's search finds a library of its name.
         {{"/usr/lib/libz.so.1: not a library's file name"}, OS_SystemLibraryLoad(kPathGiven, BindPartlyThere)},
+        // What the library is needed for comes first, the reasons inside brackets after it.
+        {{"zlib checks need libz, which could not be loaded (libqd_not_installed_anywhere.so.9: ",
+          "; libz.so.1: it has no qd_no_such_function)"},
+         OS_SystemLibraryLoad(kMissingFirst, BindPartlyThere, "zlib checks need libz")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loaded.loadError);
@@ -66,7 +67,7 @@ TEST(OsLibrary, WithoutAUsableNameEveryReasonIsKeptAndNothingIsBound) {
 
 TEST(OsLibrary, ACheckSaysWhetherTheLibraryHasTheWholeTable) {
     std::string why;
-    EXPECT_TRUE(OS_SystemLibraryHasTable("libz.so.1", BindZlib, &why)) << why;
+    EXPECT_TRUE(OS_SystemLibraryHasTable("libz.so.1", BindZlibApi, &why)) << why;
     EXPECT_FALSE(OS_SystemLibraryHasTable("libz.so.1", BindPartlyThere, &why));
     EXPECT_EQ(why, "it has no qd_no_such_function");
 }

@@ -16,16 +16,11 @@ namespace {
     X(curl_global_init, globalInit) X(curl_easy_init, easyInit) X(curl_easy_setopt, easySetopt)               \
     X(curl_easy_getinfo, easyGetinfo) X(curl_easy_perform, easyPerform) X(curl_easy_cleanup, easyCleanup)     \
     X(curl_easy_strerror, easyStrerror) X(curl_slist_append, slistAppend) X(curl_slist_free_all, slistFreeAll)
-struct CurlApi {
-    QD_CURL_FUNCTIONS(OS_LIBRARY_MEMBER)
-};
+OS_LIBRARY_TABLE(CurlApi, QD_CURL_FUNCTIONS)
 
 // The library's names on this system, by preference: the soname the program was built against, then the
 // same interface over GnuTLS that some systems install alone.
 constexpr const char* kCurlNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
-
-// Every function the transfers call; false when the library lacks one.
-bool BindCurlApi(OSLibrary* library, CurlApi* api, std::string* error) { return true QD_CURL_FUNCTIONS(OS_LIBRARY_BIND); }
 
 using CurlLibrary = OSLazyLibrary<CurlApi>;
 
@@ -33,10 +28,8 @@ using CurlLibrary = OSLazyLibrary<CurlApi>;
 // with it).
 const CurlLibrary& Curl() {
     static const CurlLibrary library = [] {
-        CurlLibrary l = OS_SystemLibraryLoad(kCurlNames, BindCurlApi);
-        if (!l.usable) {
-            l.loadError = "HTTP needs libcurl, which could not be loaded (" + l.loadError + ")";
-        } else if (l.api.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        CurlLibrary l = OS_SystemLibraryLoad(kCurlNames, BindCurlApi, "HTTP needs libcurl");
+        if (l.usable && l.api.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             l.usable = false;
             l.loadError = std::string(l.fileName) + " could not be started";
         }

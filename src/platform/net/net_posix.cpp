@@ -85,6 +85,14 @@ int SetTimeout(int fd, int name, int milliseconds) {
     tv.tv_usec = (milliseconds % 1000) * 1000;
     return setsockopt(fd, SOL_SOCKET, name, &tv, sizeof tv) == 0 ? 0 : Fail();
 }
+
+int BindTo(int fd, uint32_t hostAddress, uint16_t port) {
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(port);
+    s.sin_addr.s_addr = htonl(hostAddress);
+    return bind(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) == 0 ? 0 : Fail();
+}
 }  // namespace
 
 int Net_Socket(bool datagram, bool tcpProtocol) {
@@ -119,21 +127,8 @@ int Net_SetLinger(int fd, bool on, int seconds) {
 int Net_SetReceiveTimeout(int fd, int milliseconds) { return SetTimeout(fd, SO_RCVTIMEO, milliseconds); }
 int Net_SetSendTimeout(int fd, int milliseconds) { return SetTimeout(fd, SO_SNDTIMEO, milliseconds); }
 
-int Net_Bind(int fd, uint16_t port) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    s.sin_addr.s_addr = htonl(INADDR_ANY);
-    return bind(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) == 0 ? 0 : Fail();
-}
-
-int Net_BindLoopback(int fd, uint16_t port) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(port);
-    s.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return bind(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) == 0 ? 0 : Fail();
-}
+int Net_Bind(int fd, uint16_t port) { return BindTo(fd, INADDR_ANY, port); }
+int Net_BindLoopback(int fd, uint16_t port) { return BindTo(fd, INADDR_LOOPBACK, port); }
 
 int Net_Listen(int fd, int backlog) { return listen(fd, backlog) == 0 ? 0 : Fail(); }
 

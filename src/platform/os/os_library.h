@@ -42,6 +42,14 @@ using OSBindTable = bool (*)(OSLibrary* library, Api* api, std::string* error);
 // parameters are named `library`, `api` and `error`.
 #define OS_LIBRARY_MEMBER(symbol, member) decltype(&::symbol) member = nullptr;
 #define OS_LIBRARY_BIND(symbol, member) &&OS_LibraryFunction(library, #symbol, &api->member, error)
+// The table and its OSBindTable from one such list: `struct Api` and `bool Bind##Api(library, api, error)`.
+#define OS_LIBRARY_TABLE(Api, FUNCTIONS)                                    \
+    struct Api {                                                            \
+        FUNCTIONS(OS_LIBRARY_MEMBER)                                        \
+    };                                                                      \
+    inline bool Bind##Api(OSLibrary* library, Api* api, std::string* error) { \
+        return true FUNCTIONS(OS_LIBRARY_BIND);                             \
+    }
 
 // Opens a system library by its file name and binds a whole table from it: the library, open, or null (and
 // nothing left open) with the reason.
@@ -79,9 +87,11 @@ struct OSLazyLibrary {
 };
 
 // Loads the first of `fileNames` (by preference) that opens and has every function of the table, and keeps
-// it open for the life of the process.
+// it open for the life of the process. With `need` ("HTTP needs libcurl"), a failure reads
+// "<need>, which could not be loaded (<each name's reason>)".
 template <typename Api, size_t N>
-OSLazyLibrary<Api> OS_SystemLibraryLoad(const char* const (&fileNames)[N], OSBindTable<Api> bind) {
+OSLazyLibrary<Api> OS_SystemLibraryLoad(const char* const (&fileNames)[N], OSBindTable<Api> bind,
+                                        const char* need = nullptr) {
     OSLazyLibrary<Api> lazy;
     for (const char* name : fileNames) {
         std::string why;
@@ -93,5 +103,6 @@ OSLazyLibrary<Api> OS_SystemLibraryLoad(const char* const (&fileNames)[N], OSBin
         }
         lazy.loadError += std::string(lazy.loadError.empty() ? "" : "; ") + name + ": " + why;
     }
+    if (need) lazy.loadError = std::string(need) + ", which could not be loaded (" + lazy.loadError + ")";
     return lazy;
 }
