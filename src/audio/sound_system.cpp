@@ -8,6 +8,8 @@
 bool Sounds_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_Load(c) : Sound_Init(c); }
 bool Waves_ReadChunk(const ChunkContext& c) { return NewAudioMode() ? Audio_ReadAUDO(c) : Wave_Init(c); }
 
+QD_BUILTIN(SoundSystem_NoEffect) {}
+
 void SoundTick() {
     if (Audio_SwitchedOff()) return;
     LegacySound_Tick();
