@@ -12,6 +12,7 @@
 
 #include "audio/al/al_library.h"
 #include "audio/audio_state.h"
+#include "audio/engine/audio_emitters.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/play_queues.h"
 #include "audio/legacy/sound_table.h"

@@ -21,6 +21,7 @@
 #include "audio/audio_builtins.h"
 #include "audio/audio_state.h"
 #include "audio/engine/audio_assets.h"
+#include "audio/engine/audio_emitters.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/audio_groups.h"
 #include "audio/engine/audio_recording.h"

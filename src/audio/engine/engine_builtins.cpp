@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "audio/al/audio_settings.h"
+#include "audio/engine/audio_emitters.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/audio_groups.h"
 #include "audio/engine/audio_recording.h"
