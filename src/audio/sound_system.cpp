@@ -1,6 +1,6 @@
 #include "audio/sound_system.h"
 
-#include "audio/al/audio_settings.h"
+#include "audio/al/al_library.h"
 #include "audio/engine/audio_assets.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/legacy/sound_table.h"

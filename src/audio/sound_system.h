@@ -3,7 +3,7 @@
 // both: which of them the SOND and AUDO chunks feed, which form of a built-in runs, and the frame's tick
 // of both.
 #pragma once
-#include "audio/al/audio_settings.h"
+#include "audio/al/al_library.h"
 #include "core/builtin_handler.h"
 
 struct ChunkContext;

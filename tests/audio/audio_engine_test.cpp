@@ -17,7 +17,7 @@
 
 #include "audio/al/al_capture.h"
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
+#include "audio/al/al_records.h"
 #include "audio/audio_builtins.h"
 #include "audio/audio_state.h"
 #include "audio/engine/audio_assets.h"

@@ -5,7 +5,7 @@
 
 #include "audio/al/al_capture.h"
 #include "audio/al/al_devices.h"
-#include "audio/al/al_library.h"
+#include "audio/al/al_mixer.h"
 #include "core/console.h"
 #include "platform/audio/audio_sdl.h"
 #include "core/fresh_state.h"
@@ -199,6 +199,14 @@ void alGetListenerfv(int parameter, float* values) {
 
 void alSetCurrentListenerMask(int mask) {
     if (ALCcontext* c = alcGetCurrentContext()) c->listenerMask = mask;
+}
+
+AlContextLock::AlContextLock() : context_(alcGetCurrentContext()) {
+    if (context_) context_->lock.Lock();
+}
+
+AlContextLock::~AlContextLock() {
+    if (context_) context_->lock.Unlock();
 }
 
 void AudioLibrary_SetOutputMode(AudioOutputMode mode) { g_Library.mode = mode; }

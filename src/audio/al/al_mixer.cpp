@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "audio/al/al_library.h"
+#include "audio/al/al_mixer.h"
 #include "core/console.h"
 #include "core/timing.h"
 

@@ -2,7 +2,7 @@
 // image in place. Every operation holds the context's "ALC" lock.
 #include <cstring>
 
-#include "audio/al/al_library.h"
+#include "audio/al/al_records.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 

@@ -45,8 +45,7 @@ int32_t AudioEmitters_Add(int32_t listenerMask) {
 
 void AudioEmitters_Tick() {
     // The library's lock held once across the walk: each call below takes it again without waiting.
-    ALCcontext* context = alcGetCurrentContext();
-    if (context) context->lock.Lock();
+    const AlContextLock hold;
     for (CAudioEmitter* e : g_Emitters.table) {
         if (!e || !e->active) continue;
         for (CAudioVoice*& v : e->voices) {
@@ -66,7 +65,6 @@ void AudioEmitters_Tick() {
             v = nullptr;
         }
     }
-    if (context) context->lock.Unlock();
 }
 
 void AudioEmitters_ForgetVoices() {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
 #include "audio/engine/audio_emitters.h"
 #include "audio/engine/audio_groups.h"
 #include "audio/engine/audio_ogg.h"

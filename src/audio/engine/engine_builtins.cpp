@@ -3,7 +3,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "audio/al/audio_settings.h"
+#include "audio/al/al_library.h"
 #include "audio/engine/audio_emitters.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/audio_groups.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
 #include "core/console.h"
 #include "core/fresh_state.h"
 #include "core/memory_manager.h"
