@@ -162,8 +162,10 @@ void alListenerfv(int parameter, const float* values) {
         }
         switch (parameter) {
             case AL_POSITION:
-            case AL_VELOCITY: alListener3f(parameter, values[0], values[1], values[2]); break;
-            case AL_GAIN: alListenerf(parameter, values[0]); break;
+            case AL_VELOCITY:
+                return alListener3f(parameter, values[0], values[1], values[2]);
+            case AL_GAIN:
+                return alListenerf(parameter, values[0]);
             case AL_ORIENTATION:
                 for (int i = 0; i < 3; ++i) {
                     c.listenerFacing[i] = values[i];
