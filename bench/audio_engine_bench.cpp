@@ -10,8 +10,11 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/al/al_devices.h"
 #include "audio/al/al_library.h"
+#include "audio/al/al_mixer.h"
 #include "audio/audio_state.h"
+#include "audio/engine/audio_emitters.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/play_queues.h"
 #include "audio/legacy/sound_table.h"

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/al/al_devices.h"
 #include "audio/al/al_library.h"
+#include "audio/al/al_mixer.h"
 #include "ratio_rounds.h"
 #ifdef QD_OPENAL_PEER
 #include "peers/openal_loopback.h"

@@ -24,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/al/al_devices.h"
 #include "audio/al/al_library.h"
+#include "audio/al/al_mixer.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/audio_ogg.h"
 #include "audio/legacy/sound_table.h"

@@ -11,10 +11,10 @@
 #include "assets/background_table.h"
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
-#include "audio/al/audio_settings.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/legacy/cd_audio.h"
 #include "audio/legacy/sound_table.h"
+#include "audio/sound_system.h"
 #include "core/error_report.h"
 #include "core/timing.h"
 #include "core/value.h"
@@ -121,25 +121,24 @@ QD_BUILTIN(F_ActionSleep) {
 }
 
 // ---- sounds, CD audio and resource replacement ----
-QD_BUILTIN(F_ActionSound) {
+// Each sound action in two forms, the newer engine's and the legacy system's (the row chooses).
+QD_BUILTIN(F_ActionSoundNew) {
     BuiltinArgs a{args, argc};
     const int32_t sound = a.Int();
     const bool loop = a.Bool();
-    if (NewAudioMode()) {
-        Audio_PlaySimpleSound(sound, 1.0, loop ? 1 : 0);
-        return;
-    }
+    Audio_PlaySimpleSound(sound, 1.0, loop ? 1 : 0);
+}
+QD_BUILTIN(F_ActionSoundLegacy) {
+    BuiltinArgs a{args, argc};
+    const int32_t sound = a.Int();
+    const bool loop = a.Bool();
     CSound* s = Sound_Get(sound);
     if (!s) return Error_Report("Trying to play non-existing sound.", false);
     LegacySound_Play(s->fileName, s->GetHardwareSlot(), loop);
 }
-QD_BUILTIN(F_ActionEndSound) {
-    const int32_t sound = BuiltinArgs{args, argc}.Int();
-    if (NewAudioMode()) {
-        Audio_StopSound(sound);
-        return;
-    }
-    CSound* s = Sound_Get(sound);
+QD_BUILTIN(F_ActionEndSoundNew) { Audio_StopSound(BuiltinArgs{args, argc}.Int()); }
+QD_BUILTIN(F_ActionEndSoundLegacy) {
+    CSound* s = Sound_Get(BuiltinArgs{args, argc}.Int());
     if (!s) return Error_Report("Trying to stop non-existing sound.", false);
     LegacySound_Stop(s->fileName, s->hardwareSlot);
 }
@@ -361,8 +360,8 @@ const BuiltinRow kMediaRows[] = {
     {"action_fullscreen", F_ActionFullscreen, 1},
     {"action_set_cursor", F_ActionSetCursor, 2},
     {"action_sleep", F_ActionSleep, 2},
-    {"action_sound", F_ActionSound, 2},
-    {"action_end_sound", F_ActionEndSound, 1},
+    {"action_sound", BySoundSystem<F_ActionSoundNew, F_ActionSoundLegacy>, 2},
+    {"action_end_sound", BySoundSystem<F_ActionEndSoundNew, F_ActionEndSoundLegacy>, 1},
     {"action_cd_play", F_ActionCdPlay, 2},
     {"action_cd_stop", F_ActionCdStop, 0},
     {"action_cd_pause", F_ActionCdPause, 0},

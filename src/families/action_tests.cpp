@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/al/audio_settings.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/legacy/sound_table.h"
+#include "audio/sound_system.h"
 #include "core/game_random.h"
 #include "core/script.h"
 #include "core/value.h"
@@ -152,10 +152,10 @@ QD_BUILTIN(F_ActionIfLife) {
 }
 QD_BUILTIN(F_ActionIfHealth) { IfReal(result, argc, args, Run_Health()); }
 
-QD_BUILTIN(F_ActionIfSound) {
-    const int32_t sound = BuiltinArgs{args, argc}.Int();
-    if (NewAudioMode()) return Answer(result, Audio_IsPlaying(sound));
-    const CSound* s = Sound_Get(sound);
+// The two forms of action_if_sound, the newer engine's and the legacy system's (the row chooses).
+QD_BUILTIN(F_ActionIfSoundNew) { Answer(result, Audio_IsPlaying(BuiltinArgs{args, argc}.Int())); }
+QD_BUILTIN(F_ActionIfSoundLegacy) {
+    const CSound* s = Sound_Get(BuiltinArgs{args, argc}.Int());
     Answer(result, s && LegacySound_IsPlaying(s->fileName, s->hardwareSlot));
 }
 
@@ -231,7 +231,7 @@ const BuiltinRow kTestRows[] = {
     {"action_if_score", F_ActionIfScore, 2},
     {"action_if_life", F_ActionIfLife, 2},
     {"action_if_health", F_ActionIfHealth, 2},
-    {"action_if_sound", F_ActionIfSound, 1},
+    {"action_if_sound", BySoundSystem<F_ActionIfSoundNew, F_ActionIfSoundLegacy>, 1},
     {"action_if_next_room", F_ActionIfNextRoom, 0},
     {"action_if_previous_room", F_ActionIfPreviousRoom, 0},
     {"action_inherited", F_ActionInherited, 0},

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/al/al_devices.h"
 #include "audio/al/al_library.h"
+#include "audio/al/al_mixer.h"
 
 namespace {
 class AudioMixer : public ::testing::Test {

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/al/al_devices.h"
 #include "audio/al/al_library.h"
+#include "audio/al/al_records.h"
 
 namespace {
 class AudioLibrarySources : public ::testing::Test {

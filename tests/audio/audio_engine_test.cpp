@@ -17,10 +17,11 @@
 
 #include "audio/al/al_capture.h"
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
+#include "audio/al/al_records.h"
 #include "audio/audio_builtins.h"
 #include "audio/audio_state.h"
 #include "audio/engine/audio_assets.h"
+#include "audio/engine/audio_emitters.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/engine/audio_groups.h"
 #include "audio/engine/audio_recording.h"

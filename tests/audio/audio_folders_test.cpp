@@ -1,7 +1,8 @@
 // The audio layer is three systems in three folders: the AL-shaped library (audio/al), the newer engine
 // (audio/engine) and the legacy sound system (audio/legacy); what chooses between the two systems sits at
-// the top of audio/. The library uses neither system, the two systems never use each other, and no units
-// of the layer (a .h/.cpp pair) include one another in a ring.
+// the top of audio/. The library uses neither system, the two systems never use each other, no units of
+// the layer (a .h/.cpp pair) include one another in a ring, and outside the library only its public header
+// (al_library.h) is included: its other headers are its insides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,11 @@ bool FolderMayUse(const std::string& from, const std::string& to) {
     return false;
 }
 
+// A header of the library other than the one the rest of the runner includes.
+bool IsLibraryInside(const std::string& path) {
+    return path.rfind("audio/al/", 0) == 0 && path != "audio/al/al_library.h";
+}
+
 // What is wrong with the includes: one text per include across folders that the rule forbids, and one per
 // ring of units ("a -> b -> a").
 std::vector<std::string> Faults(const std::vector<AudioInclude>& includes) {
@@ -47,6 +53,8 @@ std::vector<std::string> Faults(const std::vector<AudioInclude>& includes) {
     std::map<std::string, std::set<std::string>> uses;
     for (const AudioInclude& i : includes) {
         if (!FolderMayUse(FolderOf(i.from), FolderOf(i.to))) out.push_back(i.from + " includes " + i.to);
+        if (IsLibraryInside(i.to) && i.from.rfind("audio/al/", 0) != 0)
+            out.push_back(i.from + " includes " + i.to + ", inside the library");
         if (UnitOf(i.from) != UnitOf(i.to)) uses[UnitOf(i.from)].insert(UnitOf(i.to));
     }
     // Depth-first walk; a unit met again while on the path closes a ring.
@@ -72,10 +80,11 @@ std::vector<std::string> Faults(const std::vector<AudioInclude>& includes) {
     return out;
 }
 
-std::vector<AudioInclude> ScanAudio(const fs::path& src) {
+// The includes of audio headers by the files below `folder` of src/.
+std::vector<AudioInclude> ScanIncludes(const fs::path& src, const fs::path& folder) {
     static const std::regex kInclude(R"re(^\s*#\s*include\s*"(audio/[^"]+)")re");
     std::vector<AudioInclude> out;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(src / "audio")) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(src / folder)) {
         if (!e.is_regular_file()) continue;
         const std::string ext = e.path().extension().string();
         if (ext != ".h" && ext != ".cpp") continue;
@@ -83,15 +92,25 @@ std::vector<AudioInclude> ScanAudio(const fs::path& src) {
         std::ifstream in(e.path());
         std::smatch m;
         for (std::string line; std::getline(in, line);)
-            if (std::regex_search(line, m, kInclude)) out.push_back({from, m[1]});
+            if (line.find("#") != std::string::npos && std::regex_search(line, m, kInclude)) out.push_back({from, m[1]});
     }
     return out;
 }
 
 TEST(AudioFolders, TheSystemsStayApartAndNoUnitsFormARing) {
-    const std::vector<AudioInclude> includes = ScanAudio(QD_SOURCE_DIR "/src");
+    const std::vector<AudioInclude> includes = ScanIncludes(QD_SOURCE_DIR "/src", "audio");
     ASSERT_GT(includes.size(), 40u);
     for (const std::string& fault : Faults(includes)) ADD_FAILURE() << fault;
+}
+
+TEST(AudioFolders, TheRestOfTheRunnerIncludesOnlyTheLibrarysPublicHeader) {
+    size_t libraryIncludes = 0;
+    for (const AudioInclude& i : ScanIncludes(QD_SOURCE_DIR "/src", ".")) {
+        if (i.to.rfind("audio/al/", 0) == 0) ++libraryIncludes;
+        EXPECT_FALSE(IsLibraryInside(i.to) && i.from.rfind("audio/al/", 0) != 0)
+            << i.from << " includes " << i.to << ", inside the library";
+    }
+    EXPECT_GT(libraryIncludes, 10u);
 }
 
 TEST(AudioFolders, TheCheckFindsEachKindOfFault) {
@@ -100,12 +119,16 @@ TEST(AudioFolders, TheCheckFindsEachKindOfFault) {
         std::vector<std::string> faults;
     };
     const Case cases[] = {
-        {{{"audio/al/a.cpp", "audio/al/b.h"}, {"audio/engine/e.cpp", "audio/al/a.h"}, {"audio/top.cpp", "audio/legacy/l.h"}},
+        {{{"audio/al/a.cpp", "audio/al/b.h"}, {"audio/engine/e.cpp", "audio/al/al_library.h"}, {"audio/top.cpp", "audio/legacy/l.h"}},
          {}},
         {{{"audio/al/a.cpp", "audio/engine/e.h"}}, {"audio/al/a.cpp includes audio/engine/e.h"}},
         {{{"audio/engine/e.cpp", "audio/legacy/l.h"}, {"audio/legacy/l.cpp", "audio/engine/e.h"}},
          {"audio/engine/e.cpp includes audio/legacy/l.h", "audio/legacy/l.cpp includes audio/engine/e.h",
           "audio/engine/e -> audio/legacy/l -> audio/engine/e"}},
+        {{{"audio/engine/e.cpp", "audio/al/al_records.h"}, {"audio/al/a.cpp", "audio/al/al_records.h"},
+          {"audio/legacy/l.cpp", "audio/al/al_library.h"}, {"audio/top.cpp", "audio/al/al_mixer.h"}},
+         {"audio/engine/e.cpp includes audio/al/al_records.h, inside the library",
+          "audio/top.cpp includes audio/al/al_mixer.h, inside the library"}},
         {{{"audio/engine/a.cpp", "audio/engine/b.h"}, {"audio/engine/b.cpp", "audio/engine/c.h"},
           {"audio/engine/c.cpp", "audio/engine/a.h"}, {"audio/engine/a.cpp", "audio/engine/a.h"}},
          {"audio/engine/a -> audio/engine/b -> audio/engine/c -> audio/engine/a"}},

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/al/al_devices.h"
 #include "audio/al/al_library.h"
 #include "audio/audio_builtins.h"
 #include "audio/audio_state.h"

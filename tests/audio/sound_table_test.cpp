@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/al/al_devices.h"
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
 #include "audio/audio_state.h"
 #include "audio/engine/audio_assets.h"
 #include "audio/engine/audio_engine.h"

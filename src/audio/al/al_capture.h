@@ -1,13 +1,14 @@
-// Capture: the devices the system lists by name, a capture device that polls its stream on a thread of
-// its own and turns each packet into 16-bit mono samples at 16000 Hz in a ring buffer, and the calls
-// that read them. The stream comes from a back end: the system's (SDL2 capture) unless one is set.
+// Inside the audio library, capture: the devices the system lists by name and a capture device that
+// polls its stream on a thread of its own and turns each packet into 16-bit mono samples at 16000 Hz in
+// a ring buffer, which the capture calls (al_library.h) read. The stream comes from a back end: the
+// system's (SDL2 capture) unless one is set (tests set their own here).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "audio/al/al_library.h"
+#include "audio/al/al_devices.h"
 
 class RingBuffer;
 
@@ -74,11 +75,3 @@ private:
     std::string name_;
     CaptureStream* stream_ = nullptr;
 };
-
-// Opens the named device of the last list; null (and "could not find device %s\n") when it is not in it.
-ALCdevice_struct* alcCaptureOpenDevice(const char* name, int frequency, int format, int bufferSize);
-// Stops and closes the device and frees it.
-bool alcCaptureCloseDevice(ALCdevice_struct* device);
-void alcCaptureStart(ALCdevice_struct* device);
-void alcCaptureStop(ALCdevice_struct* device);
-void alcCaptureSamples(ALCdevice_struct* device, void* buffer, int count);

@@ -5,7 +5,7 @@
 
 #include "audio/al/al_capture.h"
 #include "audio/al/al_devices.h"
-#include "audio/al/al_library.h"
+#include "audio/al/al_mixer.h"
 #include "core/console.h"
 #include "platform/audio/audio_sdl.h"
 #include "core/fresh_state.h"
@@ -162,8 +162,10 @@ void alListenerfv(int parameter, const float* values) {
         }
         switch (parameter) {
             case AL_POSITION:
-            case AL_VELOCITY: alListener3f(parameter, values[0], values[1], values[2]); break;
-            case AL_GAIN: alListenerf(parameter, values[0]); break;
+            case AL_VELOCITY:
+                return alListener3f(parameter, values[0], values[1], values[2]);
+            case AL_GAIN:
+                return alListenerf(parameter, values[0]);
             case AL_ORIENTATION:
                 for (int i = 0; i < 3; ++i) {
                     c.listenerFacing[i] = values[i];
@@ -199,6 +201,14 @@ void alGetListenerfv(int parameter, float* values) {
 
 void alSetCurrentListenerMask(int mask) {
     if (ALCcontext* c = alcGetCurrentContext()) c->listenerMask = mask;
+}
+
+AlContextLock::AlContextLock() : context_(alcGetCurrentContext()) {
+    if (context_) context_->lock.Lock();
+}
+
+AlContextLock::~AlContextLock() {
+    if (context_) context_->lock.Unlock();
 }
 
 void AudioLibrary_SetOutputMode(AudioOutputMode mode) { g_Library.mode = mode; }

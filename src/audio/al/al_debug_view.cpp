@@ -1,6 +1,6 @@
 // The library's debug view: one row per source of the current context with its buffers, drawn over the
 // game by the debug overlay while audio debugging is on.
-#include "audio/al/al_library.h"
+#include "audio/al/al_records.h"
 #include "core/mutex.h"
 #include "gfx/debug_overlay_draw.h"
 

@@ -1,5 +1,6 @@
 // The output devices: the null device's timer and on-demand modes, and the SDL2 output.
 #include "audio/al/al_devices.h"
+#include "audio/al/al_mixer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,7 @@
 // The runner's own audio library, shaped like OpenAL 1.1: one output device with one context and its
 // listener, sources and buffers named by integers from 1, the software mixer that renders the playing
-// sources into the device's blocks, and a capture device (al_capture.h).
+// sources into the device's blocks, and capture devices. This header is what the rest of the runner calls;
+// the library's units keep their insides in al_devices.h, al_records.h, al_mixer.h and al_capture.h.
 //
 // Rules a caller must know:
 // - Every al* call on the listener, the distance model, sources and buffers holds the current context's
@@ -15,14 +16,8 @@
 //   before (AudioLibrary_SetOutputMode): the system's sound output with the null device behind it, or
 //   the null device mixing on demand into memory for tests.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
-
-#include "core/mutex.h"
-#include "core/thread.h"
 
 // ---- enumeration values (OpenAL 1.1) ----
 constexpr int AL_NO_ERROR = 0;
@@ -93,158 +88,9 @@ constexpr int AL_FORMAT_STEREO_DOUBLE_EXT = 0x10013;
 int AL_BytesFromFormat(int format);
 int AL_ChannelsFromFormat(int format);
 
-// Channel indices of the library.
-enum ALChannel : int {
-    kChanFrontLeft = 0, kChanFrontRight, kChanFrontCenter, kChanLFE, kChanBackLeft, kChanBackRight,
-    kChanBackCenter, kChanSideLeft, kChanSideRight, kChanCount
-};
-constexpr int kPanDirections = 512;
-
-// ---- devices ----
-// The base of every device: the output's format and the mixer's panning state. The operations do
-// nothing here; each device class implements its own.
-struct ALCdevice_struct {
-    ALCdevice_struct() = default;
-    virtual ~ALCdevice_struct();
-    ALCdevice_struct(const ALCdevice_struct&) = delete;
-    ALCdevice_struct& operator=(const ALCdevice_struct&) = delete;
-
-    virtual void OpenPlayback(const char* /*name*/) {}
-    virtual void ClosePlayback() {}
-    virtual void ResetPlayback() {}
-    virtual void StartPlayback() {}
-    virtual void StopPlayback() { thread.RequestStop(); }
-    virtual void OpenCapture(int /*rate*/, int /*bufferSamples*/) {}
-    virtual void CloseCapture() {}
-    virtual void StartCapture() {}
-    virtual void StopCapture() {}
-    virtual void CaptureSamples(void* /*buffer*/, int /*count*/) {}
-    virtual int AvailableSamples() { return 0; }
-
-    int format = AL_FORMAT_STEREO16;
-    int frequency = 48000;
-    int updateSize = 1600;
-    int listenerMask = 1;
-    int panningChannels = 2;
-    int speakerMap[kChanCount] = {};
-    float panningTable[kPanDirections][kChanCount] = {};
-    Thread thread;
-    uint8_t* mixBuffer = nullptr;
-};
-
-// The output that has no hardware: a timer thread mixes 1600-frame blocks on the one clock and throws
-// them away, so that sources play, advance and finish on time. Between blocks it sleeps until the next
-// one is due (a stop wakes it): about 30 wake-ups a second, not one a millisecond, which an idle game's
-// processor share would show. In on-demand mode no thread runs and MixOnDemand renders blocks into
-// memory for whoever asks.
-struct ALCdevice_null : ALCdevice_struct {
-    explicit ALCdevice_null(bool onDemand = false) : onDemand(onDemand) {}
-    ~ALCdevice_null() override;
-    void StartPlayback() override;
-    void StopPlayback() override;
-    // One round of the timer: mixes every whole block due at `now` (microseconds of Timing_Time) since
-    // the start time and moves the start on; returns the blocks mixed.
-    int Pump(int64_t now);
-    // Microseconds from `now` until the next block is due after Pump(now): at least 1, at most one block.
-    int64_t MicrosToNextBlock(int64_t now) const;
-    // Mixes `frames` frames into memory and advances the sources; the block stays valid until the next call.
-    const uint8_t* MixOnDemand(int frames);
-
-    const bool onDemand;
-    int64_t startTime = 0;
-
-private:
-    static int TimerThread(Thread* thread);
-    uint8_t* MixMemory(int frames);
-    size_t mixCapacity_ = 0;
-    std::mutex wakeMutex_;
-    std::condition_variable wake_;  // told when a stop is requested
-};
-
-// ---- records ----
-struct ALbuffer;
-
-struct ALsource {
-    ALsource* next = nullptr;
-    ALsource* previous = nullptr;
-    ALbuffer* queueHead = nullptr;
-    ALbuffer* queueTail = nullptr;
-    int buffersQueued = 0;
-    int buffersProcessed = 0;
-    int listenerMask = 1;
-    int id = 0;
-    int state = AL_INITIAL;
-    uint8_t justStarted = 0;
-    float previousGains[kChanCount + 1] = {};
-    int64_t playTime = 0;
-    int startFrames = 0;
-    float pitch = 1.0f;
-    float appliedGain = 1.0f;
-    float gain = 1.0f;
-    float coneOuterGain = 0.0f;
-    float minGain = 0.0f;
-    float maxGain = 1.0f;
-    float coneInnerAngle = 360.0f;
-    float coneOuterAngle = 360.0f;
-    float referenceDistance = 1.0f;
-    float maxDistance = 3.4028235e38f;
-    float rolloffFactor = 1.0f;
-    float position[3] = {0, 0, 0};
-    float velocity[3] = {0, 0, 0};
-    float direction[3] = {0, 0, 0};
-    uint8_t relative = 0;
-    uint8_t looping = 0;
-    int distanceModel = AL_INVERSE_DISTANCE_CLAMPED;
-    uint32_t positionFrames = 0;
-    uint32_t fraction = 0;
-    float dopplerFactor = 1.0f;
-    ALbuffer* currentBuffer = nullptr;
-    int sourceType = AL_UNDETERMINED;
-};
-
-struct ALbuffer {
-    ALbuffer* next = nullptr;
-    ALbuffer* previous = nullptr;
-    ALbuffer* queueNext = nullptr;
-    ALbuffer* queuePrevious = nullptr;
-    const uint8_t* data = nullptr;
-    int size = 0;
-    int format = 0;
-    int frequency = 0;
-    int frameSize = 0;
-    int length = 0;
-    int flags = 0;  // bit 0: owns its data
-    int id = 0;
-    char* debugName = nullptr;  // null reads as "test"
-};
-
-struct ALCcontext {
-    ALCcontext() : lock("ALC") {}
-    int error = AL_NO_ERROR;
-    int distanceModel = -1;  // not set
-    float listenerPosition[3] = {0, 0, 0};
-    float listenerVelocity[3] = {0, 0, 0};
-    float listenerUp[3] = {0, 1, 0};
-    float listenerFacing[3] = {0, 0, -1};
-    float listenerGain = 1.0f;
-    float dopplerFactor = 1.0f;
-    float dopplerVelocity = 1.0f;
-    float speedOfSound = 343.3f;
-    int listenerMask = 1;
-    Mutex lock;
-    ALsource* sourcesHead = nullptr;
-    ALsource* sourcesTail = nullptr;
-    int nextSourceId = 1;
-    ALsource* freeSources = nullptr;
-    ALbuffer* buffersHead = nullptr;
-    ALbuffer* buffersTail = nullptr;
-    int nextBufferId = 1;
-    // Each live record by its id, so that every call finds its source or buffer at once. Source ids are
-    // few and come back with their freed records (a table); buffer ids are never reused (a map).
-    std::vector<ALsource*> sourceById;
-    std::unordered_map<int, ALbuffer*> bufferById;
-    ALCdevice_struct* device = nullptr;
-};
+// The library's records, opaque outside it.
+struct ALCdevice_struct;
+struct ALCcontext;
 
 // ---- contexts, listener, errors ----
 ALCcontext* alcCreateContext(ALCdevice_struct* device, const int* attributes);
@@ -262,6 +108,18 @@ void alListenerf(int parameter, float value);
 void alListenerfv(int parameter, const float* values);
 void alGetListenerfv(int parameter, float* values);  // position, velocity, gain, orientation (facing, up)
 void alSetCurrentListenerMask(int mask);
+// Holds the current context's lock for a scope (nothing when there is no context): the calls made within
+// take it again without waiting, and the mixer sees all of their changes at once.
+class AlContextLock {
+public:
+    AlContextLock();
+    ~AlContextLock();
+    AlContextLock(const AlContextLock&) = delete;
+    AlContextLock& operator=(const AlContextLock&) = delete;
+
+private:
+    ALCcontext* context_;
+};
 
 // ---- sources ----
 void alGenSources(int count, int* names);
@@ -290,19 +148,14 @@ void alBufferDebugName(int buffer, const char* text);
 // bytes must outlive the buffer. 0 when the image is not such a file or its chunks pass its end.
 int alBufferFromWave(const uint8_t* bytes, int size);
 
-// ---- the mixer ----
-void ALu_SetupSpeakers(ALCdevice_struct* device);
-// Frees the mixer's scratch buffers (the library must be closed).
-void ALu_ResetState();
-void ALu_MixBlock(ALCdevice_struct* device, void* output, int frames);
-void ALu_UpdateSources(ALCdevice_struct* device, int frames);
-void ALu_CalcSourceParams(const ALsource* source, const ALCcontext* context, const ALCdevice_struct* device,
-                          float gain, float out[kChanCount + 1]);
-// The source's next `frames` frames read at its buffer's rate times pitch on a device of deviceFrequency
-// (the frames produced); unitStep false keeps the interpolating walk at a step of one frame too.
-int ALu_Resample(const ALsource& source, float pitch, int deviceFrequency, float* out, int frames, bool unitStep);
-void ALu_MixRamp(int sourceChannels, const float* in, int outputChannels, float* out, const float* previousGains,
-                 const float* targetGains, int rampLength, int frames);
+// ---- capture ----
+// Opens the named device of the last list; null (and "could not find device %s\n") when it is not in it.
+ALCdevice_struct* alcCaptureOpenDevice(const char* name, int frequency, int format, int bufferSize);
+// Stops and closes the device and frees it.
+bool alcCaptureCloseDevice(ALCdevice_struct* device);
+void alcCaptureStart(ALCdevice_struct* device);
+void alcCaptureStop(ALCdevice_struct* device);
+void alcCaptureSamples(ALCdevice_struct* device, void* buffer, int count);
 
 // ---- the library ----
 // kSystem: the system's output, the null device when it cannot open; kNull: the null device on its timer;
@@ -335,3 +188,32 @@ void AudioLibrary_ResetState();
 
 // The format code of an output stream: float streams by channels, integer ones by bits and channels.
 int AlFormatFromWaveFormat(bool isFloat, int bitsPerSample, int channels);
+
+// ---- beside the library: what both sound systems read ----
+// Of the running program (audio_settings.cpp): which system the loaded game chose, whether audio was
+// switched off on the command line, and how many frames a fade lasts. The legacy system and the newer
+// engine each read these here, so that neither reaches into the other for them.
+// From the loaded game's options; false before a game is loaded.
+bool NewAudioMode();
+// -noaudio was given: the audio built-ins do nothing.
+bool Audio_SwitchedOff();
+// Frames a fade of `ms` milliseconds lasts at `fps` frames per second (at least one).
+int32_t Audio_FadeFrames(int32_t ms, int32_t fps);
+// Frames per second a fade counts in: the game speed where the newer mode set one, else the running
+// room's speed, else 30.
+int32_t Audio_FadeFps();
+
+// The AUDO chunk: the sound files embedded in a game file or an audio-group file. Its body is a count
+// and that many file offsets (0: no entry); each entry is a 32-bit byte size followed by the bytes (a
+// WAVE or Ogg image). Both sound systems take their embedded bytes from here: the legacy table for its
+// sample data, the audio engine for its asset sounds. The entries point into the image, which outlives
+// them (audo_chunk.cpp).
+struct AudoEntry {
+    const uint8_t* bytes = nullptr;  // null for a 0 offset
+    uint32_t size = 0;
+};
+
+// The entries of an AUDO body of `image`, in index order; false, with `out` emptied, when the count or
+// an entry's size word or bytes lie outside the body or the image.
+bool Audo_ReadEntries(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize,
+                      std::vector<AudoEntry>* out);

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "audio/al/al_library.h"
+#include "audio/al/al_mixer.h"
 #include "core/console.h"
 #include "core/timing.h"
 
@@ -256,7 +256,9 @@ void ALu_SetupSpeakers(ALCdevice_struct* device) {
     std::vector<Speaker> speakers;
     bool lfe = false;
     switch (device->format) {
-        case 0x1100: case 0x1101: case 0x10010: speakers = {{kChanFrontCenter, 0}}; break;
+        case 0x1100: case 0x1101: case 0x10010:
+            speakers = {{kChanFrontCenter, 0}};
+            break;
         case 0x1204: case 0x1205: case 0x1206:
             speakers = {{kChanBackLeft, -135}, {kChanFrontLeft, -45}, {kChanFrontRight, 45}, {kChanBackRight, 135}};
             break;
@@ -272,7 +274,9 @@ void ALu_SetupSpeakers(ALCdevice_struct* device) {
                         {kChanFrontRight, 30}, {kChanSideRight, 90}, {kChanBackRight, 150}};
             lfe = true;
             break;
-        default: speakers = {{kChanFrontLeft, -90}, {kChanFrontRight, 90}}; break;
+        default:
+            speakers = {{kChanFrontLeft, -90}, {kChanFrontRight, 90}};
+            break;
     }
     const int n = int(speakers.size());
     float angle[kChanCount] = {};

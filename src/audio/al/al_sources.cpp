@@ -2,7 +2,7 @@
 // image in place. Every operation holds the context's "ALC" lock.
 #include <cstring>
 
-#include "audio/al/al_library.h"
+#include "audio/al/al_records.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 
@@ -150,20 +150,20 @@ void alSourcef(int source, int parameter, float value) {
             else c.error = AL_INVALID_VALUE;
         };
         switch (parameter) {
-            case AL_CONE_INNER_ANGLE: set(s.coneInnerAngle, InRange(value, 0, 360)); break;
-            case AL_CONE_OUTER_ANGLE: set(s.coneOuterAngle, InRange(value, 0, 360)); break;
+            case AL_CONE_INNER_ANGLE: return set(s.coneInnerAngle, InRange(value, 0, 360));
+            case AL_CONE_OUTER_ANGLE: return set(s.coneOuterAngle, InRange(value, 0, 360));
             case AL_PITCH:
                 if (value >= 0) s.pitch = value < 0.001f ? 0.001f : value;
                 else c.error = AL_INVALID_VALUE;
                 break;
-            case AL_GAIN: set(s.gain, value >= 0); break;
-            case AL_MIN_GAIN: set(s.minGain, InRange(value, 0, 1)); break;
-            case AL_MAX_GAIN: set(s.maxGain, InRange(value, 0, 1)); break;
-            case AL_REFERENCE_DISTANCE: set(s.referenceDistance, value >= 0); break;
-            case AL_ROLLOFF_FACTOR: set(s.rolloffFactor, value >= 0); break;
-            case AL_CONE_OUTER_GAIN: set(s.coneOuterGain, InRange(value, 0, 1)); break;
-            case AL_MAX_DISTANCE: set(s.maxDistance, value >= 0); break;
-            case AL_DOPPLER_FACTOR: set(s.dopplerFactor, InRange(value, 0, 1)); break;
+            case AL_GAIN: return set(s.gain, value >= 0);
+            case AL_MIN_GAIN: return set(s.minGain, InRange(value, 0, 1));
+            case AL_MAX_GAIN: return set(s.maxGain, InRange(value, 0, 1));
+            case AL_REFERENCE_DISTANCE: return set(s.referenceDistance, value >= 0);
+            case AL_ROLLOFF_FACTOR: return set(s.rolloffFactor, value >= 0);
+            case AL_CONE_OUTER_GAIN: return set(s.coneOuterGain, InRange(value, 0, 1));
+            case AL_MAX_DISTANCE: return set(s.maxDistance, value >= 0);
+            case AL_DOPPLER_FACTOR: return set(s.dopplerFactor, InRange(value, 0, 1));
             case AL_SEC_OFFSET:
                 if (value < 0) c.error = AL_INVALID_VALUE;
                 else if (s.currentBuffer) s.positionFrames = uint32_t(value * float(s.currentBuffer->frequency));
@@ -197,7 +197,9 @@ void alSourcei(int source, int parameter, int value) {
                 s.positionFrames = 0;
                 if (!s.currentBuffer) s.buffersProcessed = 0;
                 break;
-            case AL_DISTANCE_MODEL: s.distanceModel = value; break;
+            case AL_DISTANCE_MODEL:
+                s.distanceModel = value;
+                break;
             default: c.error = AL_INVALID_ENUM;
         }
     });
@@ -219,21 +221,28 @@ namespace {
 // The offsets count while the source plays or pauses, in frames of its current buffer.
 bool Positioned(const ALsource& s) { return s.state == AL_PLAYING || s.state == AL_PAUSED; }
 
+// Answers a query: the value into its output.
+template <typename T, typename V>
+bool Put(T* out, V value) {
+    *out = T(value);
+    return true;
+}
+
 // The value of a parameter both queries share; false when the parameter is not one of them.
 bool SharedValue(const ALsource& s, int parameter, float* out) {
     switch (parameter) {
-        case AL_CONE_INNER_ANGLE: *out = s.coneInnerAngle; return true;
-        case AL_CONE_OUTER_ANGLE: *out = s.coneOuterAngle; return true;
-        case AL_REFERENCE_DISTANCE: *out = s.referenceDistance; return true;
-        case AL_ROLLOFF_FACTOR: *out = s.rolloffFactor; return true;
-        case AL_MAX_DISTANCE: *out = s.maxDistance; return true;
-        case AL_DOPPLER_FACTOR: *out = s.dopplerFactor; return true;
+        case AL_CONE_INNER_ANGLE: return Put(out, s.coneInnerAngle);
+        case AL_CONE_OUTER_ANGLE: return Put(out, s.coneOuterAngle);
+        case AL_REFERENCE_DISTANCE: return Put(out, s.referenceDistance);
+        case AL_ROLLOFF_FACTOR: return Put(out, s.rolloffFactor);
+        case AL_MAX_DISTANCE: return Put(out, s.maxDistance);
+        case AL_DOPPLER_FACTOR: return Put(out, s.dopplerFactor);
         case AL_SEC_OFFSET:
             *out = Positioned(s) && s.currentBuffer && s.currentBuffer->frequency > 0
                        ? float(s.positionFrames) / float(s.currentBuffer->frequency) : 0.0f;
             return true;
-        case AL_SAMPLE_OFFSET: *out = Positioned(s) ? float(s.positionFrames) : 0.0f; return true;
-        case AL_BYTE_OFFSET: *out = 0; return true;
+        case AL_SAMPLE_OFFSET: return Put(out, Positioned(s) ? float(s.positionFrames) : 0.0f);
+        case AL_BYTE_OFFSET: return Put(out, 0);
         default: return false;
     }
 }
@@ -258,11 +267,11 @@ void Query(int source, T* value, Fn&& fn) {
 void alGetSourcef(int source, int parameter, float* value) {
     Query(source, value, [&](const ALsource& s) {
         switch (parameter) {
-            case AL_PITCH: *value = s.pitch; return true;
-            case AL_GAIN: *value = s.appliedGain; return true;
-            case AL_MIN_GAIN: *value = s.minGain; return true;
-            case AL_MAX_GAIN: *value = s.maxGain; return true;
-            case AL_CONE_OUTER_GAIN: *value = s.coneOuterGain; return true;
+            case AL_PITCH: return Put(value, s.pitch);
+            case AL_GAIN: return Put(value, s.appliedGain);
+            case AL_MIN_GAIN: return Put(value, s.minGain);
+            case AL_MAX_GAIN: return Put(value, s.maxGain);
+            case AL_CONE_OUTER_GAIN: return Put(value, s.coneOuterGain);
             default: return SharedValue(s, parameter, value);
         }
     });
@@ -271,14 +280,14 @@ void alGetSourcef(int source, int parameter, float* value) {
 void alGetSourcei(int source, int parameter, int* value) {
     Query(source, value, [&](const ALsource& s) {
         switch (parameter) {
-            case AL_SOURCE_RELATIVE: *value = s.relative; return true;
-            case AL_LOOPING: *value = s.looping; return true;
-            case AL_BUFFER: *value = s.currentBuffer ? 1 : 0; return true;
-            case AL_SOURCE_STATE: *value = s.state; return true;
-            case AL_BUFFERS_QUEUED: *value = s.buffersQueued; return true;
-            case AL_BUFFERS_PROCESSED: *value = s.buffersProcessed; return true;
-            case AL_SOURCE_TYPE: *value = s.sourceType; return true;
-            case AL_DISTANCE_MODEL: *value = s.distanceModel; return true;
+            case AL_SOURCE_RELATIVE: return Put(value, s.relative);
+            case AL_LOOPING: return Put(value, s.looping);
+            case AL_BUFFER: return Put(value, s.currentBuffer ? 1 : 0);
+            case AL_SOURCE_STATE: return Put(value, s.state);
+            case AL_BUFFERS_QUEUED: return Put(value, s.buffersQueued);
+            case AL_BUFFERS_PROCESSED: return Put(value, s.buffersProcessed);
+            case AL_SOURCE_TYPE: return Put(value, s.sourceType);
+            case AL_DISTANCE_MODEL: return Put(value, s.distanceModel);
             default: {
                 float f = 0;
                 if (!SharedValue(s, parameter, &f)) return false;

@@ -1,4 +1,4 @@
-#include "audio/al/audio_settings.h"
+#include "audio/al/al_library.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "audio/al/audo_chunk.h"
+#include "audio/al/al_library.h"
 
 #include <cstring>
 

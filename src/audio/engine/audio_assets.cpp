@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/al/audio_settings.h"
+#include "audio/al/al_library.h"
 #include "audio/engine/audio_groups.h"
 #include "audio/engine/voice_table.h"
 #include "core/console.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
+#include "audio/engine/audio_emitters.h"
 #include "audio/engine/audio_groups.h"
 #include "audio/engine/audio_ogg.h"
 #include "audio/engine/audio_recording.h"
@@ -21,35 +21,6 @@
 #include "lib/ds_map.h"
 #include "runner/debug_overlay.h"
 #include "runner/save_area.h"
-
-struct CAudioEmitter {
-    float position[3] = {0, 0, 0};
-    float velocity[3] = {0, 0, 0};
-    uint8_t active = 0;
-    float referenceDistance = 100.0f;
-    float maxDistance = 100000.0f;
-    float factor = 1.0f;
-    float gain = 1.0f;
-    float pitch = 1.0f;
-    int32_t listenerMask = 1;
-    std::vector<CAudioVoice*> voices;  // not owned; a slot may be null
-
-    void AddVoice(CAudioVoice* v) {
-        v->emitter = this;
-        v->listenerMask = listenerMask;
-        for (CAudioVoice*& slot : voices)
-            if (!slot || !slot->inUse) {
-                slot = v;
-                return;
-            }
-        voices.push_back(v);
-    }
-    void RemoveVoice(CAudioVoice* v) {
-        for (CAudioVoice*& slot : voices)
-            if (slot == v) slot = nullptr;
-        v->emitter = nullptr;
-    }
-};
 
 namespace {
 constexpr float kDefaultMaxDistance = 100000.0f;
@@ -69,10 +40,9 @@ struct AudioListener {
     float gain = 1.0f;
 };
 
-// The engine's state beside its sounds and voices (voice_table.h): emitters, the listener and the
-// settings.
+// The engine's state beside its sounds and voices (voice_table.h) and its emitters (audio_emitters.h):
+// the listener and the settings.
 struct AudioEngineState {
-    std::vector<CAudioEmitter*> emitters;
     AudioListener listener;
     int32_t defaultListenerMask = 1;
     int32_t falloffModel = 0;
@@ -87,12 +57,6 @@ void CheckALError(const char* label) {
 
 int VoiceSource(const CAudioVoice* v) { return Audio_SourceOf(v); }
 
-int SourceState(const CAudioVoice* v) {
-    int state = AL_INITIAL;
-    if (const int s = VoiceSource(v)) alGetSourcei(s, AL_SOURCE_STATE, &state);
-    return state;
-}
-
 float GainOf(int32_t soundId) {
     const CAudioSound* s = Audio_GetSound(soundId);
     return s ? s->gain : 1.0f;
@@ -101,10 +65,6 @@ float GainOf(int32_t soundId) {
 void PushVoiceGain(CAudioVoice* v) {
     if (const int s = VoiceSource(v))
         alSourcef(s, AL_GAIN, v->gain * GainOf(v->soundId) * (v->emitter ? v->emitter->gain : 1.0f));
-}
-
-CAudioEmitter* EmitterAt(int32_t e) {
-    return e >= 0 && size_t(e) < g_Engine.emitters.size() ? g_Engine.emitters[size_t(e)] : nullptr;
 }
 
 void SetVector(float (&v)[3], float x, float y, float z) {
@@ -116,11 +76,6 @@ void SetVector(float (&v)[3], float x, float y, float z) {
 void StepFade(float& gain, float step, int32_t& frames) {
     gain = std::clamp(gain + step, 0.0f, 1.0f);
     --frames;
-}
-
-void ForgetEmitterVoices() {
-    for (CAudioEmitter* e : g_Engine.emitters)
-        if (e) e->voices.clear();
 }
 
 // The sources, then the streaming over them; every source has its voice.
@@ -148,32 +103,6 @@ void ProcessQueueBuffers(CAudioVoice* v, int32_t queueId, bool shutdown) {
         const int32_t script = Audio_UnqueueBuffer(source);
         if (Audio_IsQueueId(v->soundId)) Audio_PostQueueEvent(queueId, script, shutdown);
     }
-}
-
-void TickEmitters() {
-    // The library's lock held once across the walk: each call below takes it again without waiting.
-    ALCcontext* context = alcGetCurrentContext();
-    if (context) context->lock.Lock();
-    for (CAudioEmitter* e : g_Engine.emitters) {
-        if (!e || !e->active) continue;
-        for (CAudioVoice*& v : e->voices) {
-            if (!v) continue;
-            const CAudioSound* s = Audio_GetSound(v->soundId);
-            const int state = SourceState(v);
-            if (s && v->inUse && (s->IsStreamed() || state == AL_PLAYING || state == AL_PAUSED)) {
-                alSource3f(VoiceSource(v), AL_POSITION, e->position[0], e->position[1], e->position[2]);
-                alSource3f(VoiceSource(v), AL_VELOCITY, e->velocity[0], e->velocity[1], e->velocity[2]);
-                if (alGetError()) MainConsole()->Output("Error updating emitter\n");
-                continue;
-            }
-            v->inUse = 0;
-            v->stopping = 0;
-            v->stopped = 0;
-            v->emitter = nullptr;
-            v = nullptr;
-        }
-    }
-    if (context) context->lock.Unlock();
 }
 
 void ApplyListener() {
@@ -251,7 +180,7 @@ void Audio_SetChannelCount(int32_t n) {
     Audio_StopAll(true);
     Ogg_Shutdown();
     Audio_DeleteSources();
-    ForgetEmitterVoices();
+    AudioEmitters_ForgetVoices();
     Audio_DeleteVoices();
     CreateSources(n);
 }
@@ -263,7 +192,7 @@ void Audio_Quit() {
     Ogg_Shutdown();
     // Loaders read the group images and prepare the sound records: they end before either goes.
     AudioGroupTable_Destroy();
-    ForgetEmitterVoices();
+    AudioEmitters_ForgetVoices();
     Audio_DeleteSources();
     AudioEngine_ResetState();
 }
@@ -273,7 +202,7 @@ void AudioEngine_ResetState() {
     AudioGroupTable_Destroy();
     Audio_ResetRecorders();
     AudioVoiceTable_ResetState();
-    for (CAudioEmitter* e : g_Engine.emitters) delete e;
+    AudioEmitters_ResetState();
     State_MakeFresh(&g_Engine);
 }
 
@@ -298,7 +227,7 @@ void Audio_Tick() {
         if (v->fadeFrames > 0) StepFade(v->gain, v->fadeStep, v->fadeFrames);
         if (v->sourceIndex >= 0) PushVoiceGain(v);
     }
-    TickEmitters();
+    AudioEmitters_Tick();
     Audio_TickRecorders();
     const std::span<CAudioSound* const> queues = Audio_PlayQueues();
     for (size_t i = 0; i < queues.size(); ++i) {
@@ -334,7 +263,7 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         }
         if (!v->inUse) return v;
         if (!v->oggVoice) {
-            const int state = SourceState(v);
+            const int state = Audio_VoiceSourceState(v);
             if (state == AL_STOPPED || state == AL_INITIAL) {
                 Audio_FreeVoice(v);
                 return v;
@@ -445,7 +374,7 @@ bool Audio_UnloadGroup(int32_t group) {
 void Audio_PauseVoice(CAudioVoice* v) {
     if (Audio_SwitchedOff() || !v || !v->inUse || !Audio_GetSound(v->soundId)) return;
     if (Audio_GetSound(v->soundId)->IsStreamed()) return Ogg_PauseChannel(v->sourceIndex);
-    if (SourceState(v) != AL_PLAYING) return;
+    if (Audio_VoiceSourceState(v) != AL_PLAYING) return;
     alSourcePause(VoiceSource(v));
     if (const int e = alGetError()) MainConsole()->Output("Error pausing sound %d error code %d\n", v->soundId, e);
 }
@@ -453,7 +382,7 @@ void Audio_PauseVoice(CAudioVoice* v) {
 void Audio_ResumeVoice(CAudioVoice* v) {
     if (Audio_SwitchedOff() || !v || !v->inUse || !Audio_GetSound(v->soundId)) return;
     if (Audio_GetSound(v->soundId)->IsStreamed()) return Ogg_ResumeChannel(v->sourceIndex);
-    if (SourceState(v) != AL_PAUSED) return;
+    if (Audio_VoiceSourceState(v) != AL_PAUSED) return;
     alSetCurrentListenerMask(v->listenerMask);
     alSourcePlay(VoiceSource(v));
     if (const int e = alGetError()) MainConsole()->Output("Error resuming sound %d error code %d\n", v->soundId, e);
@@ -488,101 +417,16 @@ void Audio_ResumeAll() {
 // ---- emitters, listener, falloff ----
 
 int32_t Audio_CreateEmitter() {
-    if (!Audio_IsActive()) return -1;
-    size_t i = 0;
-    for (; i < g_Engine.emitters.size(); ++i) {
-        if (!g_Engine.emitters[i]) g_Engine.emitters[i] = new CAudioEmitter();
-        if (!g_Engine.emitters[i]->active) break;
-    }
-    if (i == g_Engine.emitters.size()) {
-        g_Engine.emitters.resize(i + 8, nullptr);
-        g_Engine.emitters[i] = new CAudioEmitter();
-    }
-    CAudioEmitter* e = g_Engine.emitters[i];
-    std::vector<CAudioVoice*> voices;  // a reused emitter starts with an empty table
-    e->voices.swap(voices);
-    *e = CAudioEmitter{};
-    e->listenerMask = g_Engine.defaultListenerMask;
-    e->active = 1;
-    return int32_t(i);
+    return Audio_IsActive() ? AudioEmitters_Add(g_Engine.defaultListenerMask) : -1;
 }
 
 void Audio_FreeEmitter(int32_t index) {
     if (!Audio_IsActive()) return;
-    CAudioEmitter* e = EmitterAt(index);
+    CAudioEmitter* e = AudioEmitters_At(index);
     if (!e) return;
     for (CAudioVoice* v : e->voices)
         if (v && v->inUse && !v->stopping && v->sourceIndex >= 0) Audio_StopSound(v->voiceId);
     e->active = 0;
-}
-
-bool Audio_EmitterExists(int32_t e) { return Audio_IsActive() && EmitterAt(e) && EmitterAt(e)->active; }
-
-void Audio_EmitterSetPosition(int32_t index, float x, float y, float z) {
-    if (CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr) SetVector(e->position, x, y, z);
-}
-
-void Audio_EmitterSetVelocity(int32_t index, float x, float y, float z) {
-    if (CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr) SetVector(e->velocity, x, y, z);
-}
-
-void Audio_EmitterGetPosition(int32_t index, float out[3]) {
-    const CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr;
-    for (int i = 0; i < 3; ++i) out[i] = e ? e->position[i] : 0.0f;
-}
-
-void Audio_EmitterGetVelocity(int32_t index, float out[3]) {
-    const CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr;
-    for (int i = 0; i < 3; ++i) out[i] = e ? e->velocity[i] : 0.0f;
-}
-
-void Audio_EmitterSetGain(int32_t index, float gain) {
-    if (CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr)
-        if (gain >= 0) e->gain = gain;
-}
-
-float Audio_EmitterGetGain(int32_t index) {
-    const CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr;
-    return e ? e->gain : 0.0f;
-}
-
-void Audio_EmitterSetPitch(int32_t index, float pitch) {
-    CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr;
-    if (!e || pitch < 0) return;
-    e->pitch = pitch;
-    for (CAudioVoice* v : e->voices) {
-        const CAudioSound* s = v && v->inUse && !v->stopping ? Audio_GetSound(v->soundId) : nullptr;
-        if (s && VoiceSource(v)) alSourcef(VoiceSource(v), AL_PITCH, pitch * s->pitch);
-    }
-}
-
-float Audio_EmitterGetPitch(int32_t index) {
-    const CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr;
-    return e ? e->pitch : 1.0f;
-}
-
-void Audio_EmitterSetFalloff(int32_t index, float reference, float maximum, float factor) {
-    CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr;
-    if (!e) return;
-    e->referenceDistance = reference;
-    e->maxDistance = maximum;
-    e->factor = factor;
-    for (CAudioVoice* v : e->voices) {
-        if (!v || !Audio_IsVoicePlaying(v)) continue;
-        alSourcef(VoiceSource(v), AL_MAX_DISTANCE, maximum);
-        alSourcef(VoiceSource(v), AL_REFERENCE_DISTANCE, reference);
-        alSourcef(VoiceSource(v), AL_ROLLOFF_FACTOR, factor);
-    }
-    if (alGetError()) MainConsole()->Output("Error updating emitter\n");
-}
-
-void Audio_EmitterSetListenerMask(int32_t index, int32_t mask) {
-    if (CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr) e->listenerMask = mask;
-}
-
-int32_t Audio_EmitterGetListenerMask(int32_t index) {
-    const CAudioEmitter* e = Audio_IsActive() ? EmitterAt(index) : nullptr;
-    return e ? e->listenerMask : 1;
 }
 
 namespace {
@@ -614,7 +458,7 @@ int32_t PlayVoice(int32_t soundId, int32_t loop, double priority, const PlayWay&
     if (!GroupReady(soundId, sound)) return way.groupNotLoaded;
     CAudioVoice* v = Audio_AllocVoice(soundId, float(priority));
     if (!v) return -1;
-    if (way.refusePlayingQueue && sound->isQueue && SourceState(v) == AL_PLAYING) return -1;
+    if (way.refusePlayingQueue && sound->isQueue && Audio_VoiceSourceState(v) == AL_PLAYING) return -1;
     Audio_TakeVoice(v, soundId, loop, float(priority), way.listenerMask);
     if (way.emitter) way.emitter->AddVoice(v);
     if (const int e = alGetError()) MainConsole()->Output(way.errorBefore, e);
@@ -648,8 +492,8 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, double priority, int32_t loop) {
 int32_t Audio_PlaySound(int32_t index, int32_t soundId, int32_t loop, double priority) {
     if (!Audio_IsActive()) return -1;
     if (const int err = alGetError()) MainConsole()->Output("Error prior to playing sample 2 %d\n", err);
-    if (index < 0 || size_t(index) >= g_Engine.emitters.size()) return -1;
-    CAudioEmitter* e = g_Engine.emitters[size_t(index)];
+    if (index < 0 || index >= AudioEmitters_Count()) return -1;
+    CAudioEmitter* e = AudioEmitters_At(index);
     if (!e || !e->active) {
         MainConsole()->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", index);
         return -1;
@@ -842,16 +686,6 @@ float Audio_SoundGetPitch(int32_t id) {
 // ---- queries ----
 
 int32_t Audio_IsNewSystem() { return NewAudioMode() && !Audio_SwitchedOff() ? 1 : 0; }
-
-bool Audio_IsVoicePlaying(const CAudioVoice* v) {
-    if (!v || !v->inUse) return false;
-    const CAudioSound* s = Audio_GetSound(v->soundId);
-    if (s && s->IsStreamed()) return true;
-    const int state = SourceState(v);
-    return state == AL_PLAYING || state == AL_PAUSED;
-}
-
-bool Audio_IsVoicePaused(const CAudioVoice* v) { return v && v->inUse && SourceState(v) == AL_PAUSED; }
 
 bool Audio_Exists(int32_t id) {
     if (Audio_SwitchedOff()) return false;

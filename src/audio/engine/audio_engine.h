@@ -1,6 +1,6 @@
-// The newer audio system's playback: voices started on sounds (voice_table.h holds both), emitters and
-// the listener, gains, fades and pitch, the queries scripts ask, streams and sync groups, and the tick
-// that steps fades, deferred stops, emitters, play queues and the streaming. It works on the main
+// The newer audio system's playback: voices started on sounds (voice_table.h holds both), on emitters
+// (audio_emitters.h) and the listener, gains, fades and pitch, the queries scripts ask, streams and sync
+// groups, and the tick that steps fades, deferred stops, emitters, play queues and the streaming. It works on the main
 // thread; the asset readers are audio_assets.h, buffer sounds and play queues play_queues.h, audio groups
 // audio_groups.h and recording audio_recording.h.
 //
@@ -43,21 +43,10 @@ void Audio_PostQueueEvent(int32_t queueId, int32_t buffer, bool shutdown);
 // Starts a voice's fields for a play of `soundId` (a new voice id, full gain, no fade).
 void Audio_TakeVoice(CAudioVoice* v, int32_t soundId, int32_t loop, float priority, int32_t mask);
 
-// ---- emitters, listener, falloff ----
+// ---- emitters (audio_emitters.h holds them), listener, falloff ----
 int32_t Audio_CreateEmitter();
+// Stops the emitter's voices and makes it inactive.
 void Audio_FreeEmitter(int32_t e);
-bool Audio_EmitterExists(int32_t e);
-void Audio_EmitterSetPosition(int32_t e, float x, float y, float z);
-void Audio_EmitterSetVelocity(int32_t e, float x, float y, float z);
-void Audio_EmitterGetPosition(int32_t e, float out[3]);
-void Audio_EmitterGetVelocity(int32_t e, float out[3]);
-void Audio_EmitterSetGain(int32_t e, float gain);
-float Audio_EmitterGetGain(int32_t e);
-void Audio_EmitterSetPitch(int32_t e, float pitch);
-float Audio_EmitterGetPitch(int32_t e);
-void Audio_EmitterSetFalloff(int32_t e, float reference, float maximum, float factor);
-void Audio_EmitterSetListenerMask(int32_t e, int32_t mask);
-int32_t Audio_EmitterGetListenerMask(int32_t e);
 int32_t Audio_PlaySound(int32_t e, int32_t soundId, int32_t loop, double priority);
 int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float reference, float maximum, float factor,
                           int32_t loop, double priority);
@@ -89,8 +78,6 @@ int32_t Audio_IsNewSystem();
 bool Audio_Exists(int32_t id);
 int32_t Audio_GetType(int32_t id);
 const char* Audio_GetName(int32_t id);  // "<undefined>" when none
-bool Audio_IsVoicePlaying(const CAudioVoice* v);
-bool Audio_IsVoicePaused(const CAudioVoice* v);
 bool Audio_IsPlaying(int32_t id);
 bool Audio_IsPaused(int32_t id);
 double Audio_GetSoundLength(int32_t id);

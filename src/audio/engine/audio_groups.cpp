@@ -6,8 +6,6 @@
 #include <memory>
 
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
-#include "audio/al/audo_chunk.h"
 #include "audio/engine/audio_ogg.h"
 #include "audio/engine/voice_table.h"
 #include "core/console.h"

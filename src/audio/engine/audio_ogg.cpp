@@ -145,13 +145,9 @@ size_t MemRead(void* dst, size_t size, size_t count, void* source) {
 int MemSeek(void* source, ogg_int64_t offset, int whence) {
     auto* c = static_cast<SOggChannel*>(source);
     const int64_t size = c->sound ? int64_t(c->sound->audoSize) : 0;
-    int64_t at;
-    switch (whence) {
-        case SEEK_SET: at = offset; break;
-        case SEEK_CUR: at = int64_t(c->memoryPosition) + offset; break;
-        case SEEK_END: at = size + offset; break;
-        default: return -1;
-    }
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(c->memoryPosition) : size;
+    const int64_t at = from + offset;
     if (at > size || at < 0) {
         c->memoryPosition = size_t(at < 0 ? 0 : size);
         return -1;
@@ -916,29 +912,28 @@ int Ogg_PlaySound(int voiceIndex, CAudioSound* sound, bool loop, float startSeco
     return voiceIndex / g_Ogg.threadCount;
 }
 
-void Ogg_PauseChannel(int voiceIndex) {
+namespace {
+// Pauses or resumes a channel's source; a channel whose source is neither playing nor paused yet keeps the
+// request for its thread.
+void SetChannelPaused(int voiceIndex, bool pause) {
     SOggChannel* c = ChannelOfVoice(voiceIndex);
     if (!c) return;
     int state = AL_INITIAL;
     alGetSourcei(c->source, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) alSourcePause(c->source);
-    else if (state != AL_PAUSED) {
-        MutexLock hold(ThreadOfVoice(voiceIndex)->lock);
-        if (c->command & kCmdPlay) c->command |= kCmdPaused;
+    if (state == (pause ? AL_PLAYING : AL_PAUSED)) {
+        if (pause) alSourcePause(c->source);
+        else alSourcePlay(c->source);
+        return;
     }
+    if (state == (pause ? AL_PAUSED : AL_PLAYING)) return;
+    MutexLock hold(ThreadOfVoice(voiceIndex)->lock);
+    if (!pause) c->command &= uint8_t(~kCmdPaused);
+    else if (c->command & kCmdPlay) c->command |= kCmdPaused;
 }
+}  // namespace
 
-void Ogg_ResumeChannel(int voiceIndex) {
-    SOggChannel* c = ChannelOfVoice(voiceIndex);
-    if (!c) return;
-    int state = AL_INITIAL;
-    alGetSourcei(c->source, AL_SOURCE_STATE, &state);
-    if (state == AL_PAUSED) alSourcePlay(c->source);
-    else if (state != AL_PLAYING) {
-        MutexLock hold(ThreadOfVoice(voiceIndex)->lock);
-        c->command &= uint8_t(~kCmdPaused);
-    }
-}
+void Ogg_PauseChannel(int voiceIndex) { SetChannelPaused(voiceIndex, true); }
+void Ogg_ResumeChannel(int voiceIndex) { SetChannelPaused(voiceIndex, false); }
 
 void Ogg_StopChannel(int voiceIndex) {
     SOggChannel* c = ChannelOfVoice(voiceIndex);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/al/al_capture.h"
+#include "audio/al/al_library.h"
 #include "audio/engine/voice_table.h"
 #include "core/console.h"
 #include "io/async_events.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
 #include "core/console.h"
 #include "core/fresh_state.h"
 #include "core/memory_manager.h"
@@ -247,3 +246,19 @@ bool Audio_GroupIsIdle(int32_t group) {
     }
     return true;
 }
+
+int Audio_VoiceSourceState(const CAudioVoice* v) {
+    int state = AL_INITIAL;
+    if (const int s = Audio_SourceOf(v)) alGetSourcei(s, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+bool Audio_IsVoicePlaying(const CAudioVoice* v) {
+    if (!v || !v->inUse) return false;
+    const CAudioSound* s = Audio_GetSound(v->soundId);
+    if (s && s->IsStreamed()) return true;
+    const int state = Audio_VoiceSourceState(v);
+    return state == AL_PLAYING || state == AL_PAUSED;
+}
+
+bool Audio_IsVoicePaused(const CAudioVoice* v) { return v && v->inUse && Audio_VoiceSourceState(v) == AL_PAUSED; }

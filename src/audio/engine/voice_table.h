@@ -122,6 +122,11 @@ int32_t Audio_ChannelCount();
 void Audio_CreateSources(int32_t count);
 void Audio_DeleteSources();
 int32_t Audio_SourceOf(const CAudioVoice* v);  // the library's source name of a voice, 0 when none
+// The library's state of the voice's source (AL_INITIAL when it has none).
+int Audio_VoiceSourceState(const CAudioVoice* v);
+// In use and playing or paused (a streamed sound's voice counts as playing while in use).
+bool Audio_IsVoicePlaying(const CAudioVoice* v);
+bool Audio_IsVoicePaused(const CAudioVoice* v);
 int32_t Audio_SourceAt(int32_t index);         // the library's source name of source slot `index`, 0 when none
 int32_t Audio_SourceCount();
 // No voice plays an asset sound of the group.

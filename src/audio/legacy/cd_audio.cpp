@@ -15,7 +15,8 @@ void Send(const char* command) { Mci_Send(command, g_Reply, sizeof g_Reply); }
 // The leading decimal digits of a text, 0 when there are none.
 int32_t Number(const char* text) {
     int64_t n = 0;
-    for (const char* p = text; *p && isdigit(static_cast<unsigned char>(*p)) && n < 0x7FFFFFFF; ++p) n = n * 10 + (*p - '0');
+    for (const char* p = text; *p && isdigit(static_cast<unsigned char>(*p)) && n < 0x7FFFFFFF; ++p)
+        n = n * 10 + (*p - '0');
     return int32_t(n > 0x7FFFFFFF ? 0x7FFFFFFF : n);
 }
 

@@ -1,6 +1,6 @@
 #include "audio/legacy/legacy_builtins.h"
 
-#include "audio/al/audio_settings.h"
+#include "audio/al/al_library.h"
 #include "audio/legacy/cd_audio.h"
 #include "audio/legacy/sound_table.h"
 #include "core/builtin_handler.h"

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "audio/al/al_library.h"
-#include "audio/al/audio_settings.h"
-#include "audio/al/audo_chunk.h"
 #include "audio/legacy/legacy_music.h"
 #include "core/console.h"
 #include "core/fresh_state.h"

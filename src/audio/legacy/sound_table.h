@@ -2,7 +2,7 @@
 // by sound_add, with a parallel name table), and the hardware slots a legacy record asks the output for:
 // each slot is a source of the audio library (al_library.h) with the buffer over the record's WAVE
 // bytes. Starting the system opens the library's output. New-audio mode (the OPTN option,
-// audio/al/audio_settings.h) chooses whether the SOND chunk fills this table or the newer engine's
+// NewAudioMode in al_library.h) chooses whether the SOND chunk fills this table or the newer engine's
 // (audio/sound_system.h).
 #pragma once
 #include <cstdint>
