@@ -228,6 +228,7 @@ void CDS_Map::AddChunk(int32_t n) {
     auto* chunk = static_cast<NodeChunk*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
     if (!chunk) MemoryManager_OutOfMemory(bytes);
     chunk->next = m_chunks;
+    chunk->nodes = static_cast<size_t>(n);
     m_chunks = chunk;
     m_unused = reinterpret_cast<Node*>(chunk + 1);
     m_unusedEnd = m_unused + n;
@@ -534,9 +535,45 @@ void CDS_Map::Copy(const CDS_Map* source) {
     m_unchecked = source->m_unchecked;
 }
 
+namespace {
+// A value whose release frees nothing but itself (a string's text at most), so that entries holding only
+// such values may be released in any order.
+inline bool Plain(const RValue& v) {
+    switch (v.kind) {  // the whole word: a marked value names a structure to destroy
+    case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32: case VALUE_INT64:
+    case VALUE_BOOL: case VALUE_NULL: case VALUE_UNSET:
+        return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+// Releases every node's key and value block by block, in the order they lie in memory, when every entry
+// is plain: a large map's walk order jumps between blocks at each step. The nodes given back hold
+// undefined values already. False (nothing released) when some entry is not plain.
+bool CDS_Map::ReleaseInPlace() {
+    auto each = [this](auto f) {
+        for (NodeChunk* c = m_chunks; c; c = c->next) {
+            Node* first = reinterpret_cast<Node*>(c + 1);
+            Node* end = c == m_chunks ? m_unused : first + c->nodes;  // the newest block's rest is unused
+            for (Node* n = first; n != end; ++n)
+                if (!f(n)) return false;
+        }
+        return true;
+    };
+    if (!each([](Node* n) { return Plain(n->entry.key) && Plain(n->entry.value); })) return false;
+    each([](Node* n) {
+        RValue_ReleaseToUndefined(&n->entry.key);
+        RValue_ReleaseToUndefined(&n->entry.value);
+        return true;
+    });
+    return true;
+}
+
 void CDS_Map::Clear() {
     DsClearScope scope(this);  // marked structures are destroyed when the outermost clear ends
     Node* n = m_head;
+    if (m_count > kSmallMap && ReleaseInPlace()) n = nullptr;
     m_head = m_tail = m_cursor = nullptr;
     m_unchecked = false;
     for (; n; n = n->next) {

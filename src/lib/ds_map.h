@@ -83,7 +83,7 @@ public:
 private:
     struct NodeChunk {
         NodeChunk* next;
-        void* pad;  // keeps the nodes after the header 16-byte aligned
+        size_t nodes;  // also keeps the nodes after the header 16-byte aligned
     };
     uint32_t BucketOf(const Node* n) const { return n->hash & static_cast<uint32_t>(m_mask); }
     void AddChunk(int32_t n);
@@ -94,6 +94,7 @@ private:
     void Unlink(Node* n);
     void FreeNode(Node* n);
     void RemoveAllNodes();
+    bool ReleaseInPlace();
     void DropBuckets();
     void BuildBuckets();
     HashSlot* SlotOf(uint32_t hash) const;
