@@ -15,8 +15,9 @@ public:
     // The nodes form one list in walk order (each bucket's nodes are a run of it, in insertion order), so
     // that a walk steps from a node to the next. A map of a few entries keeps no bucket array and finds
     // keys along the list; a larger one keeps the buckets' ends and an index from hash to the first node
-    // of that hash, the others of the same hash following it through sameHash in walk order. An index
-    // slot holds the hash beside the node, so that a probe reads the slots alone.
+    // of that hash, the others of the same hash following it through sameHash in walk order. The index
+    // keeps a word per slot telling its hash apart from the node it leads to, so that a probe for an
+    // absent hash reads four bytes a slot and no node.
     struct Node {
         Node* prev;
         Node* next;
@@ -27,10 +28,6 @@ public:
     struct Bucket {
         Node* first;
         Node* last;
-    };
-    struct HashSlot {
-        Node* node;  // null: the slot is free
-        uint32_t hash;
     };
 
     CDS_Map();                           // 256 buckets
@@ -97,7 +94,7 @@ private:
     bool ReleaseInPlace();
     void DropBuckets();
     void BuildBuckets();
-    HashSlot* SlotOf(uint32_t hash) const;
+    uint32_t SlotOf(uint32_t hash) const;
     void IndexInsert(Node* n);
     void IndexRemove(Node* n);
     void IndexResize(uint32_t size);
@@ -106,7 +103,10 @@ private:
     Node* FirstEqual(const RValue& key) const;
 
     Bucket* m_buckets = nullptr;   // null while the map is small
-    HashSlot* m_index = nullptr;   // with the buckets: open addressing, the first node of each hash
+    // With the buckets, open addressing over two arrays in one block: the slots' tags (0: free) and the
+    // first node of each slot's hash.
+    uint32_t* m_tags = nullptr;
+    Node** m_firsts = nullptr;
     uint32_t m_indexMask = 0;
     uint32_t m_indexUsed = 0;
     Node* m_head = nullptr;
