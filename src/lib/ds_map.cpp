@@ -233,6 +233,8 @@ void CDS_Map::BuildBuckets() {
 void CDS_Map::DropBuckets() {
     MemoryManager_Free(m_buckets);
     MemoryManager_Free(m_tags);
+    MemoryManager_Free(m_runs);
+    m_runs = nullptr;
     m_buckets = nullptr;
     m_tags = nullptr;
     m_firsts = nullptr;
@@ -347,14 +349,48 @@ CDS_Map::Node* CDS_Map::NewNode() {
         m_freeNodes = n->next;
         return n;
     }
-    if (m_unused == m_unusedEnd) {
-        // Nodes come from blocks of the map's own, each twice the last (up to 4096 nodes), so that a
-        // growing map takes the allocator's lock once per block rather than once per entry.
-        const int32_t n = m_nextChunkNodes ? m_nextChunkNodes : 4;
-        m_nextChunkNodes = n < 4096 ? n * 2 : n;
-        AddChunk(n);
-    }
+    if (m_unused == m_unusedEnd) GrowUnused();
     return m_unused++;
+}
+
+// Nodes come from blocks of the map's own, each twice the last (up to 4096 nodes), so that a growing
+// map takes the allocator's lock once per block rather than once per entry. The last block's nodes not
+// handed out are left holding nothing (clearing in memory order reads every node of the older blocks).
+void CDS_Map::GrowUnused() {
+    for (Node* n = m_unused; n != m_unusedEnd; ++n) {
+        n->entry.key.kind = VALUE_UNDEFINED;
+        n->entry.value.kind = VALUE_UNDEFINED;
+    }
+    const int32_t n = m_nextChunkNodes ? m_nextChunkNodes : 4;
+    m_nextChunkNodes = n < 4096 ? n * 2 : n;
+    AddChunk(n);
+}
+
+namespace {
+// Runs start at this many entries (a map of 256 buckets then wastes at most a fifth of its nodes on
+// runs not yet filled) and hold this many nodes.
+constexpr int32_t kRunsFrom = 16384;
+constexpr int32_t kRunNodes = 16;
+}  // namespace
+
+CDS_Map::Node* CDS_Map::NewNodeIn(uint32_t bucket) {
+    if (m_freeNodes || !m_buckets || m_count < kRunsFrom || m_mask >= 256) return NewNode();
+    if (!m_runs) {
+        const size_t bytes = static_cast<size_t>(m_mask + 1) * sizeof(Run);
+        m_runs = static_cast<Run*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+        if (!m_runs) MemoryManager_OutOfMemory(bytes);
+    }
+    Run& run = m_runs[bucket];
+    if (run.next == run.end) {
+        if (m_unusedEnd - m_unused < kRunNodes) GrowUnused();
+        run.next = m_unused;
+        run.end = m_unused += kRunNodes;
+        for (Node* n = run.next; n != run.end; ++n) {  // a run's nodes hold nothing until handed out
+            n->entry.key.kind = VALUE_UNDEFINED;
+            n->entry.value.kind = VALUE_UNDEFINED;
+        }
+    }
+    return run.next++;
 }
 
 void CDS_Map::ReleaseChunks() {
@@ -418,7 +454,7 @@ void CDS_Map::AppendEntry(const RValue& key, const RValue& value, uint32_t hash)
 }
 
 void CDS_Map::Append(const RValue& key, const RValue& value, uint32_t hash) {
-    Node* n = NewNode();
+    Node* n = NewNodeIn(hash & static_cast<uint32_t>(m_mask));
     new (&n->entry) DsMapEntry();
     n->entry.key = key;
     n->entry.value = value;

@@ -86,6 +86,8 @@ private:
     void AddChunk(int32_t n);
     void Append(const RValue& key, const RValue& value, uint32_t hash);
     Node* NewNode();
+    Node* NewNodeIn(uint32_t bucket);
+    void GrowUnused();
     void ReleaseChunks();
     void Link(Node* n);
     void Unlink(Node* n);
@@ -120,6 +122,13 @@ private:
     Node* m_unused = nullptr;      // the newest block's nodes not handed out yet
     Node* m_unusedEnd = nullptr;
     NodeChunk* m_chunks = nullptr;
+    // A large map of few buckets hands out each bucket's new nodes from a run of neighbouring nodes of
+    // its own, so that a walk, which goes bucket by bucket, reads memory in order within a run.
+    struct Run {
+        Node* next;
+        Node* end;
+    };
+    Run* m_runs = nullptr;
     int32_t m_nextChunkNodes = 0;  // node count of the next block
 };
 

@@ -24,6 +24,11 @@ struct ClearCase {
 void AddAll(CDS_Map& m, const std::vector<RValue>& keys, const std::vector<RValue>& values) {
     for (size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(m.Add(keys[i], values[i]));
 }
+void AddDeleteAddAgain(CDS_Map& m, const std::vector<RValue>& keys, const std::vector<RValue>& values) {
+    AddAll(m, keys, values);
+    for (size_t i = 0; i < keys.size(); i += 2) ASSERT_TRUE(m.Delete(keys[i]));
+    for (size_t i = 0; i < keys.size(); i += 4) ASSERT_TRUE(m.Add(keys[i], values[i]));  // on nodes given back
+}
 }  // namespace
 
 // The test holds each text once; the map holds the texts of the entries it keeps once more. Cleared
@@ -32,12 +37,10 @@ TEST_F(DsMapClear, EveryKeyAndValueIsLetGoOfOnce) {
     const std::vector<ClearCase> cases = {
         {"small", 6, AddAll},
         {"added", 3000, AddAll},
-        {"deleted and added again", 3000,
-         [](CDS_Map& m, const std::vector<RValue>& k, const std::vector<RValue>& v) {
-             AddAll(m, k, v);
-             for (size_t i = 0; i < k.size(); i += 2) ASSERT_TRUE(m.Delete(k[i]));
-             for (size_t i = 0; i < k.size(); i += 4) ASSERT_TRUE(m.Add(k[i], v[i]));  // on nodes given back
-         }},
+        {"deleted and added again", 3000, AddDeleteAddAgain},
+        // Large enough for each bucket's nodes to come in runs.
+        {"many", 20000, AddAll},
+        {"many deleted and added again", 20000, AddDeleteAddAgain},
         {"filled at once", 3000,
          [](CDS_Map& m, const std::vector<RValue>& k, const std::vector<RValue>& v) {
              m.BeginDistinct(int32_t(k.size()) + 5);  // the rest of the block stays unused

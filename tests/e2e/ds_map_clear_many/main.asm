@@ -1,13 +1,13 @@
 .string DOC "{\"a\": 1, \"b\": 2, \"c\": 3, \"d\": 4, \"e\": 5, \"f\": 6, \"g\": 7, \"h\": 8, \"i\": 9, \"j\": 10, \"sub\": {\"x\": 1}, \"plain\": 0}"
 .locals 10
-; m = "k0".."k999" -> "v0".."v999"
+; m = "k0".."k19999" -> "v0".."v19999"
 call.i ds_map_create argc=0
 pop.v.v $m$ scope=local
 push.d 0
 conv.d.v
 pop.v.v $i$ scope=local
 a1: push.v $i$ scope=local
-push.d 1000
+push.d 20000
 set.d.v lt
 bf a2
 push.s "v"
@@ -34,7 +34,7 @@ push.d 0
 conv.d.v
 pop.v.v $i$ scope=local
 d1: push.v $i$ scope=local
-push.d 1000
+push.d 20000
 set.d.v lt
 bf d2
 push.s "k"
@@ -67,12 +67,12 @@ call.i ds_map_find_first argc=1
 call.i is_undefined argc=1
 call.i show_debug_message argc=1
 popz.v
-; filled again: "k0".."k999" -> 0..999
+; filled again: "k0".."k19999" -> 0..19999
 push.d 0
 conv.d.v
 pop.v.v $i$ scope=local
 f1: push.v $i$ scope=local
-push.d 1000
+push.d 20000
 set.d.v lt
 bf f2
 push.v $i$ scope=local
