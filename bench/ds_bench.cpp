@@ -155,8 +155,9 @@ BENCHMARK(BM_DsMapAddFind)->Arg(0)->Arg(131072)->Unit(benchmark::kMillisecond);
 // Keys "k0".."kN" added in order to a default map, at 20k and 160k keys in each round; then a walk of the
 // 160k-key map with FindFirst / FindNext, and json_decode of flat objects of 20k and 160k keys.
 // Goals: 160k adds within 10x the 20k adds and within 0.2 s; the walk within 2x the 160k adds; the 160k
-// decode within 10x the 20k decode and within 0.2 s. json-c's own parse of both texts shows how much of
-// the decode's growth is the parser's. Keys, values and nodes come from the memory manager's pools, as in
+// decode within 10x the 20k decode and within 0.2 s. json-c's own parse of both texts, and our part (the
+// maps made from the parsed tree and the tree put) timed apart, show how much of the decode's growth is
+// the parser's. Keys, values and nodes come from the memory manager's pools, as in
 // the runner.
 namespace {
 std::vector<RValue> InOrderKeys(int n) {
@@ -208,17 +209,23 @@ void BM_JsonDecodeFlat(benchmark::State& state) {
     MemoryManager_EnablePools();
     OS_KeepFreedHeap();
     const std::string small = FlatObject(20000), large = FlatObject(160000);
-    double ts = 0, tl = 0, peer = 0, peerSmall = 0;
+    double ts = 0, tl = 0, peer = 0, peerSmall = 0, builtSmall = 0, built = 0;
+    // json-c's own parse of a text, which the decode includes, then our part apart: the map made from the
+    // parsed tree and the emptied tree put.
+    auto parts = [&](const std::string& text, double* parse, double* build) {
+        const double p0 = bench_rounds::Seconds();
+        json_object* j = json_tokener_parse(text.c_str());
+        const double p1 = bench_rounds::Seconds();
+        if (JSON_MapFromParsed(j) < 0) state.SkipWithError("no map");
+        json_object_put(j);
+        const double p2 = bench_rounds::Seconds();
+        *parse += p1 - p0;
+        *build += p2 - p1;
+        DS_FreeAll();
+    };
     for (auto _ : state) {
-        // json-c's own parse of each text, which the decode includes.
-        double p0 = bench_rounds::Seconds();
-        json_object* j = json_tokener_parse(small.c_str());
-        peerSmall += bench_rounds::Seconds() - p0;
-        json_object_put(j);
-        p0 = bench_rounds::Seconds();
-        j = json_tokener_parse(large.c_str());
-        peer += bench_rounds::Seconds() - p0;
-        json_object_put(j);
+        parts(small, &peerSmall, &builtSmall);
+        parts(large, &peer, &built);
         double t0 = bench_rounds::Seconds();
         if (JSON_DecodeText(small.c_str()) < 0) state.SkipWithError("no map");
         ts += bench_rounds::Seconds() - t0;
@@ -236,6 +243,9 @@ void BM_JsonDecodeFlat(benchmark::State& state) {
     state.counters["jsonc_parse160k_ms"] = peer / n * 1e3;
     state.counters["jsonc_ratio"] = peerSmall > 0 ? peer / peerSmall : 0;  // the parser's own growth
     state.counters["decode_per_parse160k"] = peer > 0 ? tl / peer : 0;
+    state.counters["build20k_ms"] = builtSmall / n * 1e3;
+    state.counters["build160k_ms"] = built / n * 1e3;
+    state.counters["build_ratio"] = builtSmall > 0 ? built / builtSmall : 0;  // our part's own growth
     state.SetLabel("goals: decode_ratio<=10, decode160k_ms<=200");
 }
 }  // namespace

@@ -112,17 +112,22 @@ CDS_Map::Node* CDS_Map::FindNode(const RValue& key, uint32_t h) const {
             if (n->hash == h && RValue_Compare(&n->entry.key, &key, eps) == 0) return n;
         return nullptr;
     }
-    for (Node* n = SlotOf(h)->node; n; n = n->sameHash)
+    const uint32_t i = SlotOf(h);
+    for (Node* n = m_tags[i] ? m_firsts[i] : nullptr; n; n = n->sameHash)
         if (RValue_Compare(&n->entry.key, &key, eps) == 0) return n;
     return nullptr;
 }
 
 namespace {
-// Where a hash's probe starts in an index of mask + 1 slots.
-inline uint32_t HomeOf(uint32_t h, uint32_t mask) { return (h * 2654435769u) & mask; }
-// The index is at most three quarters full: four slots share a cache line, so that a probe for a hash
-// that is absent still ends within a line or two, and the index of a large map stays near the size of
-// a pointer per entry.
+// A slot's tag: the hash, with 0 (the free slot's tag) taken as 1. Hashes 0 and 1 share a tag, and the
+// node tells them apart.
+inline uint32_t TagOf(uint32_t h) { return h ? h : 1; }
+// Where a tag's probe starts in an index of mask + 1 slots: the top bits of the mixed tag, so that
+// doubling the index sends the slots of one home to the two homes it splits into. The slots keep their
+// order across a growth, and moving them into the larger index writes it front to back.
+inline uint32_t HomeOf(uint32_t tag, uint32_t mask) { return (tag * 2654435769u) >> std::countl_zero(mask); }
+// The index is at most three quarters full, so that a probe for a hash that is absent ends within a
+// line or two of tags.
 constexpr uint32_t kFirstIndexSize = 64;
 inline bool IndexFull(uint32_t used, uint32_t size) { return uint64_t(used) * 4 > uint64_t(size) * 3; }
 // The size of an index for n hashes: a power of two that holds them at most three quarters full.
@@ -134,70 +139,82 @@ inline uint32_t IndexSizeFor(uint32_t n) {
 }  // namespace
 
 // The slot of the hash, or the free slot where it would go (linear probing).
-CDS_Map::HashSlot* CDS_Map::SlotOf(uint32_t h) const {
-    for (uint32_t i = HomeOf(h, m_indexMask);; i = (i + 1) & m_indexMask) {
-        HashSlot& s = m_index[i];
-        if (!s.node || s.hash == h) return &s;
+uint32_t CDS_Map::SlotOf(uint32_t h) const {
+    const uint32_t tag = TagOf(h);
+    for (uint32_t i = HomeOf(tag, m_indexMask);; i = (i + 1) & m_indexMask) {
+        const uint32_t t = m_tags[i];
+        if (!t || (t == tag && (tag != 1 || m_firsts[i]->hash == h))) return i;
     }
 }
 
 // Moves the slots into a new index of `size` slots (a power of two that holds them within the limit).
+// The hashes of the slots all differ, so each goes to the first free slot from its home.
 void CDS_Map::IndexResize(uint32_t size) {
-    const uint32_t oldSize = m_index ? m_indexMask + 1 : 0;
-    HashSlot* old = m_index;
-    const size_t bytes = size_t(size) * sizeof(HashSlot);
-    m_index = static_cast<HashSlot*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
-    if (!m_index) MemoryManager_OutOfMemory(bytes);
+    const uint32_t oldSize = m_tags ? m_indexMask + 1 : 0;
+    uint32_t* oldTags = m_tags;
+    Node** oldFirsts = m_firsts;
+    const size_t bytes = size_t(size) * (sizeof(uint32_t) + sizeof(Node*));
+    m_tags = static_cast<uint32_t*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+    if (!m_tags) MemoryManager_OutOfMemory(bytes);
+    m_firsts = reinterpret_cast<Node**>(m_tags + size);  // size is a multiple of two: aligned
     m_indexMask = size - 1;
-    for (uint32_t i = 0; i < oldSize; ++i)
-        if (old[i].node) *SlotOf(old[i].hash) = old[i];
-    MemoryManager_Free(old);
+    for (uint32_t i = 0; i < oldSize; ++i) {
+        const uint32_t tag = oldTags[i];
+        if (!tag) continue;
+        uint32_t j = HomeOf(tag, m_indexMask);
+        while (m_tags[j]) j = (j + 1) & m_indexMask;
+        m_tags[j] = tag;
+        m_firsts[j] = oldFirsts[i];
+    }
+    MemoryManager_Free(oldTags);
 }
 
-void CDS_Map::IndexGrow() { IndexResize(m_index ? (m_indexMask + 1) * 2 : kFirstIndexSize); }
+void CDS_Map::IndexGrow() { IndexResize(m_tags ? (m_indexMask + 1) * 2 : kFirstIndexSize); }
 
 // A new node is the last of its hash in walk order (it is the last of its bucket).
 void CDS_Map::IndexInsert(Node* n) {
     n->sameHash = nullptr;
-    if (!m_index) IndexGrow();
-    HashSlot* slot = SlotOf(n->hash);
-    if (slot->node) {
-        Node* p = slot->node;
+    if (!m_tags) IndexGrow();
+    uint32_t i = SlotOf(n->hash);
+    if (m_tags[i]) {
+        Node* p = m_firsts[i];
         while (p->sameHash) p = p->sameHash;
         p->sameHash = n;
         return;
     }
     if (IndexFull(m_indexUsed + 1, m_indexMask + 1)) {
         IndexGrow();
-        slot = SlotOf(n->hash);
+        i = SlotOf(n->hash);
     }
-    *slot = {n, n->hash};
+    m_tags[i] = TagOf(n->hash);
+    m_firsts[i] = n;
     ++m_indexUsed;
 }
 
 void CDS_Map::IndexRemove(Node* n) {
-    HashSlot* slot = SlotOf(n->hash);
-    if (slot->node != n) {
-        Node* p = slot->node;
+    uint32_t i = SlotOf(n->hash);
+    if (m_firsts[i] != n) {
+        Node* p = m_firsts[i];
         while (p && p->sameHash != n) p = p->sameHash;
         if (p) p->sameHash = n->sameHash;
         return;
     }
     if (n->sameHash) {
-        slot->node = n->sameHash;
+        m_firsts[i] = n->sameHash;
         return;
     }
     // Backward-shift deletion keeps every other hash reachable from its home slot.
-    uint32_t i = static_cast<uint32_t>(slot - m_index);
-    for (uint32_t j = (i + 1) & m_indexMask; m_index[j].node; j = (j + 1) & m_indexMask) {
-        const uint32_t home = HomeOf(m_index[j].hash, m_indexMask);
+    for (uint32_t j = (i + 1) & m_indexMask; m_tags[j]; j = (j + 1) & m_indexMask) {
+        const uint32_t home = HomeOf(m_tags[j], m_indexMask);
         // Move j's slot into the hole at i when its home does not lie cyclically in (i, j].
         const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
         if (stays) continue;
-        m_index[i] = m_index[j];
+        m_tags[i] = m_tags[j];
+        m_firsts[i] = m_firsts[j];
         i = j;
     }
-    m_index[i] = {nullptr, 0};
+    m_tags[i] = 0;
+    m_firsts[i] = nullptr;
     --m_indexUsed;
 }
 
@@ -215,9 +232,12 @@ void CDS_Map::BuildBuckets() {
 
 void CDS_Map::DropBuckets() {
     MemoryManager_Free(m_buckets);
-    MemoryManager_Free(m_index);
+    MemoryManager_Free(m_tags);
+    MemoryManager_Free(m_runs);
+    m_runs = nullptr;
     m_buckets = nullptr;
-    m_index = nullptr;
+    m_tags = nullptr;
+    m_firsts = nullptr;
     m_indexMask = 0;
     m_indexUsed = 0;
 }
@@ -228,6 +248,7 @@ void CDS_Map::AddChunk(int32_t n) {
     auto* chunk = static_cast<NodeChunk*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
     if (!chunk) MemoryManager_OutOfMemory(bytes);
     chunk->next = m_chunks;
+    chunk->nodes = static_cast<size_t>(n);
     m_chunks = chunk;
     m_unused = reinterpret_cast<Node*>(chunk + 1);
     m_unusedEnd = m_unused + n;
@@ -287,8 +308,19 @@ void CDS_Map::EndDistinct() {
     m_buckets = static_cast<Bucket*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
     if (!m_buckets) MemoryManager_OutOfMemory(bytes);
     IndexResize(IndexSizeFor(uint32_t(count)));
+    // The hashes are known ahead: the slots a few nodes on are fetched while this one is placed, so that
+    // a large index is not waited on once per entry.
+    constexpr int kAhead = 8;
+    Node* ahead = n;
+    for (int i = 0; i < kAhead && ahead; ++i) ahead = ahead->next;
     while (n) {
         Node* next = n->next;
+        if (ahead) {
+            const uint32_t home = HomeOf(TagOf(ahead->hash), m_indexMask);
+            __builtin_prefetch(&m_tags[home], 1);
+            __builtin_prefetch(&m_firsts[home], 1);
+            ahead = ahead->next;
+        }
         Bucket& b = m_buckets[BucketOf(n)];
         n->prev = b.last;
         if (b.last) b.last->next = n;
@@ -317,14 +349,48 @@ CDS_Map::Node* CDS_Map::NewNode() {
         m_freeNodes = n->next;
         return n;
     }
-    if (m_unused == m_unusedEnd) {
-        // Nodes come from blocks of the map's own, each twice the last (up to 4096 nodes), so that a
-        // growing map takes the allocator's lock once per block rather than once per entry.
-        const int32_t n = m_nextChunkNodes ? m_nextChunkNodes : 4;
-        m_nextChunkNodes = n < 4096 ? n * 2 : n;
-        AddChunk(n);
-    }
+    if (m_unused == m_unusedEnd) GrowUnused();
     return m_unused++;
+}
+
+// Nodes come from blocks of the map's own, each twice the last (up to 4096 nodes), so that a growing
+// map takes the allocator's lock once per block rather than once per entry. The last block's nodes not
+// handed out are left holding nothing (clearing in memory order reads every node of the older blocks).
+void CDS_Map::GrowUnused() {
+    for (Node* n = m_unused; n != m_unusedEnd; ++n) {
+        n->entry.key.kind = VALUE_UNDEFINED;
+        n->entry.value.kind = VALUE_UNDEFINED;
+    }
+    const int32_t n = m_nextChunkNodes ? m_nextChunkNodes : 4;
+    m_nextChunkNodes = n < 4096 ? n * 2 : n;
+    AddChunk(n);
+}
+
+namespace {
+// Runs start at this many entries (a map of 256 buckets then wastes at most a fifth of its nodes on
+// runs not yet filled) and hold this many nodes.
+constexpr int32_t kRunsFrom = 16384;
+constexpr int32_t kRunNodes = 16;
+}  // namespace
+
+CDS_Map::Node* CDS_Map::NewNodeIn(uint32_t bucket) {
+    if (m_freeNodes || !m_buckets || m_count < kRunsFrom || m_mask >= 256) return NewNode();
+    if (!m_runs) {
+        const size_t bytes = static_cast<size_t>(m_mask + 1) * sizeof(Run);
+        m_runs = static_cast<Run*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+        if (!m_runs) MemoryManager_OutOfMemory(bytes);
+    }
+    Run& run = m_runs[bucket];
+    if (run.next == run.end) {
+        if (m_unusedEnd - m_unused < kRunNodes) GrowUnused();
+        run.next = m_unused;
+        run.end = m_unused += kRunNodes;
+        for (Node* n = run.next; n != run.end; ++n) {  // a run's nodes hold nothing until handed out
+            n->entry.key.kind = VALUE_UNDEFINED;
+            n->entry.value.kind = VALUE_UNDEFINED;
+        }
+    }
+    return run.next++;
 }
 
 void CDS_Map::ReleaseChunks() {
@@ -388,7 +454,7 @@ void CDS_Map::AppendEntry(const RValue& key, const RValue& value, uint32_t hash)
 }
 
 void CDS_Map::Append(const RValue& key, const RValue& value, uint32_t hash) {
-    Node* n = NewNode();
+    Node* n = NewNodeIn(hash & static_cast<uint32_t>(m_mask));
     new (&n->entry) DsMapEntry();
     n->entry.key = key;
     n->entry.value = value;
@@ -534,9 +600,45 @@ void CDS_Map::Copy(const CDS_Map* source) {
     m_unchecked = source->m_unchecked;
 }
 
+namespace {
+// A value whose release frees nothing but itself (a string's text at most), so that entries holding only
+// such values may be released in any order.
+inline bool Plain(const RValue& v) {
+    switch (v.kind) {  // the whole word: a marked value names a structure to destroy
+    case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32: case VALUE_INT64:
+    case VALUE_BOOL: case VALUE_NULL: case VALUE_UNSET:
+        return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+// Releases every node's key and value block by block, in the order they lie in memory, when every entry
+// is plain: a large map's walk order jumps between blocks at each step. The nodes given back hold
+// undefined values already. False (nothing released) when some entry is not plain.
+bool CDS_Map::ReleaseInPlace() {
+    auto each = [this](auto f) {
+        for (NodeChunk* c = m_chunks; c; c = c->next) {
+            Node* first = reinterpret_cast<Node*>(c + 1);
+            Node* end = c == m_chunks ? m_unused : first + c->nodes;  // the newest block's rest is unused
+            for (Node* n = first; n != end; ++n)
+                if (!f(n)) return false;
+        }
+        return true;
+    };
+    if (!each([](Node* n) { return Plain(n->entry.key) && Plain(n->entry.value); })) return false;
+    each([](Node* n) {
+        RValue_ReleaseToUndefined(&n->entry.key);
+        RValue_ReleaseToUndefined(&n->entry.value);
+        return true;
+    });
+    return true;
+}
+
 void CDS_Map::Clear() {
     DsClearScope scope(this);  // marked structures are destroyed when the outermost clear ends
     Node* n = m_head;
+    if (m_count > kSmallMap && ReleaseInPlace()) n = nullptr;
     m_head = m_tail = m_cursor = nullptr;
     m_unchecked = false;
     for (; n; n = n->next) {

@@ -15,8 +15,9 @@ public:
     // The nodes form one list in walk order (each bucket's nodes are a run of it, in insertion order), so
     // that a walk steps from a node to the next. A map of a few entries keeps no bucket array and finds
     // keys along the list; a larger one keeps the buckets' ends and an index from hash to the first node
-    // of that hash, the others of the same hash following it through sameHash in walk order. An index
-    // slot holds the hash beside the node, so that a probe reads the slots alone.
+    // of that hash, the others of the same hash following it through sameHash in walk order. The index
+    // keeps a word per slot telling its hash apart from the node it leads to, so that a probe for an
+    // absent hash reads four bytes a slot and no node.
     struct Node {
         Node* prev;
         Node* next;
@@ -27,10 +28,6 @@ public:
     struct Bucket {
         Node* first;
         Node* last;
-    };
-    struct HashSlot {
-        Node* node;  // null: the slot is free
-        uint32_t hash;
     };
 
     CDS_Map();                           // 256 buckets
@@ -83,20 +80,23 @@ public:
 private:
     struct NodeChunk {
         NodeChunk* next;
-        void* pad;  // keeps the nodes after the header 16-byte aligned
+        size_t nodes;  // also keeps the nodes after the header 16-byte aligned
     };
     uint32_t BucketOf(const Node* n) const { return n->hash & static_cast<uint32_t>(m_mask); }
     void AddChunk(int32_t n);
     void Append(const RValue& key, const RValue& value, uint32_t hash);
     Node* NewNode();
+    Node* NewNodeIn(uint32_t bucket);
+    void GrowUnused();
     void ReleaseChunks();
     void Link(Node* n);
     void Unlink(Node* n);
     void FreeNode(Node* n);
     void RemoveAllNodes();
+    bool ReleaseInPlace();
     void DropBuckets();
     void BuildBuckets();
-    HashSlot* SlotOf(uint32_t hash) const;
+    uint32_t SlotOf(uint32_t hash) const;
     void IndexInsert(Node* n);
     void IndexRemove(Node* n);
     void IndexResize(uint32_t size);
@@ -105,7 +105,10 @@ private:
     Node* FirstEqual(const RValue& key) const;
 
     Bucket* m_buckets = nullptr;   // null while the map is small
-    HashSlot* m_index = nullptr;   // with the buckets: open addressing, the first node of each hash
+    // With the buckets, open addressing over two arrays in one block: the slots' tags (0: free) and the
+    // first node of each slot's hash.
+    uint32_t* m_tags = nullptr;
+    Node** m_firsts = nullptr;
     uint32_t m_indexMask = 0;
     uint32_t m_indexUsed = 0;
     Node* m_head = nullptr;
@@ -119,6 +122,13 @@ private:
     Node* m_unused = nullptr;      // the newest block's nodes not handed out yet
     Node* m_unusedEnd = nullptr;
     NodeChunk* m_chunks = nullptr;
+    // A large map of few buckets hands out each bucket's new nodes from a run of neighbouring nodes of
+    // its own, so that a walk, which goes bucket by bucket, reads memory in order within a run.
+    struct Run {
+        Node* next;
+        Node* end;
+    };
+    Run* m_runs = nullptr;
     int32_t m_nextChunkNodes = 0;  // node count of the next block
 };
 

@@ -167,6 +167,9 @@ public:
         map->BeginDistinct(json_object_object_length(object));
         for (lh_entry* e = lh_table_head(table); e;) {
             lh_entry* next = lh_entry_next(e);
+            // The members' entries lie where their hashes put them: the next one is fetched while this
+            // one is converted.
+            if (next) __builtin_prefetch(next);
             if (auto* member = static_cast<json_object*>(lh_entry_v(e))) {  // a null member adds no key
                 RValue key, value;
                 RValue_InitString(&key, static_cast<const char*>(lh_entry_k(e)));
@@ -512,6 +515,10 @@ void JSON_ToValue(json_object* j, RValue* out) {
 
 int32_t JSON_ObjectToMap(json_object* object) { return TreeReader(false).NewMap(object); }
 
+int32_t JSON_MapFromParsed(json_object* object) {
+    return json_object_is_type(object, json_type_object) ? TreeReader(true).NewMap(object) : -1;
+}
+
 int32_t JSON_ArrayToList(json_object* value, const char* key) { return TreeReader(false).NewList(value, key); }
 
 void JSON_FillMap(json_object* object, CDS_Map* map) { TreeReader(false).FillMap(object, map); }
@@ -556,7 +563,7 @@ int32_t JSON_DecodeText(const char* text) {
     json_object* j = Parse(parsed);
     if (!j) j = Parse("{ \"default\" : \"" + std::string(parsed) + "\" }");
     int32_t result = -1;
-    if (j && json_object_is_type(j, json_type_object)) result = TreeReader(true).NewMap(j);
+    if (j) result = JSON_MapFromParsed(j);
     json_object_put(j);
     return result;
 }

@@ -33,6 +33,10 @@ int32_t JSON_ArrayToList(json_object* value, const char* key);
 void JSON_FillMap(json_object* object, CDS_Map* map);
 void JSON_FillList(json_object* value, const char* key, CDS_List* list);
 
+// A new map (index) made from a parsed object that the caller still puts: each member is let go of as soon
+// as it is converted, so that the object is left empty. -1 when the value is no object.
+int32_t JSON_MapFromParsed(json_object* object);
+
 // The text json-c writes for JSON_FromValue(value) in its spaced layout ("null" where that gives no
 // value), written straight from the value.
 void JSON_WriteValue(const RValue& value, std::string* text);

@@ -276,3 +276,29 @@ TEST_F(DsMapFill, DecodingIntoAMapAddsWhatAddingEachMemberGives) {
         EXPECT_EQ(got, expected);
     }
 }
+
+// A map made from a parsed object is what adding each member gives, and the object is left without
+// members (each was let go of once converted); a value that is no object gives no map and keeps its own.
+TEST_F(DsMapFill, AMapFromAParsedObjectEmptiesIt) {
+    const std::string text = Flat(40, "k", [](int i) {
+        return i % 3 ? std::to_string(i) : "{\"in\": [" + std::to_string(i) + ", \"t\"], \"x\": null}";
+    });
+    json_object* parsed = json_tokener_parse(text.c_str());
+    ASSERT_NE(parsed, nullptr);
+    const std::string got = Tree(MapValue(JSON_MapFromParsed(parsed)));
+    EXPECT_EQ(json_object_object_length(parsed), 0);
+    json_object_put(parsed);
+    DS_FreeAll();
+    json_object* again = json_tokener_parse(text.c_str());
+    EXPECT_EQ(got, Tree(MapValue(AddedMap(again))));
+    json_object_put(again);
+
+    for (const char* other : {"[1, {\"a\": 2}]", "7", "\"text\""}) {
+        SCOPED_TRACE(other);
+        json_object* j = json_tokener_parse(other);
+        const std::string before = json_object_to_json_string(j);
+        EXPECT_EQ(JSON_MapFromParsed(j), -1);
+        EXPECT_EQ(json_object_to_json_string(j), before);
+        json_object_put(j);
+    }
+}
