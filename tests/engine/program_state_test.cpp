@@ -109,7 +109,7 @@ std::vector<SubsystemChange> Changes() {
         // The built-in game runs the newer audio system, where the legacy built-ins return at once: the
         // legacy system is changed through what its built-ins call.
         {"Sound_ResetState", "the legacy master volume (sound_global_volume)", [] { LegacySound_SetGlobalVolume(0.2f); }},
-        {"Music_ResetState", "legacy music started (sound_play of a music sound)", [] { Music_Play("state.mp3", false); }},
+        {"Sound_ResetState", "legacy music started (sound_play of a music sound)", [] { Music_Play("state.mp3", false); }},
         {"AudioEngine_ResetState", "an emitter and the master gain",
          Builtins({Builtin("audio_emitter_create"), Builtin("audio_master_gain", {Num(0.5)})})},
         {"AudioLibrary_ResetState", "a recorder of the audio library", Builtin("audio_start_recording", {Num(0)})},

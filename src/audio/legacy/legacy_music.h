@@ -19,5 +19,5 @@ float Music_Volume();
 void Music_Tick();
 int32_t Music_Alias();   // the open alias number, 0 when none
 int32_t Music_Source();  // the music's library source, 0 when none
-// Back to a process that played no music.
+// Back to a process that played no music (part of the legacy system's reset, Sound_ResetState).
 void Music_ResetState();

@@ -290,6 +290,7 @@ void Sound_EndSystem() {
 
 void Sound_ResetState() {
     Sound_FreeAll();
+    Music_ResetState();
     Sound_EndSystem();
     State_MakeFresh(&g_SoundTables);
 }

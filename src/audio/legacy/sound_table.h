@@ -60,8 +60,8 @@ void Sound_FreeAll();  // frees every record and name and empties the table
 void Sound_StartSystem();
 // Gives every slot back and closes the library's output.
 void Sound_EndSystem();
-// The legacy sound system as a process that has loaded no game has it: records freed, output closed,
-// master volume 1.
+// The legacy sound system's one reset, as a process that has loaded no game has it: records freed, music
+// stopped and forgotten, output closed, master volume 1.
 void Sound_ResetState();
 // Slots in use, for tests: a discarded record gives its slot back.
 int32_t SoundSlots_InUse();
