@@ -129,21 +129,16 @@ inline SlotMap* SpareLink(const SlotMap* m) {
 }  // namespace
 
 SlotMap* SlotMap_Create(int32_t capacity) {
+    SlotMap* m;
     if (capacity == kFirstMapCapacity && g_ObjectPools.spareMaps) {
-        SlotMap* m = g_ObjectPools.spareMaps;
+        m = g_ObjectPools.spareMaps;
         g_ObjectPools.spareMaps = SpareLink(m);
         if (g_ObjectPools.spareMaps) __builtin_prefetch(g_ObjectPools.spareMaps, 1, 3);
-        m->capacity = capacity;
-        m->count = 0;
-        m->mask = static_cast<uint32_t>(capacity - 1);
-        m->growThreshold = static_cast<int32_t>(capacity * 0.6f);
-        m->values = reinterpret_cast<RValue**>(m + 1);
-        std::memset(static_cast<void*>(m->values), 0, sizeof(RValue*) * static_cast<size_t>(capacity));
-        return m;
+    } else {
+        // Only the record pointers need clearing (null marks an empty place; a key is read only beside a
+        // record), not the whole block the pool hands out.
+        m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap) + SlotArrayBytes(capacity), false));
     }
-    // Only the record pointers need clearing (null marks an empty place; a key is read only beside a
-    // record), not the whole block the pool hands out.
-    auto* m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap) + SlotArrayBytes(capacity), false));
     m->capacity = capacity;
     m->count = 0;
     m->mask = static_cast<uint32_t>(capacity - 1);
