@@ -3,6 +3,7 @@
 // to 16-bit and float output. Expected samples are computed here from the inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -179,6 +180,161 @@ TEST_F(AudioMixer, GainChangesRampAcrossTheBlock) {
     float applied = 0;
     alGetSourcef(s, AL_GAIN, &applied);
     EXPECT_EQ(applied, 0.5f);
+}
+// The mix of one source as the plain frame-by-frame walk gives it: each output frame from its buffer
+// position and 14-bit fraction, the position moved on by the step, wrapped round a loop or into the
+// next queued buffer; then the gains per output channel, ramped from the previous ones.
+struct ReferenceMix {
+    static float Sample(const ALbuffer* b, uint32_t frame, int ch) {
+        const int channels = AL_ChannelsFromFormat(b->format), bytes = AL_BytesFromFormat(b->format);
+        const uint8_t* p = b->data + (size_t(frame) * size_t(channels) + size_t(ch)) * size_t(bytes);
+        if (bytes == 1) return (float(*p) - 128.0f) / 128.0f;
+        if (bytes == 2) {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return float(v) / 32768.0f;
+        }
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static bool Wrap(const ALbuffer*& b, uint32_t& frame, bool looping) {
+        while (frame >= uint32_t(b->length)) {
+            if (looping) {
+                frame -= uint32_t(b->length);
+            } else {
+                if (!b->queueNext) return false;
+                frame -= uint32_t(b->length);
+                b = b->queueNext;
+            }
+        }
+        return true;
+    }
+    // The frames produced: a frame written just before the data ends is not counted.
+    static int Resample(const ALsource& s, uint32_t step, float* out, int frames) {
+        const ALbuffer* b = s.currentBuffer;
+        const int channels = AL_ChannelsFromFormat(b->format);
+        uint32_t frame = s.positionFrames, fraction = s.fraction;
+        if (!Wrap(b, frame, s.looping != 0)) return 0;
+        for (int i = 0; i < frames; ++i) {
+            uint32_t next = frame + 1;
+            if (next >= uint32_t(b->length)) next = s.looping ? next - uint32_t(b->length) : frame;
+            const float t = float(fraction) / 16384.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                out[i * channels + ch] = (1.0f - t) * Sample(b, frame, ch) + t * Sample(b, next, ch);
+            fraction += step;
+            frame += fraction >> 14;
+            fraction &= 0x3FFF;
+            if (!Wrap(b, frame, s.looping != 0)) return i;
+        }
+        return frames;
+    }
+    // Adds one channel's ramp: `all` adds every frame (a mono source on a stereo output does), else the
+    // frames after the ramp only when their gain is heard.
+    static void Ramp(float from, float to, int rampLength, int frames, const float* in, int inStride, float* out, bool all) {
+        float step = rampLength > 0 ? (to - from) / float(rampLength) : 0.0f;
+        int ramped = 0;
+        float after = from;
+        if (std::fabs(step) > 1.1920929e-7f) {
+            ramped = std::min(frames, rampLength);
+            if (ramped == rampLength) after = to;
+        } else {
+            step = 0.0f;
+        }
+        if (!(std::fabs(after) > 0.001f)) after = 0.0f;
+        for (int f = 0; f < frames; ++f) {
+            if (f < ramped) out[2 * f] += (from + step * float(f)) * in[f * inStride];
+            else if (after != 0.0f || all) out[2 * f] += after * in[f * inStride];
+        }
+    }
+};
+
+// The mix of every format and layout at both device rates, at steps below, at and above one frame, from
+// whole and part frames, round a loop seam, across a queue boundary and running out, with the gains
+// ramping in the second block, is the reference walk's bit for bit (blocks of 700 frames leave part
+// groups of frames at the ends).
+TEST_F(AudioMixer, MixMatchesTheFrameByFrameWalk) {
+    struct Format {
+        int format, channels, bytes;
+    };
+    const Format formats[] = {{AL_FORMAT_MONO8, 1, 1},   {AL_FORMAT_MONO16, 1, 2},   {AL_FORMAT_MONO_FLOAT32, 1, 4},
+                              {AL_FORMAT_STEREO8, 2, 1}, {AL_FORMAT_STEREO16, 2, 2}, {AL_FORMAT_STEREO_FLOAT32, 2, 4}};
+    struct Rates {
+        int buffer, device;
+        float pitch;
+    };
+    const Rates rates[] = {{44100, 44100, 1.0f},  {44100, 48000, 1.0f}, {22050, 48000, 1.0f}, {48000, 44100, 1.5f},
+                           {44100, 44100, 0.75f}, {44100, 48000, 2.0f}, {44100, 44100, 2.0f}, {44100, 44100, 2.5f}};
+    enum Ending { kLoop, kQueue, kRunOut };
+    const int kLength = 1000, kBlock = 700;
+    uint32_t seed = 7;
+    int round = 0;
+    for (const Format& f : formats) {
+        std::vector<uint8_t> bytes[2];
+        for (auto& data : bytes) {
+            data.resize(size_t(kLength) * size_t(f.channels * f.bytes));
+            for (size_t i = 0; i < data.size(); i += size_t(f.bytes)) {
+                seed = seed * 1664525u + 1013904223u;
+                if (f.bytes == 4) {
+                    const float v = float(int32_t(seed)) / 2147483648.0f;
+                    std::memcpy(&data[i], &v, 4);
+                } else {
+                    std::memcpy(&data[i], &seed, size_t(f.bytes));
+                }
+            }
+        }
+        for (const Rates& r : rates) {
+            for (Ending ending : {kLoop, kQueue, kRunOut}) {
+                ++round;
+                device_->frequency = r.device;
+                int buffers[2] = {};
+                alGenBuffers(2, buffers);
+                for (int i = 0; i < 2; ++i)
+                    alBufferData(buffers[i], f.format, bytes[i].data(), int(bytes[i].size()), r.buffer);
+                int s = 0;
+                alGenSources(1, &s);
+                ALsource* src = alcGetCurrentContext()->sourcesTail;
+                alSourcei(s, AL_SOURCE_RELATIVE, 1);
+                alSource3f(s, AL_POSITION, 0.6f, 0.0f, -0.8f);
+                alSourcef(s, AL_PITCH, r.pitch);
+                if (ending == kQueue) {
+                    alSourceQueueBuffers(s, 2, buffers);
+                } else {
+                    alSourcei(s, AL_BUFFER, buffers[0]);
+                    alSourcei(s, AL_LOOPING, ending == kLoop ? 1 : 0);
+                }
+                alSourcePlay(s);
+                src->positionFrames = ending == kRunOut ? 300 : 650;
+                src->fraction = round % 2 ? 0 : 5000;
+                for (int block = 0; block < 2; ++block) {
+                    if (block == 1) alSourcef(s, AL_GAIN, 0.3f);
+                    float previous[kChanCount + 1], target[kChanCount + 1];
+                    ALu_CalcSourceParams(src, alcGetCurrentContext(), device_, src->gain, target);
+                    std::memcpy(previous, src->justStarted ? target : src->previousGains, sizeof previous);
+                    const int ramp = src->justStarted ? 0 : kBlock;
+                    std::vector<float> expected(size_t(kBlock) * 2, 0.0f), in(size_t(kBlock) * 2);
+                    if (src->state == AL_PLAYING) {
+                        const uint32_t step = uint32_t(float(r.buffer) * target[kChanCount] / float(r.device) * 16384.0f);
+                        const int n = ReferenceMix::Resample(*src, step, in.data(), kBlock);
+                        for (int i = 0; i < f.channels; ++i)
+                            for (int j = 0; j < 2; ++j) {
+                                const float w = f.channels == 1 || i == j ? 1.0f : 0.0f;
+                                ReferenceMix::Ramp(previous[j] * w, target[j] * w, ramp, n, in.data() + i, f.channels,
+                                                   expected.data() + j, f.channels == 1);
+                            }
+                    }
+                    AudioLibrary_SetLastMixTime(0);
+                    const float* out = Mix(kBlock);
+                    ASSERT_EQ(std::memcmp(out, expected.data(), expected.size() * sizeof(float)), 0)
+                        << "format " << f.format << ", " << r.buffer << " Hz on " << r.device << " at pitch " << r.pitch
+                        << ", ending " << ending << ", block " << block;
+                }
+                alSourceStop(s);
+                alDeleteSources(1, &s);
+                alDeleteBuffers(2, buffers);
+            }
+        }
+    }
 }
 }  // namespace
 

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "audio/al/al_mixer.h"
 #include "core/console.h"
@@ -96,6 +99,80 @@ struct F32 {
     static constexpr int kBytes = 4;
 };
 
+#if defined(__x86_64__)
+bool CpuHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// Mono integer data eight frames at a time where the processor has AVX2: the same products and sums in
+// each lane as the four-frame walk. A step of at most two frames keeps each half's four frames and their
+// neighbours within eight frames of its first, so one unaligned 16-byte read and a byte shuffle fetch
+// them (no per-frame reads). Returns the frames written, a multiple of eight; stops early where a read
+// would pass the buffer's end.
+template <typename Sample>
+[[gnu::target("avx2"), gnu::noinline]] int MonoRunAvx2(const uint8_t* data, uint32_t first, uint32_t frac0, uint32_t step,
+                                                       int n, uint32_t length, float* o) {
+    constexpr uint32_t kReadFrames = 16 / Sample::kBytes;
+    const __m256 inv = _mm256_set1_ps(1.0f / 16384.0f), one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(Sample::kScale);
+    const __m256i mask = _mm256_set1_epi32(0x3FFF);
+    const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(step)));
+    // Copies each lane's low byte into its four bytes.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8,
+                                            8, 8, 8, 12, 12, 12, 12);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const uint32_t r0 = frac0 + uint32_t(k) * step, b0 = first + (r0 >> 14), b1 = first + ((r0 + 4 * step) >> 14);
+        if (b1 + kReadFrames > length) break;
+        const __m256i r = _mm256_add_epi32(_mm256_set1_epi32(int32_t(r0)), lanes);
+        const __m256i base = _mm256_setr_epi32(int32_t(b0 - first), int32_t(b0 - first), int32_t(b0 - first), int32_t(b0 - first),
+                                               int32_t(b1 - first), int32_t(b1 - first), int32_t(b1 - first), int32_t(b1 - first));
+        const __m256i offset = _mm256_sub_epi32(_mm256_srli_epi32(r, 14), base);
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size_t(b0) * Sample::kBytes));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size_t(b1) * Sample::kBytes));
+        const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        __m256i raw0, raw1;
+        if constexpr (Sample::kBytes == 2) {
+            // Each lane: the frame's two bytes, then its neighbour's.
+            const __m256i pick = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_slli_epi32(offset, 1), spread), _mm256_set1_epi32(0x03020100));
+            const __m256i pairs = _mm256_shuffle_epi8(bytes, pick);
+            raw0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+            raw1 = _mm256_srai_epi32(pairs, 16);
+        } else {
+            // Each lane: the frame's byte and its neighbour's, each widened to 16 bits.
+            const __m256i pick = _mm256_add_epi32(_mm256_shuffle_epi8(offset, spread), _mm256_set1_epi32(int32_t(0x80018000u)));
+            const __m256i pairs = _mm256_shuffle_epi8(bytes, pick), bias = _mm256_set1_epi32(128);
+            raw0 = _mm256_sub_epi32(_mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF)), bias);
+            raw1 = _mm256_sub_epi32(_mm256_srli_epi32(pairs, 16), bias);
+        }
+        const __m256 s0 = _mm256_mul_ps(_mm256_cvtepi32_ps(raw0), scale);
+        const __m256 s1 = _mm256_mul_ps(_mm256_cvtepi32_ps(raw1), scale);
+        const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(r, mask)), inv);
+        _mm256_storeu_ps(o + k, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, t), s0), _mm256_mul_ps(t, s1)));
+    }
+    return k;
+}
+
+// Whole integer frames to floats, eight samples at a time with AVX2 (the same conversion and product).
+template <typename Sample>
+[[gnu::target("avx2"), gnu::noinline]] int ConvertAvx2(const uint8_t* p, int count, float* o) {
+    const __m256 scale = _mm256_set1_ps(Sample::kScale);
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m128i in = Sample::kBytes == 2 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(j) * 2))
+                                               : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + size_t(j)));
+        const __m256i raw = Sample::kBytes == 2 ? _mm256_cvtepi16_epi32(in) : _mm256_sub_epi32(_mm256_cvtepu8_epi32(in), _mm256_set1_epi32(128));
+        _mm256_storeu_ps(o + j, _mm256_mul_ps(_mm256_cvtepi32_ps(raw), scale));
+    }
+    return j;
+}
+#else
+bool CpuHasAvx2() { return false; }
+#endif
+
 // Moves a read position that passed its buffer's end: round a looping buffer, else into the next queued
 // buffer. False when the data ran out.
 bool WrapPosition(const ALbuffer*& b, uint32_t& frame, bool looping) {
@@ -136,7 +213,11 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
             if constexpr (UnitStep && Sample::kInteger) {
                 if (step == 16384 && (at & 0x3FFF) == 0) {
                     const uint8_t* p = data + size_t(at >> 14) * Channels * Sample::kBytes;
-                    for (int j = 0; j < n * Channels; ++j) o[j] = float(Sample::Raw(p + size_t(j) * Sample::kBytes)) * Sample::kScale;
+                    int j = 0;
+#if defined(__x86_64__)
+                    if (CpuHasAvx2()) j = ConvertAvx2<Sample>(p, n * Channels, o);
+#endif
+                    for (; j < n * Channels; ++j) o[j] = float(Sample::Raw(p + size_t(j) * Sample::kBytes)) * Sample::kScale;
                     k = n;
                 }
             }
@@ -146,6 +227,9 @@ int Resample(const ALsource& s, float pitch, int deviceFrequency, float* out, in
             if constexpr (Channels == 1 && Sample::kInteger) {
                 const uint32_t first = uint32_t(at >> 14), frac0 = uint32_t(at & 0x3FFF);
                 if (uint64_t(n) * step + frac0 < (uint64_t(1) << 31)) {
+#if defined(__x86_64__)
+                    if (k == 0 && step <= 32768 && CpuHasAvx2()) k = MonoRunAvx2<Sample>(data, first, frac0, step, n, uint32_t(b->length), o);
+#endif
                     const __m128 inv = _mm_set1_ps(1.0f / 16384.0f), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(Sample::kScale);
                     const __m128i mask = _mm_set1_epi32(0x3FFF);
                     for (; k + 4 <= n; k += 4) {
@@ -403,6 +487,35 @@ struct GainRamp {
 };
 }  // namespace
 
+namespace {
+#if defined(__x86_64__)
+// A mono source on a stereo output eight frames at a time with AVX2: the same products and sums as the
+// four-frame walk. Returns the frames mixed, a multiple of eight.
+[[gnu::target("avx2"), gnu::noinline]] int MixMonoStereoAvx2(const GainRamp& left, const GainRamp& right, const float* in,
+                                                             float* out, int frames) {
+    const __m256 lg = _mm256_set1_ps(left.g), ls = _mm256_set1_ps(left.step), la = _mm256_set1_ps(left.after);
+    const __m256 rg = _mm256_set1_ps(right.g), rs = _mm256_set1_ps(right.step), ra = _mm256_set1_ps(right.after);
+    const __m256 lr = _mm256_set1_ps(float(left.ramped)), rr = _mm256_set1_ps(float(right.ramped));
+    const __m256 eight = _mm256_set1_ps(8.0f);
+    __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    int f = 0;
+    for (; f + 8 <= frames; f += 8, index = _mm256_add_ps(index, eight)) {
+        const __m256 lm = _mm256_cmp_ps(index, lr, _CMP_LT_OQ), rm = _mm256_cmp_ps(index, rr, _CMP_LT_OQ);
+        const __m256 gl = _mm256_blendv_ps(la, _mm256_add_ps(lg, _mm256_mul_ps(ls, index)), lm);
+        const __m256 gr = _mm256_blendv_ps(ra, _mm256_add_ps(rg, _mm256_mul_ps(rs, index)), rm);
+        const __m256 x = _mm256_loadu_ps(in + f);
+        const __m256 l = _mm256_mul_ps(gl, x), r = _mm256_mul_ps(gr, x);
+        // Frames 0 1 | 4 5 and 2 3 | 6 7 interleaved, then put in order.
+        const __m256 a = _mm256_unpacklo_ps(l, r), b = _mm256_unpackhi_ps(l, r);
+        float* o = out + 2 * f;
+        _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_permute2f128_ps(a, b, 0x20)));
+        _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_permute2f128_ps(a, b, 0x31)));
+    }
+    return f;
+}
+#endif
+}  // namespace
+
 void ALu_MixRamp(int sourceChannels, const float* in, int outputChannels, float* out, const float* previousGains,
                  const float* targetGains, int rampLength, int frames) {
     // A mono source on a stereo output (the usual voice): both channels in one walk.
@@ -411,12 +524,15 @@ void ALu_MixRamp(int sourceChannels, const float* in, int outputChannels, float*
         const GainRamp right(previousGains[1], targetGains[1], rampLength, frames);
         if (left.ramped == 0 && right.ramped == 0 && left.after == 0.0f && right.after == 0.0f) return;
         int f = 0;
+#if defined(__x86_64__)
+        if (CpuHasAvx2()) f = MixMonoStereoAvx2(left, right, in, out, frames);
+#endif
 #if defined(__SSE2__)
         // The same products and sums as the walk below, four frames at a time.
         const __m128 lg = _mm_set1_ps(left.g), ls = _mm_set1_ps(left.step), la = _mm_set1_ps(left.after);
         const __m128 rg = _mm_set1_ps(right.g), rs = _mm_set1_ps(right.step), ra = _mm_set1_ps(right.after);
         const __m128 lr = _mm_set1_ps(float(left.ramped)), rr = _mm_set1_ps(float(right.ramped));
-        __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        __m128 index = _mm_add_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(float(f)));
         const __m128 four = _mm_set1_ps(4.0f);
         for (; f + 4 <= frames; f += 4, index = _mm_add_ps(index, four)) {
             const __m128 lm = _mm_cmplt_ps(index, lr), rm = _mm_cmplt_ps(index, rr);
