@@ -490,7 +490,9 @@ struct GainRamp {
 namespace {
 #if defined(__x86_64__)
 // A mono source on a stereo output eight frames at a time with AVX2: the same products and sums as the
-// four-frame walk. Returns the frames mixed, a multiple of eight.
+// four-frame walk. Held gains (no ramp in this block, the usual case) skip choosing each frame's gain:
+// it is `after` throughout. Returns the frames mixed, a multiple of eight.
+template <bool Ramped>
 [[gnu::target("avx2"), gnu::noinline]] int MixMonoStereoAvx2(const GainRamp& left, const GainRamp& right, const float* in,
                                                              float* out, int frames) {
     const __m256 lg = _mm256_set1_ps(left.g), ls = _mm256_set1_ps(left.step), la = _mm256_set1_ps(left.after);
@@ -500,9 +502,12 @@ namespace {
     __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
     int f = 0;
     for (; f + 8 <= frames; f += 8, index = _mm256_add_ps(index, eight)) {
-        const __m256 lm = _mm256_cmp_ps(index, lr, _CMP_LT_OQ), rm = _mm256_cmp_ps(index, rr, _CMP_LT_OQ);
-        const __m256 gl = _mm256_blendv_ps(la, _mm256_add_ps(lg, _mm256_mul_ps(ls, index)), lm);
-        const __m256 gr = _mm256_blendv_ps(ra, _mm256_add_ps(rg, _mm256_mul_ps(rs, index)), rm);
+        __m256 gl = la, gr = ra;
+        if constexpr (Ramped) {
+            const __m256 lm = _mm256_cmp_ps(index, lr, _CMP_LT_OQ), rm = _mm256_cmp_ps(index, rr, _CMP_LT_OQ);
+            gl = _mm256_blendv_ps(la, _mm256_add_ps(lg, _mm256_mul_ps(ls, index)), lm);
+            gr = _mm256_blendv_ps(ra, _mm256_add_ps(rg, _mm256_mul_ps(rs, index)), rm);
+        }
         const __m256 x = _mm256_loadu_ps(in + f);
         const __m256 l = _mm256_mul_ps(gl, x), r = _mm256_mul_ps(gr, x);
         // Frames 0 1 | 4 5 and 2 3 | 6 7 interleaved, then put in order.
@@ -525,7 +530,9 @@ void ALu_MixRamp(int sourceChannels, const float* in, int outputChannels, float*
         if (left.ramped == 0 && right.ramped == 0 && left.after == 0.0f && right.after == 0.0f) return;
         int f = 0;
 #if defined(__x86_64__)
-        if (CpuHasAvx2()) f = MixMonoStereoAvx2(left, right, in, out, frames);
+        if (CpuHasAvx2())
+            f = left.ramped || right.ramped ? MixMonoStereoAvx2<true>(left, right, in, out, frames)
+                                            : MixMonoStereoAvx2<false>(left, right, in, out, frames);
 #endif
 #if defined(__SSE2__)
         // The same products and sums as the walk below, four frames at a time.
