@@ -2,7 +2,9 @@
 // playing sources into one block (linear resampling on a 14-bit fixed-point position, gains per output
 // channel ramped across the block, a sum in floats, one conversion at the end), and the position update
 // that moves the sources on by the block. Both passes hold the context's lock; the scratch buffers are
-// used only under it and only grow.
+// used only under it and only grow. The inner loops run eight frames at a time where the processor has
+// AVX2 (checked once), else four with SSE2; every path does the same float operations on the same operands
+// per output frame, so the samples do not depend on which one ran.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -128,8 +130,7 @@ template <typename Sample>
         const uint32_t r0 = frac0 + uint32_t(k) * step, b0 = first + (r0 >> 14), b1 = first + ((r0 + 4 * step) >> 14);
         if (b1 + kReadFrames > length) break;
         const __m256i r = _mm256_add_epi32(_mm256_set1_epi32(int32_t(r0)), lanes);
-        const __m256i base = _mm256_setr_epi32(int32_t(b0 - first), int32_t(b0 - first), int32_t(b0 - first), int32_t(b0 - first),
-                                               int32_t(b1 - first), int32_t(b1 - first), int32_t(b1 - first), int32_t(b1 - first));
+        const __m256i base = _mm256_inserti128_si256(_mm256_set1_epi32(int32_t(b0 - first)), _mm_set1_epi32(int32_t(b1 - first)), 1);
         const __m256i offset = _mm256_sub_epi32(_mm256_srli_epi32(r, 14), base);
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size_t(b0) * Sample::kBytes));
         const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size_t(b1) * Sample::kBytes));
