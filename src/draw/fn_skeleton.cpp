@@ -2,6 +2,7 @@
 // bounding polygons, lists of a skeleton sprite's names, and the draw_skeleton variants. Most work on the
 // calling instance's own skeleton state; without one they return their starting value and say nothing.
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "assets/skeleton_sprite.h"
@@ -118,18 +119,24 @@ void BoneBuiltin(RValue& result, CInstance* self, int argc, RValue* args, BoneOp
 
 // ---- lists of a sprite's names -------------------------------------------------------------------------
 
-// The list argument of a list built-in, after the sprite check; null after the report.
-CDS_List* ListArgs(int argc, RValue* args, const char* builtin, const CSprite** sprite) {
+// A list built-in (sprite, list): after the sprite and list checks, fill adds the sprite's names to the
+// list; the result is -1 either way.
+template <typename Fill>
+void FillList(RValue& result, int argc, RValue* args, const char* builtin, Fill fill) {
+    RValue_SetReal(&result, -1);
     BuiltinArgs a{args, argc};
-    *sprite = SkeletonSprite(a.Int(-1));
+    const CSprite* sprite = SkeletonSprite(a.Int(-1));
     const int32_t list = a.Int(-1);
-    if (!*sprite) {
+    if (!sprite) {
         Error_Report((std::string(builtin) + ": Sprite is not a Skeleton").c_str(), false);
-        return nullptr;
+        return;
     }
     CDS_List* l = DS_List(list);
-    if (!l) Error_Report("Data structure with index does not exist.", false);
-    return l;
+    if (!l) {
+        Error_Report("Data structure with index does not exist.", false);
+        return;
+    }
+    fill(l, *sprite->skeleton->Data());
 }
 
 void ListAdd(CDS_List* list, const char* text) {
@@ -170,6 +177,23 @@ const char* NameArg(BuiltinArgs& a) {
     if (a.Has() && (a.args[a.next].kind & KIND_MASK) == VALUE_STRING) return a.Text();
     a.Skip();
     return nullptr;
+}
+
+// draw_skeleton and draw_skeleton_time: (sprite, animation, skin, frame or time, x, y, xscale, yscale, angle,
+// colour, alpha); every argument is read, and nothing is drawn for a sprite that is not a skeleton.
+template <typename When, typename Draw>
+void DrawSkeletonAt(RValue& result, int argc, RValue* args, Draw draw) {
+    RValue_SetReal(&result, -1);
+    BuiltinArgs a{args, argc};
+    const CSprite* s = SkeletonSprite(a.Int(-1));
+    const char* animation = NameArg(a);
+    const char* skin = NameArg(a);
+    When when;
+    if constexpr (std::is_same_v<When, float>) when = a.Float(0.0f);
+    else when = a.Int(0);
+    const DrawArgs d = ReadDrawArgs(a, true);
+    if (!s) return;
+    draw(s, animation, skin, when, d);
 }
 }  // namespace
 
@@ -368,60 +392,46 @@ QD_BUILTIN(F_SkeletonGetBounds) {
 // ---- lists ---------------------------------------------------------------------------------------------
 
 QD_BUILTIN(F_SkeletonAnimationList) {
-    RValue_SetReal(&result, -1);
-    const CSprite* s;
-    CDS_List* list = ListArgs(argc, args, "skeleton_animation_list", &s);
-    if (!list) return;
-    for (const auto& anim : s->skeleton->Data()->animations) ListAdd(list, anim->name.c_str());
+    FillList(result, argc, args, "skeleton_animation_list", [](CDS_List* list, const SkSkeletonData& data) {
+        for (const auto& anim : data.animations) ListAdd(list, anim->name.c_str());
+    });
 }
 
 QD_BUILTIN(F_SkeletonSkinList) {
-    RValue_SetReal(&result, -1);
-    const CSprite* s;
-    CDS_List* list = ListArgs(argc, args, "skeleton_skin_list", &s);
-    if (!list) return;
-    for (const auto& skin : s->skeleton->Data()->skins) ListAdd(list, skin->name.c_str());
+    FillList(result, argc, args, "skeleton_skin_list", [](CDS_List* list, const SkSkeletonData& data) {
+        for (const auto& skin : data.skins) ListAdd(list, skin->name.c_str());
+    });
 }
 
 QD_BUILTIN(F_SkeletonSlotData) {
-    RValue_SetReal(&result, -1);
-    const CSprite* s;
-    CDS_List* list = ListArgs(argc, args, "skeleton_slot_map", &s);
-    if (!list) return;
-    const SkSkeletonData* data = s->skeleton->Data();
-    for (const SkSlotData& slot : data->slots) {
-        const DsMapPair pairs[3] = {
-            {"name", 0, slot.name.c_str()},
-            {"bone", 0, data->bones[size_t(slot.bone)].name.c_str()},
-            {"attachment", 0, slot.hasAttachment ? slot.attachmentName.c_str() : "(none)"}};
-        ListAddReal(list, DsMap_CreateFromPairs(3, pairs));
-    }
+    FillList(result, argc, args, "skeleton_slot_map", [](CDS_List* list, const SkSkeletonData& data) {
+        for (const SkSlotData& slot : data.slots) {
+            const DsMapPair pairs[3] = {
+                {"name", 0, slot.name.c_str()},
+                {"bone", 0, data.bones[size_t(slot.bone)].name.c_str()},
+                {"attachment", 0, slot.hasAttachment ? slot.attachmentName.c_str() : "(none)"}};
+            ListAddReal(list, DsMap_CreateFromPairs(3, pairs));
+        }
+    });
 }
 
 // ---- drawing -------------------------------------------------------------------------------------------
 
 QD_BUILTIN(F_DrawSkeleton) {
-    RValue_SetReal(&result, -1);
-    BuiltinArgs a{args, argc};
-    const CSprite* s = SkeletonSprite(a.Int(-1));
-    const char* animation = NameArg(a);
-    const char* skin = NameArg(a);
-    const int32_t frame = a.Int(0);
-    const DrawArgs d = ReadDrawArgs(a, true);
-    if (!s) return;
-    SkeletonDraw_Skeleton(s, animation, skin, frame, d.x, d.y, d.xscale, d.yscale, d.angle, d.colour, d.alpha, self);
+    DrawSkeletonAt<int32_t>(result, argc, args,
+                            [self](const CSprite* s, const char* animation, const char* skin, int32_t frame,
+                                   const DrawArgs& d) {
+                                SkeletonDraw_Skeleton(s, animation, skin, frame, d.x, d.y, d.xscale, d.yscale, d.angle,
+                                                      d.colour, d.alpha, self);
+                            });
 }
 
 QD_BUILTIN(F_DrawSkeletonTime) {
-    RValue_SetReal(&result, -1);
-    BuiltinArgs a{args, argc};
-    const CSprite* s = SkeletonSprite(a.Int(-1));
-    const char* animation = NameArg(a);
-    const char* skin = NameArg(a);
-    const float time = a.Float(0.0f);
-    const DrawArgs d = ReadDrawArgs(a, true);
-    if (!s) return;
-    SkeletonDraw_Time(s, animation, skin, time, d.x, d.y, d.xscale, d.yscale, d.angle, d.colour, d.alpha);
+    DrawSkeletonAt<float>(result, argc, args,
+                          [](const CSprite* s, const char* animation, const char* skin, float time, const DrawArgs& d) {
+                              SkeletonDraw_Time(s, animation, skin, time, d.x, d.y, d.xscale, d.yscale, d.angle,
+                                                d.colour, d.alpha);
+                          });
 }
 
 QD_BUILTIN(F_DrawSkeletonInstance) {
