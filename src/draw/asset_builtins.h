@@ -19,6 +19,13 @@ class CBitmap32;
 void AssetBuiltins_Unsupported(RValue& result);
 bool AssetBuiltins_WritePng(const char* name, const CBitmap32& bitmap);
 
+// The getters of one asset field (fonts, objects and paths too): the field as a real, a truth value 1 or 0,
+// or `missing` when the arguments named no asset.
+template <typename Asset, typename T>
+void AssetBuiltins_Field(RValue& result, const Asset* asset, T Asset::*field, double missing) {
+    RValue_SetReal(&result, asset ? double(asset->*field) : missing);
+}
+
 // Pages every index of a one-row array through one(index), which gives 0 to go on or -1 to stop the walk
 // with -1; the flushing forms draw the batch first. A value that is not such an array gives -1; an entry
 // that is not a number is reported and passed over. Reports go to the main console after the built-in's

@@ -9,6 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "draw/asset_builtins.h"
 #include "draw/fn_graphic.h"
 #include "families/resource_builtins.h"
 #include "world/event.h"
@@ -102,22 +103,10 @@ QD_BUILTIN(F_PathGetName) {
                              ? Path_GetName(BuiltinArgs{args, argc, 0}.Int(-1))
                              : "<undefined>");
 }
-QD_BUILTIN(F_PathGetLength) {
-    const CPath* p = PathArg(args, argc);
-    RValue_SetReal(&result, p ? p->length : -1);
-}
-QD_BUILTIN(F_PathGetKind) {
-    const CPath* p = PathArg(args, argc);
-    RValue_SetReal(&result, p ? p->kind : -1);
-}
-QD_BUILTIN(F_PathGetClosed) {
-    const CPath* p = PathArg(args, argc);
-    RValue_SetReal(&result, p && p->closed ? 1 : 0);
-}
-QD_BUILTIN(F_PathGetPrecision) {
-    const CPath* p = PathArg(args, argc);
-    RValue_SetReal(&result, p ? p->precision : -1);
-}
+QD_BUILTIN(F_PathGetLength) { AssetBuiltins_Field(result, PathArg(args, argc), &CPath::length, -1); }
+QD_BUILTIN(F_PathGetKind) { AssetBuiltins_Field(result, PathArg(args, argc), &CPath::kind, -1); }
+QD_BUILTIN(F_PathGetClosed) { AssetBuiltins_Field(result, PathArg(args, argc), &CPath::closed, 0); }
+QD_BUILTIN(F_PathGetPrecision) { AssetBuiltins_Field(result, PathArg(args, argc), &CPath::precision, -1); }
 QD_BUILTIN(F_PathGetNumber) {
     const CPath* p = PathArg(args, argc);
     RValue_SetReal(&result, p ? double(p->control.size()) : -1);

@@ -48,7 +48,9 @@ TEST_F(ResourceWorld, PathSettingsPointsAndMissingPaths) {
     EXPECT_EQ(R(F_PathGetKind, {N(p)}), 0);
     Call(F_PathSetPrecision, {N(p), N(20)});
     EXPECT_EQ(R(F_PathGetPrecision, {N(p)}), 8);
+    EXPECT_EQ(R(F_PathGetClosed, {N(p)}), 1);
     Call(F_PathSetClosed, {N(p), N(0)});
+    EXPECT_EQ(R(F_PathGetClosed, {N(p)}), 0);
     EXPECT_EQ(R(F_PathGetLength, {N(p)}), 20);
     EXPECT_EQ(R(F_PathGetX, {N(p), N(0.5)}), 10);
     EXPECT_EQ(R(F_PathGetPointX, {N(p), N(99)}), 0);
@@ -74,6 +76,8 @@ TEST_F(ResourceWorld, PathSettingsPointsAndMissingPaths) {
     EXPECT_EQ(errors.Last(), "Trying to delete non-existing path.");
     EXPECT_EQ(R(F_PathGetPointX, {N(q), N(0)}), -1);
     EXPECT_EQ(R(F_PathGetLength, {N(q)}), -1);
+    EXPECT_EQ(R(F_PathGetKind, {N(q)}), -1);
+    EXPECT_EQ(R(F_PathGetClosed, {N(q)}), 0);
     EXPECT_EQ(R(F_PathExists, {N(q)}), 0);
     EXPECT_EQ(R(F_PathDuplicate, {N(q)}), -1);
     EXPECT_EQ(errors.Last(), "Trying to duplicate non-existing path.");
