@@ -12,12 +12,16 @@
 struct RValue;
 class CInstance;
 class CBitmap32;
+class TBitmap;
 
 // What the two families share: the unsupported built-ins' answer (a console line and -1), a bitmap
 // saved as a PNG file in the save area (false when the name is refused or nothing was written), and
 // the walk of the _multi paging forms.
 void AssetBuiltins_Unsupported(RValue& result);
 bool AssetBuiltins_WritePng(const char* name, const CBitmap32& bitmap);
+// The rectangle of a _create_from_screen form (x, y, w, h of the screen) or a _create_from_surface form
+// (surface, x, y, w, h), read from argument 0; null when nothing was grabbed.
+TBitmap* AssetBuiltins_Grab(RValue* args, int argc, bool surface);
 
 // The getters of one asset field (fonts, objects and paths too): the field as a real, a truth value 1 or 0,
 // or `missing` when the arguments named no asset.

@@ -84,8 +84,7 @@ QD_BUILTIN(F_BackgroundCreateGradient) {
 QD_BUILTIN(F_BackgroundCreateFromScreen) {
     const int32_t index = Background_CreateEmpty();
     RValue_SetReal(&result, index);
-    TBitmap* grab = GR_Screen_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
-                                         BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0));
+    TBitmap* grab = AssetBuiltins_Grab(args, argc, false);
     if (!grab) return;
     const bool removeBack = (BuiltinArgs{args, argc, 4}.Int(0) > 0), smooth = (BuiltinArgs{args, argc, 5}.Int(0) > 0);
     if (argc >= 7)
@@ -98,9 +97,7 @@ QD_BUILTIN(F_BackgroundCreateFromScreen) {
 QD_BUILTIN(F_BackgroundCreateFromSurface) {
     const int32_t index = Background_CreateEmpty();
     RValue_SetReal(&result, index);
-    TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
-                                          BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0),
-                                          BuiltinArgs{args, argc, 4}.Int(0));
+    TBitmap* grab = AssetBuiltins_Grab(args, argc, true);
     if (!grab) return;
     const bool removeBack = BuiltinArgs{args, argc, 5}.Bool(false);
     Background_Get(index)->CreateFromBitmap(grab, removeBack, BuiltinArgs{args, argc, 6}.Bool(false),
