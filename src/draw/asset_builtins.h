@@ -22,6 +22,17 @@ bool AssetBuiltins_WritePng(const char* name, const CBitmap32& bitmap);
 // The rectangle of a _create_from_screen form (x, y, w, h of the screen) or a _create_from_surface form
 // (surface, x, y, w, h), read from argument 0; null when nothing was grabbed.
 TBitmap* AssetBuiltins_Grab(RValue* args, int argc, bool surface);
+// Whether asset `id` exists for a built-in that works on it; when not, `message` is reported (not fatal)
+// and the result is `missing`.
+bool AssetBuiltins_Existing(RValue& result, int32_t id, bool (*exists)(int32_t), const char* message, double missing);
+// The _delete built-ins (backgrounds, fonts, paths, time lines): 1 after removing asset `id`, else 0 after
+// `message`.
+template <typename Remove>
+void AssetBuiltins_Delete(RValue& result, int32_t id, bool (*exists)(int32_t), Remove remove, const char* message) {
+    if (!AssetBuiltins_Existing(result, id, exists, message, 0)) return;
+    remove(id);
+    RValue_SetReal(&result, 1);
+}
 
 // The getters of one asset field (fonts, objects and paths too): the field as a real, a truth value 1 or 0,
 // or `missing` when the arguments named no asset.

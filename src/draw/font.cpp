@@ -472,14 +472,8 @@ QD_BUILTIN(F_FontReplaceSpriteExt) {
     ReplaceSprite(result, argc, args, true);
 }
 QD_BUILTIN(F_FontDelete) {
-    const int32_t font = argc >= 1 ? BuiltinArgs{args, argc}.Int() : -1;
-    if (!Font_Exists(font)) {
-        Error_Report("Trying to delete non-existing font.", false);
-        RValue_SetReal(&result, 0.0);
-        return;
-    }
-    Font_Delete(font);
-    RValue_SetReal(&result, 1.0);
+    AssetBuiltins_Delete(result, argc >= 1 ? BuiltinArgs{args, argc}.Int() : -1, Font_Exists, Font_Delete,
+                         "Trying to delete non-existing font.");
 }
 QD_BUILTIN(F_FontSetCacheSize) { RValue_SetReal(&result, 0.0); }
 QD_BUILTIN(F_FontSetDynamicTextureSize) {

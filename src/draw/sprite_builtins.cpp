@@ -66,6 +66,13 @@ TBitmap* AssetBuiltins_Grab(RValue* args, int argc, bool surface) {
                                  BuiltinArgs{args, argc, 4}.Int(0));
 }
 
+bool AssetBuiltins_Existing(RValue& result, int32_t id, bool (*exists)(int32_t), const char* message, double missing) {
+    if (exists(id)) return true;
+    Error_Report(message, false);
+    RValue_SetReal(&result, missing);
+    return false;
+}
+
 void AssetBuiltins_Unsupported(RValue& result) {
     MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);

@@ -188,13 +188,8 @@ QD_BUILTIN(F_PathAppend) {
     if (!q->control.empty()) p->Append(*q);
 }
 QD_BUILTIN(F_PathDelete) {
-    if (!PathArg(args, argc)) {
-        Error_Report("Trying to delete non-existing path.", false);
-        RValue_SetReal(&result, 0);
-        return;
-    }
-    Path_Delete(BuiltinArgs{args, argc, 0}.Int(-1));
-    RValue_SetReal(&result, 1);
+    AssetBuiltins_Delete(result, BuiltinArgs{args, argc, 0}.Int(-1), Path_Exists, Path_Delete,
+                         "Trying to delete non-existing path.");
 }
 QD_BUILTIN(F_PathAddPoint) {
     if (CPath* p = PathArg(args, argc))
@@ -256,13 +251,8 @@ QD_BUILTIN(F_TimelineMaxMoment) {
 }
 QD_BUILTIN(F_TimelineAdd) { RValue_SetReal(&result, TimeLine_Add()); }
 QD_BUILTIN(F_TimelineDelete) {
-    if (!TimeLineArg(args, argc)) {
-        Error_Report("Trying to delete non-existing timeline.", false);
-        RValue_SetReal(&result, 0);
-        return;
-    }
-    TimeLine_Delete(BuiltinArgs{args, argc, 0}.Int(-1));
-    RValue_SetReal(&result, 1);
+    AssetBuiltins_Delete(result, BuiltinArgs{args, argc, 0}.Int(-1), TimeLine_Exists, TimeLine_Delete,
+                         "Trying to delete non-existing timeline.");
 }
 QD_BUILTIN(F_TimelineClear) {
     if (CTimeLine* t = TimeLineArg(args, argc)) t->Clear();
