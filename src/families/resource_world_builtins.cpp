@@ -281,23 +281,18 @@ int32_t Slot(const RValue* a, int argc) {
     const int32_t s = BuiltinArgs{a, argc, 1}.Int(-1);
     return argc >= 2 && s >= 0 && s < 8 ? s : -1;
 }
+// room_set_caption and room_set_code: the room's text becomes a copy of argument 1.
+void SetRoomText(RValue* args, int argc, char* CRoom::*field) {
+    CRoom* r = RoomOfArg(args, argc);
+    if (!r || argc < 2) return;
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
+    MemoryManager_Free(r->*field);
+    r->*field = String_Duplicate(text ? text : "");
+}
 }  // namespace
 
-QD_BUILTIN(F_RoomSetCaption) {
-    CRoom* r = RoomOfArg(args, argc);
-    if (!r || argc < 2) return;
-    const char* text = BuiltinArgs{args, argc}.At(1).Text();
-    MemoryManager_Free(r->caption);
-    r->caption = String_Duplicate(text ? text : "");
-}
-
-QD_BUILTIN(F_RoomSetCode) {
-    CRoom* r = RoomOfArg(args, argc);
-    if (!r || argc < 2) return;
-    const char* text = BuiltinArgs{args, argc}.At(1).Text();
-    MemoryManager_Free(r->codeText);
-    r->codeText = String_Duplicate(text ? text : "");
-}
+QD_BUILTIN(F_RoomSetCaption) { SetRoomText(args, argc, &CRoom::caption); }
+QD_BUILTIN(F_RoomSetCode) { SetRoomText(args, argc, &CRoom::codeText); }
 
 QD_BUILTIN(F_RoomSetBackground) {
     CRoom* r = RoomOfArg(args, argc);
