@@ -31,12 +31,6 @@ bool IsBitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP; }
 
 void MarkDirty(const CSprite* s) { Room_MarkSpriteBoxesDirty(s->index); }
 
-// A getter of one sprite field: -1 when the sprite is missing.
-template <typename Fn>
-void Getter(RValue& result, int argc, RValue* args, Fn field) {
-    const CSprite* s = SpriteArg(args, argc, 0);
-    RValue_SetReal(&result, s ? double(field(s)) : -1.0);
-}
 
 // The texture behind each frame (the page texture of a page item, or the run-time texture).
 template <typename Fn>
@@ -73,6 +67,8 @@ bool AssetBuiltins_Existing(RValue& result, int32_t id, bool (*exists)(int32_t),
     return false;
 }
 
+const CSprite* AssetBuiltins_SpriteArg(RValue* args, int argc) { return SpriteArg(args, argc, 0); }
+
 void AssetBuiltins_Unsupported(RValue& result) {
     MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);
@@ -84,48 +80,6 @@ QD_BUILTIN(F_SpriteExists) {
 }
 QD_BUILTIN(F_SpriteGetName) {
     RValue_SetString(&result, Sprite_GetName(BuiltinArgs{args, argc, 0}.Int(0)));
-}
-QD_BUILTIN(F_SpriteGetNumber) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->frameCount; });
-}
-QD_BUILTIN(F_SpriteGetWidth) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->width; });
-}
-QD_BUILTIN(F_SpriteGetHeight) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->height; });
-}
-QD_BUILTIN(F_SpriteGetXOffset) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->xOrigin; });
-}
-QD_BUILTIN(F_SpriteGetYOffset) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->yOrigin; });
-}
-QD_BUILTIN(F_SpriteGetBBoxMode) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxMode; });
-}
-QD_BUILTIN(F_SpriteGetBBoxLeft) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxLeft; });
-}
-QD_BUILTIN(F_SpriteGetBBoxRight) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxRight; });
-}
-QD_BUILTIN(F_SpriteGetBBoxTop) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxTop; });
-}
-QD_BUILTIN(F_SpriteGetBBoxBottom) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxBottom; });
-}
-QD_BUILTIN(F_SpriteGetTransparent) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->transparent ? 1 : 0; });
-}
-QD_BUILTIN(F_SpriteGetSmooth) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->smooth ? 1 : 0; });
-}
-QD_BUILTIN(F_SpriteGetPreload) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->preload ? 1 : 0; });
-}
-QD_BUILTIN(F_SpriteGetPrecise) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->precise ? 1 : 0; });
 }
 QD_BUILTIN(F_SpriteGetSpeed) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
