@@ -26,6 +26,12 @@ CSkeletonAnimation* State(CInstance* self) {
     return s && s->HasSkeleton() ? s : nullptr;
 }
 
+// The caller's state for a built-in whose result starts at `start`; null when the caller has none.
+CSkeletonAnimation* StateFor(RValue& result, CInstance* self, double start) {
+    RValue_SetReal(&result, start);
+    return State(self);
+}
+
 float Fps() { return Skeleton_FramesPerSecond(); }
 
 const CSprite* SkeletonSprite(int32_t index) {
@@ -108,8 +114,7 @@ double BoneTransfer(CSkeletonAnimation* st, const char* boneName, int32_t mapInd
 }
 
 void BoneBuiltin(RValue& result, CInstance* self, int argc, RValue* args, BoneOp op) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     const char* bone = a.Text(nullptr);
@@ -200,8 +205,7 @@ void DrawSkeletonAt(RValue& result, int argc, RValue* args, Draw draw) {
 // ---- tracks and animations ---------------------------------------------------------------------------
 
 QD_BUILTIN(F_SkeletonAnimationSet) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     st->SetAnimation(a.Text(nullptr));
@@ -210,8 +214,7 @@ QD_BUILTIN(F_SkeletonAnimationSet) {
 }
 
 QD_BUILTIN(F_SkeletonAnimationSetExt) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     const char* name = a.Text(nullptr);
@@ -241,40 +244,35 @@ QD_BUILTIN(F_SkeletonAnimationMix) {
 }
 
 QD_BUILTIN(F_SkeletonAnimationGetDuration) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, st->GetAnimationDuration(a.Text(nullptr)));
 }
 
 QD_BUILTIN(F_SkeletonAnimationGetFrames) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, st->GetAnimationFrames(a.Text(nullptr), Fps()));
 }
 
 QD_BUILTIN(F_SkeletonAnimationClear) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     st->ClearTrack(a.Int(0));
 }
 
 QD_BUILTIN(F_SkeletonAnimationGetFrame) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, st->GetTrackFrame(a.Int(0), Fps()));
 }
 
 QD_BUILTIN(F_SkeletonAnimationSetFrame) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     const int32_t track = a.Int(0);
@@ -285,8 +283,7 @@ QD_BUILTIN(F_SkeletonAnimationSetFrame) {
 // ---- skins and attachments ---------------------------------------------------------------------------
 
 QD_BUILTIN(F_SkeletonSkinSet) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     st->SetSkin(a.Text(nullptr));
@@ -326,8 +323,7 @@ QD_BUILTIN(F_SkeletonAttachmentGet) {
 }
 
 QD_BUILTIN(F_SkeletonAttachmentCreate) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     const char* name = a.Text(nullptr);
@@ -339,8 +335,7 @@ QD_BUILTIN(F_SkeletonAttachmentCreate) {
 }
 
 QD_BUILTIN(F_SkeletonCollisionDrawSet) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     st->drawCollision = a.Bool(false);
