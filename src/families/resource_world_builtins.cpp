@@ -281,6 +281,20 @@ int32_t Slot(const RValue* a, int argc) {
     const int32_t s = BuiltinArgs{a, argc, 1}.Int(-1);
     return argc >= 2 && s >= 0 && s < 8 ? s : -1;
 }
+// The view or background (slot argument 1) of the room (argument 0); null when either is missing.
+template <typename T>
+T* RoomSlot(const RValue* args, int argc, T (CRoom::*slots)[8]) {
+    CRoom* r = RoomOfArg(args, argc);
+    const int32_t s = Slot(args, argc);
+    return r && s >= 0 ? &(r->*slots)[s] : nullptr;
+}
+// A view's port: x, y, width and height from argument `first` on.
+void SetPort(RoomView& v, const RValue* args, int argc, int first) {
+    v.xport = BuiltinArgs{args, argc, first}.Int(-1);
+    v.yport = BuiltinArgs{args, argc, first + 1}.Int(-1);
+    v.wport = BuiltinArgs{args, argc, first + 2}.Int(-1);
+    v.hport = BuiltinArgs{args, argc, first + 3}.Int(-1);
+}
 // room_set_caption and room_set_code: the room's text becomes a copy of argument 1.
 void SetRoomText(RValue* args, int argc, char* CRoom::*field) {
     CRoom* r = RoomOfArg(args, argc);
@@ -295,67 +309,52 @@ QD_BUILTIN(F_RoomSetCaption) { SetRoomText(args, argc, &CRoom::caption); }
 QD_BUILTIN(F_RoomSetCode) { SetRoomText(args, argc, &CRoom::codeText); }
 
 QD_BUILTIN(F_RoomSetBackground) {
-    CRoom* r = RoomOfArg(args, argc);
-    const int32_t s = Slot(args, argc);
-    if (!r || s < 0) return;
-    RoomBackground& b = r->backgrounds[s];
-    b.visible = BuiltinArgs{args, argc, 2}.Bool(false);
-    b.foreground = BuiltinArgs{args, argc, 3}.Bool(false);
-    b.index = BuiltinArgs{args, argc, 4}.Int(-1);
-    b.x = float(BuiltinArgs{args, argc, 5}.Real(0.0));
-    b.y = float(BuiltinArgs{args, argc, 6}.Real(0.0));
-    b.htiled = BuiltinArgs{args, argc, 7}.Bool(false);
-    b.vtiled = BuiltinArgs{args, argc, 8}.Bool(false);
-    b.hspeed = float(BuiltinArgs{args, argc, 9}.Real(0.0));
-    b.vspeed = float(BuiltinArgs{args, argc, 10}.Real(0.0));
-    b.alpha = float(BuiltinArgs{args, argc, 11}.Real(0.0));
-    b.xscale = b.yscale = 1.0f;
+    RoomBackground* b = RoomSlot(args, argc, &CRoom::backgrounds);
+    if (!b) return;
+    b->visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    b->foreground = BuiltinArgs{args, argc, 3}.Bool(false);
+    b->index = BuiltinArgs{args, argc, 4}.Int(-1);
+    b->x = float(BuiltinArgs{args, argc, 5}.Real(0.0));
+    b->y = float(BuiltinArgs{args, argc, 6}.Real(0.0));
+    b->htiled = BuiltinArgs{args, argc, 7}.Bool(false);
+    b->vtiled = BuiltinArgs{args, argc, 8}.Bool(false);
+    b->hspeed = float(BuiltinArgs{args, argc, 9}.Real(0.0));
+    b->vspeed = float(BuiltinArgs{args, argc, 10}.Real(0.0));
+    b->alpha = float(BuiltinArgs{args, argc, 11}.Real(0.0));
+    b->xscale = b->yscale = 1.0f;
 }
 
 QD_BUILTIN(F_RoomSetView) {
-    CRoom* r = RoomOfArg(args, argc);
-    const int32_t s = Slot(args, argc);
-    if (!r || s < 0) return;
-    RoomView& v = r->views[s];
-    v.visible = BuiltinArgs{args, argc, 2}.Bool(false);
-    v.xview = float(BuiltinArgs{args, argc, 3}.Real(0.0));
-    v.yview = float(BuiltinArgs{args, argc, 4}.Real(0.0));
-    v.wview = float(BuiltinArgs{args, argc, 5}.Real(0.0));
-    v.hview = float(BuiltinArgs{args, argc, 6}.Real(0.0));
-    v.xport = BuiltinArgs{args, argc, 7}.Int(-1);
-    v.yport = BuiltinArgs{args, argc, 8}.Int(-1);
-    v.wport = BuiltinArgs{args, argc, 9}.Int(-1);
-    v.hport = BuiltinArgs{args, argc, 10}.Int(-1);
-    v.hborder = BuiltinArgs{args, argc, 11}.Int(-1);
-    v.vborder = BuiltinArgs{args, argc, 12}.Int(-1);
-    v.hspeed = BuiltinArgs{args, argc, 13}.Int(-1);
-    v.vspeed = BuiltinArgs{args, argc, 14}.Int(-1);
-    v.object = BuiltinArgs{args, argc, 15}.Int(-1);
+    RoomView* v = RoomSlot(args, argc, &CRoom::views);
+    if (!v) return;
+    v->visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    v->xview = float(BuiltinArgs{args, argc, 3}.Real(0.0));
+    v->yview = float(BuiltinArgs{args, argc, 4}.Real(0.0));
+    v->wview = float(BuiltinArgs{args, argc, 5}.Real(0.0));
+    v->hview = float(BuiltinArgs{args, argc, 6}.Real(0.0));
+    SetPort(*v, args, argc, 7);
+    v->hborder = BuiltinArgs{args, argc, 11}.Int(-1);
+    v->vborder = BuiltinArgs{args, argc, 12}.Int(-1);
+    v->hspeed = BuiltinArgs{args, argc, 13}.Int(-1);
+    v->vspeed = BuiltinArgs{args, argc, 14}.Int(-1);
+    v->object = BuiltinArgs{args, argc, 15}.Int(-1);
 }
 
 QD_BUILTIN(F_RoomSetViewport) {
-    CRoom* r = RoomOfArg(args, argc);
-    const int32_t s = Slot(args, argc);
-    if (!r || s < 0) return;
-    RoomView& v = r->views[s];
-    v.visible = BuiltinArgs{args, argc, 2}.Bool(false);
-    v.xport = BuiltinArgs{args, argc, 3}.Int(-1);
-    v.yport = BuiltinArgs{args, argc, 4}.Int(-1);
-    v.wport = BuiltinArgs{args, argc, 5}.Int(-1);
-    v.hport = BuiltinArgs{args, argc, 6}.Int(-1);
+    RoomView* v = RoomSlot(args, argc, &CRoom::views);
+    if (!v) return;
+    v->visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    SetPort(*v, args, argc, 3);
 }
 
 QD_BUILTIN(F_RoomGetViewport) {
     double out[5] = {0, 0, 0, 0, 0};
-    const CRoom* r = RoomOfArg(args, argc);
-    const int32_t s = Slot(args, argc);
-    if (r && s >= 0) {
-        const RoomView& v = r->views[s];
-        out[0] = v.visible;
-        out[1] = v.xport;
-        out[2] = v.yport;
-        out[3] = v.wport;
-        out[4] = v.hport;
+    if (const RoomView* v = RoomSlot(args, argc, &CRoom::views)) {
+        out[0] = v->visible;
+        out[1] = v->xport;
+        out[2] = v->yport;
+        out[3] = v->wport;
+        out[4] = v->hport;
     }
     MakeRealArrayResult(result, 5, out);
 }
