@@ -12,12 +12,45 @@
 struct RValue;
 class CInstance;
 class CBitmap32;
+class CSprite;
+class TBitmap;
 
 // What the two families share: the unsupported built-ins' answer (a console line and -1), a bitmap
 // saved as a PNG file in the save area (false when the name is refused or nothing was written), and
 // the walk of the _multi paging forms.
 void AssetBuiltins_Unsupported(RValue& result);
 bool AssetBuiltins_WritePng(const char* name, const CBitmap32& bitmap);
+// The rectangle of a _create_from_screen form (x, y, w, h of the screen) or a _create_from_surface form
+// (surface, x, y, w, h), read from argument 0; null when nothing was grabbed.
+TBitmap* AssetBuiltins_Grab(RValue* args, int argc, bool surface);
+// Whether asset `id` exists for a built-in that works on it; when not, `message` is reported (not fatal)
+// and the result is `missing`.
+bool AssetBuiltins_Existing(RValue& result, int32_t id, bool (*exists)(int32_t), const char* message, double missing);
+// The _delete built-ins (backgrounds, fonts, paths, time lines): 1 after removing asset `id`, else 0 after
+// `message`.
+template <typename Remove>
+void AssetBuiltins_Delete(RValue& result, int32_t id, bool (*exists)(int32_t), Remove remove, const char* message) {
+    if (!AssetBuiltins_Existing(result, id, exists, message, 0)) return;
+    remove(id);
+    RValue_SetReal(&result, 1);
+}
+
+// The sprite argument 0 names; null when there is none.
+const CSprite* AssetBuiltins_SpriteArg(RValue* args, int argc);
+// The getters of one asset field (fonts, objects and paths too): the field as a real, a truth value 1 or 0,
+// or `missing` when the arguments named no asset.
+template <typename Asset, typename T>
+void AssetBuiltins_Field(RValue& result, const Asset* asset, T Asset::*field, double missing) {
+    RValue_SetReal(&result, asset ? double(asset->*field) : missing);
+}
+// The sprite getters of one field, made in the family's rows: the field as a real (Truth: 1 or 0 for a
+// flag), -1 for a missing sprite.
+template <auto Field, bool Truth = false>
+QD_BUILTIN(AssetBuiltins_SpriteGet) {
+    const CSprite* s = AssetBuiltins_SpriteArg(args, argc);
+    if constexpr (Truth) RValue_SetReal(&result, s ? (s->*Field ? 1 : 0) : -1);
+    else AssetBuiltins_Field(result, s, Field, -1);
+}
 
 // Pages every index of a one-row array through one(index), which gives 0 to go on or -1 to stop the walk
 // with -1; the flushing forms draw the batch first. A value that is not such an array gives -1; an entry
@@ -49,12 +82,7 @@ int32_t AssetBuiltins_PageArray(const RValue* arg, const char* prefix, bool flus
 
 
 // ---- sprites ----
-QD_BUILTIN(F_SpriteExists); QD_BUILTIN(F_SpriteGetName); QD_BUILTIN(F_SpriteGetNumber);
-QD_BUILTIN(F_SpriteGetWidth); QD_BUILTIN(F_SpriteGetHeight); QD_BUILTIN(F_SpriteGetXOffset);
-QD_BUILTIN(F_SpriteGetYOffset); QD_BUILTIN(F_SpriteGetBBoxMode); QD_BUILTIN(F_SpriteGetBBoxLeft);
-QD_BUILTIN(F_SpriteGetBBoxRight); QD_BUILTIN(F_SpriteGetBBoxTop); QD_BUILTIN(F_SpriteGetBBoxBottom);
-QD_BUILTIN(F_SpriteGetTransparent); QD_BUILTIN(F_SpriteGetSmooth); QD_BUILTIN(F_SpriteGetPreload);
-QD_BUILTIN(F_SpriteGetPrecise); QD_BUILTIN(F_SpriteGetSpeed); QD_BUILTIN(F_SpriteGetSpeedType);
+QD_BUILTIN(F_SpriteExists); QD_BUILTIN(F_SpriteGetName); QD_BUILTIN(F_SpriteGetSpeed); QD_BUILTIN(F_SpriteGetSpeedType);
 QD_BUILTIN(F_SpriteSetOffset); QD_BUILTIN(F_SpriteSetBBoxMode); QD_BUILTIN(F_SpriteSetBBox);
 QD_BUILTIN(F_SpriteSetPrecise); QD_BUILTIN(F_SpriteSetSpeed); QD_BUILTIN(F_SpriteCollisionMask);
 QD_BUILTIN(F_SpriteSetAlphaFromSprite); QD_BUILTIN(F_SpriteSetCacheSize);

@@ -84,8 +84,7 @@ QD_BUILTIN(F_BackgroundCreateGradient) {
 QD_BUILTIN(F_BackgroundCreateFromScreen) {
     const int32_t index = Background_CreateEmpty();
     RValue_SetReal(&result, index);
-    TBitmap* grab = GR_Screen_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
-                                         BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0));
+    TBitmap* grab = AssetBuiltins_Grab(args, argc, false);
     if (!grab) return;
     const bool removeBack = (BuiltinArgs{args, argc, 4}.Int(0) > 0), smooth = (BuiltinArgs{args, argc, 5}.Int(0) > 0);
     if (argc >= 7)
@@ -98,9 +97,7 @@ QD_BUILTIN(F_BackgroundCreateFromScreen) {
 QD_BUILTIN(F_BackgroundCreateFromSurface) {
     const int32_t index = Background_CreateEmpty();
     RValue_SetReal(&result, index);
-    TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
-                                          BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0),
-                                          BuiltinArgs{args, argc, 4}.Int(0));
+    TBitmap* grab = AssetBuiltins_Grab(args, argc, true);
     if (!grab) return;
     const bool removeBack = BuiltinArgs{args, argc, 5}.Bool(false);
     Background_Get(index)->CreateFromBitmap(grab, removeBack, BuiltinArgs{args, argc, 6}.Bool(false),
@@ -121,11 +118,7 @@ QD_BUILTIN(F_BackgroundAddAlpha) {
 }
 QD_BUILTIN(F_BackgroundReplace) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
-    if (!Background_Exists(id)) {
-        Error_Report("Trying to replace non-existing background.", false);
-        RValue_SetReal(&result, 0);
-        return;
-    }
+    if (!AssetBuiltins_Existing(result, id, Background_Exists, "Trying to replace non-existing background.", 0)) return;
     const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
     const bool removeBack = BuiltinArgs{args, argc, 2}.Bool(false), smooth = BuiltinArgs{args, argc, 3}.Bool(false);
     const bool preload = Preload(args, argc, 4);
@@ -136,11 +129,7 @@ QD_BUILTIN(F_BackgroundReplace) {
 }
 QD_BUILTIN(F_BackgroundReplaceAlpha) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
-    if (!Background_Exists(id)) {
-        Error_Report("Trying to replace non-existing background.", false);
-        RValue_SetReal(&result, 0);
-        return;
-    }
+    if (!AssetBuiltins_Existing(result, id, Background_Exists, "Trying to replace non-existing background.", 0)) return;
     RValue_SetReal(&result, Background_ReplaceAlpha(id, BuiltinArgs{args, argc, 1}.Text(nullptr),
                                                     BuiltinArgs{args, argc, 2}.Bool(false))
                                 ? 1
@@ -151,22 +140,13 @@ QD_BUILTIN(F_BackgroundReplaceBackground) { AssetBuiltins_Unsupported(result); }
 
 // ---- copying, deleting and saving ---------------------------------------------------------------------------
 QD_BUILTIN(F_BackgroundDelete) {
-    const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
-    if (!Background_Exists(id)) {
-        Error_Report("Trying to delete non-existing background.", false);
-        RValue_SetReal(&result, 0);
-        return;
-    }
-    Background_Delete(id);
-    RValue_SetReal(&result, 1);
+    AssetBuiltins_Delete(result, BuiltinArgs{args, argc, 0}.Int(0), Background_Exists, Background_Delete,
+                         "Trying to delete non-existing background.");
 }
 QD_BUILTIN(F_BackgroundDuplicate) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
-    if (!Background_Exists(id)) {
-        Error_Report("Trying to duplicate non-existing background.", false);
-        RValue_SetReal(&result, -1);
+    if (!AssetBuiltins_Existing(result, id, Background_Exists, "Trying to duplicate non-existing background.", -1))
         return;
-    }
     RValue_SetReal(&result, Background_Duplicate(id));
 }
 QD_BUILTIN(F_BackgroundAssign) {

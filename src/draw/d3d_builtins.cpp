@@ -436,36 +436,38 @@ QD_BUILTIN(F_MatrixBuildLookAt) {
     ReturnMatrix(result, m);
 }
 
-QD_BUILTIN(F_MatrixBuildProjectionOrtho) {
+namespace {
+// The matrix_build_projection_ forms read four numbers and answer the matrix `build` makes of them; the
+// perspective forms refuse a zero among the first two (fatal `zeroMessage`; the orthographic form has none).
+void BuildProjection(RValue& result, RValue* args, int argc, void (*build)(SMatrix*, float, float, float, float),
+                     const char* zeroMessage) {
     BuiltinArgs a{args, argc};
-    const float w = a.Float(), h = a.Float(), zn = a.Float(), zf = a.Float();
+    const float x = a.Float(), y = a.Float(), zn = a.Float(), zf = a.Float();
+    if (zeroMessage && (x == 0.0f || y == 0.0f)) {
+        Error_Fatal("%s", zeroMessage);
+        return;
+    }
     SMatrix m;
-    Matrix_BuildOrtho(&m, w, h, zn, zf);
+    build(&m, x, y, zn, zf);
     ReturnMatrix(result, m);
 }
+}  // namespace
+
+QD_BUILTIN(F_MatrixBuildProjectionOrtho) { BuildProjection(result, args, argc, Matrix_BuildOrtho, nullptr); }
 
 QD_BUILTIN(F_MatrixBuildProjectionPerspective) {
-    BuiltinArgs a{args, argc};
-    const float w = a.Float(), h = a.Float(), zn = a.Float(), zf = a.Float();
-    if (w == 0.0f || h == 0.0f) {
-        Error_Fatal("matrix_build_projection_perspective() - can't have width or height of zero");
-        return;
-    }
-    SMatrix m;
-    Matrix_BuildPerspective(&m, w, h, zn, zf);
-    ReturnMatrix(result, m);
+    BuildProjection(result, args, argc, Matrix_BuildPerspective,
+                    "matrix_build_projection_perspective() - can't have width or height of zero");
 }
 
+// The field of view is given in degrees.
 QD_BUILTIN(F_MatrixBuildProjectionPerspectiveFov) {
-    BuiltinArgs a{args, argc};
-    const float fov = a.Float(), aspect = a.Float(), zn = a.Float(), zf = a.Float();
-    if (fov == 0.0f || aspect == 0.0f) {
-        Error_Fatal("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
-        return;
-    }
-    SMatrix m;
-    Matrix_BuildPerspectiveFov(&m, fov * 3.1415927f / 180.0f, aspect, zn, zf);
-    ReturnMatrix(result, m);
+    BuildProjection(
+        result, args, argc,
+        [](SMatrix* m, float fov, float aspect, float zn, float zf) {
+            Matrix_BuildPerspectiveFov(m, fov * 3.1415927f / 180.0f, aspect, zn, zf);
+        },
+        "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
 }
 
 QD_BUILTIN(F_MatrixMultiply) {

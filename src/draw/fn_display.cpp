@@ -63,6 +63,39 @@ int CursorSlot(int32_t c) {
 }
 
 void ArmDisplayReset() { GR_Display_SetResetCountdown(1); }
+
+// A position or size, read by the routines below as a pair.
+struct Point {
+    int32_t x = 0, y = 0;
+};
+// The client size: the display's record of it while no window exists.
+Point ClientSize() {
+    Point p{GR_Display().clientWidth, GR_Display().clientHeight};
+    if (PlatformWindow_Exists()) PlatformWindow_GetClientSize(&p.x, &p.y);
+    return p;
+}
+Point WindowPosition() {
+    Point p;
+    PlatformWindow_GetPosition(&p.x, &p.y);
+    return p;
+}
+// The mouse in the window, in the room through view `slot`, and in the room through the views.
+Point WindowMouse() {
+    Point p;
+    GR_Window_GetMousePos(0, &p.x, &p.y);
+    return p;
+}
+Point ViewMouse(int32_t slot) {
+    const Point w = WindowMouse();
+    Point p;
+    GR_View_WindowToRoom(slot, w.x, w.y, &p.x, &p.y);
+    return p;
+}
+Point ViewsMouse() {
+    Point p;
+    GR_Window_DeviceMouseToRoom(0, &p.x, &p.y);
+    return p;
+}
 }  // namespace
 
 // Window operations.
@@ -83,26 +116,10 @@ void GR_Window_SetCursor(int32_t c) {
 }
 int32_t GR_Window_GetCursor() { return Window_Get().cursorValue; }
 
-int32_t GR_Window_GetWidth() {
-    int w = GR_Display().clientWidth, h = GR_Display().clientHeight;
-    if (PlatformWindow_Exists()) PlatformWindow_GetClientSize(&w, &h);
-    return w;
-}
-int32_t GR_Window_GetHeight() {
-    int w = GR_Display().clientWidth, h = GR_Display().clientHeight;
-    if (PlatformWindow_Exists()) PlatformWindow_GetClientSize(&w, &h);
-    return h;
-}
-int32_t GR_Window_GetX() {
-    int x = 0, y = 0;
-    PlatformWindow_GetPosition(&x, &y);
-    return x;
-}
-int32_t GR_Window_GetY() {
-    int x = 0, y = 0;
-    PlatformWindow_GetPosition(&x, &y);
-    return y;
-}
+int32_t GR_Window_GetWidth() { return ClientSize().x; }
+int32_t GR_Window_GetHeight() { return ClientSize().y; }
+int32_t GR_Window_GetX() { return WindowPosition().x; }
+int32_t GR_Window_GetY() { return WindowPosition().y; }
 
 // SDL places the client area itself: no border arithmetic is needed here.
 void GR_Window_SetPosition(int32_t x, int32_t y) {
@@ -264,36 +281,10 @@ QD_BUILTIN(F_WindowGetVisibleRects) {
     GR_Window_GetVisibleRects(x1, y1, x2, y2, values);
     MakeRealArrayResult(result, int(values.size()), values.data());
 }
-QD_BUILTIN(F_WindowMouseGetX) {
-    int32_t x, y;
-    GR_Window_GetMousePos(0, &x, &y);
-    Real(result, x);
-}
-QD_BUILTIN(F_WindowMouseGetY) {
-    int32_t x, y;
-    GR_Window_GetMousePos(0, &x, &y);
-    Real(result, y);
-}
+QD_BUILTIN(F_WindowMouseGetX) { Real(result, WindowMouse().x); }
+QD_BUILTIN(F_WindowMouseGetY) { Real(result, WindowMouse().y); }
 QD_BUILTIN(F_WindowMouseSet) { Draw_CallWithArgs(GR_Window_SetMousePos, args, argc); }
-QD_BUILTIN(F_WindowViewMouseGetX) {
-    int32_t wx, wy, x = 0, y = 0;
-    GR_Window_GetMousePos(0, &wx, &wy);
-    GR_View_WindowToRoom(BuiltinArgs{args, argc}.Int(), wx, wy, &x, &y);
-    Real(result, x);
-}
-QD_BUILTIN(F_WindowViewMouseGetY) {
-    int32_t wx, wy, x = 0, y = 0;
-    GR_Window_GetMousePos(0, &wx, &wy);
-    GR_View_WindowToRoom(BuiltinArgs{args, argc}.Int(), wx, wy, &x, &y);
-    Real(result, y);
-}
-QD_BUILTIN(F_WindowViewsMouseGetX) {
-    int32_t x, y;
-    GR_Window_DeviceMouseToRoom(0, &x, &y);
-    Real(result, x);
-}
-QD_BUILTIN(F_WindowViewsMouseGetY) {
-    int32_t x, y;
-    GR_Window_DeviceMouseToRoom(0, &x, &y);
-    Real(result, y);
-}
+QD_BUILTIN(F_WindowViewMouseGetX) { Real(result, ViewMouse(BuiltinArgs{args, argc}.Int()).x); }
+QD_BUILTIN(F_WindowViewMouseGetY) { Real(result, ViewMouse(BuiltinArgs{args, argc}.Int()).y); }
+QD_BUILTIN(F_WindowViewsMouseGetX) { Real(result, ViewsMouse().x); }
+QD_BUILTIN(F_WindowViewsMouseGetY) { Real(result, ViewsMouse().y); }

@@ -42,25 +42,31 @@ void SetHandle(RValue& result, int64_t handle) {
     result.flags = 0;
     result.ptr = reinterpret_cast<void*>(intptr_t(handle));
 }
+// The texture of font argument 0; false after reporting a font that does not exist.
+bool FontTextureArg(RValue* args, int argc, int64_t* handle) {
+    const int32_t font = BuiltinArgs{args, argc}.Int();
+    *handle = -1;
+    if (GR_Text_FontTexture(font, handle)) return true;
+    Error_Report("trying to get texture from non-existing font", false);
+    return false;
+}
+// The _ext sampling setters: (stage, on), for stages 0 to 7.
+void SetOnStage(RValue* args, int argc, void (*set)(int stage, bool on)) {
+    BuiltinArgs a{args, argc};
+    const int32_t stage = a.Int();
+    const bool on = a.Bool();
+    if (stage >= 0 && stage < 8) set(stage, on);
+}
 }  // namespace
 
 QD_BUILTIN(F_FontGetTexture) {
-    const int32_t font = BuiltinArgs{args, argc}.Int();
-    int64_t handle = -1;
-    if (!GR_Text_FontTexture(font, &handle)) {
-        Error_Report("trying to get texture from non-existing font", false);
-        return;
-    }
-    SetHandle(result, handle);
+    int64_t handle;
+    if (FontTextureArg(args, argc, &handle)) SetHandle(result, handle);
 }
 
 QD_BUILTIN(F_FontGetUvs) {
-    const int32_t font = BuiltinArgs{args, argc}.Int();
-    int64_t handle = -1;
-    if (!GR_Text_FontTexture(font, &handle)) {
-        Error_Report("trying to get texture from non-existing font", false);
-        return;
-    }
+    int64_t handle;
+    if (!FontTextureArg(args, argc, &handle)) return;
     double uv[8];
     TextureHandle_UVs(handle, uv);
     MakeRealArrayResult(result, 4, uv);
@@ -100,12 +106,7 @@ QD_BUILTIN(F_TextureSetInterpolation) {
     GR_D3D_SetTextureInterpolation(BuiltinArgs{args, argc}.Bool());
 }
 
-QD_BUILTIN(F_TextureSetInterpolationExt) {
-    BuiltinArgs a{args, argc};
-    const int32_t stage = a.Int();
-    const bool on = a.Bool();
-    if (stage >= 0 && stage < 8) GR_D3D_SetTextureInterpolationExt(stage, on);
-}
+QD_BUILTIN(F_TextureSetInterpolationExt) { SetOnStage(args, argc, GR_D3D_SetTextureInterpolationExt); }
 
 QD_BUILTIN(F_TextureSetBlending) {
     GR_D3D_SetTextureBlending(BuiltinArgs{args, argc}.Bool());
@@ -115,12 +116,7 @@ QD_BUILTIN(F_TextureSetRepeat) {
     GR_D3D_SetTextureRepeat(BuiltinArgs{args, argc}.Bool());
 }
 
-QD_BUILTIN(F_TextureSetRepeatExt) {
-    BuiltinArgs a{args, argc};
-    const int32_t stage = a.Int();
-    const bool on = a.Bool();
-    if (stage >= 0 && stage < 8) GR_D3D_SetTextureRepeatExt(stage, on);
-}
+QD_BUILTIN(F_TextureSetRepeatExt) { SetOnStage(args, argc, GR_D3D_SetTextureRepeatExt); }
 
 // A refused scale is not stored: the size read from an image header and the size of the decoded image
 // would disagree for a factor that is not a power of two.

@@ -2,6 +2,7 @@
 // bounding polygons, lists of a skeleton sprite's names, and the draw_skeleton variants. Most work on the
 // calling instance's own skeleton state; without one they return their starting value and say nothing.
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "assets/skeleton_sprite.h"
@@ -23,6 +24,12 @@ namespace {
 CSkeletonAnimation* State(CInstance* self) {
     CSkeletonAnimation* s = self ? self->GetSkeletonAnimation() : nullptr;
     return s && s->HasSkeleton() ? s : nullptr;
+}
+
+// The caller's state for a built-in whose result starts at `start`; null when the caller has none.
+CSkeletonAnimation* StateFor(RValue& result, CInstance* self, double start) {
+    RValue_SetReal(&result, start);
+    return State(self);
 }
 
 float Fps() { return Skeleton_FramesPerSecond(); }
@@ -107,8 +114,7 @@ double BoneTransfer(CSkeletonAnimation* st, const char* boneName, int32_t mapInd
 }
 
 void BoneBuiltin(RValue& result, CInstance* self, int argc, RValue* args, BoneOp op) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     const char* bone = a.Text(nullptr);
@@ -118,18 +124,24 @@ void BoneBuiltin(RValue& result, CInstance* self, int argc, RValue* args, BoneOp
 
 // ---- lists of a sprite's names -------------------------------------------------------------------------
 
-// The list argument of a list built-in, after the sprite check; null after the report.
-CDS_List* ListArgs(int argc, RValue* args, const char* builtin, const CSprite** sprite) {
+// A list built-in (sprite, list): after the sprite and list checks, fill adds the sprite's names to the
+// list; the result is -1 either way.
+template <typename Fill>
+void FillList(RValue& result, int argc, RValue* args, const char* builtin, Fill fill) {
+    RValue_SetReal(&result, -1);
     BuiltinArgs a{args, argc};
-    *sprite = SkeletonSprite(a.Int(-1));
+    const CSprite* sprite = SkeletonSprite(a.Int(-1));
     const int32_t list = a.Int(-1);
-    if (!*sprite) {
+    if (!sprite) {
         Error_Report((std::string(builtin) + ": Sprite is not a Skeleton").c_str(), false);
-        return nullptr;
+        return;
     }
     CDS_List* l = DS_List(list);
-    if (!l) Error_Report("Data structure with index does not exist.", false);
-    return l;
+    if (!l) {
+        Error_Report("Data structure with index does not exist.", false);
+        return;
+    }
+    fill(l, *sprite->skeleton->Data());
 }
 
 void ListAdd(CDS_List* list, const char* text) {
@@ -171,13 +183,29 @@ const char* NameArg(BuiltinArgs& a) {
     a.Skip();
     return nullptr;
 }
+
+// draw_skeleton and draw_skeleton_time: (sprite, animation, skin, frame or time, x, y, xscale, yscale, angle,
+// colour, alpha); every argument is read, and nothing is drawn for a sprite that is not a skeleton.
+template <typename When, typename Draw>
+void DrawSkeletonAt(RValue& result, int argc, RValue* args, Draw draw) {
+    RValue_SetReal(&result, -1);
+    BuiltinArgs a{args, argc};
+    const CSprite* s = SkeletonSprite(a.Int(-1));
+    const char* animation = NameArg(a);
+    const char* skin = NameArg(a);
+    When when;
+    if constexpr (std::is_same_v<When, float>) when = a.Float(0.0f);
+    else when = a.Int(0);
+    const DrawArgs d = ReadDrawArgs(a, true);
+    if (!s) return;
+    draw(s, animation, skin, when, d);
+}
 }  // namespace
 
 // ---- tracks and animations ---------------------------------------------------------------------------
 
 QD_BUILTIN(F_SkeletonAnimationSet) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     st->SetAnimation(a.Text(nullptr));
@@ -186,8 +214,7 @@ QD_BUILTIN(F_SkeletonAnimationSet) {
 }
 
 QD_BUILTIN(F_SkeletonAnimationSetExt) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     const char* name = a.Text(nullptr);
@@ -217,40 +244,35 @@ QD_BUILTIN(F_SkeletonAnimationMix) {
 }
 
 QD_BUILTIN(F_SkeletonAnimationGetDuration) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, st->GetAnimationDuration(a.Text(nullptr)));
 }
 
 QD_BUILTIN(F_SkeletonAnimationGetFrames) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, st->GetAnimationFrames(a.Text(nullptr), Fps()));
 }
 
 QD_BUILTIN(F_SkeletonAnimationClear) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     st->ClearTrack(a.Int(0));
 }
 
 QD_BUILTIN(F_SkeletonAnimationGetFrame) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     RValue_SetReal(&result, st->GetTrackFrame(a.Int(0), Fps()));
 }
 
 QD_BUILTIN(F_SkeletonAnimationSetFrame) {
-    RValue_SetReal(&result, 0);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, 0);
     if (!st) return;
     BuiltinArgs a{args, argc};
     const int32_t track = a.Int(0);
@@ -261,8 +283,7 @@ QD_BUILTIN(F_SkeletonAnimationSetFrame) {
 // ---- skins and attachments ---------------------------------------------------------------------------
 
 QD_BUILTIN(F_SkeletonSkinSet) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     st->SetSkin(a.Text(nullptr));
@@ -302,8 +323,7 @@ QD_BUILTIN(F_SkeletonAttachmentGet) {
 }
 
 QD_BUILTIN(F_SkeletonAttachmentCreate) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     const char* name = a.Text(nullptr);
@@ -315,8 +335,7 @@ QD_BUILTIN(F_SkeletonAttachmentCreate) {
 }
 
 QD_BUILTIN(F_SkeletonCollisionDrawSet) {
-    RValue_SetReal(&result, -1);
-    CSkeletonAnimation* st = State(self);
+    CSkeletonAnimation* st = StateFor(result, self, -1);
     if (!st) return;
     BuiltinArgs a{args, argc};
     st->drawCollision = a.Bool(false);
@@ -368,60 +387,46 @@ QD_BUILTIN(F_SkeletonGetBounds) {
 // ---- lists ---------------------------------------------------------------------------------------------
 
 QD_BUILTIN(F_SkeletonAnimationList) {
-    RValue_SetReal(&result, -1);
-    const CSprite* s;
-    CDS_List* list = ListArgs(argc, args, "skeleton_animation_list", &s);
-    if (!list) return;
-    for (const auto& anim : s->skeleton->Data()->animations) ListAdd(list, anim->name.c_str());
+    FillList(result, argc, args, "skeleton_animation_list", [](CDS_List* list, const SkSkeletonData& data) {
+        for (const auto& anim : data.animations) ListAdd(list, anim->name.c_str());
+    });
 }
 
 QD_BUILTIN(F_SkeletonSkinList) {
-    RValue_SetReal(&result, -1);
-    const CSprite* s;
-    CDS_List* list = ListArgs(argc, args, "skeleton_skin_list", &s);
-    if (!list) return;
-    for (const auto& skin : s->skeleton->Data()->skins) ListAdd(list, skin->name.c_str());
+    FillList(result, argc, args, "skeleton_skin_list", [](CDS_List* list, const SkSkeletonData& data) {
+        for (const auto& skin : data.skins) ListAdd(list, skin->name.c_str());
+    });
 }
 
 QD_BUILTIN(F_SkeletonSlotData) {
-    RValue_SetReal(&result, -1);
-    const CSprite* s;
-    CDS_List* list = ListArgs(argc, args, "skeleton_slot_map", &s);
-    if (!list) return;
-    const SkSkeletonData* data = s->skeleton->Data();
-    for (const SkSlotData& slot : data->slots) {
-        const DsMapPair pairs[3] = {
-            {"name", 0, slot.name.c_str()},
-            {"bone", 0, data->bones[size_t(slot.bone)].name.c_str()},
-            {"attachment", 0, slot.hasAttachment ? slot.attachmentName.c_str() : "(none)"}};
-        ListAddReal(list, DsMap_CreateFromPairs(3, pairs));
-    }
+    FillList(result, argc, args, "skeleton_slot_map", [](CDS_List* list, const SkSkeletonData& data) {
+        for (const SkSlotData& slot : data.slots) {
+            const DsMapPair pairs[3] = {
+                {"name", 0, slot.name.c_str()},
+                {"bone", 0, data.bones[size_t(slot.bone)].name.c_str()},
+                {"attachment", 0, slot.hasAttachment ? slot.attachmentName.c_str() : "(none)"}};
+            ListAddReal(list, DsMap_CreateFromPairs(3, pairs));
+        }
+    });
 }
 
 // ---- drawing -------------------------------------------------------------------------------------------
 
 QD_BUILTIN(F_DrawSkeleton) {
-    RValue_SetReal(&result, -1);
-    BuiltinArgs a{args, argc};
-    const CSprite* s = SkeletonSprite(a.Int(-1));
-    const char* animation = NameArg(a);
-    const char* skin = NameArg(a);
-    const int32_t frame = a.Int(0);
-    const DrawArgs d = ReadDrawArgs(a, true);
-    if (!s) return;
-    SkeletonDraw_Skeleton(s, animation, skin, frame, d.x, d.y, d.xscale, d.yscale, d.angle, d.colour, d.alpha, self);
+    DrawSkeletonAt<int32_t>(result, argc, args,
+                            [self](const CSprite* s, const char* animation, const char* skin, int32_t frame,
+                                   const DrawArgs& d) {
+                                SkeletonDraw_Skeleton(s, animation, skin, frame, d.x, d.y, d.xscale, d.yscale, d.angle,
+                                                      d.colour, d.alpha, self);
+                            });
 }
 
 QD_BUILTIN(F_DrawSkeletonTime) {
-    RValue_SetReal(&result, -1);
-    BuiltinArgs a{args, argc};
-    const CSprite* s = SkeletonSprite(a.Int(-1));
-    const char* animation = NameArg(a);
-    const char* skin = NameArg(a);
-    const float time = a.Float(0.0f);
-    const DrawArgs d = ReadDrawArgs(a, true);
-    if (!s) return;
-    SkeletonDraw_Time(s, animation, skin, time, d.x, d.y, d.xscale, d.yscale, d.angle, d.colour, d.alpha);
+    DrawSkeletonAt<float>(result, argc, args,
+                          [](const CSprite* s, const char* animation, const char* skin, float time, const DrawArgs& d) {
+                              SkeletonDraw_Time(s, animation, skin, time, d.x, d.y, d.xscale, d.yscale, d.angle,
+                                                d.colour, d.alpha);
+                          });
 }
 
 QD_BUILTIN(F_DrawSkeletonInstance) {

@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "draw/asset_builtins.h"
 #include "draw/font_freetype.h"
 #include "gfx/texture_handles.h"
 #include "gfx/texture_pages.h"
@@ -398,26 +399,11 @@ QD_BUILTIN(F_FontGetFontname) {
     const CFontTK* f = FontArg(argc, args);
     RValue_SetString(&result, f && f->fontName ? f->fontName : "");
 }
-QD_BUILTIN(F_FontGetSize) {
-    const CFontTK* f = FontArg(argc, args);
-    RValue_SetReal(&result, f ? f->size : 0);
-}
-QD_BUILTIN(F_FontGetBold) {
-    const CFontTK* f = FontArg(argc, args);
-    RValue_SetReal(&result, f ? f->bold : 0);
-}
-QD_BUILTIN(F_FontGetItalic) {
-    const CFontTK* f = FontArg(argc, args);
-    RValue_SetReal(&result, f ? f->italic : 0);
-}
-QD_BUILTIN(F_FontGetFirst) {
-    const CFontTK* f = FontArg(argc, args);
-    RValue_SetReal(&result, f ? f->first : -1);
-}
-QD_BUILTIN(F_FontGetLast) {
-    const CFontTK* f = FontArg(argc, args);
-    RValue_SetReal(&result, f ? f->last : -1);
-}
+QD_BUILTIN(F_FontGetSize) { AssetBuiltins_Field(result, FontArg(argc, args), &CFontTK::size, 0); }
+QD_BUILTIN(F_FontGetBold) { AssetBuiltins_Field(result, FontArg(argc, args), &CFontTK::bold, 0); }
+QD_BUILTIN(F_FontGetItalic) { AssetBuiltins_Field(result, FontArg(argc, args), &CFontTK::italic, 0); }
+QD_BUILTIN(F_FontGetFirst) { AssetBuiltins_Field(result, FontArg(argc, args), &CFontTK::first, -1); }
+QD_BUILTIN(F_FontGetLast) { AssetBuiltins_Field(result, FontArg(argc, args), &CFontTK::last, -1); }
 
 QD_BUILTIN(F_FontAdd) {
     const char* name = argc >= 1 ? BuiltinArgs{args, argc}.Text() : nullptr;
@@ -486,14 +472,8 @@ QD_BUILTIN(F_FontReplaceSpriteExt) {
     ReplaceSprite(result, argc, args, true);
 }
 QD_BUILTIN(F_FontDelete) {
-    const int32_t font = argc >= 1 ? BuiltinArgs{args, argc}.Int() : -1;
-    if (!Font_Exists(font)) {
-        Error_Report("Trying to delete non-existing font.", false);
-        RValue_SetReal(&result, 0.0);
-        return;
-    }
-    Font_Delete(font);
-    RValue_SetReal(&result, 1.0);
+    AssetBuiltins_Delete(result, argc >= 1 ? BuiltinArgs{args, argc}.Int() : -1, Font_Exists, Font_Delete,
+                         "Trying to delete non-existing font.");
 }
 QD_BUILTIN(F_FontSetCacheSize) { RValue_SetReal(&result, 0.0); }
 QD_BUILTIN(F_FontSetDynamicTextureSize) {

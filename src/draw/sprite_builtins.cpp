@@ -31,12 +31,6 @@ bool IsBitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP; }
 
 void MarkDirty(const CSprite* s) { Room_MarkSpriteBoxesDirty(s->index); }
 
-// A getter of one sprite field: -1 when the sprite is missing.
-template <typename Fn>
-void Getter(RValue& result, int argc, RValue* args, Fn field) {
-    const CSprite* s = SpriteArg(args, argc, 0);
-    RValue_SetReal(&result, s ? double(field(s)) : -1.0);
-}
 
 // The texture behind each frame (the page texture of a page item, or the run-time texture).
 template <typename Fn>
@@ -57,6 +51,24 @@ bool AssetBuiltins_WritePng(const char* name, const CBitmap32& b) {
            LoadSave_WriteSaveFile(name, png.data(), png.size());
 }
 
+TBitmap* AssetBuiltins_Grab(RValue* args, int argc, bool surface) {
+    if (!surface)
+        return GR_Screen_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+                                    BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0));
+    return GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
+                                 BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0),
+                                 BuiltinArgs{args, argc, 4}.Int(0));
+}
+
+bool AssetBuiltins_Existing(RValue& result, int32_t id, bool (*exists)(int32_t), const char* message, double missing) {
+    if (exists(id)) return true;
+    Error_Report(message, false);
+    RValue_SetReal(&result, missing);
+    return false;
+}
+
+const CSprite* AssetBuiltins_SpriteArg(RValue* args, int argc) { return SpriteArg(args, argc, 0); }
+
 void AssetBuiltins_Unsupported(RValue& result) {
     MainConsole()->Output("unsupported function\n");
     RValue_SetReal(&result, -1);
@@ -68,48 +80,6 @@ QD_BUILTIN(F_SpriteExists) {
 }
 QD_BUILTIN(F_SpriteGetName) {
     RValue_SetString(&result, Sprite_GetName(BuiltinArgs{args, argc, 0}.Int(0)));
-}
-QD_BUILTIN(F_SpriteGetNumber) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->frameCount; });
-}
-QD_BUILTIN(F_SpriteGetWidth) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->width; });
-}
-QD_BUILTIN(F_SpriteGetHeight) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->height; });
-}
-QD_BUILTIN(F_SpriteGetXOffset) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->xOrigin; });
-}
-QD_BUILTIN(F_SpriteGetYOffset) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->yOrigin; });
-}
-QD_BUILTIN(F_SpriteGetBBoxMode) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxMode; });
-}
-QD_BUILTIN(F_SpriteGetBBoxLeft) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxLeft; });
-}
-QD_BUILTIN(F_SpriteGetBBoxRight) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxRight; });
-}
-QD_BUILTIN(F_SpriteGetBBoxTop) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxTop; });
-}
-QD_BUILTIN(F_SpriteGetBBoxBottom) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->bboxBottom; });
-}
-QD_BUILTIN(F_SpriteGetTransparent) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->transparent ? 1 : 0; });
-}
-QD_BUILTIN(F_SpriteGetSmooth) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->smooth ? 1 : 0; });
-}
-QD_BUILTIN(F_SpriteGetPreload) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->preload ? 1 : 0; });
-}
-QD_BUILTIN(F_SpriteGetPrecise) {
-    Getter(result, argc, args, [](const CSprite* s) { return s->precise ? 1 : 0; });
 }
 QD_BUILTIN(F_SpriteGetSpeed) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
@@ -261,44 +231,32 @@ QD_BUILTIN(F_SpriteReplaceAlpha) {
     RValue_SetReal(&result, -1);
 }
 
-QD_BUILTIN(F_SpriteCreateFromScreen) {
+namespace {
+// sprite_create_from_screen and _surface: a new sprite (its index the result) made from the grabbed
+// rectangle. After the rectangle come (precise, transparent, smooth, preload, x origin, y origin) in the
+// legacy form, else (remove background, smooth, x origin, y origin).
+void CreateFromGrab(RValue& result, RValue* args, int argc, bool surface) {
     const int32_t index = Sprite_CreateEmpty();
     RValue_SetReal(&result, index);
-    TBitmap* grab = GR_Screen_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
-                                         BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0));
+    TBitmap* grab = AssetBuiltins_Grab(args, argc, surface);
     if (!grab) return;
+    const int f = surface ? 5 : 4;  // the first argument after the rectangle
     CSprite* s = Sprite_Get(index);
-    if (argc >= 10) {  // legacy: (x, y, w, h, precise, transparent, smooth, preload, x origin, y origin)
-        s->CreateFromBitmap(grab, (BuiltinArgs{args, argc, 4}.Int(0) > 0), (BuiltinArgs{args, argc, 5}.Int(0) > 0),
-                            (BuiltinArgs{args, argc, 6}.Int(0) > 0), (BuiltinArgs{args, argc, 7}.Int(0) > 0),
-                            BuiltinArgs{args, argc, 8}.Int(0), BuiltinArgs{args, argc, 9}.Int(0), false);
+    if (argc >= f + 6) {
+        s->CreateFromBitmap(grab, (BuiltinArgs{args, argc, f}.Int(0) > 0), (BuiltinArgs{args, argc, f + 1}.Int(0) > 0),
+                            (BuiltinArgs{args, argc, f + 2}.Int(0) > 0), (BuiltinArgs{args, argc, f + 3}.Int(0) > 0),
+                            BuiltinArgs{args, argc, f + 4}.Int(0), BuiltinArgs{args, argc, f + 5}.Int(0), surface);
     } else {
-        const bool removeBack = (BuiltinArgs{args, argc, 4}.Int(0) > 0);
-        s->CreateFromBitmap(grab, true, removeBack, (BuiltinArgs{args, argc, 5}.Int(0) > 0), true,
-                            BuiltinArgs{args, argc, 6}.Int(0), BuiltinArgs{args, argc, 7}.Int(0), !removeBack);
+        const bool removeBack = (BuiltinArgs{args, argc, f}.Int(0) > 0);
+        s->CreateFromBitmap(grab, true, removeBack, (BuiltinArgs{args, argc, f + 1}.Int(0) > 0), !surface,
+                            BuiltinArgs{args, argc, f + 2}.Int(0), BuiltinArgs{args, argc, f + 3}.Int(0), !removeBack);
     }
     delete grab;
 }
+}  // namespace
 
-QD_BUILTIN(F_SpriteCreateFromSurface) {
-    const int32_t index = Sprite_CreateEmpty();
-    RValue_SetReal(&result, index);
-    TBitmap* grab = GR_Surface_GrabBitmap(BuiltinArgs{args, argc, 0}.Int(0), BuiltinArgs{args, argc, 1}.Int(0),
-                                          BuiltinArgs{args, argc, 2}.Int(0), BuiltinArgs{args, argc, 3}.Int(0),
-                                          BuiltinArgs{args, argc, 4}.Int(0));
-    if (!grab) return;
-    CSprite* s = Sprite_Get(index);
-    if (argc >= 11) {  // legacy: (surface, x, y, w, h, precise, transparent, smooth, preload, x origin, y origin)
-        s->CreateFromBitmap(grab, (BuiltinArgs{args, argc, 5}.Int(0) > 0), (BuiltinArgs{args, argc, 6}.Int(0) > 0),
-                            (BuiltinArgs{args, argc, 7}.Int(0) > 0), (BuiltinArgs{args, argc, 8}.Int(0) > 0),
-                            BuiltinArgs{args, argc, 9}.Int(0), BuiltinArgs{args, argc, 10}.Int(0), true);
-    } else {
-        const bool removeBack = (BuiltinArgs{args, argc, 5}.Int(0) > 0);
-        s->CreateFromBitmap(grab, true, removeBack, (BuiltinArgs{args, argc, 6}.Int(0) > 0), false,
-                            BuiltinArgs{args, argc, 7}.Int(0), BuiltinArgs{args, argc, 8}.Int(0), !removeBack);
-    }
-    delete grab;
-}
+QD_BUILTIN(F_SpriteCreateFromScreen) { CreateFromGrab(result, args, argc, false); }
+QD_BUILTIN(F_SpriteCreateFromSurface) { CreateFromGrab(result, args, argc, true); }
 
 namespace {
 // Appends a grabbed rectangle to a sprite that holds its frames as bitmaps. `first` is the index of the

@@ -175,21 +175,25 @@ QD_BUILTIN(F_ActionReplaceSprite) {
     Sprite_Replace(sprite, file, frames, s->precise, s->transparent, s->smooth, s->preload, s->xOrigin, s->yOrigin);
     Room_MarkSpriteBoxesDirty(sprite);
 }
-QD_BUILTIN(F_ActionReplaceSound) {
+// action_replace_sound and _background: (index, file); the asset keeps its own settings.
+template <typename Replace>
+void ReplaceKeepingSettings(RValue* args, int argc, bool (*exists)(int32_t), Replace replace) {
     BuiltinArgs a{args, argc};
-    const int32_t sound = a.Int();
+    const int32_t index = a.Int();
     const char* file = a.Text();
-    if (!ReplaceAllowed(Sound_Exists(sound), file)) return;
-    const CSound* s = Sound_Get(sound);
-    Sound_Replace(sound, file, s->kind, s->preload != 0);
+    if (ReplaceAllowed(exists(index), file)) replace(index, file);
+}
+QD_BUILTIN(F_ActionReplaceSound) {
+    ReplaceKeepingSettings(args, argc, Sound_Exists, [](int32_t sound, const char* file) {
+        const CSound* s = Sound_Get(sound);
+        Sound_Replace(sound, file, s->kind, s->preload != 0);
+    });
 }
 QD_BUILTIN(F_ActionReplaceBackground) {
-    BuiltinArgs a{args, argc};
-    const int32_t background = a.Int();
-    const char* file = a.Text();
-    if (!ReplaceAllowed(Background_Exists(background), file)) return;
-    const CBackground* b = Background_Get(background);
-    Background_Replace(background, file, b->transparent, b->smooth, b->preload);
+    ReplaceKeepingSettings(args, argc, Background_Exists, [](int32_t background, const char* file) {
+        const CBackground* b = Background_Get(background);
+        Background_Replace(background, file, b->transparent, b->smooth, b->preload);
+    });
 }
 
 // ---- particles and effects ----

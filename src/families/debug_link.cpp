@@ -115,6 +115,12 @@ void Send(qdSocket* socket, IBuffer* reply) {
     if (socket && reply->Position() > 0 && !socket->SendAll(reply->Data(), reply->Position(), 5000))
         DebugConsole()->Output("Debug link: a reply could not be sent\n");
 }
+// Sends the packet `write` fills.
+void SendWritten(qdSocket* socket, IBuffer* reply, void (*write)(DebugPacket& out)) {
+    DebugPacket out(reply);
+    write(out);
+    Send(socket, reply);
+}
 
 void SetConnected(qdSocket* client) {
     g_link.connection = client;
@@ -540,12 +546,9 @@ void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request
     case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19:
         GenericReply(command, socket, reply, request, size);
         break;
-    case 2: {
-        DebugPacket out(reply);
-        Debug_WriteGameStructure(out);
-        Send(socket, reply);
+    case 2:
+        SendWritten(socket, reply, Debug_WriteGameStructure);
         break;
-    }
     case 3:
         Profiler_Pause(true);
         g_link.paused = true;
@@ -566,25 +569,21 @@ void ProcessDebugPacket(qdSocket* socket, IBuffer* reply, const uint8_t* request
         Run_RequestRoomChange(ROOM_CHANGE_RESTART);
         Debug_AddTag(2, "Game restarted");
         break;
-    case 15: {
-        DebugPacket out(reply);
-        out.U32(kNetDebuggerMark);
-        out.U32(16);
-        out.U32(15);
-        out.U32(uint32_t(g_link.picked));
-        Send(socket, reply);
+    case 15:
+        SendWritten(socket, reply, [](DebugPacket& out) {
+            out.U32(kNetDebuggerMark);
+            out.U32(16);
+            out.U32(15);
+            out.U32(uint32_t(g_link.picked));
+        });
         break;
-    }
     case 20:
         MainConsole()->Output("Got Debugger quit command\n");
         g_link.quitRequested = true;
         break;
-    case 21: {
-        DebugPacket out(reply);
-        Debug_WriteQDDebug(out);
-        Send(socket, reply);
+    case 21:
+        SendWritten(socket, reply, Debug_WriteQDDebug);
         break;
-    }
     default:
         MainConsole()->Output("ProcessDebugPacket called with unknown command %d\n", int(command));
         break;

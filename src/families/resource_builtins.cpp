@@ -126,22 +126,10 @@ QD_BUILTIN(F_ObjectGetName) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetString(&result, t && t->name ? t->name : "<undefined>");
 }
-QD_BUILTIN(F_ObjectGetSprite) {
-    const CObjectType* t = ObjectArg(args, argc);
-    RValue_SetReal(&result, t ? t->sprite : -1);
-}
-QD_BUILTIN(F_ObjectGetMask) {
-    const CObjectType* t = ObjectArg(args, argc);
-    RValue_SetReal(&result, t ? t->mask : -1);
-}
-QD_BUILTIN(F_ObjectGetParent) {
-    const CObjectType* t = ObjectArg(args, argc);
-    RValue_SetReal(&result, t ? t->parentIndex : -1);
-}
-QD_BUILTIN(F_ObjectGetDepth) {
-    const CObjectType* t = ObjectArg(args, argc);
-    RValue_SetReal(&result, t ? t->depth : -1);
-}
+QD_BUILTIN(F_ObjectGetSprite) { AssetBuiltins_Field(result, ObjectArg(args, argc), &CObjectType::sprite, -1); }
+QD_BUILTIN(F_ObjectGetMask) { AssetBuiltins_Field(result, ObjectArg(args, argc), &CObjectType::mask, -1); }
+QD_BUILTIN(F_ObjectGetParent) { AssetBuiltins_Field(result, ObjectArg(args, argc), &CObjectType::parentIndex, -1); }
+QD_BUILTIN(F_ObjectGetDepth) { AssetBuiltins_Field(result, ObjectArg(args, argc), &CObjectType::depth, -1); }
 static void FlagResult(RValue& result, int argc, RValue* args, uint32_t bit) {
     const CObjectType* t = ObjectArg(args, argc);
     RValue_SetReal(&result, t && (t->flags & bit) ? 1.0 : 0.0);
@@ -153,10 +141,7 @@ QD_BUILTIN(F_ObjectGetVisible) {
 QD_BUILTIN(F_ObjectGetPersistent) {
     FlagResult(result, argc, args, OBJECT_FLAG_PERSISTENT);
 }
-QD_BUILTIN(F_ObjectGetPhysics) {
-    const CObjectType* t = ObjectArg(args, argc);
-    RValue_SetReal(&result, t ? t->usesPhysics : 0);
-}
+QD_BUILTIN(F_ObjectGetPhysics) { AssetBuiltins_Field(result, ObjectArg(args, argc), &CObjectType::usesPhysics, 0); }
 
 // The parent index is compared before it is looked up, so -1 is every parentless object's ancestor.
 // The walk is bounded by the table's size so that a parent chain that loops ends.

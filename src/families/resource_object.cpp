@@ -26,6 +26,27 @@ void AddAsset(QDObjectBase* resource, int32_t index, const char* name) {
     *slot = RValue(static_cast<double>(index));
     slot->flags = PROPERTY_ENUMERABLE;
 }
+
+// The asset tables in the object's order: object types, sprites, legacy sounds, audio sounds, backgrounds,
+// paths, fonts, time lines, scripts, rooms, shaders.
+struct AssetKind {
+    int32_t (*count)();
+    bool (*exists)(int32_t);
+    const char* (*name)(int32_t);
+};
+constexpr AssetKind kAssetKinds[] = {
+    {Object_Count, Object_Exists, Object_GetName},
+    {Sprite_Count, Sprite_Exists, Sprite_GetName},
+    {Sound_GetCount, Sound_Exists, Sound_GetName},
+    {Audio_GetSoundCount, Audio_Exists, Audio_GetName},
+    {Background_Count, Background_Exists, Background_GetName},
+    {Path_Count, Path_Exists, Path_GetName},
+    {Font_Count, Font_Exists, Font_GetName},
+    {TimeLine_Count, TimeLine_Exists, TimeLine_GetName},
+    {Script_GetCount, Script_Exists, Script_GetName},
+    {Room_Count, Room_Exists, Room_GetName},
+    {Shader_Count, Shader_Exists, [](int32_t i) { return Shader_Get(i)->name.c_str(); }},
+};
 }  // namespace
 
 void JS_Resource_Init() {
@@ -33,30 +54,9 @@ void JS_Resource_Init() {
     if (!global) return;
     RValue holder;
     QDObjectBase* resource = JS_NewPlainObject(&holder);
-    // Object types, sprites, legacy sounds, audio sounds, backgrounds, paths, fonts, time lines, scripts,
-    // rooms, shaders.
-    for (int32_t i = 0; i < Object_Count(); ++i)
-        if (Object_Exists(i)) AddAsset(resource, i, Object_GetName(i));
-    for (int32_t i = 0; i < Sprite_Count(); ++i)
-        if (Sprite_Exists(i)) AddAsset(resource, i, Sprite_GetName(i));
-    for (int32_t i = 0; i < Sound_GetCount(); ++i)
-        if (Sound_Exists(i)) AddAsset(resource, i, Sound_GetName(i));
-    for (int32_t i = 0; i < Audio_GetSoundCount(); ++i)
-        if (Audio_Exists(i)) AddAsset(resource, i, Audio_GetName(i));
-    for (int32_t i = 0; i < Background_Count(); ++i)
-        if (Background_Exists(i)) AddAsset(resource, i, Background_GetName(i));
-    for (int32_t i = 0; i < Path_Count(); ++i)
-        if (Path_Exists(i)) AddAsset(resource, i, Path_GetName(i));
-    for (int32_t i = 0; i < Font_Count(); ++i)
-        if (Font_Exists(i)) AddAsset(resource, i, Font_GetName(i));
-    for (int32_t i = 0; i < TimeLine_Count(); ++i)
-        if (TimeLine_Exists(i)) AddAsset(resource, i, TimeLine_GetName(i));
-    for (int32_t i = 0; i < Script_GetCount(); ++i)
-        if (Script_Exists(i)) AddAsset(resource, i, Script_GetName(i));
-    for (int32_t i = 0; i < Room_Count(); ++i)
-        if (Room_Exists(i)) AddAsset(resource, i, Room_GetName(i));
-    for (int32_t i = 0; i < Shader_Count(); ++i)
-        if (Shader_Exists(i)) AddAsset(resource, i, Shader_Get(i)->name.c_str());
+    for (const AssetKind& kind : kAssetKinds)
+        for (int32_t i = 0; i < kind.count(); ++i)
+            if (kind.exists(i)) AddAsset(resource, i, kind.name(i));
     global->AddObject("resource", resource, PROPERTY_ENUMERABLE);
     GC_WriteBarrier(global, resource);
 }

@@ -2,6 +2,7 @@
 // games that register them. A row whose handler is not built yet has none and is not registered (a game calling it
 // fails its load with "Unable to find function"). The _name and _get_name forms share a handler, as do
 // the _color and _colour forms and sound_delete with audio_delete.
+#include "assets/sprite.h"
 #include "audio/sound_builtins.h"
 #include "core/function_registry.h"
 #include "draw/asset_builtins.h"
@@ -14,20 +15,20 @@ const BuiltinRow kSprites[] = {
     {"sprite_name", F_SpriteGetName, 1},
     {"sprite_exists", F_SpriteExists, 1},
     {"sprite_get_name", F_SpriteGetName, 1},
-    {"sprite_get_number", F_SpriteGetNumber, 1},
-    {"sprite_get_width", F_SpriteGetWidth, 1},
-    {"sprite_get_height", F_SpriteGetHeight, 1},
-    {"sprite_get_transparent", F_SpriteGetTransparent, 1},
-    {"sprite_get_smooth", F_SpriteGetSmooth, 1},
-    {"sprite_get_preload", F_SpriteGetPreload, 1},
-    {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
-    {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
-    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
-    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
-    {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
-    {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
-    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
-    {"sprite_get_precise", F_SpriteGetPrecise, 1},
+    {"sprite_get_number", AssetBuiltins_SpriteGet<&CSprite::frameCount>, 1},
+    {"sprite_get_width", AssetBuiltins_SpriteGet<&CSprite::width>, 1},
+    {"sprite_get_height", AssetBuiltins_SpriteGet<&CSprite::height>, 1},
+    {"sprite_get_transparent", AssetBuiltins_SpriteGet<&CSprite::transparent, true>, 1},
+    {"sprite_get_smooth", AssetBuiltins_SpriteGet<&CSprite::smooth, true>, 1},
+    {"sprite_get_preload", AssetBuiltins_SpriteGet<&CSprite::preload, true>, 1},
+    {"sprite_get_xoffset", AssetBuiltins_SpriteGet<&CSprite::xOrigin>, 1},
+    {"sprite_get_yoffset", AssetBuiltins_SpriteGet<&CSprite::yOrigin>, 1},
+    {"sprite_get_bbox_mode", AssetBuiltins_SpriteGet<&CSprite::bboxMode>, 1},
+    {"sprite_get_bbox_left", AssetBuiltins_SpriteGet<&CSprite::bboxLeft>, 1},
+    {"sprite_get_bbox_right", AssetBuiltins_SpriteGet<&CSprite::bboxRight>, 1},
+    {"sprite_get_bbox_top", AssetBuiltins_SpriteGet<&CSprite::bboxTop>, 1},
+    {"sprite_get_bbox_bottom", AssetBuiltins_SpriteGet<&CSprite::bboxBottom>, 1},
+    {"sprite_get_precise", AssetBuiltins_SpriteGet<&CSprite::precise, true>, 1},
     {"sprite_collision_mask", F_SpriteCollisionMask, 9},
     {"sprite_set_cache_size", F_SpriteSetCacheSize, 2},
     {"sprite_set_cache_size_ext", F_SpriteSetCacheSizeExt, 3},

@@ -9,6 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "core/value_convert.h"
+#include "draw/asset_builtins.h"
 #include "draw/fn_graphic.h"
 #include "families/resource_builtins.h"
 #include "world/event.h"
@@ -102,22 +103,10 @@ QD_BUILTIN(F_PathGetName) {
                              ? Path_GetName(BuiltinArgs{args, argc, 0}.Int(-1))
                              : "<undefined>");
 }
-QD_BUILTIN(F_PathGetLength) {
-    const CPath* p = PathArg(args, argc);
-    RValue_SetReal(&result, p ? p->length : -1);
-}
-QD_BUILTIN(F_PathGetKind) {
-    const CPath* p = PathArg(args, argc);
-    RValue_SetReal(&result, p ? p->kind : -1);
-}
-QD_BUILTIN(F_PathGetClosed) {
-    const CPath* p = PathArg(args, argc);
-    RValue_SetReal(&result, p && p->closed ? 1 : 0);
-}
-QD_BUILTIN(F_PathGetPrecision) {
-    const CPath* p = PathArg(args, argc);
-    RValue_SetReal(&result, p ? p->precision : -1);
-}
+QD_BUILTIN(F_PathGetLength) { AssetBuiltins_Field(result, PathArg(args, argc), &CPath::length, -1); }
+QD_BUILTIN(F_PathGetKind) { AssetBuiltins_Field(result, PathArg(args, argc), &CPath::kind, -1); }
+QD_BUILTIN(F_PathGetClosed) { AssetBuiltins_Field(result, PathArg(args, argc), &CPath::closed, 0); }
+QD_BUILTIN(F_PathGetPrecision) { AssetBuiltins_Field(result, PathArg(args, argc), &CPath::precision, -1); }
 QD_BUILTIN(F_PathGetNumber) {
     const CPath* p = PathArg(args, argc);
     RValue_SetReal(&result, p ? double(p->control.size()) : -1);
@@ -199,13 +188,8 @@ QD_BUILTIN(F_PathAppend) {
     if (!q->control.empty()) p->Append(*q);
 }
 QD_BUILTIN(F_PathDelete) {
-    if (!PathArg(args, argc)) {
-        Error_Report("Trying to delete non-existing path.", false);
-        RValue_SetReal(&result, 0);
-        return;
-    }
-    Path_Delete(BuiltinArgs{args, argc, 0}.Int(-1));
-    RValue_SetReal(&result, 1);
+    AssetBuiltins_Delete(result, BuiltinArgs{args, argc, 0}.Int(-1), Path_Exists, Path_Delete,
+                         "Trying to delete non-existing path.");
 }
 QD_BUILTIN(F_PathAddPoint) {
     if (CPath* p = PathArg(args, argc))
@@ -267,13 +251,8 @@ QD_BUILTIN(F_TimelineMaxMoment) {
 }
 QD_BUILTIN(F_TimelineAdd) { RValue_SetReal(&result, TimeLine_Add()); }
 QD_BUILTIN(F_TimelineDelete) {
-    if (!TimeLineArg(args, argc)) {
-        Error_Report("Trying to delete non-existing timeline.", false);
-        RValue_SetReal(&result, 0);
-        return;
-    }
-    TimeLine_Delete(BuiltinArgs{args, argc, 0}.Int(-1));
-    RValue_SetReal(&result, 1);
+    AssetBuiltins_Delete(result, BuiltinArgs{args, argc, 0}.Int(-1), TimeLine_Exists, TimeLine_Delete,
+                         "Trying to delete non-existing timeline.");
 }
 QD_BUILTIN(F_TimelineClear) {
     if (CTimeLine* t = TimeLineArg(args, argc)) t->Clear();
@@ -302,86 +281,80 @@ int32_t Slot(const RValue* a, int argc) {
     const int32_t s = BuiltinArgs{a, argc, 1}.Int(-1);
     return argc >= 2 && s >= 0 && s < 8 ? s : -1;
 }
-}  // namespace
-
-QD_BUILTIN(F_RoomSetCaption) {
-    CRoom* r = RoomOfArg(args, argc);
-    if (!r || argc < 2) return;
-    const char* text = BuiltinArgs{args, argc}.At(1).Text();
-    MemoryManager_Free(r->caption);
-    r->caption = String_Duplicate(text ? text : "");
-}
-
-QD_BUILTIN(F_RoomSetCode) {
-    CRoom* r = RoomOfArg(args, argc);
-    if (!r || argc < 2) return;
-    const char* text = BuiltinArgs{args, argc}.At(1).Text();
-    MemoryManager_Free(r->codeText);
-    r->codeText = String_Duplicate(text ? text : "");
-}
-
-QD_BUILTIN(F_RoomSetBackground) {
+// The view or background (slot argument 1) of the room (argument 0); null when either is missing.
+template <typename T>
+T* RoomSlot(const RValue* args, int argc, T (CRoom::*slots)[8]) {
     CRoom* r = RoomOfArg(args, argc);
     const int32_t s = Slot(args, argc);
-    if (!r || s < 0) return;
-    RoomBackground& b = r->backgrounds[s];
-    b.visible = BuiltinArgs{args, argc, 2}.Bool(false);
-    b.foreground = BuiltinArgs{args, argc, 3}.Bool(false);
-    b.index = BuiltinArgs{args, argc, 4}.Int(-1);
-    b.x = float(BuiltinArgs{args, argc, 5}.Real(0.0));
-    b.y = float(BuiltinArgs{args, argc, 6}.Real(0.0));
-    b.htiled = BuiltinArgs{args, argc, 7}.Bool(false);
-    b.vtiled = BuiltinArgs{args, argc, 8}.Bool(false);
-    b.hspeed = float(BuiltinArgs{args, argc, 9}.Real(0.0));
-    b.vspeed = float(BuiltinArgs{args, argc, 10}.Real(0.0));
-    b.alpha = float(BuiltinArgs{args, argc, 11}.Real(0.0));
-    b.xscale = b.yscale = 1.0f;
+    return r && s >= 0 ? &(r->*slots)[s] : nullptr;
+}
+// A view's port: x, y, width and height from argument `first` on.
+void SetPort(RoomView& v, const RValue* args, int argc, int first) {
+    v.xport = BuiltinArgs{args, argc, first}.Int(-1);
+    v.yport = BuiltinArgs{args, argc, first + 1}.Int(-1);
+    v.wport = BuiltinArgs{args, argc, first + 2}.Int(-1);
+    v.hport = BuiltinArgs{args, argc, first + 3}.Int(-1);
+}
+// room_set_caption and room_set_code: the room's text becomes a copy of argument 1.
+void SetRoomText(RValue* args, int argc, char* CRoom::*field) {
+    CRoom* r = RoomOfArg(args, argc);
+    if (!r || argc < 2) return;
+    const char* text = BuiltinArgs{args, argc}.At(1).Text();
+    MemoryManager_Free(r->*field);
+    r->*field = String_Duplicate(text ? text : "");
+}
+}  // namespace
+
+QD_BUILTIN(F_RoomSetCaption) { SetRoomText(args, argc, &CRoom::caption); }
+QD_BUILTIN(F_RoomSetCode) { SetRoomText(args, argc, &CRoom::codeText); }
+
+QD_BUILTIN(F_RoomSetBackground) {
+    RoomBackground* b = RoomSlot(args, argc, &CRoom::backgrounds);
+    if (!b) return;
+    b->visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    b->foreground = BuiltinArgs{args, argc, 3}.Bool(false);
+    b->index = BuiltinArgs{args, argc, 4}.Int(-1);
+    b->x = float(BuiltinArgs{args, argc, 5}.Real(0.0));
+    b->y = float(BuiltinArgs{args, argc, 6}.Real(0.0));
+    b->htiled = BuiltinArgs{args, argc, 7}.Bool(false);
+    b->vtiled = BuiltinArgs{args, argc, 8}.Bool(false);
+    b->hspeed = float(BuiltinArgs{args, argc, 9}.Real(0.0));
+    b->vspeed = float(BuiltinArgs{args, argc, 10}.Real(0.0));
+    b->alpha = float(BuiltinArgs{args, argc, 11}.Real(0.0));
+    b->xscale = b->yscale = 1.0f;
 }
 
 QD_BUILTIN(F_RoomSetView) {
-    CRoom* r = RoomOfArg(args, argc);
-    const int32_t s = Slot(args, argc);
-    if (!r || s < 0) return;
-    RoomView& v = r->views[s];
-    v.visible = BuiltinArgs{args, argc, 2}.Bool(false);
-    v.xview = float(BuiltinArgs{args, argc, 3}.Real(0.0));
-    v.yview = float(BuiltinArgs{args, argc, 4}.Real(0.0));
-    v.wview = float(BuiltinArgs{args, argc, 5}.Real(0.0));
-    v.hview = float(BuiltinArgs{args, argc, 6}.Real(0.0));
-    v.xport = BuiltinArgs{args, argc, 7}.Int(-1);
-    v.yport = BuiltinArgs{args, argc, 8}.Int(-1);
-    v.wport = BuiltinArgs{args, argc, 9}.Int(-1);
-    v.hport = BuiltinArgs{args, argc, 10}.Int(-1);
-    v.hborder = BuiltinArgs{args, argc, 11}.Int(-1);
-    v.vborder = BuiltinArgs{args, argc, 12}.Int(-1);
-    v.hspeed = BuiltinArgs{args, argc, 13}.Int(-1);
-    v.vspeed = BuiltinArgs{args, argc, 14}.Int(-1);
-    v.object = BuiltinArgs{args, argc, 15}.Int(-1);
+    RoomView* v = RoomSlot(args, argc, &CRoom::views);
+    if (!v) return;
+    v->visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    v->xview = float(BuiltinArgs{args, argc, 3}.Real(0.0));
+    v->yview = float(BuiltinArgs{args, argc, 4}.Real(0.0));
+    v->wview = float(BuiltinArgs{args, argc, 5}.Real(0.0));
+    v->hview = float(BuiltinArgs{args, argc, 6}.Real(0.0));
+    SetPort(*v, args, argc, 7);
+    v->hborder = BuiltinArgs{args, argc, 11}.Int(-1);
+    v->vborder = BuiltinArgs{args, argc, 12}.Int(-1);
+    v->hspeed = BuiltinArgs{args, argc, 13}.Int(-1);
+    v->vspeed = BuiltinArgs{args, argc, 14}.Int(-1);
+    v->object = BuiltinArgs{args, argc, 15}.Int(-1);
 }
 
 QD_BUILTIN(F_RoomSetViewport) {
-    CRoom* r = RoomOfArg(args, argc);
-    const int32_t s = Slot(args, argc);
-    if (!r || s < 0) return;
-    RoomView& v = r->views[s];
-    v.visible = BuiltinArgs{args, argc, 2}.Bool(false);
-    v.xport = BuiltinArgs{args, argc, 3}.Int(-1);
-    v.yport = BuiltinArgs{args, argc, 4}.Int(-1);
-    v.wport = BuiltinArgs{args, argc, 5}.Int(-1);
-    v.hport = BuiltinArgs{args, argc, 6}.Int(-1);
+    RoomView* v = RoomSlot(args, argc, &CRoom::views);
+    if (!v) return;
+    v->visible = BuiltinArgs{args, argc, 2}.Bool(false);
+    SetPort(*v, args, argc, 3);
 }
 
 QD_BUILTIN(F_RoomGetViewport) {
     double out[5] = {0, 0, 0, 0, 0};
-    const CRoom* r = RoomOfArg(args, argc);
-    const int32_t s = Slot(args, argc);
-    if (r && s >= 0) {
-        const RoomView& v = r->views[s];
-        out[0] = v.visible;
-        out[1] = v.xport;
-        out[2] = v.yport;
-        out[3] = v.wport;
-        out[4] = v.hport;
+    if (const RoomView* v = RoomSlot(args, argc, &CRoom::views)) {
+        out[0] = v->visible;
+        out[1] = v->xport;
+        out[2] = v->yport;
+        out[3] = v->wport;
+        out[4] = v->hport;
     }
     MakeRealArrayResult(result, 5, out);
 }

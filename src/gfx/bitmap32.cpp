@@ -175,18 +175,22 @@ CBitmap32* CBitmap32::CreateGradient(int32_t w, int32_t h, uint32_t colour1, uin
     return b;
 }
 
-CBitmap32* CBitmap32::CreateOpaqueFromTBitmap(TBitmap* src, bool removeBackground, bool smooth) {
+CBitmap32* CBitmap32::FromTBitmap(TBitmap* src, bool removeBackground, bool smooth, bool opaque) {
     CBitmap32* b = new CBitmap32();
     if (!src) return b;
     const int32_t fmt = src->GetPixelFormat();
-    if (fmt != TBITMAP_FORMAT_24 && fmt != TBITMAP_FORMAT_32) return b;
+    if (fmt != TBITMAP_FORMAT_32 && !(opaque && fmt == TBITMAP_FORMAT_24)) return b;
     const uint8_t* in = src->Lock();
     if (!in || !b->Allocate(src->GetWidth(), src->GetHeight())) return b;
-    const int32_t bpp = fmt == TBITMAP_FORMAT_24 ? 3 : 4;
-    const size_t n = size_t(b->width_) * b->height_;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = in + i * bpp;
-        b->pixels_[i] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    if (opaque) {
+        const int32_t bpp = fmt == TBITMAP_FORMAT_24 ? 3 : 4;
+        const size_t n = size_t(b->width_) * b->height_;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* p = in + i * bpp;
+            b->pixels_[i] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    } else {
+        memcpy(b->pixels_, in, size_t(b->byteSize_));
     }
     src->Unlock();
     if (removeBackground) {
@@ -196,18 +200,12 @@ CBitmap32* CBitmap32::CreateOpaqueFromTBitmap(TBitmap* src, bool removeBackgroun
     return b;
 }
 
+CBitmap32* CBitmap32::CreateOpaqueFromTBitmap(TBitmap* src, bool removeBackground, bool smooth) {
+    return FromTBitmap(src, removeBackground, smooth, true);
+}
+
 CBitmap32* CBitmap32::CopyFromTBitmap(TBitmap* src, bool removeBackground, bool smooth) {
-    CBitmap32* b = new CBitmap32();
-    if (!src || src->GetPixelFormat() != TBITMAP_FORMAT_32) return b;
-    const uint8_t* in = src->Lock();
-    if (!in || !b->Allocate(src->GetWidth(), src->GetHeight())) return b;
-    memcpy(b->pixels_, in, size_t(b->byteSize_));
-    src->Unlock();
-    if (removeBackground) {
-        b->RemoveBackground();
-        if (smooth) b->SmoothEdges();
-    }
-    return b;
+    return FromTBitmap(src, removeBackground, smooth, false);
 }
 
 CBitmap32* CBitmap32::ConvertFromTBitmap(TBitmap* src, bool removeBackground, bool smooth) {

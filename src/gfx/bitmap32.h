@@ -91,6 +91,9 @@ public:
 
 private:
     CBitmap32() = default;
+    // The two readers of a TBitmap: opaque takes 24- and 32-bit pixels and sets every alpha to 255, else
+    // a 32-bit bitmap is copied as it is.
+    static CBitmap32* FromTBitmap(TBitmap* src, bool removeBackground, bool smooth, bool opaque);
     bool Allocate(int32_t w, int32_t h);
     void Free();
     uint8_t valid_ = 0;

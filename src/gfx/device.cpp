@@ -468,24 +468,23 @@ void GR_Display_SetVSync(bool on) { g_Display.verticalSync = on; }
 
 int32_t GR_Display_GetWidth() { return g_Display.desktopWidth; }
 int32_t GR_Display_GetHeight() { return g_Display.desktopHeight; }
-int32_t GR_Display_GetColourDepth() {
+namespace {
+// A field of the display's current mode; -1 when the mode cannot be read.
+int32_t CurrentMode(int32_t GpuDisplayMode::*field) {
     GpuDisplayMode m;
-    return GpuDisplay_CurrentMode(&m) ? m.bitsPerPixel : -1;
+    return GpuDisplay_CurrentMode(&m) ? m.*field : -1;
 }
-int32_t GR_Display_GetFrequency() {
-    GpuDisplayMode m;
-    return GpuDisplay_CurrentMode(&m) ? m.frequency : -1;
+// The cursor on the desktop, x or y.
+int32_t CursorPos(bool y) {
+    int32_t p[2] = {0, 0};
+    GpuDisplay_CursorPos(&p[0], &p[1]);
+    return p[y ? 1 : 0];
 }
-int32_t GR_Display_GetMouseX() {
-    int32_t x = 0, y = 0;
-    GpuDisplay_CursorPos(&x, &y);
-    return x;
-}
-int32_t GR_Display_GetMouseY() {
-    int32_t x = 0, y = 0;
-    GpuDisplay_CursorPos(&x, &y);
-    return y;
-}
+}  // namespace
+int32_t GR_Display_GetColourDepth() { return CurrentMode(&GpuDisplayMode::bitsPerPixel); }
+int32_t GR_Display_GetFrequency() { return CurrentMode(&GpuDisplayMode::frequency); }
+int32_t GR_Display_GetMouseX() { return CursorPos(false); }
+int32_t GR_Display_GetMouseY() { return CursorPos(true); }
 void GR_Display_SetMousePos(int32_t x, int32_t y) { GpuDisplay_SetCursorPos(g_Display.window, x, y); }
 bool GR_Display_TestAll(int32_t w, int32_t h, int32_t frequency, int32_t bits) {
     return GpuDisplay_FindMode(GpuDisplayMode{w, h, bits, frequency}, nullptr);

@@ -45,6 +45,14 @@ int32_t ScriptValue(const RValue& value, bool isFloat) {
 }
 
 void StateReport(const char* message) { Error_Report(message, false); }
+// Whether a built-in was given exactly n arguments; the result is byDefault either way, and the message
+// is reported when not.
+bool StateArgCount(RValue& result, int argc, int n, double byDefault, const char* message) {
+    RValue_SetReal(&result, byDefault);
+    if (argc == n) return true;
+    StateReport(message);
+    return false;
+}
 
 void StateArrayResult(RValue& result, int n, const double* values) {
     RValue_ReleaseToUndefined(&result);
@@ -59,11 +67,7 @@ void StateArrayResult(RValue& result, int n, const double* values) {
 
 // A setter of one render state from one argument (read as a truth value when asBool).
 void StateSetOne(RValue& result, RValue* args, int argc, int index, bool asBool, const char* message) {
-    RValue_SetReal(&result, -1);
-    if (argc != 1) {
-        StateReport(message);
-        return;
-    }
+    if (!StateArgCount(result, argc, 1, -1, message)) return;
     BuiltinArgs a{args, argc};
     GR_RS_SetRenderState(index, asBool ? (a.Bool() ? 1 : 0) : a.Int());
 }
@@ -83,6 +87,14 @@ const RValue* StateValues(RValue* args, int argc, int n, bool atLeast, const cha
     return nullptr;
 }
 int32_t StateIntAt(const RValue* v, int i) { return BuiltinArgs{v, i + 1}.At(i).Int(); }
+// A setter of n values (StateValues' forms): the result is -1, and apply sets the state from the values once
+// they are there.
+template <typename Apply>
+void StateSetValues(RValue& result, RValue* args, int argc, int n, bool atLeast, const char* countMessage,
+                    const char* arrayMessage, Apply apply) {
+    RValue_SetReal(&result, -1);
+    if (const RValue* v = StateValues(args, argc, n, atLeast, countMessage, arrayMessage)) apply(v);
+}
 
 void SetBlend(int src, int dest, int srcAlpha, int destAlpha, bool separate) {
     GR_RS_SetRenderState(RS_SRCBLEND, src);
@@ -127,22 +139,14 @@ void ApplySampler(const SamplerValues& v, int stage) {
     for (int k = 0; k < v.count; ++k) GR_RS_SetSamplerState(stage, v.kinds[k], v.value);
 }
 void SetSamplerAll(RValue& result, RValue* args, int argc, GpuSampling s, const char* message) {
-    RValue_SetReal(&result, -1);
-    if (argc != 1) {
-        StateReport(message);
-        return;
-    }
+    if (!StateArgCount(result, argc, 1, -1, message)) return;
     BuiltinArgs a{args, argc};
     SamplerValues v;
     if (!ReadSampler(s, a, &v)) return;
     for (int stage = 0; stage < CRenderStateCache::kStages; ++stage) ApplySampler(v, stage);
 }
 void SetSamplerStage(RValue& result, RValue* args, int argc, GpuSampling s, const char* message) {
-    RValue_SetReal(&result, -1);
-    if (argc != 2) {
-        StateReport(message);
-        return;
-    }
+    if (!StateArgCount(result, argc, 2, -1, message)) return;
     BuiltinArgs a{args, argc};
     const int32_t stage = a.Int();
     SamplerValues v;
@@ -153,15 +157,8 @@ void SetSamplerStage(RValue& result, RValue* args, int argc, GpuSampling s, cons
 
 // ---- getters ----------------------------------------------------------------------------------------
 
-// A getter without arguments: false, with the result at its default, after the message.
-bool StateNoArgs(RValue& result, int argc, double byDefault, const char* message) {
-    RValue_SetReal(&result, byDefault);
-    if (argc == 0) return true;
-    StateReport(message);
-    return false;
-}
 void StateGetOne(RValue& result, int argc, int index, bool truth, double byDefault, const char* message) {
-    if (!StateNoArgs(result, argc, byDefault, message)) return;
+    if (!StateArgCount(result, argc, 0, byDefault, message)) return;
     const int32_t v = GR_RenderStates().GetRenderState(index);
     RValue_SetReal(&result, truth ? (v != 0 ? 1 : 0) : double(uint32_t(v)));
 }
@@ -178,16 +175,12 @@ double SamplerResult(int stage, int kind, SamplerRead how) {
     return double(uint32_t(v));
 }
 void GetSampler(RValue& result, int argc, int kind, SamplerRead how, double byDefault, const char* message) {
-    if (!StateNoArgs(result, argc, byDefault, message)) return;
+    if (!StateArgCount(result, argc, 0, byDefault, message)) return;
     RValue_SetReal(&result, SamplerResult(0, kind, how));
 }
 void GetSamplerStage(RValue& result, RValue* args, int argc, int kind, SamplerRead how, double byDefault,
                      const char* message) {
-    RValue_SetReal(&result, byDefault);
-    if (argc != 1) {
-        StateReport(message);
-        return;
-    }
+    if (!StateArgCount(result, argc, 1, byDefault, message)) return;
     const int32_t stage = BuiltinArgs{args, argc}.Int();
     if (stage < 0 || stage >= CRenderStateCache::kStages) return;
     RValue_SetReal(&result, SamplerResult(stage, kind, how));
@@ -235,11 +228,7 @@ QD_BUILTIN(F_GpuSetAlphaTestFunc) {
 }
 
 QD_BUILTIN(F_GpuSetBlendMode) {
-    RValue_SetReal(&result, -1);
-    if (argc != 1) {
-        StateReport("gpu_set_blendmode() - should be passed a single parameter");
-        return;
-    }
+    if (!StateArgCount(result, argc, 1, -1, "gpu_set_blendmode() - should be passed a single parameter")) return;
     const int32_t mode = BuiltinArgs{args, argc}.Int();
     const int src = mode == 3 ? 1 : 5;
     const int dest = mode == 1 ? 2 : mode == 2 || mode == 3 ? 4 : 6;
@@ -247,47 +236,44 @@ QD_BUILTIN(F_GpuSetBlendMode) {
 }
 
 QD_BUILTIN(F_GpuSetBlendModeExt) {
-    RValue_SetReal(&result, -1);
-    const RValue* v = StateValues(args, argc, 2, true, "gpu_set_blendmode_ext() - should be passed two parameters",
-                             "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
-    if (!v) return;
-    const int32_t src = StateIntAt(v, 0), dest = StateIntAt(v, 1);
-    SetBlend(src, dest, src, dest, false);
+    StateSetValues(result, args, argc, 2, true, "gpu_set_blendmode_ext() - should be passed two parameters",
+                   "gpu_set_blendmode_ext() - invalid array (must be 2 values)", [](const RValue* v) {
+                       const int32_t src = StateIntAt(v, 0), dest = StateIntAt(v, 1);
+                       SetBlend(src, dest, src, dest, false);
+                   });
 }
 
 QD_BUILTIN(F_GpuSetBlendModeExtSepAlpha) {
-    RValue_SetReal(&result, -1);
-    const RValue* v = StateValues(args, argc, 4, false, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
-                             "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
-    if (!v) return;
-    SetBlend(StateIntAt(v, 0), StateIntAt(v, 1), StateIntAt(v, 2), StateIntAt(v, 3), true);
+    StateSetValues(result, args, argc, 4, false,
+                   "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
+                   "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", [](const RValue* v) {
+                       SetBlend(StateIntAt(v, 0), StateIntAt(v, 1), StateIntAt(v, 2), StateIntAt(v, 3), true);
+                   });
 }
 
 QD_BUILTIN(F_GpuSetColourWriteEnable) {
-    RValue_SetReal(&result, -1);
-    const RValue* v = StateValues(args, argc, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
-                             "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
-    if (!v) return;
-    int32_t mask = 0;
-    for (int i = 0; i < 4; ++i) mask |= (StateIntAt(v, i) != 0 ? 1 : 0) << i;
-    GR_RS_SetRenderState(RS_COLORWRITEENABLE, mask);
+    StateSetValues(result, args, argc, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
+                   "gpu_set_colourwriteenable() - invalid array (must be 4 values)", [](const RValue* v) {
+                       int32_t mask = 0;
+                       for (int i = 0; i < 4; ++i) mask |= (StateIntAt(v, i) != 0 ? 1 : 0) << i;
+                       GR_RS_SetRenderState(RS_COLORWRITEENABLE, mask);
+                   });
 }
 
 QD_BUILTIN(F_GpuSetFog) {
-    RValue_SetReal(&result, -1);
-    const RValue* v = StateValues(args, argc, 4, false,
-                             "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
-                             "gpu_set_fog() - invalid array (must be 4 values)");
-    if (!v) return;
-    BuiltinArgs a{v, 4};
-    const int32_t enable = a.Int();
-    const int32_t colour = a.Int();
-    const float start = a.Float(), end = a.Float();
-    GR_RS_SetRenderState(RS_FOGENABLE, enable);
-    if (enable == 0) return;
-    GR_RS_SetRenderState(RS_FOGCOLOR, int32_t(0xFF000000u | (uint32_t(colour) & 0xFFFFFFu)));
-    GR_RS_SetRenderState(RS_FOGSTART, StateFloatBits(start));
-    GR_RS_SetRenderState(RS_FOGEND, StateFloatBits(end));
+    StateSetValues(result, args, argc, 4, false,
+                   "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
+                   "gpu_set_fog() - invalid array (must be 4 values)", [](const RValue* v) {
+                       BuiltinArgs a{v, 4};
+                       const int32_t enable = a.Int();
+                       const int32_t colour = a.Int();
+                       const float start = a.Float(), end = a.Float();
+                       GR_RS_SetRenderState(RS_FOGENABLE, enable);
+                       if (enable == 0) return;
+                       GR_RS_SetRenderState(RS_FOGCOLOR, int32_t(0xFF000000u | (uint32_t(colour) & 0xFFFFFFu)));
+                       GR_RS_SetRenderState(RS_FOGSTART, StateFloatBits(start));
+                       GR_RS_SetRenderState(RS_FOGEND, StateFloatBits(end));
+                   });
 }
 
 QD_BUILTIN(F_GpuGetBlendEnable) {
@@ -341,7 +327,7 @@ QD_BUILTIN(F_GpuGetAlphaTestFunc) {
 
 QD_BUILTIN(F_GpuGetBlendMode) {
     (void)args;
-    if (!StateNoArgs(result, argc, -1, "gpu_get_blendmode() - shouldn't take any arguments")) return;
+    if (!StateArgCount(result, argc, 0, -1, "gpu_get_blendmode() - shouldn't take any arguments")) return;
     const int32_t s = GR_RenderStates().GetRenderState(RS_SRCBLEND), d = GR_RenderStates().GetRenderState(RS_DESTBLEND);
     if (s != GR_RenderStates().GetRenderState(RS_SRCBLENDALPHA) || d != GR_RenderStates().GetRenderState(RS_DESTBLENDALPHA)) return;
     const int mode = s == 5 && d == 2 ? 1 : s == 5 && d == 4 ? 2 : s == 5 && d == 6 ? 0 : s == 1 && d == 4 ? 3 : -1;
@@ -350,7 +336,7 @@ QD_BUILTIN(F_GpuGetBlendMode) {
 
 QD_BUILTIN(F_GpuGetBlendModeExt) {
     (void)args;
-    if (!StateNoArgs(result, argc, -1, "gpu_get_blendmode_ext() - shouldn't take any arguments")) return;
+    if (!StateArgCount(result, argc, 0, -1, "gpu_get_blendmode_ext() - shouldn't take any arguments")) return;
     const double v[2] = {double(uint32_t(GR_RenderStates().GetRenderState(RS_SRCBLEND))),
                          double(uint32_t(GR_RenderStates().GetRenderState(RS_DESTBLEND)))};
     StateArrayResult(result, 2, v);
@@ -358,7 +344,7 @@ QD_BUILTIN(F_GpuGetBlendModeExt) {
 
 QD_BUILTIN(F_GpuGetBlendModeExtSepAlpha) {
     (void)args;
-    if (!StateNoArgs(result, argc, -1, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments")) return;
+    if (!StateArgCount(result, argc, 0, -1, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments")) return;
     const int kStates[4] = {RS_SRCBLEND, RS_DESTBLEND, RS_SRCBLENDALPHA, RS_DESTBLENDALPHA};
     double v[4];
     for (int i = 0; i < 4; ++i) v[i] = double(uint32_t(GR_RenderStates().GetRenderState(kStates[i])));
@@ -367,7 +353,7 @@ QD_BUILTIN(F_GpuGetBlendModeExtSepAlpha) {
 
 QD_BUILTIN(F_GpuGetColourWriteEnable) {
     (void)args;
-    if (!StateNoArgs(result, argc, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments")) return;
+    if (!StateArgCount(result, argc, 0, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments")) return;
     const int32_t mask = GR_RenderStates().GetRenderState(RS_COLORWRITEENABLE);
     double v[4];
     for (int i = 0; i < 4; ++i) v[i] = (mask >> i) & 1;

@@ -30,6 +30,9 @@ using testsupport::TextOf;
 
 namespace {
 RValue N(double v) { return RValue(v); }
+// The sprite getter of one field, as the resource family's rows make it.
+template <auto Field, bool Truth = false>
+constexpr BuiltinHandler Get = AssetBuiltins_SpriteGet<Field, Truth>;
 
 // A run-time bitmap sprite of `frames` frames of 4 x 4 (index returned).
 int MakeSprite(int frames) {
@@ -62,10 +65,12 @@ using BackgroundBuiltins = Fixture;
 }  // namespace
 
 TEST_F(SpriteBuiltins, GettersOfMissingSpritesGiveMinusOne) {
-    const BuiltinHandler getters[] = {F_SpriteGetNumber, F_SpriteGetWidth, F_SpriteGetHeight, F_SpriteGetXOffset,
-                                      F_SpriteGetYOffset, F_SpriteGetBBoxMode, F_SpriteGetBBoxLeft, F_SpriteGetBBoxRight,
-                                      F_SpriteGetBBoxTop, F_SpriteGetBBoxBottom, F_SpriteGetTransparent,
-                                      F_SpriteGetSmooth, F_SpriteGetPreload, F_SpriteGetPrecise};
+    const BuiltinHandler getters[] = {Get<&CSprite::frameCount>, Get<&CSprite::width>, Get<&CSprite::height>,
+                                      Get<&CSprite::xOrigin>, Get<&CSprite::yOrigin>, Get<&CSprite::bboxMode>,
+                                      Get<&CSprite::bboxLeft>, Get<&CSprite::bboxRight>, Get<&CSprite::bboxTop>,
+                                      Get<&CSprite::bboxBottom>, Get<&CSprite::transparent, true>,
+                                      Get<&CSprite::smooth, true>, Get<&CSprite::preload, true>,
+                                      Get<&CSprite::precise, true>};
     for (BuiltinHandler g : getters) {
         EXPECT_EQ(Call(g, {N(-1)}).val, -1);
         EXPECT_EQ(Call(g, {N(5)}).val, -1);
@@ -77,8 +82,8 @@ TEST_F(SpriteBuiltins, GettersOfMissingSpritesGiveMinusOne) {
     EXPECT_EQ(Console(), (std::vector<std::string>{"Sprite id 2 not found\n", "Sprite id 2 not found\n"}));
     const int s = MakeSprite(2);
     EXPECT_EQ(Call(F_SpriteExists, {N(s)}).val, 1);
-    EXPECT_EQ(Call(F_SpriteGetNumber, {N(s)}).val, 2);
-    EXPECT_EQ(Call(F_SpriteGetPrecise, {N(s)}).val, 1);
+    EXPECT_EQ(Call(Get<&CSprite::frameCount>, {N(s)}).val, 2);
+    EXPECT_EQ(Call(Get<&CSprite::precise, true>, {N(s)}).val, 1);
     EXPECT_EQ(Call(F_SpriteGetSpeed, {N(s)}).val, 30);
     EXPECT_EQ(TextOf(Call(F_SpriteGetName, {N(s)})), "__newsprite0");
 }
@@ -93,9 +98,9 @@ TEST_F(SpriteBuiltins, BoundingBoxSettersFollowTheMode) {
     EXPECT_EQ(sp->bboxMode, 0);
     Call(F_SpriteSetBBoxMode, {N(s), N(2)});
     Call(F_SpriteSetBBox, {N(s), N(1), N(1), N(2), N(2)});
-    EXPECT_EQ(Call(F_SpriteGetBBoxRight, {N(s)}).val, 2);
+    EXPECT_EQ(Call(Get<&CSprite::bboxRight>, {N(s)}).val, 2);
     Call(F_SpriteSetOffset, {N(s), N(2), N(3)});
-    EXPECT_EQ(Call(F_SpriteGetYOffset, {N(s)}).val, 3);
+    EXPECT_EQ(Call(Get<&CSprite::yOrigin>, {N(s)}).val, 3);
     Call(F_SpriteSetSpeed, {N(s), N(12.5), N(1)});
     EXPECT_EQ(Call(F_SpriteGetSpeed, {N(s)}).val, 12.5);
     EXPECT_EQ(Call(F_SpriteGetSpeedType, {N(s)}).val, 1);

@@ -16,6 +16,7 @@
 #include "gfx/d3d_transforms.h"
 #include "gfx/graphics_recorder.h"
 #include "gfx/lights.h"
+#include "gfx/matrix.h"
 #include "gfx/render_state.h"
 #include "gfx/state_manager.h"
 #include "io/buffer.h"
@@ -307,6 +308,30 @@ TEST_F(D3D, MatrixBuildersAndChecks) {
     Call(F_MatrixSet, {D3N(MATRIX_VIEW), tr});
     EXPECT_EQ(errors.Last(), "");
     D3ExpectNear(D3Matrix(MATRIX_VIEW), D3Reals(tr));
+}
+
+// The projection builders answer the matrix the routine makes of their four numbers (the field of view
+// given in degrees); the perspective forms refuse a zero among the first two.
+TEST_F(D3D, ProjectionBuildersAnswerTheRoutinesMatrix) {
+    const auto reals = [](const SMatrix& m) { return std::vector<double>(&m.m[0][0], &m.m[0][0] + 16); };
+    SMatrix ortho, perspective, fov;
+    Matrix_BuildOrtho(&ortho, 320, 240, 1, 100);
+    Matrix_BuildPerspective(&perspective, 320, 240, 1, 100);
+    Matrix_BuildPerspectiveFov(&fov, float(std::acos(-1.0) / 3), 1.5f, 1, 100);
+    const std::vector<RValue> args = {D3N(320), D3N(240), D3N(1), D3N(100)};
+    EXPECT_EQ(D3Reals(Call(F_MatrixBuildProjectionOrtho, args)), reals(ortho));
+    EXPECT_EQ(D3Reals(Call(F_MatrixBuildProjectionPerspective, args)), reals(perspective));
+    D3ExpectNear(D3Reals(Call(F_MatrixBuildProjectionPerspectiveFov, {D3N(60), D3N(1.5), D3N(1), D3N(100)})),
+                 reals(fov));
+    EXPECT_EQ(errors.Last(), "");
+    Call(F_MatrixBuildProjectionOrtho, {D3N(0), D3N(0), D3N(1), D3N(100)});
+    EXPECT_EQ(errors.Last(), "");
+    Call(F_MatrixBuildProjectionPerspective, {D3N(320), D3N(0), D3N(1), D3N(100)});
+    EXPECT_EQ(errors.Last(), "matrix_build_projection_perspective() - can't have width or height of zero");
+    errors.Clear();
+    Call(F_MatrixBuildProjectionPerspectiveFov, {D3N(0), D3N(1.5), D3N(1), D3N(100)});
+    EXPECT_EQ(errors.Last(), "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
+    errors.Clear();
 }
 
 TEST_F(D3D, MatrixStack) {

@@ -11,6 +11,7 @@
 #include "core/debug_collect.h"
 #include "core/function_registry.h"
 #include "draw/draw_state.h"
+#include "draw/fn_graphic.h"
 #include "families/d3d_register.h"
 #include "gfx/d3d_transforms.h"
 #include "gfx/render_state.h"
@@ -86,6 +87,36 @@ TEST_F(GpuStateBuiltins, EverySetterGivesMinusOne) {
     EXPECT_EQ(Call("gpu_set_blendmode_ext", {GNum(5), GNum(6)}), -1);
     EXPECT_EQ(Call("gpu_set_colourwriteenable", {GNum(1), GNum(0), GNum(1), GNum(0)}), -1);
     EXPECT_EQ(Call("gpu_set_tex_filter_ext", {GNum(9), GNum(1)}), -1);
+}
+
+// The setters of several values take them as arguments or as one array (the blend pair also from a longer
+// one); another count is reported under the setter's name and sets nothing; fog switched off keeps its colour.
+TEST_F(GpuStateBuiltins, ManyValueSettersTakeArgumentsOrOneArray) {
+    const auto array = [](std::vector<double> v) {
+        RValue r;
+        MakeRealArrayResult(r, int(v.size()), v.data());
+        return r;
+    };
+    const auto state = [](int index) { return uint32_t(GR_RenderStates().GetRenderState(index)); };
+    EXPECT_EQ(Call("gpu_set_blendmode_ext", {array({2, 4, 9})}), -1);
+    EXPECT_EQ(state(RS_SRCBLEND), 2u);
+    EXPECT_EQ(state(RS_DESTBLENDALPHA), 4u);
+    EXPECT_EQ(errors.Last(), "");
+    EXPECT_EQ(Call("gpu_set_blendmode_ext_sepalpha", {array({1, 2, 3})}), -1);
+    EXPECT_EQ(errors.Last(), "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
+    EXPECT_EQ(state(RS_SRCBLENDALPHA), 2u);
+    errors.Clear();
+    EXPECT_EQ(Call("gpu_set_colourwriteenable", {GNum(1), GNum(1)}), -1);
+    EXPECT_EQ(errors.Last(), "gpu_set_colourwriteenable() - should be passed four parameters");
+    EXPECT_EQ(state(RS_COLORWRITEENABLE), 15u);
+    errors.Clear();
+    Call("gpu_set_fog", {array({1, 0x0000FF, 10, 100})});
+    EXPECT_EQ(state(RS_FOGENABLE), 1u);
+    EXPECT_EQ(state(RS_FOGCOLOR), 0xFF0000FFu);
+    Call("gpu_set_fog", {GNum(0), GNum(0x00FF00), GNum(1), GNum(2)});
+    EXPECT_EQ(state(RS_FOGENABLE), 0u);
+    EXPECT_EQ(state(RS_FOGCOLOR), 0xFF0000FFu);
+    EXPECT_EQ(errors.Last(), "");
 }
 
 TEST_F(GpuStateBuiltins, SamplerSettersAndGettersPerStage) {

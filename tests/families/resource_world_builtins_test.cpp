@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "assets/background_table.h"
 #include "core/ref_array.h"
@@ -48,7 +49,9 @@ TEST_F(ResourceWorld, PathSettingsPointsAndMissingPaths) {
     EXPECT_EQ(R(F_PathGetKind, {N(p)}), 0);
     Call(F_PathSetPrecision, {N(p), N(20)});
     EXPECT_EQ(R(F_PathGetPrecision, {N(p)}), 8);
+    EXPECT_EQ(R(F_PathGetClosed, {N(p)}), 1);
     Call(F_PathSetClosed, {N(p), N(0)});
+    EXPECT_EQ(R(F_PathGetClosed, {N(p)}), 0);
     EXPECT_EQ(R(F_PathGetLength, {N(p)}), 20);
     EXPECT_EQ(R(F_PathGetX, {N(p), N(0.5)}), 10);
     EXPECT_EQ(R(F_PathGetPointX, {N(p), N(99)}), 0);
@@ -74,6 +77,8 @@ TEST_F(ResourceWorld, PathSettingsPointsAndMissingPaths) {
     EXPECT_EQ(errors.Last(), "Trying to delete non-existing path.");
     EXPECT_EQ(R(F_PathGetPointX, {N(q), N(0)}), -1);
     EXPECT_EQ(R(F_PathGetLength, {N(q)}), -1);
+    EXPECT_EQ(R(F_PathGetKind, {N(q)}), -1);
+    EXPECT_EQ(R(F_PathGetClosed, {N(q)}), 0);
     EXPECT_EQ(R(F_PathExists, {N(q)}), 0);
     EXPECT_EQ(R(F_PathDuplicate, {N(q)}), -1);
     EXPECT_EQ(errors.Last(), "Trying to duplicate non-existing path.");
@@ -173,6 +178,17 @@ TEST_F(ResourceWorld, RoomSlotsViewportsTilesAndAssign) {
     Call(F_RoomSetBackground, {N(0), N(2), N(1), N(0), N(3), N(5), N(6), N(0), N(1), N(0), N(0), N(0.5)});
     EXPECT_EQ(Room_Get(0)->backgrounds[2].index, 3);
     EXPECT_FLOAT_EQ(Room_Get(0)->backgrounds[2].alpha, 0.5f);
+    // The view form sets the view, the port from argument 7 and the borders, speeds and object after it.
+    std::vector<RValue> view = {N(0), N(3), N(1)};
+    for (int i = 3; i <= 15; ++i) view.push_back(N(i * 10));
+    Call(F_RoomSetView, view);
+    const RoomView& v3 = Room_Get(0)->views[3];
+    EXPECT_EQ(v3.xview, 30);
+    EXPECT_EQ(v3.hview, 60);
+    EXPECT_EQ(v3.xport, 70);
+    EXPECT_EQ(v3.hport, 100);
+    EXPECT_EQ(v3.hborder, 110);
+    EXPECT_EQ(v3.object, 150);
     Call(F_RoomSetViewport, {N(0), N(1), N(1), N(4), N(5), N(60), N(70)});
     RValue vp = Call(F_RoomGetViewport, {N(0), N(1)});
     RValue none = Call(F_RoomGetViewport, {N(0), N(9)});

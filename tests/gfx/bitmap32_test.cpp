@@ -55,6 +55,27 @@ TEST(Bitmap32, ResizeRepeatsPixelsAndCopyRectClips) {
     delete b;
 }
 
+// The two readers of a TBitmap: the opaque one sets every alpha to 255, the copy keeps the pixels as they
+// are; without a source both make an invalid bitmap.
+TEST(Bitmap32, OpaqueReaderSetsAlphaAndCopyKeepsIt) {
+    const uint32_t px[2] = {0x00123456u, 0x80ABCDEFu};
+    TBitmap* t = TBitmap::FromPixels32(reinterpret_cast<const uint8_t*>(px), 2, 1);
+    CBitmap32* opaque = CBitmap32::CreateOpaqueFromTBitmap(t, false, false);
+    CBitmap32* copy = CBitmap32::CopyFromTBitmap(t, false, false);
+    delete t;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(opaque->Pixels()[i], 0xFF000000u | px[i]) << i;
+        EXPECT_EQ(copy->Pixels()[i], px[i]) << i;
+    }
+    delete opaque;
+    delete copy;
+    for (CBitmap32* none : {CBitmap32::CreateOpaqueFromTBitmap(nullptr, false, false),
+                            CBitmap32::CopyFromTBitmap(nullptr, false, false)}) {
+        EXPECT_FALSE(none->IsValid());
+        delete none;
+    }
+}
+
 TEST(Bitmap32, SizesPastTheLimitMakeNothing) {
     EXPECT_EQ(TBitmap::FromPixels32(std::vector<uint8_t>(4).data(), 1 << 14, 1 << 14), nullptr);
     CBitmap32* b = CBitmap32::Blank(1 << 14, 1 << 14);
