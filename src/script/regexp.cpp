@@ -97,6 +97,16 @@ int RxTextOf(const RValue* v, RValue* out) {
     return F_JS_ToString(out, v);
 }
 
+// RxTextOf that ends the call on failure: false when the conversion threw, or failed and the TypeError
+// with the message has been thrown.
+bool RxTextOrThrow(const RValue* v, RValue* out, const char* failure) {
+    const int rc = RxTextOf(v, out);
+    if (rc == JS_DONE) return true;
+    if (rc != JS_THROWN) JS_ThrowTypeError(failure);
+    return false;
+}
+constexpr const char* kPatternFailure = "Could not convert pattern argument to a string in new RegExp";
+
 void SetPairText(RValue* out, const char* text, const RegExpPair& p) {
     if (p.set) RValue_SetStringN(out, text + p.start, p.end - p.start);
     else RValue_SetString(out, "");
@@ -147,22 +157,12 @@ void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
     } else {
         if (pattern && pattern->Kind() != VALUE_UNDEFINED) {
             RValue t;
-            const int rc = RxTextOf(pattern, &t);
-            if (rc == JS_THROWN) return;
-            if (rc != JS_DONE) {
-                JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
-                return;
-            }
+            if (!RxTextOrThrow(pattern, &t, kPatternFailure)) return;
             source = RValue_GetText(&t) ? RValue_GetText(&t) : "";
         }
         if (!noFlags) {
             RValue t;
-            const int rc = RxTextOf(flags, &t);
-            if (rc == JS_THROWN) return;
-            if (rc != JS_DONE) {
-                JS_ThrowTypeError("Could not convert flags argument to a string in new RegExp");
-                return;
-            }
+            if (!RxTextOrThrow(flags, &t, "Could not convert flags argument to a string in new RegExp")) return;
             flagText = RValue_GetText(&t) ? RValue_GetText(&t) : "";
         }
     }
@@ -254,12 +254,7 @@ bool ExecRun(CInstance* self, int argc, RValue* args, ExecSearch* run) {
     }
     RValue undefinedValue = RValue::Undefined();
     const RValue* s = JS_Arg(a, 0);
-    const int rc = RxTextOf(s ? s : &undefinedValue, &run->subject);
-    if (rc == JS_THROWN) return false;
-    if (rc != JS_DONE) {
-        JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
-        return false;
-    }
+    if (!RxTextOrThrow(s ? s : &undefinedValue, &run->subject, kPatternFailure)) return false;
     RValue li = RValue::Undefined();
     if (const RValue* own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot)) li = *own;
     else JS_Get(rx, &li, "lastIndex");
