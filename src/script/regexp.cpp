@@ -384,17 +384,19 @@ QD_BUILTIN(JS_RegExp_Exec) {
     const PCRE2_SIZE* v = pcre2_get_ovector_pointer(run.code->data);
     PutLastIndex(run.rx, static_cast<double>(v[1]), true);
     // The result Array built as defining "index" and "input", putting "length" and then each element
-    // would build it: the same slots in the same order, the store made at its final size and each element
-    // (with attributes 7) written in place.
+    // would build it: the same slots in the same order, the store sized once and each element (with
+    // attributes 7) written in place. The store is sized after the names are defined, as before: sizing
+    // it at creation measured slower (the allocations interleave differently).
     const uint32_t count = run.code->captureCount + 1;
     RValue made;
-    QDObjectBase* arr = JS_CreateArray(&made, count);
+    QDObjectBase* arr = JS_CreateArray(&made, 0);
     if (!arr) return;
     RValue index;
     RValue_SetReal(&index, static_cast<double>(v[0]));
     JS_DefineNewData(arr, Variable_FindSlotCached("index", &s_regexp.indexSlot), &index, PROPERTY_ALL);
     JS_DefineNewData(arr, Variable_FindSlotCached("input", &s_regexp.inputSlot), &run.subject, PROPERTY_ALL);
     QDObjectBase* store = JS_ElementStore(arr);
+    if (!JS_ArrayStoreResize(store, count)) return;
     for (uint32_t k = 0; k < count; ++k) {
         RValue* e = &store->slots[k];
         // Pairs past PCRE2's count are undefined; an unset pair below it is the empty text.
@@ -403,7 +405,6 @@ QD_BUILTIN(JS_RegExp_Exec) {
         else RValue_SetStringN(e, run.text + v[2 * k], v[2 * k + 1] - v[2 * k]);
         e->flags = PROPERTY_ALL;
     }
-    store->slotCount = static_cast<int32_t>(count);
     result = std::move(made);
 }
 
