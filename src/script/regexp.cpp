@@ -42,26 +42,16 @@ public:
     // and match from a later one; any other pattern already finds, from a start, the first match at or
     // after it, so a failed search need not be tried again one byte further on.
     bool retryEachStart = false;
+    // Whether the JIT took the pattern (it need not: the interpreter runs the rest).
+    bool jitted = false;
 };
 
 struct RegExpState {
     QDObjectBase* prototype = nullptr;
     // Slots of the names exec reads, writes and gives its results, found once per name-table change.
     VariableSlotCache lastIndexSlot, globalSlot, indexSlot, inputSlot;
-    // The pairs buffer exec and test lend to each call, so that a call allocates none.
-    RegExpMatch spareMatch;
 };
 RegExpState s_regexp;
-
-// A call's match, its buffer borrowed from the spare and given back at the end. A call made meanwhile
-// (a lastIndex setter running exec) finds the spare lent and grows its own.
-struct LentMatch {
-    RegExpMatch m;
-    LentMatch() : m(std::move(s_regexp.spareMatch)) {}
-    ~LentMatch() { s_regexp.spareMatch = std::move(m); }
-    LentMatch(const LentMatch&) = delete;
-    LentMatch& operator=(const LentMatch&) = delete;
-};
 
 bool RxHasClass(const QDObjectBase* obj, const char* cls) {
     return obj && obj->className && std::strcmp(obj->className, cls) == 0;
@@ -107,9 +97,46 @@ int RxTextOf(const RValue* v, RValue* out) {
     return F_JS_ToString(out, v);
 }
 
+// RxTextOf that ends the call on failure: false when the conversion threw, or failed and the TypeError
+// with the message has been thrown.
+bool RxTextOrThrow(const RValue* v, RValue* out, const char* failure) {
+    const int rc = RxTextOf(v, out);
+    if (rc == JS_DONE) return true;
+    if (rc != JS_THROWN) JS_ThrowTypeError(failure);
+    return false;
+}
+constexpr const char* kPatternFailure = "Could not convert pattern argument to a string in new RegExp";
+
 void SetPairText(RValue* out, const char* text, const RegExpPair& p) {
     if (p.set) RValue_SetStringN(out, text + p.start, p.end - p.start);
     else RValue_SetString(out, "");
+}
+
+// The search from start (a byte offset from 0 to length): the count of pairs PCRE2 set, left in the
+// pattern's match block, or 0 for no match. Any PCRE2 outcome other than a match or no match is printed
+// on the debug console and ends the search as no match.
+int FindPairs(CompiledRegExp* c, const char* text, size_t length, size_t start) {
+    if (!c) {
+        DebugConsole()->Output("RegExp.prototype holds no pattern\n");
+        return 0;
+    }
+    for (size_t i = start; i <= length; ++i) {
+        // The JIT entry skips the argument checks pcre2_match repeats on every call (a null text is left
+        // to those checks); the same results.
+        const int rc = c->jitted && text ? pcre2_jit_match(c->code, reinterpret_cast<PCRE2_SPTR>(text), length, i, 0, c->data, nullptr)
+                                 : pcre2_match(c->code, reinterpret_cast<PCRE2_SPTR>(text), length, i, 0, c->data, nullptr);
+        if (rc > 0) return rc;
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (!c->retryEachStart) return 0;
+            continue;
+        }
+        // Any other outcome (an error, or no room for the pairs) ends the search instead of retrying.
+        PCRE2_UCHAR message[256];
+        if (pcre2_get_error_message(rc, message, sizeof message) < 0) std::strcpy(reinterpret_cast<char*>(message), "unknown error");
+        DebugConsole()->Output("%s error\n", reinterpret_cast<const char*>(message));
+        return 0;
+    }
+    return 0;
 }
 
 void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
@@ -130,22 +157,12 @@ void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
     } else {
         if (pattern && pattern->Kind() != VALUE_UNDEFINED) {
             RValue t;
-            const int rc = RxTextOf(pattern, &t);
-            if (rc == JS_THROWN) return;
-            if (rc != JS_DONE) {
-                JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
-                return;
-            }
+            if (!RxTextOrThrow(pattern, &t, kPatternFailure)) return;
             source = RValue_GetText(&t) ? RValue_GetText(&t) : "";
         }
         if (!noFlags) {
             RValue t;
-            const int rc = RxTextOf(flags, &t);
-            if (rc == JS_THROWN) return;
-            if (rc != JS_DONE) {
-                JS_ThrowTypeError("Could not convert flags argument to a string in new RegExp");
-                return;
-            }
+            if (!RxTextOrThrow(flags, &t, "Could not convert flags argument to a string in new RegExp")) return;
             flagText = RValue_GetText(&t) ? RValue_GetText(&t) : "";
         }
     }
@@ -174,7 +191,7 @@ void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
     auto* compiled = new CompiledRegExp();
     compiled->code = code;
     // The JIT is only a speed-up: a pattern it does not take runs through the interpreter.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    compiled->jitted = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
     compiled->data = pcre2_match_data_create_from_pattern(code, nullptr);
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &compiled->captureCount);
     compiled->retryEachStart = source.find("\\G") != std::string::npos || source.find("(*") != std::string::npos;
@@ -208,38 +225,52 @@ QD_BUILTIN(JS_RegExp_Call) {
     RxConstruct(result, JS_Arg(a, 0), JS_Arg(a, 1));
 }
 
-// exec and test: the receiver's subject text and start; false when the call has ended (thrown).
-bool ExecStart(CInstance* self, BuiltinArgs& a, QDObjectBase** rx, RValue* subject, int64_t* start) {
-    *rx = JS_ThisObject(self);
-    if (!RxHasClass(*rx, "RegExp")) {
-        JS_ThrowTypeError("NoMessage");
-        return false;
-    }
-    RValue undefinedValue = RValue::Undefined();
-    const RValue* s = JS_Arg(a, 0);
-    const int rc = RxTextOf(s ? s : &undefinedValue, subject);
-    if (rc == JS_THROWN) return false;
-    if (rc != JS_DONE) {
-        JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
-        return false;
-    }
-    RValue li = RValue::Undefined();
-    if (const RValue* own = RxOwnData(*rx, "lastIndex", &s_regexp.lastIndexSlot)) li = *own;
-    else JS_Get(*rx, &li, "lastIndex");
-    const double last = F_JS_ToInteger(&li);
-    *start = 0;
-    const RValue* global = RxOwnData(*rx, "global", &s_regexp.globalSlot);
-    if (global ? TruthOf(*global) : RxTruth(*rx, "global"))
-        *start = last < -1 ? -1 : last > 9.0e15 ? static_cast<int64_t>(9e15) : static_cast<int64_t>(last);
-    return true;
-}
-
 // A string value's text and its stored byte count; a subject that is not text searches the empty text.
 const char* SubjectText(const RValue* subject, size_t* length) {
     const char* t = RValue_GetText(subject);
     *length = JS_TextLength(subject);
     return t ? t : "";
 }
+
+// exec and test up to the search: the receiver, its subject and the search from lastIndex (global) or 0,
+// its pairs left in the pattern's match block.
+struct ExecSearch {
+    QDObjectBase* rx = nullptr;
+    CompiledRegExp* code = nullptr;
+    RValue subject;
+    const char* text = "";
+    size_t length = 0;
+    int pairs = 0;  // PCRE2's count of pairs set; 0 for no match
+};
+
+// False when the call has ended (thrown).
+bool ExecRun(CInstance* self, int argc, RValue* args, ExecSearch* run) {
+    BuiltinArgs a{args, argc};
+    QDObjectBase* rx = JS_ThisObject(self);
+    run->rx = rx;
+    if (!RxHasClass(rx, "RegExp")) {
+        JS_ThrowTypeError("NoMessage");
+        return false;
+    }
+    RValue undefinedValue = RValue::Undefined();
+    const RValue* s = JS_Arg(a, 0);
+    if (!RxTextOrThrow(s ? s : &undefinedValue, &run->subject, kPatternFailure)) return false;
+    RValue li = RValue::Undefined();
+    if (const RValue* own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot)) li = *own;
+    else JS_Get(rx, &li, "lastIndex");
+    const double last = F_JS_ToInteger(&li);
+    int64_t start = 0;
+    const RValue* global = RxOwnData(rx, "global", &s_regexp.globalSlot);
+    if (global ? TruthOf(*global) : RxTruth(rx, "global"))
+        start = last < -1 ? -1 : last > 9.0e15 ? static_cast<int64_t>(9e15) : static_cast<int64_t>(last);
+    run->text = SubjectText(&run->subject, &run->length);
+    run->code = CodeOf(rx);
+    run->pairs = start < 0 || static_cast<uint64_t>(start) > run->length
+                     ? 0
+                     : FindPairs(run->code, run->text, run->length, static_cast<size_t>(start));
+    return true;
+}
+
 }  // namespace
 
 bool JS_IsRegExp(const QDObjectBase* obj) { return CodeOf(obj) != nullptr; }
@@ -254,32 +285,15 @@ QDObjectBase* JS_RegExp_Create(RValue* out, const RValue* pattern, const RValue*
 
 bool JS_RegExpFind(QDObjectBase* rx, const char* text, size_t length, size_t start, RegExpMatch* match) {
     CompiledRegExp* c = CodeOf(rx);
-    if (!c) {
-        DebugConsole()->Output("RegExp.prototype holds no pattern\n");
-        return false;
+    const int rc = FindPairs(c, text, length, start);
+    if (rc == 0) return false;
+    const PCRE2_SIZE* v = pcre2_get_ovector_pointer(c->data);
+    match->pairs.assign(static_cast<size_t>(rc), RegExpPair{});
+    for (int k = 0; k < rc; ++k) {
+        if (v[2 * k] == PCRE2_UNSET) continue;
+        match->pairs[k] = RegExpPair{v[2 * k], v[2 * k + 1], true};
     }
-    for (size_t i = start; i <= length; ++i) {
-        const int rc = pcre2_match(c->code, reinterpret_cast<PCRE2_SPTR>(text), length, i, 0, c->data, nullptr);
-        if (rc > 0) {
-            const PCRE2_SIZE* v = pcre2_get_ovector_pointer(c->data);
-            match->pairs.assign(static_cast<size_t>(rc), RegExpPair{});
-            for (int k = 0; k < rc; ++k) {
-                if (v[2 * k] == PCRE2_UNSET) continue;
-                match->pairs[k] = RegExpPair{v[2 * k], v[2 * k + 1], true};
-            }
-            return true;
-        }
-        if (rc == PCRE2_ERROR_NOMATCH) {
-            if (!c->retryEachStart) return false;
-            continue;
-        }
-        // Any other outcome (an error, or no room for the pairs) ends the search instead of retrying.
-        PCRE2_UCHAR message[256];
-        if (pcre2_get_error_message(rc, message, sizeof message) < 0) std::strcpy(reinterpret_cast<char*>(message), "unknown error");
-        DebugConsole()->Output("%s error\n", reinterpret_cast<const char*>(message));
-        return false;
-    }
-    return false;
+    return true;
 }
 
 int64_t JS_RegExpSearch(QDObjectBase* rx, const char* text, size_t length, size_t start, RegExpMatch* match) {
@@ -357,55 +371,47 @@ void JS_ExpandReplacement(std::string* out, bool isFunction, const RValue* repla
 }
 
 QD_BUILTIN(JS_RegExp_Exec) {
-    BuiltinArgs a{args, argc};
-    QDObjectBase* rx = nullptr;
-    RValue subject;
-    int64_t start = 0;
-    if (!ExecStart(self, a, &rx, &subject, &start)) return;
-    size_t n = 0;
-    const char* s = SubjectText(&subject, &n);
-    LentMatch lent;
-    const RegExpMatch& m = lent.m;
-    if (start < 0 || static_cast<uint64_t>(start) > n || !JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &lent.m)) {
-        PutLastIndex(rx, 0, false);
+    ExecSearch run;
+    if (!ExecRun(self, argc, args, &run)) return;
+    if (run.pairs == 0) {
+        PutLastIndex(run.rx, 0, false);
         RValue_ReleaseToUndefined(&result);
         result.kind = VALUE_NULL;
         return;
     }
-    PutLastIndex(rx, static_cast<double>(m.pairs[0].end), true);
+    // The pairs stay in the match block: no script runs between the search and the last read of them
+    // (a RegExp with a pattern has its own lastIndex, a data property that cannot become an accessor).
+    const PCRE2_SIZE* v = pcre2_get_ovector_pointer(run.code->data);
+    PutLastIndex(run.rx, static_cast<double>(v[1]), true);
     // The result Array built as defining "index" and "input", putting "length" and then each element
-    // would build it, straight into the slots those names have on a new Array (same slots, same order).
+    // would build it: the same slots in the same order, the store sized once and each element (with
+    // attributes 7) written in place. The store is sized after the names are defined, as before: sizing
+    // it at creation measured slower (the allocations interleave differently).
+    const uint32_t count = run.code->captureCount + 1;
     RValue made;
     QDObjectBase* arr = JS_CreateArray(&made, 0);
     if (!arr) return;
     RValue index;
-    RValue_SetReal(&index, static_cast<double>(m.pairs[0].start));
+    RValue_SetReal(&index, static_cast<double>(v[0]));
     JS_DefineNewData(arr, Variable_FindSlotCached("index", &s_regexp.indexSlot), &index, PROPERTY_ALL);
-    RValue input(subject);
-    JS_DefineNewData(arr, Variable_FindSlotCached("input", &s_regexp.inputSlot), &input, PROPERTY_ALL);
-    const uint32_t groups = CodeOf(rx) ? CodeOf(rx)->captureCount : 0;
-    JS_ArraySetLength(arr, groups + 1);
+    JS_DefineNewData(arr, Variable_FindSlotCached("input", &s_regexp.inputSlot), &run.subject, PROPERTY_ALL);
     QDObjectBase* store = JS_ElementStore(arr);
-    for (uint32_t k = 0; k <= groups; ++k) {
-        RValue item = RValue::Undefined();
-        if (k < m.pairs.size()) SetPairText(&item, s, m.pairs[k]);
-        JS_ArrayStoreSet(store, k, &item);
+    if (!JS_ArrayStoreResize(store, count)) return;
+    for (uint32_t k = 0; k < count; ++k) {
+        RValue* e = &store->slots[k];
+        // Pairs past PCRE2's count are undefined; an unset pair below it is the empty text.
+        if (k >= static_cast<uint32_t>(run.pairs)) e->kind = VALUE_UNDEFINED;
+        else if (v[2 * k] == PCRE2_UNSET) RValue_SetString(e, "");
+        else RValue_SetStringN(e, run.text + v[2 * k], v[2 * k + 1] - v[2 * k]);
+        e->flags = PROPERTY_ALL;
     }
     result = std::move(made);
 }
 
 namespace {
 QD_BUILTIN(JS_RegExp_Test) {
-    BuiltinArgs a{args, argc};
-    QDObjectBase* rx = nullptr;
-    RValue subject;
-    int64_t start = 0;
-    if (!ExecStart(self, a, &rx, &subject, &start)) return;
-    size_t n = 0;
-    const char* s = SubjectText(&subject, &n);
-    LentMatch lent;
-    RValue_SetBool(&result, start >= 0 && static_cast<uint64_t>(start) <= n &&
-                                JS_RegExpFind(rx, s, n, static_cast<size_t>(start), &lent.m));
+    ExecSearch run;
+    if (ExecRun(self, argc, args, &run)) RValue_SetBool(&result, run.pairs > 0);
 }
 
 QD_BUILTIN(JS_RegExp_ToString) {
@@ -432,9 +438,12 @@ void JS_RegExp_Init() {
     QDObjectBase* proto = JS_NewPlainObject(&protoValue);
     proto->className = "RegExp";
     s_regexp.prototype = proto;
-    JS_AddMethod(proto, "toString", JS_RegExp_ToString, 0, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    JS_AddMethod(proto, "exec", JS_RegExp_Exec, 1, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    JS_AddMethod(proto, "test", JS_RegExp_Test, 1, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    static constexpr JSMethodRow kMethods[] = {
+        {"toString", JS_RegExp_ToString, 0},
+        {"exec", JS_RegExp_Exec, 1},
+        {"test", JS_RegExp_Test, 1},
+    };
+    JS_AddMethods(proto, kMethods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
     CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_RegExp_Call, 2);
     ctor->constructHook = RegExpConstruct;

@@ -13,6 +13,7 @@
 
 #include "core/c_random.h"
 #include "script/library_fixture.h"
+#include "script/regexp.h"
 
 using namespace scriptlibrarytest;
 
@@ -317,6 +318,107 @@ TEST_F(TextLibraryTest, ExecScansGiveEachMatchAndLastIndex) {
     EXPECT_EQ(found, 3000);
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(Show(Get(rx, "lastIndex")), "0");
+}
+
+// exec writes its result Array's store and slots in place; the same Array built the general way (search,
+// then define "index" and "input", put "length", put each element) must be identical: names in order,
+// values, attributes, the store's slots and its capacity, and lastIndex afterwards.
+TEST_F(TextLibraryTest, ExecResultMatchesTheGeneralBuild) {
+    const auto dump = [&](const RValue& v) {
+        if (v.Kind() != VALUE_OBJECT) return Show(v);
+        std::string out;
+        const RValue names = Call(Global("Object"), "getOwnPropertyNames", {v});
+        QDObjectBase* nameStore = JS_ElementStore(names.pObj);
+        for (int32_t i = 0; nameStore && i < nameStore->slotCount; ++i) {
+            const char* name = RValue_GetText(&nameStore->slots[i]);
+            JSPropertyView p;
+            JS_GetOwnProperty(v.pObj, &p.v, name);
+            out += std::string(name) + "=" + (JS_IsAccessorPair(&p.v) ? "pair" : Show(p.v)) + "/" + std::to_string(p.v.flags) + " ";
+        }
+        const QDObjectBase* store = JS_ElementStore(v.pObj);
+        out += "| count " + std::to_string(store->slotCount) + " capacity " + std::to_string(store->capacity) + ":";
+        for (uint32_t i = 0; i < store->capacity; ++i)
+            out += " " + std::to_string(store->slots[i].kind) + "/" + std::to_string(store->slots[i].flags) +
+                   (store->slots[i].Kind() == VALUE_STRING ? "/" + Show(store->slots[i]) : "");
+        return out;
+    };
+    // The general build from a twin RegExp's search.
+    const auto general = [&](const RValue& rx, const RValue& subject, int64_t start) {
+        const char* text = RValue_GetText(&subject);
+        const size_t n = std::strlen(text);
+        RegExpMatch m;
+        if (start < 0 || JS_RegExpSearch(rx.pObj, text, n, static_cast<size_t>(start), &m) < 0) {
+            RValue zero = Num(0);
+            JS_Put(rx.pObj, &zero, "lastIndex", false);
+            return Null();
+        }
+        RValue made;
+        QDObjectBase* arr = JS_CreateArray(&made, 0);
+        RValue index = Num(static_cast<double>(m.pairs[0].start));
+        JS_DefineValue(arr, "index", &index, PROPERTY_ALL);
+        JS_DefineValue(arr, "input", &subject, PROPERTY_ALL);
+        uint32_t groups = 0;
+        pcre2_code* code = nullptr;
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        const RValue source = Get(rx, "source");
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(RValue_GetText(&source)), PCRE2_ZERO_TERMINATED,
+                             PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS, &error, &offset, nullptr);
+        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+        pcre2_code_free(code);
+        RValue length = Num(groups + 1);
+        JS_Put(arr, &length, "length", false);
+        for (uint32_t k = 0; k <= groups; ++k) {
+            RValue item = Undef();
+            if (k < m.pairs.size()) {
+                const RegExpPair& p = m.pairs[k];
+                if (p.set) RValue_SetStringN(&item, text + p.start, p.end - p.start);
+                else RValue_SetString(&item, "");
+            }
+            RValue key = Num(k);
+            JS_ArrayPutIndex(&made, &key, &item);
+        }
+        return made;
+    };
+    const struct {
+        const char* pattern;
+        const char* flags;
+        const char* subject;
+        double lastIndex;
+    } cases[] = {
+        {"([a-z]+) ([0-9]+)", nullptr, "abc 123 def 4", 0},
+        {"([a-z]+) ([0-9]+)", "g", "abc 123 def 4", 7},
+        {"x*", "g", "abc", 1},              // an empty match
+        {"", nullptr, "", 0},               // an empty match on the empty text
+        {"é(.)(é)?", "g", "aébéé", 1},      // two-byte text, byte positions
+        {"😀(.)", nullptr, "a😀b", 0},      // a four-byte character
+        {"a(b)?(c)?", nullptr, "xa", 0},    // groups past PCRE2's count
+        {"(a)?(b)", nullptr, "b", 0},       // a group below the count that did not take part
+        {"(a)|(b)(c)?", "g", "ab", 1},
+        {"a", "g", "aaa", 3},               // lastIndex at the end: no match
+        {"a", "g", "aaa", 10},              // lastIndex beyond the end
+        {"a", "g", "aaa", -1},
+        {"a", nullptr, "ba", 10},           // lastIndex ignored without g
+        {"\\Gb", "g", "abab", 1},           // a search that retries each start
+        {"^B", "gim", "a\nb", 0},
+        {"z", nullptr, "abc", 0},           // no match
+    };
+    for (const auto& c : cases) {
+        const RValue rx = Rx(c.pattern, c.flags), twin = Rx(c.pattern, c.flags);
+        RValue last = Num(c.lastIndex);
+        JS_Put(rx.pObj, &last, "lastIndex", false);
+        JS_Put(twin.pObj, &last, "lastIndex", false);
+        const RValue subject = Str(c.subject);
+        const RValue ours = Call(rx, "exec", {subject});
+        const RValue expected = general(twin, subject, c.flags && std::strchr(c.flags, 'g') ? static_cast<int64_t>(c.lastIndex) : 0);
+        EXPECT_EQ(dump(ours), dump(expected)) << c.pattern << " on " << c.subject;
+        EXPECT_EQ(Show(Get(rx, "lastIndex")), Show(Get(twin, "lastIndex"))) << c.pattern << " on " << c.subject;
+        // test searches from the same start and leaves lastIndex as it was.
+        const RValue tester = Rx(c.pattern, c.flags);
+        JS_Put(tester.pObj, &last, "lastIndex", false);
+        EXPECT_EQ(Show(Call(tester, "test", {subject})), expected.Kind() == VALUE_OBJECT ? "true" : "false") << c.pattern;
+        EXPECT_EQ(Show(Get(tester, "lastIndex")), Show(last)) << c.pattern;
+    }
 }
 
 TEST_F(TextLibraryTest, NumbersAndMathBesideNode) {
