@@ -8,13 +8,10 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "core/fresh_state.h"
+#include "physics/physics_id_table.h"
 
 namespace {
-struct FixtureTableState {
-    std::map<int32_t, std::unique_ptr<CPhysicsFixture>> table;
-    int32_t lastId = 0;
-};
-FixtureTableState g_Fixtures;
+PhysicsIdTable<CPhysicsFixture> g_Fixtures;
 
 constexpr float kSkinRadius = 0.01f;
 
@@ -190,18 +187,9 @@ bool CPhysicsFixture::FinishShape(const CInstance* inst) {
 
 bool CPhysicsFixture::UsablePolygonPoints() const { return points.size() <= 8 && UsablePolygon(points); }
 
-CPhysicsFixture* PhysicsFixture_Create() {
-    auto f = std::make_unique<CPhysicsFixture>();
-    f->id = ++g_Fixtures.lastId;
-    CPhysicsFixture* raw = f.get();
-    g_Fixtures.table[raw->id] = std::move(f);
-    return raw;
-}
+CPhysicsFixture* PhysicsFixture_Create() { return g_Fixtures.Add(std::make_unique<CPhysicsFixture>()); }
 
-CPhysicsFixture* PhysicsFixture_Find(int32_t id) {
-    auto it = g_Fixtures.table.find(id);
-    return it == g_Fixtures.table.end() ? nullptr : it->second.get();
-}
+CPhysicsFixture* PhysicsFixture_Find(int32_t id) { return g_Fixtures.Find(id); }
 
 bool PhysicsFixture_Delete(int32_t id) { return g_Fixtures.table.erase(id) != 0; }
 
