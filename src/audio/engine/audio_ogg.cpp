@@ -382,13 +382,28 @@ void SleepRest(int64_t t0) {
     if (elapsed >= 0 && elapsed < kRoundMicros) OS_SleepMicros(kRoundMicros - elapsed);
 }
 
-int OggThreadMain(Thread* th) {
-    auto* t = static_cast<OggThread*>(th->userData);
-    OS_SetCurrentThreadPriority(OS_PRIORITY_TIME_CRITICAL);
+// What a decoding thread's round asks for next: the rest of the round asleep, the next round at once, or
+// the end of the thread.
+enum class RoundEnd { sleep, again, quit };
+
+// A decoding thread's loop at its priority: one round of `work` at a time, then the rest of the round
+// asleep; while held, the thread only waits (it still quits when asked).
+template <typename Work>
+void RunRounds(OggThreadBase* t, OsThreadPriority priority, Work work) {
+    OS_SetCurrentThreadPriority(priority);
     for (;;) {
         const int64_t t0 = Timing_Time();
         if (Held() && !t->quit.load()) continue;
-        if (!TakeRequests(t)) break;
+        const RoundEnd end = work();
+        if (end == RoundEnd::quit) break;
+        if (end == RoundEnd::sleep) SleepRest(t0);
+    }
+}
+
+int OggThreadMain(Thread* th) {
+    auto* t = static_cast<OggThread*>(th->userData);
+    RunRounds(t, OS_PRIORITY_TIME_CRITICAL, [t] {
+        if (!TakeRequests(t)) return RoundEnd::quit;
         for (size_t i = 0; i < t->channels.size(); ++i) {
             SOggChannel* c = t->channels[i];
             const uint8_t cmd = t->commandCopies[i];
@@ -407,8 +422,8 @@ int OggThreadMain(Thread* th) {
             }
             if (c->state != 0) RefillChannel(c, t);
         }
-        SleepRest(t0);
-    }
+        return RoundEnd::sleep;
+    });
     for (SOggChannel* c : t->channels) {
         StopChannel(c);
         ClearBusy(t, c);
@@ -541,25 +556,22 @@ void PublishView(OggSyncThread* g) {
 
 int OggSyncThreadMain(Thread* th) {
     auto* g = static_cast<OggSyncThread*>(th->userData);
-    OS_SetCurrentThreadPriority(OS_PRIORITY_BELOW_NORMAL);
-    for (;;) {
-        const int64_t t0 = Timing_Time();
-        if (Held() && !g->quit.load()) continue;
+    RunRounds(g, OS_PRIORITY_BELOW_NORMAL, [g] {
         uint8_t play, stop, pause, resume;
         {
             MutexLock hold(g->lock);
             play = g->playRequest, stop = g->stopRequest, pause = g->pauseRequest, resume = g->resumeRequest;
             g->playRequest = g->stopRequest = g->pauseRequest = g->resumeRequest = 0;
         }
-        if (!TakeRequests(g) || g->failed.load()) break;
+        if (!TakeRequests(g) || g->failed.load()) return RoundEnd::quit;
         int s = AL_INITIAL;
         alGetSourcei(g->source, AL_SOURCE_STATE, &s);
         if (play) {
             if (s == AL_PLAYING) {
                 g->AddError("OggSyncThread already playing, ignoring new play request\n");
-                continue;
+                return RoundEnd::again;
             }
-            if (!StartGroup(g)) break;
+            if (!StartGroup(g)) return RoundEnd::quit;
             alGetSourcei(g->source, AL_SOURCE_STATE, &s);
         }
         if (stop) {
@@ -577,8 +589,8 @@ int OggSyncThreadMain(Thread* th) {
         if (pause && s == AL_PLAYING) alSourcePause(g->source);
         if (resume && s == AL_PAUSED) alSourcePlay(g->source);
         PublishView(g);
-        SleepRest(t0);
-    }
+        return RoundEnd::sleep;
+    });
     alSourceStop(g->source);
     UnqueueAll(g->source);
     for (SOggChannel* c : g->channels) {
