@@ -200,55 +200,51 @@ bool Unscaled(float xscale, float yscale, float angle) {
 }
 // Pixel centre of room pixel i relative to the instance at x: i - (x - 0.5).
 inline float Centre(int64_t i, int32_t x) { return float(i) - (float(x) - 0.5f); }
+
+// A test against a shape within the rectangle `shape`: whether a set mask pixel lies under a room pixel of
+// its overlap with the instance's box that `inside` takes (told whether the map is plain: no scale and no
+// rotation, read pixel for pixel).
+template <typename Inside>
+bool CollideWithin(CSprite* sp, int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale,
+                   float yscale, float angle, const SpriteRect& shape, Inside inside) {
+    const Start st = Begin(sp, frame);
+    if (st != Start::Test) return st == Start::Yes;
+    const SpriteRect o = Overlap(box, shape);
+    if (Empty(o)) return false;
+    const FrameMap m = MapOf(sp, frame, xscale, yscale, angle);
+    const bool plain = Unscaled(xscale, yscale, angle);
+    for (int64_t i = o.left; i <= o.right; ++i)
+        for (int64_t j = o.top; j <= o.bottom; ++j) {
+            if (!inside(i, j, plain)) continue;
+            if (plain) {
+                const int64_t c = sp->xOrigin + i - x, r = sp->yOrigin + j - y;
+                if (c >= 0 && r >= 0 && c < m.w && r < m.h && m.Set(int32_t(c), int32_t(r))) return true;
+            } else if (SampleGeneral(m, Centre(i, x), Centre(j, y))) {
+                return true;
+            }
+        }
+    return false;
+}
 }  // namespace
 
 bool CSprite::CollideRectangle(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
                                float angle, const SpriteRect& rect) {
-    const Start st = Begin(this, frame);
-    if (st != Start::Test) return st == Start::Yes;
-    const SpriteRect o = Overlap(box, rect);
-    if (Empty(o)) return false;
-    const FrameMap m = MapOf(this, frame, xscale, yscale, angle);
-    if (Unscaled(xscale, yscale, angle)) {
-        for (int64_t i = o.left; i <= o.right; ++i)
-            for (int64_t j = o.top; j <= o.bottom; ++j) {
-                const int64_t c = xOrigin + i - x, r = yOrigin + j - y;
-                if (c >= 0 && r >= 0 && c < m.w && r < m.h && m.Set(int32_t(c), int32_t(r))) return true;
-            }
-        return false;
-    }
-    for (int64_t i = o.left; i <= o.right; ++i)
-        for (int64_t j = o.top; j <= o.bottom; ++j)
-            if (SampleGeneral(m, Centre(i, x), Centre(j, y))) return true;
-    return false;
+    return CollideWithin(this, frame, box, x, y, xscale, yscale, angle, rect,
+                         [](int64_t, int64_t, bool) { return true; });
 }
 
 bool CSprite::CollideEllipse(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
                              float angle, const SpriteRect& el) {
-    const Start st = Begin(this, frame);
-    if (st != Start::Test) return st == Start::Yes;
-    const SpriteRect o = Overlap(box, el);
-    if (Empty(o)) return false;
-    const FrameMap m = MapOf(this, frame, xscale, yscale, angle);
     const int64_t cxi = (int64_t(el.left) + el.right) / 2, cyi = (int64_t(el.top) + el.bottom) / 2;
     const float cx = float(cxi), cy = float(cyi);
     const float rx = float((int64_t(el.right) - el.left) / 2), ry = float((int64_t(el.bottom) - el.top) / 2);
-    const bool plain = Unscaled(xscale, yscale, angle);
-    for (int64_t i = o.left; i <= o.right; ++i)
-        for (int64_t j = o.top; j <= o.bottom; ++j) {
-            const float ex = (float(i) - cx) / rx, ey = (float(j) - cy) / ry;
-            const float e = ex * ex + ey * ey;
-            // A zero radius gives 0/0 on the centre line: a value that is not a number belongs.
-            if (plain) {
-                if (!(std::isnan(e) || std::nearbyint(e) <= 1.0f)) continue;
-                const int64_t c = xOrigin + i - x, r = yOrigin + j - y;
-                if (c >= 0 && r >= 0 && c < m.w && r < m.h && m.Set(int32_t(c), int32_t(r))) return true;
-            } else {
-                if (!(std::isnan(e) || e <= 1.0f)) continue;
-                if (SampleGeneral(m, Centre(i, x), Centre(j, y))) return true;
-            }
-        }
-    return false;
+    return CollideWithin(this, frame, box, x, y, xscale, yscale, angle, el, [&](int64_t i, int64_t j, bool plain) {
+        const float ex = (float(i) - cx) / rx, ey = (float(j) - cy) / ry;
+        const float e = ex * ex + ey * ey;
+        // A zero radius gives 0/0 on the centre line: a value that is not a number belongs. An unscaled
+        // sprite takes the pixels whose value rounds to 1 or less.
+        return std::isnan(e) || (plain ? std::nearbyint(e) : e) <= 1.0f;
+    });
 }
 
 bool CSprite::CollideLine(int32_t frame, const SpriteRect& box, int32_t x, int32_t y, float xscale, float yscale,
@@ -259,26 +255,19 @@ bool CSprite::CollideLine(int32_t frame, const SpriteRect& box, int32_t x, int32
     const Start st = Begin(this, frame);
     if (st != Start::Test) return st == Start::Yes;
     const FrameMap m = MapOf(this, frame, xscale, yscale, angle);
-    if (std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1)) {
-        if (x1 > x2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        const float dy = float(int64_t(y2) - y1), dx = float(int64_t(x2) - x1);
-        for (int64_t i = std::max(box.left, x1); i <= std::min(box.right, x2); ++i) {
-            const float ly = float(y1) + float(i - x1) * dy / dx;
-            if (SampleGeneral(m, Centre(i, x), ly + 0.5f - float(y))) return true;
-        }
-    } else {
-        if (y1 > y2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        const float dx = float(int64_t(x2) - x1), dy = float(int64_t(y2) - y1);
-        for (int64_t j = std::max(box.top, y1); j <= std::min(box.bottom, y2); ++j) {
-            const float lx = float(x1) + float(j - y1) * dx / dy;
-            if (SampleGeneral(m, lx + 0.5f - float(x), Centre(j, y))) return true;
-        }
+    // One sample a room pixel along the longer axis (a), the other (b) following the line.
+    const bool alongX = std::llabs(int64_t(x2) - x1) >= std::llabs(int64_t(y2) - y1);
+    int32_t a1 = alongX ? x1 : y1, b1 = alongX ? y1 : x1, a2 = alongX ? x2 : y2, b2 = alongX ? y2 : x2;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const float db = float(int64_t(b2) - b1), da = float(int64_t(a2) - a1);
+    const int64_t from = std::max(alongX ? box.left : box.top, a1), to = std::min(alongX ? box.right : box.bottom, a2);
+    for (int64_t k = from; k <= to; ++k) {
+        const float b = float(b1) + float(k - a1) * db / da;
+        if (alongX ? SampleGeneral(m, Centre(k, x), b + 0.5f - float(y)) : SampleGeneral(m, b + 0.5f - float(x), Centre(k, y)))
+            return true;
     }
     return false;
 }

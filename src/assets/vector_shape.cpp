@@ -151,20 +151,17 @@ void CSprite::LoadBitmapFill(BitmapItem* item, int32_t imageKind, int32_t w, int
     int32_t dw = 0, dh = 0;
     switch (imageKind) {
         case 0:
-            if (tables && tablesSize > 0) {
+        case 1:
+        case 2:
+            // JPEG: the first kind's image may lean on tables kept apart; the third has an alpha plane.
+            if (imageKind == 0 && tables && tablesSize > 0) {
                 std::vector<uint8_t> joined(tables, tables + tablesSize);
                 joined.insert(joined.end(), block1, block1 + size1);
                 rgba = Image_DecodeJPEG(joined.data(), uint32_t(joined.size()), &dw, &dh);
             } else {
                 rgba = Image_DecodeJPEG(block1, size1, &dw, &dh);
             }
-            break;
-        case 1:
-            rgba = Image_DecodeJPEG(block1, size1, &dw, &dh);
-            break;
-        case 2:
-            rgba = Image_DecodeJPEG(block1, size1, &dw, &dh);
-            if (rgba) {
+            if (imageKind == 2 && rgba) {
                 // The alpha plane inflates to exactly one byte per pixel.
                 const uLongf want = uLongf(dw) * uLongf(dh);
                 std::vector<uint8_t> alpha(want);

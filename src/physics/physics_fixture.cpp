@@ -8,13 +8,10 @@
 #include "world/instance.h"
 #include "world/object_type.h"
 #include "core/fresh_state.h"
+#include "physics/physics_id_table.h"
 
 namespace {
-struct FixtureTableState {
-    std::map<int32_t, std::unique_ptr<CPhysicsFixture>> table;
-    int32_t lastId = 0;
-};
-FixtureTableState g_Fixtures;
+PhysicsIdTable<CPhysicsFixture> g_Fixtures;
 
 constexpr float kSkinRadius = 0.01f;
 
@@ -69,54 +66,43 @@ void CPhysicsFixture::ClearShape() {
     pointCapacity = 0;
 }
 
-void CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
+// Every shape setter ends here: the old shape and its points go, the new one is kept with its skin radius
+// and room for `capacity` points.
+void CPhysicsFixture::InstallShape(std::unique_ptr<b2Shape> s, FixtureShapeKind k, float radius, int32_t capacity) {
     ClearShape();
+    s->m_radius = radius;
+    shape = std::move(s);
+    kind = k;
+    pointCapacity = capacity;
+    points.reserve(size_t(capacity));
+}
+
+void CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
     auto box = std::make_unique<b2PolygonShape>();
     box->SetAsBox(halfWidth, halfHeight);
-    box->m_radius = kSkinRadius;
-    shape = std::move(box);
-    kind = FixtureShapeKind::box;
+    InstallShape(std::move(box), FixtureShapeKind::box, kSkinRadius, 0);
 }
 
 void CPhysicsFixture::SetCircleShape(float radius) {
-    ClearShape();
-    auto circle = std::make_unique<b2CircleShape>();
-    circle->m_radius = radius;
-    shape = std::move(circle);
-    kind = FixtureShapeKind::circle;
+    InstallShape(std::make_unique<b2CircleShape>(), FixtureShapeKind::circle, radius, 0);
 }
 
 void CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
-    ClearShape();
     auto edge = std::make_unique<b2EdgeShape>();
     edge->SetTwoSided(b2Vec2(x1, y1), b2Vec2(x2, y2));
-    edge->m_radius = kSkinRadius;
-    shape = std::move(edge);
-    kind = FixtureShapeKind::edge;
+    InstallShape(std::move(edge), FixtureShapeKind::edge, kSkinRadius, 2);
     points = {b2Vec2(x1, y1), b2Vec2(x2, y2)};
-    pointCapacity = 2;
 }
 
 void CPhysicsFixture::SetPolygonShape() {
-    ClearShape();
     auto polygon = std::make_unique<b2PolygonShape>();
     polygon->m_count = 0;
-    polygon->m_radius = kSkinRadius;
-    shape = std::move(polygon);
-    kind = FixtureShapeKind::polygon;
-    pointCapacity = 8;
-    points.reserve(8);
+    InstallShape(std::move(polygon), FixtureShapeKind::polygon, kSkinRadius, 8);
 }
 
 void CPhysicsFixture::SetChainShape(bool closed) {
-    ClearShape();
-    auto chain = std::make_unique<b2ChainShape>();
-    chain->m_radius = kSkinRadius;
-    shape = std::move(chain);
-    kind = FixtureShapeKind::chain;
+    InstallShape(std::make_unique<b2ChainShape>(), FixtureShapeKind::chain, kSkinRadius, 8);
     loop = closed ? 1 : 0;
-    pointCapacity = 8;
-    points.reserve(8);
 }
 
 bool CPhysicsFixture::AddPoint(float x, float y) {
@@ -190,18 +176,9 @@ bool CPhysicsFixture::FinishShape(const CInstance* inst) {
 
 bool CPhysicsFixture::UsablePolygonPoints() const { return points.size() <= 8 && UsablePolygon(points); }
 
-CPhysicsFixture* PhysicsFixture_Create() {
-    auto f = std::make_unique<CPhysicsFixture>();
-    f->id = ++g_Fixtures.lastId;
-    CPhysicsFixture* raw = f.get();
-    g_Fixtures.table[raw->id] = std::move(f);
-    return raw;
-}
+CPhysicsFixture* PhysicsFixture_Create() { return g_Fixtures.Add(std::make_unique<CPhysicsFixture>()); }
 
-CPhysicsFixture* PhysicsFixture_Find(int32_t id) {
-    auto it = g_Fixtures.table.find(id);
-    return it == g_Fixtures.table.end() ? nullptr : it->second.get();
-}
+CPhysicsFixture* PhysicsFixture_Find(int32_t id) { return g_Fixtures.Find(id); }
 
 bool PhysicsFixture_Delete(int32_t id) { return g_Fixtures.table.erase(id) != 0; }
 

@@ -52,6 +52,7 @@ public:
 
 private:
     void ClearShape();
+    void InstallShape(std::unique_ptr<b2Shape> s, FixtureShapeKind k, float radius, int32_t capacity);
 };
 
 CPhysicsFixture* PhysicsFixture_Create();

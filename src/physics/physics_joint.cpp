@@ -8,14 +8,11 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "core/fresh_state.h"
+#include "physics/physics_id_table.h"
 
 namespace {
 
-struct JointTableState {
-    std::map<int32_t, std::unique_ptr<CPhysicsJoint>> table;
-    int32_t lastId = 0;
-};
-JointTableState g_Joints;
+PhysicsIdTable<CPhysicsJoint> g_Joints;
 
 void WakeBoth(CPhysicsObject* a, CPhysicsObject* b) {
     a->Wake();
@@ -39,17 +36,11 @@ CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& def, 
     auto entry = std::make_unique<CPhysicsJoint>();
     entry->world = world;
     entry->joint = world->Library()->CreateJoint(&def);
-    entry->id = ++g_Joints.lastId;
     entry->kind = kind;
-    CPhysicsJoint* raw = entry.get();
-    g_Joints.table[raw->id] = std::move(entry);
-    return raw;
+    return g_Joints.Add(std::move(entry));
 }
 
-CPhysicsJoint* PhysicsJoint_Find(int32_t id) {
-    auto it = g_Joints.table.find(id);
-    return it == g_Joints.table.end() ? nullptr : it->second.get();
-}
+CPhysicsJoint* PhysicsJoint_Find(int32_t id) { return g_Joints.Find(id); }
 
 CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint) {
     for (auto& [id, entry] : g_Joints.table)

@@ -123,6 +123,16 @@ public:
 };
 
 float Cross(b2Vec2 a, b2Vec2 b) { return a.x * b.y - a.y * b.x; }
+// The mean of a group's particles' values (positions or velocities), summed in doubles; zero for no group.
+b2Vec2 GroupMean(const PhysicsParticleGroup* g, const std::vector<b2Vec2>& values) {
+    if (!g || g->count == 0) return b2Vec2(0, 0);
+    double x = 0, y = 0;
+    for (int32_t i = g->first; i < g->first + g->count; ++i) {
+        x += values[size_t(i)].x;
+        y += values[size_t(i)].y;
+    }
+    return b2Vec2(float(x / g->count), float(y / g->count));
+}
 }  // namespace
 
 // ---------------------------------------------------------------- shapes
@@ -389,27 +399,9 @@ float PhysicsParticleSystem::GroupMass(int32_t id) const {
     return g ? float(g->count) * ParticleMass() : 0.0f;
 }
 
-b2Vec2 PhysicsParticleSystem::GroupCentre(int32_t id) const {
-    const PhysicsParticleGroup* g = Group(id);
-    if (!g || g->count == 0) return b2Vec2(0, 0);
-    double x = 0, y = 0;
-    for (int32_t i = g->first; i < g->first + g->count; ++i) {
-        x += m_position[size_t(i)].x;
-        y += m_position[size_t(i)].y;
-    }
-    return b2Vec2(float(x / g->count), float(y / g->count));
-}
+b2Vec2 PhysicsParticleSystem::GroupCentre(int32_t id) const { return GroupMean(Group(id), m_position); }
 
-b2Vec2 PhysicsParticleSystem::GroupLinearVelocity(int32_t id) const {
-    const PhysicsParticleGroup* g = Group(id);
-    if (!g || g->count == 0) return b2Vec2(0, 0);
-    double x = 0, y = 0;
-    for (int32_t i = g->first; i < g->first + g->count; ++i) {
-        x += m_velocity[size_t(i)].x;
-        y += m_velocity[size_t(i)].y;
-    }
-    return b2Vec2(float(x / g->count), float(y / g->count));
-}
+b2Vec2 PhysicsParticleSystem::GroupLinearVelocity(int32_t id) const { return GroupMean(Group(id), m_velocity); }
 
 float PhysicsParticleSystem::GroupInertia(int32_t id) const {
     const PhysicsParticleGroup* g = Group(id);

@@ -82,22 +82,34 @@ float StepRate() { return float(Physics_StepsPerSecond()); }
 
 PHY_GETTER(GetRotation, body, body->GetAngle() * 180.0f / kPhysicsPi)
 PHY_SETTER(SetRotation, body, c.obj->SetAngle(n))
-PHY_GETTER(GetPositionX, world, body->GetPosition().x / c.world->scale)
-PHY_SETTER(SetPositionX, world, c.obj->SetPosition(n * c.world->scale, body->GetPosition().y))
-PHY_GETTER(GetPositionY, world, body->GetPosition().y / c.world->scale)
-PHY_SETTER(SetPositionY, world, c.obj->SetPosition(body->GetPosition().x, n * c.world->scale))
+
+// One axis (0 x, 1 y) of a body's position or linear velocity in room units: a velocity a second, a speed a
+// step. A write keeps the other axis.
+enum class BodyVector { position, velocity, speed };
+template <BodyVector V>
+b2Vec2 VectorOf(const b2Body* body) {
+    return V == BodyVector::position ? body->GetPosition() : body->GetLinearVelocity();
+}
+template <BodyVector V, int Axis>
+float ReadAxis(const PhyContext& c, const b2Body* body) {
+    const b2Vec2 now = VectorOf<V>(body);
+    const float v = (Axis ? now.y : now.x) / c.world->scale;
+    return V == BodyVector::speed ? v / StepRate() : v;
+}
+template <BodyVector V, int Axis>
+void WriteAxis(const PhyContext& c, const b2Body* body, float n) {
+    b2Vec2 now = VectorOf<V>(body);
+    (Axis ? now.y : now.x) = V == BodyVector::speed ? n * c.world->scale * StepRate() : n * c.world->scale;
+    if (V == BodyVector::position) c.obj->SetPosition(now.x, now.y);
+    else c.obj->SetLinearVelocity(now.x, now.y);
+}
+template <BodyVector V, int Axis>
+PHY_GETTER(GetAxis, world, (ReadAxis<V, Axis>(c, body)))
+template <BodyVector V, int Axis>
+PHY_SETTER(SetAxis, world, (WriteAxis<V, Axis>(c, body, n)))
+
 PHY_GETTER(GetAngularVelocity, body, body->GetAngularVelocity() * 180.0f / kPhysicsPi)
 PHY_SETTER(SetAngularVelocity, body, c.obj->SetAngularVelocity(n))
-PHY_GETTER(GetLinearVelocityX, world, body->GetLinearVelocity().x / c.world->scale)
-PHY_SETTER(SetLinearVelocityX, world, c.obj->SetLinearVelocity(n * c.world->scale, body->GetLinearVelocity().y))
-PHY_GETTER(GetLinearVelocityY, world, body->GetLinearVelocity().y / c.world->scale)
-PHY_SETTER(SetLinearVelocityY, world, c.obj->SetLinearVelocity(body->GetLinearVelocity().x, n * c.world->scale))
-PHY_GETTER(GetSpeedX, world, body->GetLinearVelocity().x / c.world->scale / StepRate())
-PHY_SETTER(SetSpeedX, world,
-           c.obj->SetLinearVelocity(n * c.world->scale * StepRate(), body->GetLinearVelocity().y))
-PHY_GETTER(GetSpeedY, world, body->GetLinearVelocity().y / c.world->scale / StepRate())
-PHY_SETTER(SetSpeedY, world,
-           c.obj->SetLinearVelocity(body->GetLinearVelocity().x, n * c.world->scale * StepRate()))
 PHY_GETTER(GetAngularDamping, body, body->GetAngularDamping())
 PHY_GETTER(GetLinearDamping, body, body->GetLinearDamping())
 // Box2D asserts on a negative damping: it is reported in debug mode and the body keeps its damping.
@@ -154,13 +166,13 @@ bool GetContactVector(CInstance* self, int32_t index, RValue* out) {
 void Physics_SetVariableAccessors() {
     auto set = BuiltinVariable_SetAccessors;
     set("phy_rotation", GetRotation, SetRotation);
-    set("phy_position_x", GetPositionX, SetPositionX);
-    set("phy_position_y", GetPositionY, SetPositionY);
+    set("phy_position_x", GetAxis<BodyVector::position, 0>, SetAxis<BodyVector::position, 0>);
+    set("phy_position_y", GetAxis<BodyVector::position, 1>, SetAxis<BodyVector::position, 1>);
     set("phy_angular_velocity", GetAngularVelocity, SetAngularVelocity);
-    set("phy_linear_velocity_x", GetLinearVelocityX, SetLinearVelocityX);
-    set("phy_linear_velocity_y", GetLinearVelocityY, SetLinearVelocityY);
-    set("phy_speed_x", GetSpeedX, SetSpeedX);
-    set("phy_speed_y", GetSpeedY, SetSpeedY);
+    set("phy_linear_velocity_x", GetAxis<BodyVector::velocity, 0>, SetAxis<BodyVector::velocity, 0>);
+    set("phy_linear_velocity_y", GetAxis<BodyVector::velocity, 1>, SetAxis<BodyVector::velocity, 1>);
+    set("phy_speed_x", GetAxis<BodyVector::speed, 0>, SetAxis<BodyVector::speed, 0>);
+    set("phy_speed_y", GetAxis<BodyVector::speed, 1>, SetAxis<BodyVector::speed, 1>);
     set("phy_angular_damping", GetAngularDamping, SetAngularDamping);
     set("phy_linear_damping", GetLinearDamping, SetLinearDamping);
     set("phy_bullet", GetBullet, SetBullet);

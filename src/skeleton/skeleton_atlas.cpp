@@ -70,6 +70,35 @@ bool AtlasInts(std::string_view value, int32_t* out, int count) {
     return true;
 }
 
+// The region keys that hold whole numbers: how many, the fields they go to, whether the last two are a size
+// (not negative), and whether they give the region's size or its original size.
+struct RegionInts {
+    enum Gives : uint8_t { kNothing, kSize, kOriginal };
+    std::string_view key;
+    int count;
+    int32_t SkAtlasRegion::* fields[4];
+    bool sizes;
+    Gives gives;
+    const char* error;
+};
+using Region = SkAtlasRegion;
+constexpr RegionInts kRegionInts[] = {
+    {"xy", 2, {&Region::x, &Region::y}, false, RegionInts::kNothing, "a bad region position"},
+    {"size", 2, {&Region::width, &Region::height}, true, RegionInts::kSize, "a bad region size"},
+    {"bounds", 4, {&Region::x, &Region::y, &Region::width, &Region::height}, true, RegionInts::kSize,
+     "bad region bounds"},
+    {"orig", 2, {&Region::originalWidth, &Region::originalHeight}, true, RegionInts::kOriginal, "a bad original size"},
+    {"offset", 2, {&Region::offsetX, &Region::offsetY}, false, RegionInts::kNothing, "a bad region offset"},
+    {"offsets", 4, {&Region::offsetX, &Region::offsetY, &Region::originalWidth, &Region::originalHeight}, true,
+     RegionInts::kOriginal, "bad region offsets"},
+};
+
+const RegionInts* RegionIntsOf(std::string_view key) {
+    for (const RegionInts& k : kRegionInts)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
 class AtlasReader {
 public:
     AtlasReader(const std::string& folder, const SkAtlasCallbacks& callbacks) : m_folder(folder) {
@@ -153,38 +182,12 @@ private:
             else if (line.value == "false" || line.value == "0") r.degrees = 0;
             else return Fail("a rotation other than 0 or 90 degrees");
             r.rotate = r.degrees == 90;
-        } else if (line.key == "xy") {
-            if (!AtlasInts(line.value, v, 2)) return Fail("a bad region position");
-            r.x = v[0];
-            r.y = v[1];
-        } else if (line.key == "size") {
-            if (!AtlasInts(line.value, v, 2) || v[0] < 0 || v[1] < 0) return Fail("a bad region size");
-            r.width = v[0];
-            r.height = v[1];
-            m_hasSize = true;
-        } else if (line.key == "bounds") {
-            if (!AtlasInts(line.value, v, 4) || v[2] < 0 || v[3] < 0) return Fail("bad region bounds");
-            r.x = v[0];
-            r.y = v[1];
-            r.width = v[2];
-            r.height = v[3];
-            m_hasSize = true;
-        } else if (line.key == "orig") {
-            if (!AtlasInts(line.value, v, 2) || v[0] < 0 || v[1] < 0) return Fail("a bad original size");
-            r.originalWidth = v[0];
-            r.originalHeight = v[1];
-            m_hasOrig = true;
-        } else if (line.key == "offset") {
-            if (!AtlasInts(line.value, v, 2)) return Fail("a bad region offset");
-            r.offsetX = v[0];
-            r.offsetY = v[1];
-        } else if (line.key == "offsets") {
-            if (!AtlasInts(line.value, v, 4) || v[2] < 0 || v[3] < 0) return Fail("bad region offsets");
-            r.offsetX = v[0];
-            r.offsetY = v[1];
-            r.originalWidth = v[2];
-            r.originalHeight = v[3];
-            m_hasOrig = true;
+        } else if (const RegionInts* k = RegionIntsOf(line.key)) {
+            if (!AtlasInts(line.value, v, k->count) || (k->sizes && (v[k->count - 2] < 0 || v[k->count - 1] < 0)))
+                return Fail(k->error);
+            for (int i = 0; i < k->count; ++i) r.*(k->fields[i]) = v[i];
+            if (k->gives == RegionInts::kSize) m_hasSize = true;
+            if (k->gives == RegionInts::kOriginal) m_hasOrig = true;
         } else if (line.key == "index") {
             if (!AtlasInt(line.value, &r.index)) return Fail("a bad region index");
         }

@@ -134,6 +134,11 @@ private:
     bool Animation(json_object* obj, const std::string& name, SkSkeletonData& data);
     bool Keys(json_object* arr, SkTimeline& tl, const char* what);
     bool Curve(json_object* key, SkCurve* curve);
+    template <typename ReadKey>
+    bool KeyList(json_object* arr, SkTimeline& tl, const char* what, ReadKey readKey, SkAnimation& anim);
+    template <typename Find, typename ReadKind, typename ReadKey>
+    bool TargetTimelines(json_object* targets, const char* what, Find find, ReadKind readKind, ReadKey readKey,
+                         SkAnimation& anim);
     bool BoneTimelines(json_object* bones, const SkSkeletonData& data, SkAnimation& anim);
     bool SlotTimelines(json_object* slots, const SkSkeletonData& data, SkAnimation& anim);
     bool DeformTimelines(json_object* deform, const SkSkeletonData& data, SkAnimation& anim);
@@ -421,74 +426,91 @@ bool JsonReader::Keys(json_object* arr, SkTimeline& tl, const char* what) {
     return true;
 }
 
-bool JsonReader::BoneTimelines(json_object* bones, const SkSkeletonData& data, SkAnimation& anim) {
-    json_object_object_foreach(bones, boneName, timelines) {
-        const int32_t bone = data.FindBone(boneName);
-        if (bone < 0) return Fail(std::string("bone not found: ") + boneName);
-        if (!json_object_is_type(timelines, json_type_object)) return Fail("bone timelines are not an object");
+// A timeline's list of keys (`what` names it in messages): `readKey` reads each key's values (the key, its
+// index, the timeline); a timeline with keys is kept.
+template <typename ReadKey>
+bool JsonReader::KeyList(json_object* arr, SkTimeline& tl, const char* what, ReadKey readKey, SkAnimation& anim) {
+    if (!Keys(arr, tl, what)) return false;
+    for (size_t i = 0; i < tl.times.size(); ++i)
+        if (!readKey(json_object_array_get_idx(arr, i), i, tl)) return false;
+    if (!tl.times.empty()) anim.timelines.push_back(std::move(tl));
+    return true;
+}
+
+// The timelines of bones or slots (`what`): an object of named targets (`find` gives a target's index), each an
+// object of timeline kinds, each a list of keys. `readKind` sets a timeline's type and stride for its kind
+// (false: a kind not used, passed over); `readKey` reads one key's values.
+template <typename Find, typename ReadKind, typename ReadKey>
+bool JsonReader::TargetTimelines(json_object* targets, const char* what, Find find, ReadKind readKind, ReadKey readKey,
+                                 SkAnimation& anim) {
+    json_object_object_foreach(targets, targetName, timelines) {
+        const int32_t target = find(targetName);
+        if (target < 0) return Fail(std::string(what) + " not found: " + targetName);
+        if (!json_object_is_type(timelines, json_type_object))
+            return Fail(std::string(what) + " timelines are not an object");
         json_object_object_foreach(timelines, kind, keys) {
             SkTimeline tl;
-            tl.target = bone;
-            float def = 0;
-            if (std::strcmp(kind, "rotate") == 0) tl.type = SkTimelineType::Rotate, tl.stride = 1;
-            else if (std::strcmp(kind, "translate") == 0) tl.type = SkTimelineType::Translate, tl.stride = 2;
-            else if (std::strcmp(kind, "scale") == 0) tl.type = SkTimelineType::Scale, tl.stride = 2, def = 1;
-            else if (std::strcmp(kind, "shear") == 0) tl.type = SkTimelineType::Shear, tl.stride = 2;
-            else continue;  // kinds of newer editors (one axis only) are not used
+            tl.target = target;
+            if (!readKind(kind, tl)) continue;
             if (!json_object_is_type(keys, json_type_array)) return Fail(std::string("keys are not a list: ") + kind);
-            if (!Keys(keys, tl, kind)) return false;
-            for (size_t i = 0; i < tl.times.size(); ++i) {
-                json_object* key = json_object_array_get_idx(keys, i);
-                float v[2];
-                if (tl.stride == 1) {
-                    if (json_object_object_get_ex(key, "angle", nullptr)) {
-                        if (!Number(key, "angle", 0, &v[0])) return false;
-                    } else if (!Number(key, "value", 0, &v[0])) {
-                        return false;
-                    }
-                } else if (!Number(key, "x", def, &v[0]) || !Number(key, "y", def, &v[1])) {
-                    return false;
-                }
-                tl.values.insert(tl.values.end(), v, v + tl.stride);
-            }
-            if (!tl.times.empty()) anim.timelines.push_back(std::move(tl));
+            if (!KeyList(keys, tl, kind, readKey, anim)) return false;
         }
     }
     return true;
 }
 
-bool JsonReader::SlotTimelines(json_object* slots, const SkSkeletonData& data, SkAnimation& anim) {
-    json_object_object_foreach(slots, slotName, timelines) {
-        const int32_t slot = data.FindSlot(slotName);
-        if (slot < 0) return Fail(std::string("slot not found: ") + slotName);
-        if (!json_object_is_type(timelines, json_type_object)) return Fail("slot timelines are not an object");
-        json_object_object_foreach(timelines, kind, keys) {
-            SkTimeline tl;
-            tl.target = slot;
-            const bool colour = std::strcmp(kind, "color") == 0;
-            if (colour) tl.type = SkTimelineType::Color, tl.stride = 4;
-            else if (std::strcmp(kind, "attachment") == 0) tl.type = SkTimelineType::Attachment;
-            else continue;  // two-colour and newer kinds are not used
-            if (!json_object_is_type(keys, json_type_array)) return Fail(std::string("keys are not a list: ") + kind);
-            if (!Keys(keys, tl, kind)) return false;
-            for (size_t i = 0; i < tl.times.size(); ++i) {
-                json_object* key = json_object_array_get_idx(keys, i);
-                if (colour) {
-                    float rgba[4] = {1, 1, 1, 1};
-                    if (!Colour(key, "color", rgba)) return false;
-                    tl.values.insert(tl.values.end(), rgba, rgba + 4);
-                } else {
-                    std::string name;
-                    bool present = false;
-                    if (!String(key, "name", &name, &present)) return false;
-                    tl.hasName.push_back(present ? 1 : 0);
-                    tl.names.push_back(std::move(name));
-                }
+bool JsonReader::BoneTimelines(json_object* bones, const SkSkeletonData& data, SkAnimation& anim) {
+    float def = 0;  // a key's missing x or y
+    auto readKind = [&](const char* kind, SkTimeline& tl) {
+        def = 0;
+        if (std::strcmp(kind, "rotate") == 0) tl.type = SkTimelineType::Rotate, tl.stride = 1;
+        else if (std::strcmp(kind, "translate") == 0) tl.type = SkTimelineType::Translate, tl.stride = 2;
+        else if (std::strcmp(kind, "scale") == 0) tl.type = SkTimelineType::Scale, tl.stride = 2, def = 1;
+        else if (std::strcmp(kind, "shear") == 0) tl.type = SkTimelineType::Shear, tl.stride = 2;
+        else return false;  // kinds of newer editors (one axis only) are not used
+        return true;
+    };
+    auto readKey = [&](json_object* key, size_t, SkTimeline& tl) {
+        float v[2];
+        if (tl.stride == 1) {
+            if (json_object_object_get_ex(key, "angle", nullptr)) {
+                if (!Number(key, "angle", 0, &v[0])) return false;
+            } else if (!Number(key, "value", 0, &v[0])) {
+                return false;
             }
-            if (!tl.times.empty()) anim.timelines.push_back(std::move(tl));
+        } else if (!Number(key, "x", def, &v[0]) || !Number(key, "y", def, &v[1])) {
+            return false;
         }
-    }
-    return true;
+        tl.values.insert(tl.values.end(), v, v + tl.stride);
+        return true;
+    };
+    return TargetTimelines(bones, "bone", [&](const char* name) { return data.FindBone(name); }, readKind, readKey, anim);
+}
+
+bool JsonReader::SlotTimelines(json_object* slots, const SkSkeletonData& data, SkAnimation& anim) {
+    bool colour = false;
+    auto readKind = [&](const char* kind, SkTimeline& tl) {
+        colour = std::strcmp(kind, "color") == 0;
+        if (colour) tl.type = SkTimelineType::Color, tl.stride = 4;
+        else if (std::strcmp(kind, "attachment") == 0) tl.type = SkTimelineType::Attachment;
+        else return false;  // two-colour and newer kinds are not used
+        return true;
+    };
+    auto readKey = [&](json_object* key, size_t, SkTimeline& tl) {
+        if (colour) {
+            float rgba[4] = {1, 1, 1, 1};
+            if (!Colour(key, "color", rgba)) return false;
+            tl.values.insert(tl.values.end(), rgba, rgba + 4);
+        } else {
+            std::string name;
+            bool present = false;
+            if (!String(key, "name", &name, &present)) return false;
+            tl.hasName.push_back(present ? 1 : 0);
+            tl.names.push_back(std::move(name));
+        }
+        return true;
+    };
+    return TargetTimelines(slots, "slot", [&](const char* name) { return data.FindSlot(name); }, readKind, readKey, anim);
 }
 
 bool JsonReader::DeformTimelines(json_object* deform, const SkSkeletonData& data, SkAnimation& anim) {
@@ -532,10 +554,8 @@ bool JsonReader::DeformTimelines(json_object* deform, const SkSkeletonData& data
 bool JsonReader::DrawOrderTimeline(json_object* arr, const SkSkeletonData& data, SkAnimation& anim) {
     SkTimeline tl;
     tl.type = SkTimelineType::DrawOrder;
-    if (!Keys(arr, tl, "drawOrder")) return false;
     const int32_t n = int32_t(data.slots.size());
-    for (size_t i = 0; i < tl.times.size(); ++i) {
-        json_object* key = json_object_array_get_idx(arr, i);
+    auto readKey = [&](json_object* key, size_t, SkTimeline& t) {
         json_object* offsets = nullptr;
         if (!Child(key, "offsets", json_type_array, &offsets)) return false;
         std::vector<int32_t> order;
@@ -568,25 +588,23 @@ bool JsonReader::DrawOrderTimeline(json_object* arr, const SkSkeletonData& data,
                     order[size_t(at)] = unchanged[--left];
                 }
         }
-        tl.drawOrders.push_back(std::move(order));
-    }
-    if (!tl.times.empty()) anim.timelines.push_back(std::move(tl));
-    return true;
+        t.drawOrders.push_back(std::move(order));
+        return true;
+    };
+    return KeyList(arr, tl, "drawOrder", readKey, anim);
 }
 
 bool JsonReader::EventTimeline(json_object* arr, const SkSkeletonData& data, SkAnimation& anim) {
     SkTimeline tl;
     tl.type = SkTimelineType::Event;
-    if (!Keys(arr, tl, "events")) return false;
-    for (size_t i = 0; i < tl.times.size(); ++i) {
-        json_object* key = json_object_array_get_idx(arr, i);
+    auto readKey = [&](json_object* key, size_t i, SkTimeline& t) {
         std::string name;
         if (!RequiredString(key, "name", &name)) return false;
         const SkEventData* ed = data.FindEvent(name);
         if (!ed) return Fail("event not found: " + name);
         SkEvent e;
         e.data = ed;
-        e.time = tl.times[i];
+        e.time = t.times[i];
         e.hasString = ed->hasString;
         e.stringValue = ed->stringValue;
         bool present = false;
@@ -594,10 +612,10 @@ bool JsonReader::EventTimeline(json_object* arr, const SkSkeletonData& data, SkA
             !String(key, "string", &e.stringValue, &present))
             return false;
         if (present) e.hasString = true;
-        tl.events.push_back(std::move(e));
-    }
-    if (!tl.times.empty()) anim.timelines.push_back(std::move(tl));
-    return true;
+        t.events.push_back(std::move(e));
+        return true;
+    };
+    return KeyList(arr, tl, "events", readKey, anim);
 }
 
 bool JsonReader::Animation(json_object* obj, const std::string& name, SkSkeletonData& data) {

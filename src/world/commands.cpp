@@ -366,24 +366,23 @@ void Command_RoomGoto(int32_t room) {
     }
 }
 
-void Command_RoomGotoNext() {
+namespace {
+// Goes one room along the order; at the end of the order (the room `end`) it reports and quits.
+void GotoNeighbour(int32_t (*end)(), int32_t (*neighbour)(int32_t), const char* pastEnd) {
     const int32_t current = Step_State().currentRoom;
-    if (current == Room_Last()) {
-        Error_Report("Moving to next room after the last room.", true);
+    if (current == end()) {
+        Error_Report(pastEnd, true);
         Run_RequestRoomChange(ROOM_CHANGE_QUIT);
         return;
     }
-    Command_RoomGoto(Room_Next(current));
+    Command_RoomGoto(neighbour(current));
 }
+}  // namespace
+
+void Command_RoomGotoNext() { GotoNeighbour(Room_Last, Room_Next, "Moving to next room after the last room."); }
 
 void Command_RoomGotoPrevious() {
-    const int32_t current = Step_State().currentRoom;
-    if (current == Room_First()) {
-        Error_Report("Moving to previous room before the first room.", true);
-        Run_RequestRoomChange(ROOM_CHANGE_QUIT);
-        return;
-    }
-    Command_RoomGoto(Room_Previous(current));
+    GotoNeighbour(Room_First, Room_Previous, "Moving to previous room before the first room.");
 }
 
 void Command_RoomRestart() { Command_RoomGoto(Step_State().currentRoom); }

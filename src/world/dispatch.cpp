@@ -294,6 +294,17 @@ void Dispatch_MoveMouse(int32_t roomX, int32_t roomY) {
 
 // ---------------------------------------------------------------- room and view boundaries
 
+namespace {
+// Whether an instance is past the edges of a room W by H: wholly outside it (`whole`), or only reaching
+// beyond an edge. An instance without a shape is its position.
+bool PastRoomEdges(CInstance* inst, float W, float H, bool whole) {
+    if (!HasShape(inst)) return inst->x < 0 || inst->x > W || inst->y < 0 || inst->y > H;
+    const InstanceBox& b = Box(inst);
+    if (whole) return b.right < 0 || float(b.left) > W || b.bottom < 0 || float(b.top) > H;
+    return b.left < 0 || float(b.right) > W || b.top < 0 || float(b.bottom) > H;
+}
+}  // namespace
+
 void HandleOther() {
     CRoom* room = Room_Running();
     if (!room) return;
@@ -301,14 +312,7 @@ void HandleOther() {
     {
         const uint64_t v = EventPass_Take();
         Walk(7, 0, v, [&](CInstance* inst) {
-            bool outside;
-            if (HasShape(inst)) {
-                const InstanceBox& b = Box(inst);
-                outside = b.right < 0 || float(b.left) > W || b.bottom < 0 || float(b.top) > H;
-            } else {
-                outside = inst->x < 0 || inst->x > W || inst->y < 0 || inst->y > H;
-            }
-            if (outside) {
+            if (PastRoomEdges(inst, W, H, true)) {
                 if (!inst->outsideRoom) {
                     inst->outsideRoom = 1;
                     Event_Perform(inst, inst, 7, 0);
@@ -322,14 +326,7 @@ void HandleOther() {
     {
         const uint64_t v = EventPass_Take();
         Walk(7, 1, v, [&](CInstance* inst) {
-            bool crosses;
-            if (HasShape(inst)) {
-                const InstanceBox& b = Box(inst);
-                crosses = b.left < 0 || float(b.right) > W || b.top < 0 || float(b.bottom) > H;
-            } else {
-                crosses = inst->x < 0 || inst->x > W || inst->y < 0 || inst->y > H;
-            }
-            if (crosses) Event_Perform(inst, inst, 7, 1);
+            if (PastRoomEdges(inst, W, H, false)) Event_Perform(inst, inst, 7, 1);
         });
     }
     if (!room->enableViews) return;

@@ -26,6 +26,14 @@
 
 
 namespace {
+// Stores a setter's value; false when the field already holds it (a setter then has nothing to update).
+template <typename T>
+bool Changed(T& field, T v) {
+    if (v == field) return false;
+    field = v;
+    return true;
+}
+
 // A value within 0.0001 of an integer becomes that integer (ties to even); never -0.
 float SnapToInteger(float v) {
     const float r = std::nearbyint(v);
@@ -336,21 +344,15 @@ void CInstance::SetPosition(float nx, float ny) {
 }
 
 void CInstance::SetHspeed(float v) {
-    if (v == hspeed) return;
-    hspeed = v;
-    UpdateDirectionSpeed();
+    if (Changed(hspeed, v)) UpdateDirectionSpeed();
 }
 
 void CInstance::SetVspeed(float v) {
-    if (v == vspeed) return;
-    vspeed = v;
-    UpdateDirectionSpeed();
+    if (Changed(vspeed, v)) UpdateDirectionSpeed();
 }
 
 void CInstance::SetSpeed(float v) {
-    if (v == speed) return;
-    speed = v;
-    UpdateHVSpeed();
+    if (Changed(speed, v)) UpdateHVSpeed();
 }
 
 void CInstance::SetDirection(float d) {
@@ -397,33 +399,20 @@ void CInstance::ApplyFrictionGravity() {
             UpdateHVSpeed();
         }
     }
-    if (gravity != 0.0f) {
-        const float a = gravity_direction * kPiSingle / 180.0f;
-        hspeed += std::cos(a) * gravity;
-        vspeed -= std::sin(a) * gravity;
-        UpdateDirectionSpeed();
-    }
+    if (gravity != 0.0f) AddMotion(gravity_direction, gravity);
 }
 
 void CInstance::SetImageXscale(float v) {
-    if (v == image_xscale) return;
-    image_xscale = v;
-    MarkBoxDirty();
+    if (Changed(image_xscale, v)) MarkBoxDirty();
 }
 void CInstance::SetImageYscale(float v) {
-    if (v == image_yscale) return;
-    image_yscale = v;
-    MarkBoxDirty();
+    if (Changed(image_yscale, v)) MarkBoxDirty();
 }
 void CInstance::SetImageAngle(float v) {
-    if (v == image_angle) return;
-    image_angle = v;
-    MarkBoxDirty();
+    if (Changed(image_angle, v)) MarkBoxDirty();
 }
 void CInstance::SetMaskIndex(int32_t v) {
-    if (v == mask_index) return;
-    mask_index = v;
-    MarkBoxDirty();
+    if (Changed(mask_index, v)) MarkBoxDirty();
 }
 
 void CInstance::SetSpriteIndex(int32_t s) {

@@ -46,22 +46,17 @@ CInstance* InstanceIterator::Get() {
     case -1: return single;
     case -2: return roomCursor;
     case 0: return node ? node->item : nullptr;
-    case 1: {
-        const PendingList& l = Step_PendingLists().objectChange;
-        for (; position < l.count; ++position)
-            if (l.items[position]->object_index == target) return l.items[position];
-        position = 0;
-        state = 2;
-        [[fallthrough]];
-    }
-    case 2: {
-        const PendingList& l = Step_PendingLists().activation;
-        for (; position < l.count; ++position)
-            if (l.items[position]->object_index == target) return l.items[position];
-        position = 0;
-        state = 3;
+    case 1:
+    case 2:
+        // Past the object's own list: its instances waiting for an object change (state 1), then for an
+        // activation (state 2).
+        for (; state <= 2; ++state, position = 0) {
+            const PendingInstanceLists& lists = Step_PendingLists();
+            const PendingList& l = state == 1 ? lists.objectChange : lists.activation;
+            for (; position < l.count; ++position)
+                if (l.items[position]->object_index == target) return l.items[position];
+        }
         return nullptr;
-    }
     default: return nullptr;
     }
 }

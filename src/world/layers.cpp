@@ -99,21 +99,24 @@ void MapRemove(HashMap<int32_t, V*>& map, int32_t key, const V* only) {
     if (i >= 0 && (!only || map.entries[i].value == only)) map.RemoveAt(i);
 }
 
-void PushFront(LayerElementList& l, CRoomLayerElement* e) {
-    e->prev = nullptr;
-    e->next = l.first;
-    if (l.first) l.first->prev = e;
-    else l.last = e;
-    l.first = e;
+// Links an element in at one end of a list: `End` is the list's pointer to that end, `Outward` the link
+// that points past it; `Inward` and `OtherEnd` are their opposites.
+using ElementLink = CRoomLayerElement* CRoomLayerElement::*;
+using ListEnd = CRoomLayerElement* LayerElementList::*;
+template <ElementLink Outward, ElementLink Inward, ListEnd End, ListEnd OtherEnd>
+void PushAtEnd(LayerElementList& l, CRoomLayerElement* e) {
+    e->*Outward = nullptr;
+    e->*Inward = l.*End;
+    if (l.*End) (l.*End)->*Outward = e;
+    else l.*OtherEnd = e;
+    l.*End = e;
     ++l.count;
 }
+void PushFront(LayerElementList& l, CRoomLayerElement* e) {
+    PushAtEnd<&CRoomLayerElement::prev, &CRoomLayerElement::next, &LayerElementList::first, &LayerElementList::last>(l, e);
+}
 void PushBack(LayerElementList& l, CRoomLayerElement* e) {
-    e->next = nullptr;
-    e->prev = l.last;
-    if (l.last) l.last->next = e;
-    else l.first = e;
-    l.last = e;
-    ++l.count;
+    PushAtEnd<&CRoomLayerElement::next, &CRoomLayerElement::prev, &LayerElementList::last, &LayerElementList::first>(l, e);
 }
 void Unlink(LayerElementList& l, CRoomLayerElement* e) {
     if (e->prev) e->prev->next = e->next;

@@ -191,25 +191,22 @@ bool PathChecked(int32_t path) {
     return false;
 }
 
-void LinearPath(RValue& result, CInstance* self, int argc, RValue* args, bool object) {
+// The linear planner takes the goal and the step (arguments 1 to 3), the potential one a factor besides;
+// the object form's last argument is the object to avoid, the other form's whether to avoid any.
+void PlanPath(RValue& result, CInstance* self, int argc, RValue* args, bool potential, bool object) {
     const int32_t path = BuiltinArgs{args, argc}.Int();
     if (!PathChecked(path)) return;
     CInstance* inst = Instance_Of(self);
-    const int32_t target = object ? BuiltinArgs{args, argc}.At(4).Int() : -3;
-    const bool flag = object ? true : BuiltinArgs{args, argc}.At(4).Bool();
-    const bool ok = inst && Motion_LinearPath(inst, path, BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(), BuiltinArgs{args, argc}.At(3).Float(),
-                                              target, flag);
-    RValue_SetReal(&result, ok ? 1 : 0);
-}
-
-void PotentialPath(RValue& result, CInstance* self, int argc, RValue* args, bool object) {
-    const int32_t path = BuiltinArgs{args, argc}.Int();
-    if (!PathChecked(path)) return;
-    CInstance* inst = Instance_Of(self);
-    const int32_t target = object ? BuiltinArgs{args, argc}.At(5).Int() : -3;
-    const bool flag = object ? true : BuiltinArgs{args, argc}.At(5).Bool();
-    const bool ok = inst && Motion_PotentialPath(inst, path, BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(),
-                                                 BuiltinArgs{args, argc}.At(3).Float(), BuiltinArgs{args, argc}.At(4).Float(), target, flag);
+    const int last = potential ? 5 : 4;
+    const int32_t target = object ? BuiltinArgs{args, argc}.At(last).Int() : -3;
+    const bool flag = object ? true : BuiltinArgs{args, argc}.At(last).Bool();
+    bool ok = false;
+    if (inst) {
+        const float x = BuiltinArgs{args, argc}.At(1).Float(), y = BuiltinArgs{args, argc}.At(2).Float();
+        const float step = BuiltinArgs{args, argc}.At(3).Float();
+        ok = potential ? Motion_PotentialPath(inst, path, x, y, step, BuiltinArgs{args, argc}.At(4).Float(), target, flag)
+                       : Motion_LinearPath(inst, path, x, y, step, target, flag);
+    }
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 }  // namespace
@@ -224,15 +221,15 @@ QD_BUILTIN(F_MpPotentialStep) {
 QD_BUILTIN(F_MpPotentialStepObject) {
     Step(result, self, argc, args, true, true);
 }
-QD_BUILTIN(F_MpLinearPath) { LinearPath(result, self, argc, args, false); }
+QD_BUILTIN(F_MpLinearPath) { PlanPath(result, self, argc, args, false, false); }
 QD_BUILTIN(F_MpLinearPathObject) {
-    LinearPath(result, self, argc, args, true);
+    PlanPath(result, self, argc, args, false, true);
 }
 QD_BUILTIN(F_MpPotentialPath) {
-    PotentialPath(result, self, argc, args, false);
+    PlanPath(result, self, argc, args, true, false);
 }
 QD_BUILTIN(F_MpPotentialPathObject) {
-    PotentialPath(result, self, argc, args, true);
+    PlanPath(result, self, argc, args, true, true);
 }
 QD_BUILTIN(F_MpPotentialSettings) {
     Motion_PotentialSettings(BuiltinArgs{args, argc}.Float(), BuiltinArgs{args, argc}.At(1).Float(), BuiltinArgs{args, argc}.At(2).Float(), BuiltinArgs{args, argc}.At(3).Bool());

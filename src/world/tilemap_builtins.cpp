@@ -185,13 +185,27 @@ QD_BUILTIN(F_TilemapSet) {
     RValue_SetBool(&result, true);
 }
 
-QD_BUILTIN(F_TilemapGetAtPixel) {
+// The three look-ups at a pixel: the data of the cell it falls in, or that cell's column or row.
+enum PixelQuery { kCellAtPixel, kColumnAtPixel, kRowAtPixel };
+struct PixelQueryNames {
+    const char* name;
+    const char* countMessage;
+};
+constexpr PixelQueryNames kPixelQueries[] = {
+    {"tilemap_get_at_pixel", "tilemap_get_at_pixel() - wrong number of arguments"},
+    {"tilemap_get_cell_x_at_pixel", "tilemap_get_cell_x_at_pixel() - wrong number of arguments"},
+    {"tilemap_get_cell_y_at_pixel", "tilemap_get_cell_y_at_pixel() - wrong number of arguments"},
+};
+
+template <PixelQuery Q>
+QD_BUILTIN(F_TilemapAtPixel) {
     Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(3, "tilemap_get_at_pixel() - wrong number of arguments");
+    COUNT_OR_RETURN(3, kPixelQueries[Q].countMessage);
     CRoomLayerTilemap* tm;
     int32_t x, y;
-    if (PixelToCell(args, argc, 1, "tilemap_get_at_pixel", "", true, &tm, &x, &y))
-        Layer_SetResult(result, Layer_Unsigned(tm->cells[CellIndex(tm, x, y)]));
+    if (!PixelToCell(args, argc, 1, kPixelQueries[Q].name, "", Q == kCellAtPixel, &tm, &x, &y)) return;
+    if (Q == kCellAtPixel) Layer_SetResult(result, Layer_Unsigned(tm->cells[CellIndex(tm, x, y)]));
+    else Layer_SetResult(result, Q == kColumnAtPixel ? x : y);
 }
 
 QD_BUILTIN(F_TilemapSetAtPixel) {
@@ -209,22 +223,6 @@ QD_BUILTIN(F_TilemapSetAtPixel) {
     }
     Layer_WritableCells(tm)[CellIndex(tm, x, y)] = data;
     RValue_SetBool(&result, true);
-}
-
-QD_BUILTIN(F_TilemapGetCellXAtPixel) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(3, "tilemap_get_cell_x_at_pixel() - wrong number of arguments");
-    CRoomLayerTilemap* tm;
-    int32_t x, y;
-    if (PixelToCell(args, argc, 1, "tilemap_get_cell_x_at_pixel", "", false, &tm, &x, &y)) Layer_SetResult(result, x);
-}
-
-QD_BUILTIN(F_TilemapGetCellYAtPixel) {
-    Layer_SetResult(result, -1);
-    COUNT_OR_RETURN(3, "tilemap_get_cell_y_at_pixel() - wrong number of arguments");
-    CRoomLayerTilemap* tm;
-    int32_t x, y;
-    if (PixelToCell(args, argc, 1, "tilemap_get_cell_y_at_pixel", "", false, &tm, &x, &y)) Layer_SetResult(result, y);
 }
 
 QD_BUILTIN(F_TilemapClear) {
@@ -361,9 +359,9 @@ const BuiltinRow kTilemaps[] = {
     {"tile_set_mirror", F_TileSetMirror, 2, 1},
     {"tile_set_rotate", F_TileSetRotate, 2, 1},
     {"tilemap_get", F_TilemapGet, 3, 1},
-    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3, 1},
-    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3, 1},
-    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3, 1},
+    {"tilemap_get_at_pixel", F_TilemapAtPixel<kCellAtPixel>, 3, 1},
+    {"tilemap_get_cell_x_at_pixel", F_TilemapAtPixel<kColumnAtPixel>, 3, 1},
+    {"tilemap_get_cell_y_at_pixel", F_TilemapAtPixel<kRowAtPixel>, 3, 1},
     {"tilemap_set", F_TilemapSet, 4, 1},
     {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4, 1},
     {"layer_tilemap_create", F_LayerTilemapCreate, 6, 1},

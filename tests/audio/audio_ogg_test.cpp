@@ -527,7 +527,7 @@ TEST(OggMix, LayersAddWithRampedGainsAndClamp) {
 class FakeDrive final : public MciSender {
 public:
     std::vector<std::string> sent;
-    std::string mode = "playing", position = "01:12:34:05";
+    std::string mode = "playing", position = "01:12:34:05", length = "2712000";
     int tracks = 10;
     bool present = true;
     bool Send(const char* command, char* reply, size_t size) override {
@@ -538,6 +538,7 @@ public:
         else if (c == "status cdaudio number of tracks") answer = std::to_string(tracks);
         else if (c == "status cdaudio mode") answer = mode;
         else if (c == "status cdaudio position") answer = position;
+        else if (c.rfind("status cdaudio length", 0) == 0) answer = length;
         else return true;  // other commands leave the reply as it was
         snprintf(reply, size, "%s", answer.c_str());
         return true;
@@ -550,6 +551,43 @@ public:
         return out;
     }
 };
+
+// A length or position is asked in milliseconds, and the time format goes back to tracks whether or not
+// a disc is in.
+TEST(CdAudio, MillisecondQueriesSwitchTheTimeFormatAndBack) {
+    FakeDrive drive;
+    Mci_SetSender(&drive);
+    drive.position = "83500";
+    struct Case {
+        std::function<int32_t()> ask;
+        const char* format;
+        const char* status;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {Cd_Length, "set cdaudio time format ms wait", "status cdaudio length wait", 2712000},
+        {[] { return Cd_TrackLength(3); }, "set cdaudio time format milliseconds wait",
+         "status cdaudio length track 3", 2712000},
+        {Cd_Position, "set cdaudio time format milliseconds wait", "status cdaudio position", 83500},
+    };
+    for (const Case& k : cases) {
+        for (const bool present : {true, false}) {
+            drive.present = present;
+            drive.sent.clear();
+            // Cd_TrackLength asks for the disc before it switches the format: only a disc that is in gets there.
+            const bool trackQuery = std::strstr(k.status, "track") != nullptr;
+            EXPECT_EQ(k.ask(), present ? k.value : 0) << k.status;
+            std::vector<std::string> after;
+            if (present || !trackQuery) {
+                after = {"open cdaudio", "status cdaudio media present"};
+                if (present) after.emplace_back(k.status);
+                after.emplace_back("set cdaudio time format tmsf wait");
+            }
+            EXPECT_EQ(drive.After(k.format), after) << k.status << " " << present;
+        }
+    }
+    Mci_SetSender(nullptr);
+}
 
 TEST(CdAudio, QueriesAndPlaysFollowTheDrivesReplies) {
     FakeDrive drive;

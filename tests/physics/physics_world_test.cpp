@@ -666,6 +666,22 @@ TEST_F(Physics, PhysicsVariablesReadAndWriteTheBody) {
     EXPECT_NEAR(get("phy_linear_velocity_x", inst).val, 5, 1e-4);
     EXPECT_TRUE(set("phy_rotation", inst, 90));
     EXPECT_NEAR(BodyOf(inst)->GetAngle(), kPhysicsPi / 2, 1e-6);
+    // Each axis variable writes its own axis and keeps the other; a speed is the velocity over a step.
+    const std::pair<const char*, const char*> axes[] = {
+        {"phy_position_x", "phy_position_y"},
+        {"phy_position_y", "phy_position_x"},
+        {"phy_linear_velocity_x", "phy_linear_velocity_y"},
+        {"phy_linear_velocity_y", "phy_linear_velocity_x"},
+        {"phy_speed_x", "phy_speed_y"},
+        {"phy_speed_y", "phy_speed_x"},
+    };
+    for (const auto& [name, other] : axes) {
+        const double kept = get(other, inst).val;
+        EXPECT_TRUE(set(name, inst, 7));
+        EXPECT_NEAR(get(name, inst).val, 7, 1e-4) << name;
+        EXPECT_NEAR(get(other, inst).val, kept, 1e-4) << name;
+    }
+    EXPECT_NEAR(get("phy_linear_velocity_y", inst).val, 7.0 * Physics_StepsPerSecond(), 1e-2);
     EXPECT_EQ(get("phy_mass", bare).kind & KIND_MASK, uint32_t(VALUE_UNDEFINED));
     testsupport::ErrorsReturn errors;
     EXPECT_FALSE(set("phy_rotation", bare, 1));

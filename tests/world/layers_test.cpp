@@ -467,6 +467,7 @@ TEST_F(Layers, TilemapCellsAndWords) {
     // Pixel to cell: the last pixel's cell is the last cell; outside the map nothing.
     EXPECT_EQ(Call("tilemap_get_at_pixel", {Num(tm), Num(63.9), Num(47.9)}), double(0x90000009u));
     EXPECT_EQ(Call("tilemap_get_cell_x_at_pixel", {Num(tm), Num(-1), Num(0)}), -1);
+    EXPECT_EQ(Call("tilemap_get_cell_x_at_pixel", {Num(tm), Num(40), Num(5)}), 2);
     EXPECT_EQ(Call("tilemap_get_cell_y_at_pixel", {Num(tm), Num(5), Num(40)}), 2);
 
     const double flip = Call("tile_set_flip", {Num(0), Num(1)});

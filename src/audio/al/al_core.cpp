@@ -75,16 +75,12 @@ ALCcontext* alcCreateContext(ALCdevice_struct* device, const int*) {
 void alcDestroyContext(ALCcontext* context) {
     if (!context) return;
     // The records go with their context: nothing else holds them once the library is closed.
-    for (ALsource* s = context->sourcesHead; s;) {
-        ALsource* n = s->next;
-        delete s;
-        s = n;
-    }
-    for (ALsource* s = context->freeSources; s;) {
-        ALsource* n = s->next;
-        delete s;
-        s = n;
-    }
+    for (ALsource* list : {context->sourcesHead, context->freeSources})
+        for (ALsource* s = list; s;) {
+            ALsource* n = s->next;
+            delete s;
+            s = n;
+        }
     int ids[1];
     while (context->buffersHead) {
         ALCcontext* saved = g_Library.current.exchange(context);

@@ -34,9 +34,31 @@ void WithSource(int id, Fn&& fn) {
 
 bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }
 
+// Sources and buffers each stand in a list of their context, in the order made.
+template <typename T>
+void LinkAtTail(T*& head, T*& tail, T* item) {
+    item->previous = tail;
+    (tail ? tail->next : head) = item;
+    tail = item;
+}
+template <typename T>
+void UnlinkFrom(T*& head, T*& tail, T* item) {
+    (item->previous ? item->previous->next : head) = item->next;
+    (item->next ? item->next->previous : tail) = item->previous;
+}
+
+// Deletes (`drop`) each of the names that the current context knows (`find`); others are passed over.
+template <typename Find, typename Drop>
+void DeleteNamed(int count, const int* names, Find find, Drop drop) {
+    if (!names) return;
+    WithCurrent([&](ALCcontext& c) {
+        for (int i = 0; i < count; ++i)
+            if (auto* item = find(c, names[i])) drop(c, item);
+    });
+}
+
 void Unlink(ALCcontext& c, ALsource* s) {
-    (s->previous ? s->previous->next : c.sourcesHead) = s->next;
-    (s->next ? s->next->previous : c.sourcesTail) = s->previous;
+    UnlinkFrom(c.sourcesHead, c.sourcesTail, s);
     s->next = s->previous = nullptr;
 }
 
@@ -60,9 +82,7 @@ void alGenSources(int count, int* names) {
                 s = new ALsource();
                 s->id = c.nextSourceId++;
             }
-            s->previous = c.sourcesTail;
-            (c.sourcesTail ? c.sourcesTail->next : c.sourcesHead) = s;
-            c.sourcesTail = s;
+            LinkAtTail(c.sourcesHead, c.sourcesTail, s);
             if (size_t(s->id) >= c.sourceById.size()) c.sourceById.resize(size_t(s->id) + 1, nullptr);
             c.sourceById[size_t(s->id)] = s;
             if (names) names[i] = s->id;
@@ -71,16 +91,11 @@ void alGenSources(int count, int* names) {
 }
 
 void alDeleteSources(int count, const int* names) {
-    if (!names) return;
-    WithCurrent([&](ALCcontext& c) {
-        for (int i = 0; i < count; ++i) {
-            ALsource* s = FindSource(c, names[i]);
-            if (!s) continue;
-            Unlink(c, s);
-            c.sourceById[size_t(s->id)] = nullptr;
-            s->next = c.freeSources;
-            c.freeSources = s;
-        }
+    DeleteNamed(count, names, FindSource, [](ALCcontext& c, ALsource* s) {
+        Unlink(c, s);
+        c.sourceById[size_t(s->id)] = nullptr;
+        s->next = c.freeSources;
+        c.freeSources = s;
     });
 }
 
@@ -307,9 +322,7 @@ void alGenBuffers(int count, int* names) {
         for (int i = 0; i < count; ++i) {
             auto* b = new ALbuffer();
             b->id = c.nextBufferId++;
-            b->previous = c.buffersTail;
-            (c.buffersTail ? c.buffersTail->next : c.buffersHead) = b;
-            c.buffersTail = b;
+            LinkAtTail(c.buffersHead, c.buffersTail, b);
             c.bufferById[b->id] = b;
             if (names) names[i] = b->id;
         }
@@ -317,16 +330,10 @@ void alGenBuffers(int count, int* names) {
 }
 
 void alDeleteBuffers(int count, const int* names) {
-    if (!names) return;
-    WithCurrent([&](ALCcontext& c) {
-        for (int i = 0; i < count; ++i) {
-            ALbuffer* b = FindBuffer(c, names[i]);
-            if (!b) continue;
-            (b->previous ? b->previous->next : c.buffersHead) = b->next;
-            (b->next ? b->next->previous : c.buffersTail) = b->previous;
-            c.bufferById.erase(b->id);
-            FreeBuffer(b);
-        }
+    DeleteNamed(count, names, FindBuffer, [](ALCcontext& c, ALbuffer* b) {
+        UnlinkFrom(c.buffersHead, c.buffersTail, b);
+        c.bufferById.erase(b->id);
+        FreeBuffer(b);
     });
 }
 

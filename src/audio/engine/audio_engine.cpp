@@ -621,6 +621,19 @@ bool SetGainOrFade(Target* t, float gain, int32_t ms) {
     t->fadeFrames = 0;
     return true;
 }
+
+// A value of a sound asset (an id below the voice ids) or of a playing voice; `none` when audio is off or
+// the id names neither.
+template <float CAudioSound::*OfSound, float CAudioVoice::*OfVoice>
+float SoundOrVoiceValue(int32_t id, float none) {
+    if (!Audio_IsActive()) return none;
+    if (id < kAudioVoiceBase) {
+        const CAudioSound* s = Audio_GetSound(id);
+        return s ? s->*OfSound : none;
+    }
+    const CAudioVoice* v = Audio_FindVoice(id);
+    return v ? v->*OfVoice : none;
+}
 }  // namespace
 
 void Audio_SetVoiceGain(CAudioVoice* v, float gain, int32_t ms) {
@@ -663,24 +676,10 @@ void Audio_SetSoundPitch(int32_t id, float pitch) {
     }
 }
 
-float Audio_SoundGetGain(int32_t id) {
-    if (!Audio_IsActive()) return 0.0f;
-    if (id < kAudioVoiceBase) {
-        const CAudioSound* s = Audio_GetSound(id);
-        return s ? s->gain : 0.0f;
-    }
-    const CAudioVoice* v = Audio_FindVoice(id);
-    return v ? v->gain : 0.0f;
-}
+float Audio_SoundGetGain(int32_t id) { return SoundOrVoiceValue<&CAudioSound::gain, &CAudioVoice::gain>(id, 0.0f); }
 
 float Audio_SoundGetPitch(int32_t id) {
-    if (!Audio_IsActive()) return 1.0f;
-    if (id < kAudioVoiceBase) {
-        const CAudioSound* s = Audio_GetSound(id);
-        return s ? s->pitch : 1.0f;
-    }
-    const CAudioVoice* v = Audio_FindVoice(id);
-    return v ? v->pitch : 1.0f;
+    return SoundOrVoiceValue<&CAudioSound::pitch, &CAudioVoice::pitch>(id, 1.0f);
 }
 
 // ---- queries ----

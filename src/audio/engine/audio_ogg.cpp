@@ -256,15 +256,20 @@ int FillBuffer(SOggChannel* c, int buffer, bool loop, OggThreadBase* owner) {
     return n;
 }
 
+// Takes every buffer off a (stopped) source's queue.
+void UnqueueAll(int source) {
+    int queued = 0;
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    for (int i = 0; i < queued; ++i) {
+        int b = 0;
+        alSourceUnqueueBuffers(source, 1, &b);
+    }
+}
+
 void StopChannel(SOggChannel* c) {
     if (c->state == 0) return;
     alSourceStop(c->source);
-    int queued = 0;
-    alGetSourcei(c->source, AL_BUFFERS_QUEUED, &queued);
-    for (int i = 0; i < queued; ++i) {
-        int b = 0;
-        alSourceUnqueueBuffers(c->source, 1, &b);
-    }
+    UnqueueAll(c->source);
     CloseStream(c);
     c->state = 0;
     c->blocksDecoded.store(0);
@@ -275,15 +280,18 @@ void ClearBusy(OggThreadBase* t, SOggChannel* c) {
     c->busy = 0;
 }
 
-void QueueFirstBlocks(SOggChannel* c, bool loop, OggThreadBase* t, bool* ended) {
+// Queues the first two blocks from the stream's position; a stream with nothing left there stops the
+// channel and frees it (false).
+bool QueueFirstBlocks(SOggChannel* c, bool loop, OggThreadBase* t) {
     c->nextBlock = 0;
-    *ended = false;
     if (FillBuffer(c, c->buffers[0], loop, t) == 0) {
-        *ended = true;
-        return;
+        StopChannel(c);
+        ClearBusy(t, c);
+        return false;
     }
     const int second = FillBuffer(c, c->buffers[1], loop, t);
     alSourceQueueBuffers(c->source, second == 0 ? 1 : 2, c->buffers);
+    return true;
 }
 
 void StartChannel(SOggChannel* c, bool loop, int startMs, bool paused, OggThread* t) {
@@ -298,13 +306,7 @@ void StartChannel(SOggChannel* c, bool loop, int startMs, bool paused, OggThread
     alSourcei(c->source, AL_LOOPING, 0);
     if (const int e = alGetError()) t->AddError("AL Error %x set looping to false", unsigned(e));
     if (startMs > 0) ov_time_seek(&c->decoder, startMs);
-    bool ended = false;
-    QueueFirstBlocks(c, loop, t, &ended);
-    if (ended) {
-        StopChannel(c);
-        ClearBusy(t, c);
-        return;
-    }
+    if (!QueueFirstBlocks(c, loop, t)) return;
     alSetCurrentListenerMask(c->activeMask);
     alSourcePlay(c->source);
     // A pause that came before the thread took the play over is kept: the channel starts paused.
@@ -340,22 +342,11 @@ void SeekChannel(SOggChannel* c, int ms, OggThread* t) {
     int before = AL_INITIAL;
     alGetSourcei(c->source, AL_SOURCE_STATE, &before);
     alSourceStop(c->source);
-    int queued = 0;
-    alGetSourcei(c->source, AL_BUFFERS_QUEUED, &queued);
-    for (int i = 0; i < queued; ++i) {
-        int b = 0;
-        alSourceUnqueueBuffers(c->source, 1, &b);
-    }
+    UnqueueAll(c->source);
     c->blocksDecoded.store(0);
     c->startSeconds.store(float(ms) / 1000.0f);
     ov_time_seek(&c->decoder, ms);
-    bool ended = false;
-    QueueFirstBlocks(c, c->state == 2, t, &ended);
-    if (ended) {
-        StopChannel(c);
-        ClearBusy(t, c);
-        return;
-    }
+    if (!QueueFirstBlocks(c, c->state == 2, t)) return;
     alSourcePlay(c->source);
     alSourcef(c->source, AL_SAMPLE_OFFSET, 0);
     if (before == AL_PAUSED) alSourcePause(c->source);
@@ -391,13 +382,28 @@ void SleepRest(int64_t t0) {
     if (elapsed >= 0 && elapsed < kRoundMicros) OS_SleepMicros(kRoundMicros - elapsed);
 }
 
-int OggThreadMain(Thread* th) {
-    auto* t = static_cast<OggThread*>(th->userData);
-    OS_SetCurrentThreadPriority(OS_PRIORITY_TIME_CRITICAL);
+// What a decoding thread's round asks for next: the rest of the round asleep, the next round at once, or
+// the end of the thread.
+enum class RoundEnd { sleep, again, quit };
+
+// A decoding thread's loop at its priority: one round of `work` at a time, then the rest of the round
+// asleep; while held, the thread only waits (it still quits when asked).
+template <typename Work>
+void RunRounds(OggThreadBase* t, OsThreadPriority priority, Work work) {
+    OS_SetCurrentThreadPriority(priority);
     for (;;) {
         const int64_t t0 = Timing_Time();
         if (Held() && !t->quit.load()) continue;
-        if (!TakeRequests(t)) break;
+        const RoundEnd end = work();
+        if (end == RoundEnd::quit) break;
+        if (end == RoundEnd::sleep) SleepRest(t0);
+    }
+}
+
+int OggThreadMain(Thread* th) {
+    auto* t = static_cast<OggThread*>(th->userData);
+    RunRounds(t, OS_PRIORITY_TIME_CRITICAL, [t] {
+        if (!TakeRequests(t)) return RoundEnd::quit;
         for (size_t i = 0; i < t->channels.size(); ++i) {
             SOggChannel* c = t->channels[i];
             const uint8_t cmd = t->commandCopies[i];
@@ -416,8 +422,8 @@ int OggThreadMain(Thread* th) {
             }
             if (c->state != 0) RefillChannel(c, t);
         }
-        SleepRest(t0);
-    }
+        return RoundEnd::sleep;
+    });
     for (SOggChannel* c : t->channels) {
         StopChannel(c);
         ClearBusy(t, c);
@@ -462,15 +468,6 @@ void GroupFramesPerBlock(OggSyncThread* g, int* format, int* rate, int* frames) 
     *format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     *rate = c0->info ? int(c0->info->rate) : 44100;
     *frames = kOggBlockBytes / (channels * 2);
-}
-
-void UnqueueAll(int source) {
-    int queued = 0;
-    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-    for (int i = 0; i < queued; ++i) {
-        int b = 0;
-        alSourceUnqueueBuffers(source, 1, &b);
-    }
 }
 
 void RefillGroup(OggSyncThread* g) {
@@ -559,25 +556,22 @@ void PublishView(OggSyncThread* g) {
 
 int OggSyncThreadMain(Thread* th) {
     auto* g = static_cast<OggSyncThread*>(th->userData);
-    OS_SetCurrentThreadPriority(OS_PRIORITY_BELOW_NORMAL);
-    for (;;) {
-        const int64_t t0 = Timing_Time();
-        if (Held() && !g->quit.load()) continue;
+    RunRounds(g, OS_PRIORITY_BELOW_NORMAL, [g] {
         uint8_t play, stop, pause, resume;
         {
             MutexLock hold(g->lock);
             play = g->playRequest, stop = g->stopRequest, pause = g->pauseRequest, resume = g->resumeRequest;
             g->playRequest = g->stopRequest = g->pauseRequest = g->resumeRequest = 0;
         }
-        if (!TakeRequests(g) || g->failed.load()) break;
+        if (!TakeRequests(g) || g->failed.load()) return RoundEnd::quit;
         int s = AL_INITIAL;
         alGetSourcei(g->source, AL_SOURCE_STATE, &s);
         if (play) {
             if (s == AL_PLAYING) {
                 g->AddError("OggSyncThread already playing, ignoring new play request\n");
-                continue;
+                return RoundEnd::again;
             }
-            if (!StartGroup(g)) break;
+            if (!StartGroup(g)) return RoundEnd::quit;
             alGetSourcei(g->source, AL_SOURCE_STATE, &s);
         }
         if (stop) {
@@ -595,8 +589,8 @@ int OggSyncThreadMain(Thread* th) {
         if (pause && s == AL_PLAYING) alSourcePause(g->source);
         if (resume && s == AL_PAUSED) alSourcePlay(g->source);
         PublishView(g);
-        SleepRest(t0);
-    }
+        return RoundEnd::sleep;
+    });
     alSourceStop(g->source);
     UnqueueAll(g->source);
     for (SOggChannel* c : g->channels) {

@@ -35,6 +35,19 @@ bool PresentCheck() {
     Send("status cdaudio media present");
     return ReplyIs("true");
 }
+
+// A length or position the device gives in milliseconds: the time format (set by `format`) is switched
+// for the query and back to tracks after it; 0 without a disc.
+int32_t MillisecondQuery(const char* format, const char* status) {
+    Send(format);
+    int32_t n = 0;
+    if (PresentCheck()) {
+        Send(status);
+        n = Number(g_Reply);
+    }
+    Send("set cdaudio time format tmsf wait");
+    return n;
+}
 }  // namespace
 
 void Cd_Command(const char* command, char* reply, int size) {
@@ -83,14 +96,7 @@ int32_t Cd_Track() {
 
 int32_t Cd_Length() {
     Send("open cdaudio");
-    Send("set cdaudio time format ms wait");
-    int32_t n = 0;
-    if (PresentCheck()) {
-        Send("status cdaudio length wait");
-        n = Number(g_Reply);
-    }
-    Send("set cdaudio time format tmsf wait");
-    return n;
+    return MillisecondQuery("set cdaudio time format ms wait", "status cdaudio length wait");
 }
 
 int32_t Cd_TrackLength(int32_t track) {
@@ -100,28 +106,14 @@ int32_t Cd_TrackLength(int32_t track) {
     if (!PresentCheck()) return 0;
     Send("status cdaudio number of tracks");
     if (track > Number(g_Reply)) return 0;
-    Send("set cdaudio time format milliseconds wait");
-    int32_t n = 0;
-    if (PresentCheck()) {
-        char command[256];
-        snprintf(command, sizeof command, "status cdaudio length track %d", track);
-        Send(command);
-        n = Number(g_Reply);
-    }
-    Send("set cdaudio time format tmsf wait");
-    return n;
+    char command[256];
+    snprintf(command, sizeof command, "status cdaudio length track %d", track);
+    return MillisecondQuery("set cdaudio time format milliseconds wait", command);
 }
 
 int32_t Cd_Position() {
     Send("open cdaudio");
-    Send("set cdaudio time format milliseconds wait");
-    int32_t n = 0;
-    if (PresentCheck()) {
-        Send("status cdaudio position");
-        n = Number(g_Reply);
-    }
-    Send("set cdaudio time format tmsf wait");
-    return n;
+    return MillisecondQuery("set cdaudio time format milliseconds wait", "status cdaudio position");
 }
 
 int32_t Cd_TrackPosition() {
