@@ -12,7 +12,7 @@
 #include "assets/sprite.h"
 #include "assets/sprite_table.h"
 #include "audio/engine/audio_engine.h"
-#include "audio/legacy/cd_audio.h"
+#include "audio/legacy/legacy_builtins.h"
 #include "audio/legacy/sound_table.h"
 #include "audio/sound_system.h"
 #include "core/error_report.h"
@@ -142,16 +142,6 @@ QD_BUILTIN(F_ActionEndSoundLegacy) {
     if (!s) return Error_Report("Trying to stop non-existing sound.", false);
     LegacySound_Stop(s->fileName, s->hardwareSlot);
 }
-QD_BUILTIN(F_ActionCdPlay) {
-    BuiltinArgs a{args, argc};
-    const int32_t first = a.Int(), last = a.Int();
-    Cd_Play(first, last);
-}
-QD_BUILTIN(F_ActionCdStop) { Cd_Stop(); }
-QD_BUILTIN(F_ActionCdPause) { Cd_Pause(); }
-QD_BUILTIN(F_ActionCdResume) { Cd_Resume(); }
-QD_BUILTIN(F_ActionCdPresent) { RValue_SetReal(&result, Cd_Present() ? 1.0 : 0.0); }
-QD_BUILTIN(F_ActionCdPlaying) { RValue_SetReal(&result, Cd_Playing() ? 1.0 : 0.0); }
 
 // The resource must exist and the file be found (the save area, then the game's folder).
 bool ReplaceAllowed(bool exists, const char* file) {
@@ -366,12 +356,12 @@ const BuiltinRow kMediaRows[] = {
     {"action_sleep", F_ActionSleep, 2},
     {"action_sound", BySoundSystem<F_ActionSoundNew, F_ActionSoundLegacy>, 2},
     {"action_end_sound", BySoundSystem<F_ActionEndSoundNew, F_ActionEndSoundLegacy>, 1},
-    {"action_cd_play", F_ActionCdPlay, 2},
-    {"action_cd_stop", F_ActionCdStop, 0},
-    {"action_cd_pause", F_ActionCdPause, 0},
-    {"action_cd_resume", F_ActionCdResume, 0},
-    {"action_cd_present", F_ActionCdPresent, 0},
-    {"action_cd_playing", F_ActionCdPlaying, 0},
+    {"action_cd_play", F_CdPlay, 2},
+    {"action_cd_stop", F_CdStop, 0},
+    {"action_cd_pause", F_CdPause, 0},
+    {"action_cd_resume", F_CdResume, 0},
+    {"action_cd_present", F_CdPresent, 0},
+    {"action_cd_playing", F_CdPlaying, 0},
     {"action_replace_sprite", F_ActionReplaceSprite, 3},
     {"action_replace_sound", F_ActionReplaceSound, 2},
     {"action_replace_background", F_ActionReplaceBackground, 2},

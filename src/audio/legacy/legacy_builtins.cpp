@@ -86,17 +86,12 @@ QD_BUILTIN(F_Sound3dLookupOnly) {
     LookupOnly(BuiltinArgs{args, argc}, argc - 1);
 }
 
+}  // namespace
+
 // ---- CD audio and the command interface ----
-QD_BUILTIN(F_CdInit) { Cd_Init(); }
+// The drag-and-drop actions on the CD run these same handlers.
 QD_BUILTIN(F_CdPresent) { RValue_SetReal(&result, Cd_Present() ? 1 : 0); }
-QD_BUILTIN(F_CdNumber) { RValue_SetReal(&result, Cd_Number()); }
 QD_BUILTIN(F_CdPlaying) { RValue_SetReal(&result, Cd_Playing() ? 1 : 0); }
-QD_BUILTIN(F_CdPaused) { RValue_SetReal(&result, Cd_Paused() ? 1 : 0); }
-QD_BUILTIN(F_CdTrack) { RValue_SetReal(&result, Cd_Track()); }
-QD_BUILTIN(F_CdLength) { RValue_SetReal(&result, Cd_Length()); }
-QD_BUILTIN(F_CdTrackLength) { RValue_SetReal(&result, Cd_TrackLength(BuiltinArgs{args, argc}.Int())); }
-QD_BUILTIN(F_CdPosition) { RValue_SetReal(&result, Cd_Position()); }
-QD_BUILTIN(F_CdTrackPosition) { RValue_SetReal(&result, Cd_TrackPosition()); }
 QD_BUILTIN(F_CdPlay) {
     BuiltinArgs a{args, argc};
     const int32_t first = a.Int(), last = a.Int();
@@ -105,6 +100,16 @@ QD_BUILTIN(F_CdPlay) {
 QD_BUILTIN(F_CdStop) { Cd_Stop(); }
 QD_BUILTIN(F_CdPause) { Cd_Pause(); }
 QD_BUILTIN(F_CdResume) { Cd_Resume(); }
+
+namespace {
+QD_BUILTIN(F_CdInit) { Cd_Init(); }
+QD_BUILTIN(F_CdNumber) { RValue_SetReal(&result, Cd_Number()); }
+QD_BUILTIN(F_CdPaused) { RValue_SetReal(&result, Cd_Paused() ? 1 : 0); }
+QD_BUILTIN(F_CdTrack) { RValue_SetReal(&result, Cd_Track()); }
+QD_BUILTIN(F_CdLength) { RValue_SetReal(&result, Cd_Length()); }
+QD_BUILTIN(F_CdTrackLength) { RValue_SetReal(&result, Cd_TrackLength(BuiltinArgs{args, argc}.Int())); }
+QD_BUILTIN(F_CdPosition) { RValue_SetReal(&result, Cd_Position()); }
+QD_BUILTIN(F_CdTrackPosition) { RValue_SetReal(&result, Cd_TrackPosition()); }
 QD_BUILTIN(F_CdSetPosition) { Cd_SetPosition(BuiltinArgs{args, argc}.Int()); }
 QD_BUILTIN(F_CdSetTrackPosition) { Cd_SetTrackPosition(BuiltinArgs{args, argc}.Int()); }
 QD_BUILTIN(F_CdOpenDoor) { Cd_OpenDoor(); }
