@@ -68,30 +68,42 @@ const char* SlotName(int32_t slot) {
 }
 
 // An Array's elements live in its element store, not in its own slots: they are written as a JSON array
-// (an absent element as null), so that what JSON.parse made of an array comes back as one.
-json_object* FromArrayObject(QDObjectBase* obj, int depth) {
-    json_object* out = json_object_new_array();
+// (an absent element as null), so that what JSON.parse made of an array comes back as one. f(value)
+// for each element in order.
+template <typename F>
+void ForEachElement(QDObjectBase* obj, F f) {
     const QDObjectBase* store = JS_ElementStore(obj);
-    if (!store || !store->slots) return out;
+    if (!store || !store->slots) return;
     const uint32_t n = std::min(static_cast<uint32_t>(store->slotCount), store->capacity);
-    for (uint32_t i = 0; i < n; ++i) json_object_array_add(out, JSON_FromValue(store->slots[i], depth + 1));
-    return out;
+    for (uint32_t i = 0; i < n; ++i) f(store->slots[i]);
 }
 
-json_object* FromObject(QDObjectBase* obj, int depth) {
-    if (JS_IsArrayObject(obj)) return FromArrayObject(obj, depth);
-    json_object* out = json_object_new_object();
-    auto add = [&](int32_t slot, const RValue* v) {
+// f(name, value) for each of a script object's enumerable properties that has a name, in slot order.
+template <typename F>
+void ForEachProperty(QDObjectBase* obj, F f) {
+    auto visit = [&](int32_t slot, const RValue* v) {
         if (!v || v->Kind() == VALUE_UNSET || !(v->flags & PROPERTY_ENUMERABLE)) return;
-        if (const char* name = SlotName(slot)) json_object_object_add(out, name, JSON_FromValue(*v, depth + 1));
+        if (const char* name = SlotName(slot)) f(name, v);
     };
     if (obj->slotMap) {
         int32_t cursor = 0, key = 0;
         RValue* v = nullptr;
-        while (obj->slotMap->Next(&cursor, &key, &v)) add(key, v);
+        while (obj->slotMap->Next(&cursor, &key, &v)) visit(key, v);
     } else if (obj->slots) {
-        for (uint32_t i = 0; i < obj->capacity; ++i) add(int32_t(i), &obj->slots[i]);
+        for (uint32_t i = 0; i < obj->capacity; ++i) visit(int32_t(i), &obj->slots[i]);
     }
+}
+
+json_object* FromObject(QDObjectBase* obj, int depth) {
+    if (JS_IsArrayObject(obj)) {
+        json_object* out = json_object_new_array();
+        ForEachElement(obj, [&](const RValue& v) { json_object_array_add(out, JSON_FromValue(v, depth + 1)); });
+        return out;
+    }
+    json_object* out = json_object_new_object();
+    ForEachProperty(obj, [&](const char* name, const RValue* v) {
+        json_object_object_add(out, name, JSON_FromValue(*v, depth + 1));
+    });
     return out;
 }
 
@@ -352,29 +364,17 @@ private:
     void Object(QDObjectBase* obj, int depth) {
         if (JS_IsArrayObject(obj)) {
             m_out += '[';
-            const QDObjectBase* store = JS_ElementStore(obj);
-            if (store && store->slots) {
-                const uint32_t n = std::min(static_cast<uint32_t>(store->slotCount), store->capacity);
-                for (uint32_t i = 0; i < n; ++i) {
-                    m_out.append(i ? ", " : " ");
-                    Value(store->slots[i], depth + 1);
-                }
-            }
+            bool first = true;
+            ForEachElement(obj, [&](const RValue& v) {
+                m_out.append(first ? " " : ", ");
+                first = false;
+                Value(v, depth + 1);
+            });
             m_out.append(" ]");
             return;
         }
         Members& m = Level(depth);
-        auto add = [&](int32_t slot, const RValue* v) {
-            if (!v || v->Kind() == VALUE_UNSET || !(v->flags & PROPERTY_ENUMERABLE)) return;
-            if (const char* name = SlotName(slot)) m.Add(name, std::strlen(name), v);
-        };
-        if (obj->slotMap) {
-            int32_t cursor = 0, key = 0;
-            RValue* v = nullptr;
-            while (obj->slotMap->Next(&cursor, &key, &v)) add(key, v);
-        } else if (obj->slots) {
-            for (uint32_t i = 0; i < obj->capacity; ++i) add(int32_t(i), &obj->slots[i]);
-        }
+        ForEachProperty(obj, [&](const char* name, const RValue* v) { m.Add(name, std::strlen(name), v); });
         WriteMembers(m, depth);
     }
 
