@@ -324,6 +324,8 @@ int32_t DecodeInPieces(std::string_view s, size_t open) {
     MemberCutter cutter(s, open);
     size_t cut = cutter.Next(kPieceMembers);
     if (cut == MemberCutter::kEnd || cut == MemberCutter::kStop) return kWholeText;
+    // Held throughout, so that no other thread takes an index between the pieces or one an undo gives back.
+    DsMutexHold hold;
     TreeReader reader(true);
     auto* map = new CDS_Map();
     std::vector<uint64_t> names;
@@ -343,11 +345,8 @@ int32_t DecodeInPieces(std::string_view s, size_t open) {
             break;
         }
         HashNames(j, &names);
-        {
-            DsMutexHold hold;
-            if (!from) map->BeginDistinct(json_object_object_length(j));
-            reader.Members(j, map);
-        }
+        if (!from) map->BeginDistinct(json_object_object_length(j));
+        reader.Members(j, map);
         json_object_put(j);
         if (last) {
             whole = true;
@@ -357,7 +356,6 @@ int32_t DecodeInPieces(std::string_view s, size_t open) {
         cut = cutter.Next(kPieceMembers);
     }
     json_tokener_free(tok);
-    DsMutexHold hold;
     if (!whole || AnyEqual(names)) {
         delete map;  // destroys the structures its values name
         return kWholeText;
