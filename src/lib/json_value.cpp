@@ -136,6 +136,9 @@ json_object* Parse(std::string_view text) { return Parse(text.data(), text.size(
 // members, and the walk through it in its own order, outgrow the caches as the object grows, and
 // the time per member with them; tables of a thousand members stay in the cache.
 constexpr size_t kPieceMembers = 1024;
+// The first cut is looked for within this many bytes: an object of larger members has few of them for
+// its size, and a document whose top level holds a few large values is not scanned through for nothing.
+constexpr size_t kFirstPieceBytes = size_t(256) << 10;
 
 inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -150,11 +153,13 @@ public:
                                                  // comments are not followed here), or no end
     MemberCutter(std::string_view s, size_t open) : m_p(s.data()), m_n(s.size()), m_i(open) {}
 
-    // The next cut, at least `per` members after the last one (or the object's start), or kEnd / kStop.
-    size_t Next(size_t per) {
+    // The next cut, at least `per` members after the last one (or the object's start), or kEnd / kStop;
+    // kStop also when the cut is not found within `within` bytes.
+    size_t Next(size_t per, size_t within = size_t(-1)) {
         size_t members = 0;  // top-level commas since the last cut
         bool named = false;  // a top-level colon since the last cut
-        for (; m_i < m_n; ++m_i) {
+        const size_t n = within < m_n - m_i ? m_i + within : m_n;
+        for (; m_i < n; ++m_i) {
             const char c = m_p[m_i];
             switch (c) {
             case ' ': case '\t': case '\n': case '\r': continue;
@@ -322,7 +327,7 @@ private:
 constexpr int32_t kWholeText = -2;
 int32_t DecodeInPieces(std::string_view s, size_t open) {
     MemberCutter cutter(s, open);
-    size_t cut = cutter.Next(kPieceMembers);
+    size_t cut = cutter.Next(kPieceMembers, kFirstPieceBytes);
     if (cut == MemberCutter::kEnd || cut == MemberCutter::kStop) return kWholeText;
     // Held throughout, so that no other thread takes an index between the pieces or one an undo gives back.
     DsMutexHold hold;
