@@ -68,30 +68,42 @@ const char* SlotName(int32_t slot) {
 }
 
 // An Array's elements live in its element store, not in its own slots: they are written as a JSON array
-// (an absent element as null), so that what JSON.parse made of an array comes back as one.
-json_object* FromArrayObject(QDObjectBase* obj, int depth) {
-    json_object* out = json_object_new_array();
+// (an absent element as null), so that what JSON.parse made of an array comes back as one. f(value)
+// for each element in order.
+template <typename F>
+void ForEachElement(QDObjectBase* obj, F f) {
     const QDObjectBase* store = JS_ElementStore(obj);
-    if (!store || !store->slots) return out;
+    if (!store || !store->slots) return;
     const uint32_t n = std::min(static_cast<uint32_t>(store->slotCount), store->capacity);
-    for (uint32_t i = 0; i < n; ++i) json_object_array_add(out, JSON_FromValue(store->slots[i], depth + 1));
-    return out;
+    for (uint32_t i = 0; i < n; ++i) f(store->slots[i]);
 }
 
-json_object* FromObject(QDObjectBase* obj, int depth) {
-    if (JS_IsArrayObject(obj)) return FromArrayObject(obj, depth);
-    json_object* out = json_object_new_object();
-    auto add = [&](int32_t slot, const RValue* v) {
+// f(name, value) for each of a script object's enumerable properties that has a name, in slot order.
+template <typename F>
+void ForEachProperty(QDObjectBase* obj, F f) {
+    auto visit = [&](int32_t slot, const RValue* v) {
         if (!v || v->Kind() == VALUE_UNSET || !(v->flags & PROPERTY_ENUMERABLE)) return;
-        if (const char* name = SlotName(slot)) json_object_object_add(out, name, JSON_FromValue(*v, depth + 1));
+        if (const char* name = SlotName(slot)) f(name, v);
     };
     if (obj->slotMap) {
         int32_t cursor = 0, key = 0;
         RValue* v = nullptr;
-        while (obj->slotMap->Next(&cursor, &key, &v)) add(key, v);
+        while (obj->slotMap->Next(&cursor, &key, &v)) visit(key, v);
     } else if (obj->slots) {
-        for (uint32_t i = 0; i < obj->capacity; ++i) add(int32_t(i), &obj->slots[i]);
+        for (uint32_t i = 0; i < obj->capacity; ++i) visit(int32_t(i), &obj->slots[i]);
     }
+}
+
+json_object* FromObject(QDObjectBase* obj, int depth) {
+    if (JS_IsArrayObject(obj)) {
+        json_object* out = json_object_new_array();
+        ForEachElement(obj, [&](const RValue& v) { json_object_array_add(out, JSON_FromValue(v, depth + 1)); });
+        return out;
+    }
+    json_object* out = json_object_new_object();
+    ForEachProperty(obj, [&](const char* name, const RValue* v) {
+        json_object_object_add(out, name, JSON_FromValue(*v, depth + 1));
+    });
     return out;
 }
 
@@ -119,6 +131,103 @@ json_object* Parse(const char* text, size_t length) {
     return j;
 }
 json_object* Parse(std::string_view text) { return Parse(text.data(), text.size()); }
+
+// A large object is parsed in pieces of about this many members: json-c's table of one object's
+// members, and the walk through it in its own order, outgrow the caches as the object grows, and
+// the time per member with them; tables of a thousand members stay in the cache.
+constexpr size_t kPieceMembers = 1024;
+// The first cut is looked for within this many bytes: an object of larger members has few of them for
+// its size, and a document whose top level holds a few large values is not scanned through for nothing.
+constexpr size_t kFirstPieceBytes = size_t(256) << 10;
+
+inline bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Finds one after another where a text holding one object (opening at `open`) may be cut so that
+// json-c, parsing each piece closed or opened with a brace, reads the same members in the same order:
+// top-level commas after a member's value and before the next member's quoted name. Strings are
+// skipped as json-c reads them (either quote, a backslash taking the next byte).
+class MemberCutter {
+public:
+    static constexpr size_t kEnd = size_t(-1);   // the object closes before another cut
+    static constexpr size_t kStop = size_t(-2);  // no (more) cuts: a slash outside strings (json-c's
+                                                 // comments are not followed here), or no end
+    MemberCutter(std::string_view s, size_t open) : m_p(s.data()), m_n(s.size()), m_i(open) {}
+
+    // The next cut, at least `per` members after the last one (or the object's start), or kEnd / kStop;
+    // kStop also when the cut is not found within `within` bytes.
+    size_t Next(size_t per, size_t within = size_t(-1)) {
+        size_t members = 0;  // top-level commas since the last cut
+        bool named = false;  // a top-level colon since the last cut
+        const size_t n = within < m_n - m_i ? m_i + within : m_n;
+        for (; m_i < n; ++m_i) {
+            const char c = m_p[m_i];
+            switch (c) {
+            case ' ': case '\t': case '\n': case '\r': continue;
+            case '"': case '\'': {
+                size_t j = m_i + 1;
+                while (j < m_n && m_p[j] != c) j += m_p[j] == '\\' ? 2 : 1;
+                if (j >= m_n) return kStop;
+                m_i = j;
+                break;
+            }
+            case '/': return kStop;
+            case '{': case '[': ++m_depth; break;
+            case '}': case ']':
+                if (--m_depth == 0) return kEnd;
+                break;
+            case ':':
+                if (m_depth == 1) named = true;
+                break;
+            case ',':
+                if (m_depth == 1 && ++members >= per && named && m_last != ',' && m_last != '{' && m_last != ':') {
+                    size_t j = m_i + 1;
+                    while (j < m_n && Blank(m_p[j])) ++j;
+                    if (j < m_n && (m_p[j] == '"' || m_p[j] == '\'')) {
+                        m_last = c;
+                        return m_i++;
+                    }
+                }
+                break;
+            default: break;
+            }
+            m_last = c;
+        }
+        return kStop;
+    }
+
+private:
+    const char* m_p;
+    size_t m_n;
+    size_t m_i;
+    int m_depth = 0;
+    char m_last = 0;  // the last byte outside strings and blanks
+};
+
+// Adds a 64-bit hash of each of an object's names.
+void HashNames(json_object* object, std::vector<uint64_t>* hashes) {
+    for (lh_entry* e = lh_table_head(json_object_get_object(object)); e; e = lh_entry_next(e)) {
+        uint64_t h = 1469598103934665603ull;
+        for (auto* k = static_cast<const unsigned char*>(lh_entry_k(e)); *k; ++k) h = (h ^ *k) * 1099511628211ull;
+        hashes->push_back(h);
+    }
+}
+
+// Whether two of the hashes are equal: grouped by their top bits, each group sorted.
+bool AnyEqual(const std::vector<uint64_t>& hashes) {
+    constexpr int kGroupBits = 10;
+    std::vector<uint32_t> start((size_t(1) << kGroupBits) + 1, 0);
+    for (uint64_t h : hashes) ++start[(h >> (64 - kGroupBits)) + 1];
+    for (size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
+    std::vector<uint32_t> at(start.begin(), start.end() - 1);
+    std::vector<uint64_t> grouped(hashes.size());
+    for (uint64_t h : hashes) grouped[at[h >> (64 - kGroupBits)]++] = h;
+    for (size_t g = 0; g + 1 < start.size(); ++g) {
+        const auto first = grouped.begin() + start[g], last = grouped.begin() + start[g + 1];
+        std::sort(first, last);
+        if (std::adjacent_find(first, last) != last) return true;
+    }
+    return false;
+}
 
 // Makes maps and lists from a parsed tree. A reader that takes the tree (the decoder's own, thrown away
 // afterwards) lets go of each member and element as soon as it has been converted: the tree shrinks while
@@ -163,8 +272,14 @@ public:
     // An object's member names are all different (the parser keeps one member per name).
     void FillMap(json_object* object, CDS_Map* map) {
         if (!json_object_is_type(object, json_type_object)) return;
-        lh_table* table = json_object_get_object(object);
         map->BeginDistinct(json_object_object_length(object));
+        Members(object, map);
+        map->EndDistinct();
+    }
+
+    // Takes an object's members into a map between its BeginDistinct and EndDistinct.
+    void Members(json_object* object, CDS_Map* map) {
+        lh_table* table = json_object_get_object(object);
         for (lh_entry* e = lh_table_head(table); e;) {
             lh_entry* next = lh_entry_next(e);
             // The members' entries lie where their hashes put them: the next one is fetched while this
@@ -180,7 +295,6 @@ public:
             if (m_take) lh_table_delete_entry(table, e);
             e = next;
         }
-        map->EndDistinct();
     }
 
     void FillList(json_object* value, const char* key, CDS_List* list) {
@@ -201,6 +315,61 @@ public:
 private:
     bool m_take;
 };
+
+// The map json_decode makes of a large object (its text opening at `open`), piece by piece: each piece
+// is parsed and at once taken into the map, so that json-c's tree never holds more than one piece and
+// the members are read while they are fresh in the cache. The first piece takes the text before the
+// first cut and the last the text after the last, brace and all, so that what json-c accepts around
+// the object stays its own. kWholeText when the object is not cut, or when what was made is undone and
+// the whole text is to be parsed: a piece does not parse, or two pieces may hold the same name (the
+// whole object keeps such a name once, in its first place). Undone structures give back their indices,
+// which the whole text's structures then take again (the lowest free ones).
+constexpr int32_t kWholeText = -2;
+int32_t DecodeInPieces(std::string_view s, size_t open) {
+    MemberCutter cutter(s, open);
+    size_t cut = cutter.Next(kPieceMembers, kFirstPieceBytes);
+    if (cut == MemberCutter::kEnd || cut == MemberCutter::kStop) return kWholeText;
+    // Held throughout, so that no other thread takes an index between the pieces or one an undo gives back.
+    DsMutexHold hold;
+    TreeReader reader(true);
+    auto* map = new CDS_Map();
+    std::vector<uint64_t> names;
+    json_tokener* tok = json_tokener_new();
+    std::string piece;
+    bool whole = false;
+    for (size_t from = 0; cut != MemberCutter::kStop;) {
+        const bool last = cut == MemberCutter::kEnd;
+        piece.clear();
+        if (from) piece += '{';
+        piece.append(s.substr(from, last ? std::string_view::npos : cut - from));
+        if (!last) piece += '}';
+        json_tokener_reset(tok);
+        json_object* j = json_tokener_parse_ex(tok, piece.data(), int(piece.size()));
+        if (json_tokener_get_error(tok) != json_tokener_success || !json_object_is_type(j, json_type_object)) {
+            json_object_put(j);
+            break;
+        }
+        HashNames(j, &names);
+        if (!from) map->BeginDistinct(json_object_object_length(j));
+        reader.Members(j, map);
+        json_object_put(j);
+        if (last) {
+            whole = true;
+            break;
+        }
+        from = cut + 1;
+        cut = cutter.Next(kPieceMembers);
+    }
+    json_tokener_free(tok);
+    if (!whole || AnyEqual(names)) {
+        delete map;  // destroys the structures its values name
+        return kWholeText;
+    }
+    map->EndDistinct();
+    const int32_t index = DsMap_NewIndex();
+    DS_Put(index, map);
+    return index;
+}
 }  // namespace
 
 namespace {
@@ -352,29 +521,17 @@ private:
     void Object(QDObjectBase* obj, int depth) {
         if (JS_IsArrayObject(obj)) {
             m_out += '[';
-            const QDObjectBase* store = JS_ElementStore(obj);
-            if (store && store->slots) {
-                const uint32_t n = std::min(static_cast<uint32_t>(store->slotCount), store->capacity);
-                for (uint32_t i = 0; i < n; ++i) {
-                    m_out.append(i ? ", " : " ");
-                    Value(store->slots[i], depth + 1);
-                }
-            }
+            bool first = true;
+            ForEachElement(obj, [&](const RValue& v) {
+                m_out.append(first ? " " : ", ");
+                first = false;
+                Value(v, depth + 1);
+            });
             m_out.append(" ]");
             return;
         }
         Members& m = Level(depth);
-        auto add = [&](int32_t slot, const RValue* v) {
-            if (!v || v->Kind() == VALUE_UNSET || !(v->flags & PROPERTY_ENUMERABLE)) return;
-            if (const char* name = SlotName(slot)) m.Add(name, std::strlen(name), v);
-        };
-        if (obj->slotMap) {
-            int32_t cursor = 0, key = 0;
-            RValue* v = nullptr;
-            while (obj->slotMap->Next(&cursor, &key, &v)) add(key, v);
-        } else if (obj->slots) {
-            for (uint32_t i = 0; i < obj->capacity; ++i) add(int32_t(i), &obj->slots[i]);
-        }
+        ForEachProperty(obj, [&](const char* name, const RValue* v) { m.Add(name, std::strlen(name), v); });
         WriteMembers(m, depth);
     }
 
@@ -560,6 +717,10 @@ int32_t JSON_DecodeText(const char* text) {
     if (array) wrapped = "{ \"default\" : " + std::string(s) + " }";
     else if (!object) wrapped = "{ \"default\" : \"" + std::string(s) + "\" }";
     const std::string_view parsed = object ? s : std::string_view(wrapped);
+    if (object) {
+        const int32_t map = DecodeInPieces(s, first);
+        if (map != kWholeText) return map;
+    }
     json_object* j = Parse(parsed);
     if (!j) j = Parse("{ \"default\" : \"" + std::string(parsed) + "\" }");
     int32_t result = -1;

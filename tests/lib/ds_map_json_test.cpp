@@ -302,3 +302,52 @@ TEST_F(DsMapFill, AMapFromAParsedObjectEmptiesIt) {
         json_object_put(j);
     }
 }
+
+// Objects of thousands of members, whose top level is parsed in pieces, decode as json-c parses the
+// whole text: names repeated far apart (first place, last value, a null dropping the member), strings
+// holding the bytes that separate members, either quote, blanks and comments around commas, nested
+// members; texts json-c rejects (a doubled comma, a name without value, a member without a colon deep
+// in the object, nesting past its limit) give no map.
+TEST_F(DsMapFill, LargeObjectsDecodeAsTheWholeTextParses) {
+    auto number = [](int i) { return std::to_string(i); };
+    const std::string flat = Flat(3000, "k", number);
+    // The flat object with a text put before member `at`, or after its opening brace.
+    auto with = [&](int at, const std::string& text) {
+        return std::string(flat).insert(flat.find("\"k" + std::to_string(at) + "\""), text);
+    };
+    auto first = [&](const std::string& text) { return std::string(flat).insert(1, text); };
+    std::string deep = "1";
+    for (int i = 0; i < 40; ++i) deep = "[" + deep + "]";
+    std::string blanks = Flat(2100, "q", number);
+    for (size_t at = 0; (at = blanks.find(", \"q1", at)) != std::string::npos; at += 8) blanks.replace(at, 2, " \n\t,\r\n ");
+    const std::vector<std::string> texts = {
+        Flat(2600, "k", [](int i) { return i % 7 ? std::to_string(i * 0.5) : std::string("null"); }),
+        with(2900, "\"dup\": 1, ").insert(1, "\"dup\": null, "),
+        with(2900, "\"dup\": null, ").insert(1, "\"dup\": 7, "),
+        with(1500, "\"dup\": {\"a\": [1]}, ").insert(1, "\"dup\": [2, {\"b\": 3}], "),
+        Flat(2500, "s", [](int i) { return i % 2 ? "\"a,\\\"b\\\": {c}, [d], \\\\\"" : "'it\"s, {x}: [y]'"; }),
+        Flat(2500, "n", [](int i) { return "{\"in\": [" + std::to_string(i) + ", {\"x\": \"y,z\"}], \"t\": true}"; }),
+        blanks,
+        "  " + first("'single': 's', ") + "\n",
+        with(1800, "\"c\": 1 /* , \"no\": 2 */, "),
+        with(1800, "\"c\": 1 // , \"no\": 2\n, "),
+        std::string(flat).insert(flat.size() - 1, ", "),
+        flat + " {\"after\": 1}",
+        with(2000, "\"a\": 1,, "),
+        with(2000, "\"a\": , "),
+        with(2000, "\"a\", "),
+        with(2000, "\"deep\": " + deep + ", "),
+        first(", "),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40) + " ... " + text.substr(text.size() - 20));
+        const int32_t decoded = JSON_DecodeText(text.c_str());
+        const std::string got = decoded >= 0 ? Tree(MapValue(decoded)) : "none";
+        DS_FreeAll();
+        json_object* j = json_tokener_parse(text.c_str());
+        const std::string expected = j ? Tree(MapValue(AddedMap(j))) : "none";
+        json_object_put(j);
+        DS_FreeAll();
+        EXPECT_EQ(got, expected);
+    }
+}
