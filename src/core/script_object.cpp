@@ -5,6 +5,7 @@
 
 #include "core/function_object.h"
 #include "core/gc_arrays.h"
+#include "core/js_array.h"
 #include "core/memory_manager.h"
 #include "core/object_table.h"
 #include "core/variable_ids.h"
@@ -279,6 +280,7 @@ QDObjectBase::~QDObjectBase() {
 }
 
 RValue* QDObjectBase::FindOrAllocSlot(int32_t slot) {
+    if (slot == 1 && (flags & OBJECT_FLAG_STORE_LATER)) JS_ArrayMakeStore(this);
     if (!slotMap) CreateSlotMap();
     if (RValue* v = slotMap->Find(slot)) return v;
     RValue* rec = SlotPool_Take();
