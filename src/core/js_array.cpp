@@ -89,15 +89,9 @@ void JS_MakeArrayShape(QDObjectBase* obj) {
     obj->getOwnPropertyHook = JS_ArrayGetOwnProperty;
     obj->defineOwnPropertyHook = JS_ArrayDefineOwnProperty;
     obj->deleteHook = JS_DefaultDelete;
-    RValue pair;
-    pair.kind = VALUE_OBJECT;
-    pair.pObj = LengthPair();
-    GC_PushOwner(obj);
     // A new Array is never the global object: the name's slot is the one every other object has.
-    RValue* s = obj->GetSlot(Variable_FindSlotCached("length", &s_array.lengthSlot));
-    *s = pair;
-    s->flags = PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
-    GC_PopOwner();
+    JS_StoreObjectInSlot(obj, Variable_FindSlotCached("length", &s_array.lengthSlot), LengthPair(),
+                         PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
 }
 
 QDObjectBase* JS_CreateArray(RValue* out, uint32_t capacity) {
