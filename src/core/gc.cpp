@@ -266,10 +266,13 @@ void ProcessBatch() {
         QDObjectBase* obj = g_GC.handoff.items[i];
         if (obj->slots)
             for (int32_t s = 0; s < obj->slotCount; ++s) DeferOwned(&obj->slots[s]);
-        if (obj->slotMap) {
-            int32_t cur = 0, key;
-            RValue* v;
-            while (obj->slotMap->Next(&cur, &key, &v)) DeferOwned(v);
+        if (const SlotMap* map = obj->slotMap) {
+            RValue* const* values = map->values;
+            for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
+                if (RValue* v = values[i]) {
+                    DeferOwned(v);
+                    --left;
+                }
         }
         QDObjectBase::FreeSlots(obj, &g_GC.work.slotChainHead, &g_GC.work.slotChainTail);
         obj->next = g_GC.work.objectChainHead;

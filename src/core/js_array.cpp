@@ -44,6 +44,17 @@ void StoreReallocate(QDObjectBase* store, uint32_t n) {
     store->capacity = n;
 }
 
+// A new element store of room for capacity elements, none present, in the array's slot 1.
+QDObjectBase* MakeStore(QDObjectBase* arr, uint32_t capacity) {
+    QDObjectBase* store = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    store->className = nullptr;
+    store->prototype = nullptr;
+    StoreReallocate(store, capacity);
+    store->slotCount = 0;
+    JS_StoreObjectInSlot(arr, 1, store, 0);
+    return store;
+}
+
 QDObjectBase* LengthPair() {
     if (s_array.lengthPair) return s_array.lengthPair;
     return JS_CreateAccessorPair(JS_ArrayLengthGet, JS_ArrayLengthSet);
@@ -78,15 +89,9 @@ void JS_MakeArrayShape(QDObjectBase* obj) {
     obj->getOwnPropertyHook = JS_ArrayGetOwnProperty;
     obj->defineOwnPropertyHook = JS_ArrayDefineOwnProperty;
     obj->deleteHook = JS_DefaultDelete;
-    RValue pair;
-    pair.kind = VALUE_OBJECT;
-    pair.pObj = LengthPair();
-    GC_PushOwner(obj);
     // A new Array is never the global object: the name's slot is the one every other object has.
-    RValue* s = obj->GetSlot(Variable_FindSlotCached("length", &s_array.lengthSlot));
-    *s = pair;
-    s->flags = PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
-    GC_PopOwner();
+    JS_StoreObjectInSlot(obj, Variable_FindSlotCached("length", &s_array.lengthSlot), LengthPair(),
+                         PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
 }
 
 QDObjectBase* JS_CreateArray(RValue* out, uint32_t capacity) {
@@ -96,13 +101,16 @@ QDObjectBase* JS_CreateArray(RValue* out, uint32_t capacity) {
     }
     QDObjectBase* arr = JS_NewPlainObject(out);
     JS_MakeArrayShape(arr);
-    QDObjectBase* store = QDObjectBase_Alloc(0, VALUE_UNSET, false);
-    store->className = nullptr;
-    store->prototype = nullptr;
-    StoreReallocate(store, capacity);
-    store->slotCount = 0;
-    JS_StoreObjectInSlot(arr, 1, store, 0);
+    if (capacity == 0)
+        arr->flags |= OBJECT_FLAG_STORE_LATER;
+    else
+        MakeStore(arr, capacity);
     return arr;
+}
+
+QDObjectBase* JS_ArrayMakeStore(QDObjectBase* arr) {
+    arr->flags &= ~OBJECT_FLAG_STORE_LATER;
+    return MakeStore(arr, 0);
 }
 
 bool JS_ArrayStoreResize(QDObjectBase* store, uint32_t n) {
@@ -161,6 +169,8 @@ bool JS_ArrayPutIndex(const RValue* array, const RValue* key, const RValue* valu
 }
 
 bool JS_ArraySetLength(QDObjectBase* array, uint32_t n) {
+    // Length 0 of an array with no store yet leaves it as it is.
+    if (n == 0 && (array->flags & OBJECT_FLAG_STORE_LATER)) return true;
     QDObjectBase* store = JS_IsArrayObject(array) ? JS_ElementStore(array) : nullptr;
     if (!store) return true;
     if (n > kJSArrayMaxElements) {
@@ -189,7 +199,7 @@ void JS_ArrayGetOwnProperty(QDObjectBase* obj, RValue* out, const char* name) {
         JS_DefaultGetOwnProperty(obj, out, name);
         return;
     }
-    QDObjectBase* store = JS_ElementStore(obj);
+    QDObjectBase* store = JS_ElementStoreIfAny(obj);
     out->v64 = 0;
     out->flags = 0;
     if (store && index < static_cast<uint32_t>(store->slotCount) && store->slots) {
@@ -246,7 +256,7 @@ int JS_ArgumentsPutByName(QDObjectBase* obj, RValue* value, const char* name) {
 
 QD_BUILTIN(JS_ArrayLengthGet) {
     auto* obj = reinterpret_cast<QDObjectBase*>(self);
-    QDObjectBase* store = JS_IsArrayObject(obj) ? JS_ElementStore(obj) : nullptr;
+    QDObjectBase* store = JS_IsArrayObject(obj) ? JS_ElementStoreIfAny(obj) : nullptr;
     RValue_SetReal(&result, store ? static_cast<double>(static_cast<uint32_t>(store->slotCount)) : 0.0);
 }
 

@@ -16,6 +16,10 @@
 
 class QDObjectBase;
 
+// An object flag: an empty Array whose element store (slot 1) is not made yet. The first look at its
+// slot 1 (JS_ElementStore, a member read or write of slot 1) makes the store.
+constexpr uint32_t OBJECT_FLAG_STORE_LATER = 4;
+
 // The largest element count a store may hold (2^26 elements, 1 GiB of slots).
 constexpr uint32_t kJSArrayMaxElements = 1u << 26;
 
@@ -30,7 +34,13 @@ bool JS_IsArrayObject(const QDObjectBase* obj);
 bool JS_IndexName(const char* name, uint32_t* index);
 
 // A new empty Array in out with room for capacity elements; null (RangeError thrown) past the limit.
+// With no room asked for, the store is made when first needed (JS_ElementStore makes it).
 QDObjectBase* JS_CreateArray(RValue* out, uint32_t capacity);
+// Makes the store of an Array left without one (OBJECT_FLAG_STORE_LATER), and gives it.
+QDObjectBase* JS_ArrayMakeStore(QDObjectBase* arr);
+// The element store of an Array or Arguments object without making a store left for later: null then
+// (an array without a store is empty).
+QDObjectBase* JS_ElementStoreIfAny(QDObjectBase* obj);
 // Element index of store = value with attributes 7, growing the store (by half, at least to the index);
 // the slots passed over become undefined. False (RangeError thrown) past the limit.
 bool JS_ArrayStoreSet(QDObjectBase* store, uint32_t index, const RValue* value);

@@ -30,6 +30,8 @@ bool ObjAbsentOrUndefined(const RValue* v) { return v->kind == VALUE_UNSET || v-
 // An own slot without making one: the dense entry, else the sparse record; null when there is none.
 RValue* ObjOwnSlot(QDObjectBase* obj, int32_t slot) {
     if (slot < 0) return nullptr;
+    // Slot 1 of an Array is its store: one left for later is made before anything sees the slot.
+    if (slot == 1 && (obj->flags & OBJECT_FLAG_STORE_LATER)) JS_ArrayMakeStore(obj);
     if (obj->slots) return static_cast<uint32_t>(slot) < obj->capacity ? &obj->slots[slot] : nullptr;
     return obj->slotMap ? obj->slotMap->Find(slot) : nullptr;
 }
@@ -254,6 +256,10 @@ QDObjectBase* JS_ElementStore(QDObjectBase* obj) {
     return s && s->Kind() == VALUE_OBJECT ? s->pObj : nullptr;
 }
 
+QDObjectBase* JS_ElementStoreIfAny(QDObjectBase* obj) {
+    return obj && !(obj->flags & OBJECT_FLAG_STORE_LATER) ? JS_ElementStore(obj) : nullptr;
+}
+
 // ---------------------------------------------------------------- reading
 
 void JS_Get(QDObjectBase* obj, RValue* out, const char* name) {
@@ -309,7 +315,7 @@ bool JS_Object_GetMember(const RValue* object, const RValue* key, RValue* out) {
     if (!object || object->kind != VALUE_OBJECT || !object->pObj) return false;
     QDObjectBase* obj = object->pObj;
     if (ObjHasClass(obj, "Array")) {
-        QDObjectBase* store = JS_ElementStore(obj);
+        QDObjectBase* store = JS_ElementStoreIfAny(obj);
         if (key->kind == VALUE_UNDEFINED || !store) {
             RValue_SetUndefined(out);
             return true;

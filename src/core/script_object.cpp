@@ -5,6 +5,7 @@
 
 #include "core/function_object.h"
 #include "core/gc_arrays.h"
+#include "core/js_array.h"
 #include "core/memory_manager.h"
 #include "core/object_table.h"
 #include "core/variable_ids.h"
@@ -279,6 +280,7 @@ QDObjectBase::~QDObjectBase() {
 }
 
 RValue* QDObjectBase::FindOrAllocSlot(int32_t slot) {
+    if (slot == 1 && (flags & OBJECT_FLAG_STORE_LATER)) JS_ArrayMakeStore(this);
     if (!slotMap) CreateSlotMap();
     if (RValue* v = slotMap->Find(slot)) return v;
     RValue* rec = SlotPool_Take();
@@ -415,13 +417,16 @@ void QDObjectBase::FreeSlots(QDObjectBase* obj, RValue** head, RValue** tail) {
     }
     obj->slotCount = 0;
     obj->capacity = 0;
-    if (obj->slotMap) {
-        int32_t cur = 0, key;
-        RValue* v;
-        while (obj->slotMap->Next(&cur, &key, &v)) {
-            RValue_ReleaseToUndefined(v);
-            GiveBackRecord(v, head, tail);
-        }
+    if (SlotMap* map = obj->slotMap) {
+        // The occupied places are counted: the walk ends at the last one and reads no keys, so a map
+        // whose records sit low is read in its first line only.
+        RValue* const* values = map->values;
+        for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
+            if (RValue* v = values[i]) {
+                RValue_ReleaseToUndefined(v);
+                GiveBackRecord(v, head, tail);
+                --left;
+            }
         if (head)
             SlotMap_Destroy(obj->slotMap);
         else

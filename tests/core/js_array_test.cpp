@@ -1,0 +1,160 @@
+// An empty Array made without room gets its element store only when something needs it. Every operation
+// on such an array must give what it gives on one whose store was made at once, and a store made late in
+// an array that the collector has already moved up must be kept by a collection of the youngest objects.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/gc.h"
+#include "core/js_array.h"
+#include "core/object_table.h"
+#include "script/library_fixture.h"
+
+namespace {
+using scriptlibrarytest::Num;
+using scriptlibrarytest::Str;
+using scriptlibrarytest::Undef;
+
+class JSArrayLateStoreTest : public scriptlibrarytest::ScriptLibraryFixture {
+protected:
+    // A new empty Array; with `late` its store is left for later, else it is made at once.
+    static RValue NewEmpty(bool late) {
+        RValue a;
+        QDObjectBase* arr = JS_CreateArray(&a, 0);
+        if (!late) JS_ElementStore(arr);
+        return a;
+    }
+    static bool HasNoStoreYet(const RValue& a) { return (a.pObj->flags & OBJECT_FLAG_STORE_LATER) != 0; }
+    RValue Stringify(const RValue& v) { return Call(Global("JSON"), "stringify", {v}); }
+    RValue ObjectCall(const char* name, std::vector<RValue> args) { return Call(Global("Object"), name, std::move(args)); }
+};
+
+TEST_F(JSArrayLateStoreTest, EveryOperationSeesWhatAnArrayWithItsStoreShows) {
+    using Op = std::function<RValue(const RValue&)>;
+    const struct {
+        const char* name;
+        Op op;
+    } cases[] = {
+        {"a.length", [&](const RValue& a) { return Get(a, "length"); }},
+        {"a[0]", [&](const RValue& a) {
+             RValue out = Undef(), key = Num(0);
+             JS_Object_GetMember(&a, &key, &out);
+             return out;
+         }},
+        {"a['0']", [&](const RValue& a) { return Get(a, "0"); }},
+        {"a[2] = 'x'", [&](const RValue& a) {
+             RValue key = Num(2), v = Str("x");
+             return Num(JS_ArrayPutIndex(&a, &key, &v));
+         }},
+        {"a['3'] = 1 (put by name)", [&](const RValue& a) {
+             RValue v = Num(1);
+             return Num(JS_Put(a.pObj, &v, "3", false));
+         }},
+        {"a.length = 3 (holes)", [&](const RValue& a) {
+             RValue v = Num(3);
+             return Num(JS_Put(a.pObj, &v, "length", false));
+         }},
+        {"a.length = 0", [&](const RValue& a) {
+             RValue v = Num(0);
+             return Num(JS_Put(a.pObj, &v, "length", false));
+         }},
+        {"a.push(1, 2)", [&](const RValue& a) { return Call(a, "push", {Num(1), Num(2)}); }},
+        {"a.pop()", [&](const RValue& a) { return Call(a, "pop"); }},
+        {"a.shift()", [&](const RValue& a) { return Call(a, "shift"); }},
+        {"a.unshift('u')", [&](const RValue& a) { return Call(a, "unshift", {Str("u")}); }},
+        {"a.sort()", [&](const RValue& a) { return Call(a, "sort"); }},
+        {"a.reverse()", [&](const RValue& a) { return Call(a, "reverse"); }},
+        {"a.join('-')", [&](const RValue& a) { return Call(a, "join", {Str("-")}); }},
+        {"a.concat([7])", [&](const RValue& a) { return Call(a, "concat", {Arr({Num(7)})}); }},
+        {"[7].concat(a)", [&](const RValue& a) { return Call(Arr({Num(7)}), "concat", {a}); }},
+        {"a.slice(0)", [&](const RValue& a) { return Call(a, "slice", {Num(0)}); }},
+        {"a.splice(0, 0, 5)", [&](const RValue& a) { return Call(a, "splice", {Num(0), Num(0), Num(5)}); }},
+        {"a.indexOf(undefined)", [&](const RValue& a) { return Call(a, "indexOf", {Undef()}); }},
+        {"a.map(String)", [&](const RValue& a) { return Call(a, "map", {Global("String")}); }},
+        {"Array.isArray(a)", [&](const RValue& a) { return Call(Global("Array"), "isArray", {a}); }},
+        {"Object.keys(a)", [&](const RValue& a) { return ObjectCall("keys", {a}); }},
+        {"Object.getOwnPropertyNames(a)", [&](const RValue& a) { return ObjectCall("getOwnPropertyNames", {a}); }},
+        {"a.foo = 1, Object.keys(a)", [&](const RValue& a) {
+             RValue v = Num(1);
+             JS_Put(a.pObj, &v, "foo", false);
+             return ObjectCall("keys", {a});
+         }},
+        {"a.hasOwnProperty('0')", [&](const RValue& a) { return Call(a, "hasOwnProperty", {Str("0")}); }},
+        {"a.hasOwnProperty('length')", [&](const RValue& a) { return Call(a, "hasOwnProperty", {Str("length")}); }},
+        {"descriptor of length", [&](const RValue& a) {
+             return Stringify(ObjectCall("getOwnPropertyDescriptor", {a, Str("length")}));
+         }},
+        {"descriptor of 0", [&](const RValue& a) { return Stringify(ObjectCall("getOwnPropertyDescriptor", {a, Str("0")})); }},
+        {"Object.defineProperty(a, '1', {value: 5})", [&](const RValue& a) {
+             ObjectCall("defineProperty", {a, Str("1"), Obj({{"value", Num(5)}})});
+             return Get(a, "1");
+         }},
+        {"delete a[0]", [&](const RValue& a) {
+             RValue out = Undef();
+             JS_Delete(a.pObj, &out, "0", false);
+             return out;
+         }},
+        {"JSON.stringify(a)", [&](const RValue& a) { return Stringify(a); }},
+        {"Object.freeze(a), a.push(1)", [&](const RValue& a) {
+             ObjectCall("freeze", {a});
+             return Call(a, "push", {Num(1)});
+         }},
+        {"the member in slot 1", [&](const RValue& a) {
+             RValue out = Undef();
+             JS_ReadMember(a.pObj, 1, &out);
+             return Str(out.Kind() == VALUE_OBJECT && out.pObj == JS_ElementStore(a.pObj) ? "the store" : "other");
+         }},
+    };
+    for (const auto& c : cases) {
+        std::string seen[2];
+        for (const bool late : {false, true}) {
+            const RValue a = NewEmpty(late);
+            if (late) {
+                ASSERT_TRUE(HasNoStoreYet(a)) << c.name;
+            }
+            const RValue r = c.op(a);
+            // What the operation gave, then the array's elements and length after it.
+            seen[late] = Result(r) + " | " + Show(a) + " | " + Show(Get(a, "length"));
+            // A second use of the same array after the first.
+            const RValue again = Call(a, "push", {Str("p")});
+            seen[late] += " | " + Result(again) + " " + Result(Stringify(a));
+        }
+        EXPECT_EQ(seen[1], seen[0]) << c.name;
+    }
+}
+
+TEST_F(JSArrayLateStoreTest, AStoreMadeLateInAnOlderArrayOutlivesAYoungCollection) {
+    struct CollectorOn {
+        CollectorOn() {
+            GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
+            GC_SetBackground(false);
+        }
+        ~CollectorOn() { GC_Init(0); }
+    } on;
+    GC_AdoptGlobalObject(global_);
+    RValue a = NewEmpty(true);
+    global_->AddRValue("held", &a, PROPERTY_ALL);
+    // A major collection moves the array up: only its slots still name it.
+    GC_Collect(2, 0, false);
+    ASSERT_EQ(a.pObj->generation, 1);
+    ASSERT_TRUE(HasNoStoreYet(a));
+    RValue element;
+    JS_NewPlainObject(&element);
+    RValue key = Num(0);
+    ASSERT_TRUE(JS_ArrayPutIndex(&a, &key, &element));
+    QDObjectBase* store = JS_ElementStore(a.pObj);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->generation, 0);
+    GC_Collect(0, 1, false);
+    auto registered = [](const QDObjectBase* o) {
+        return o->tableIndex >= 0 && Object_Table().items[o->tableIndex] == o;
+    };
+    EXPECT_TRUE(registered(store));
+    EXPECT_TRUE(registered(element.pObj));
+    EXPECT_EQ(JS_ElementStore(a.pObj), store);
+    ASSERT_EQ(store->slotCount, 1);
+    EXPECT_EQ(store->slots[0].pObj, element.pObj);
+}
+}  // namespace
