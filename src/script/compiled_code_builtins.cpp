@@ -158,8 +158,11 @@ QD_BUILTIN(F_NewArray) {
     QDObjectBase* arr = JS_CreateArray(&made, static_cast<uint32_t>(std::max(argc, 0)));
     if (!arr) return;
     JS_StoreObjectInSlot(arr, 0, JS_NewConstructorLink(arr), PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    QDObjectBase* store = JS_ElementStore(arr);
-    for (int32_t i = 0; i < argc; ++i) JS_ArrayStoreSet(store, static_cast<uint32_t>(i), &args[i]);
+    // An empty literal leaves its element store to be made when the array is first filled.
+    if (argc > 0) {
+        QDObjectBase* store = JS_ElementStore(arr);
+        for (int32_t i = 0; i < argc; ++i) JS_ArrayStoreSet(store, static_cast<uint32_t>(i), &args[i]);
+    }
     result = std::move(made);
 }
 
