@@ -2,6 +2,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/game_files.h"
+#include "core/js_chars.h"
 
 #include <cstring>
 #include <new>
@@ -209,21 +210,12 @@ void CStream::WriteHexString(char** out) {
     *out = text;
 }
 
-namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-}  // namespace
-
 void CStream::ReadHexString(const char* text) {
     if (!text || !*text) return;
     const size_t len = std::strlen(text);
     int64_t count = 0;
     for (size_t i = 0; i + 1 < len; i += 2)
-        if (HexDigit(text[i]) >= 0 && HexDigit(text[i + 1]) >= 0) ++count;
+        if (Hex_DigitValue(text[i]) >= 0 && Hex_DigitValue(text[i + 1]) >= 0) ++count;
     if (count > 0) {
         if (m_notOwner || !m_buffer) {
             m_buffer = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(count), __FILE__, __LINE__, true));
@@ -235,7 +227,7 @@ void CStream::ReadHexString(const char* text) {
     m_size = count;
     m_position = 0;
     for (int64_t i = 0; i < count; ++i) {
-        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        const int hi = Hex_DigitValue(text[2 * i]), lo = Hex_DigitValue(text[2 * i + 1]);
         m_buffer[i] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
     }
 }
