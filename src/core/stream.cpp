@@ -122,22 +122,21 @@ int64_t CStream::Read(void* dest, int64_t count) {
     return n;
 }
 
-// A number cut short by the end of the buffer reads its remaining bytes, zero-extended.
-int32_t CStream::ReadInteger() {
-    uint32_t v = 0;
-    uint8_t b[4] = {};
-    Read(b, 4);
-    for (int i = 3; i >= 0; --i) v = (v << 8) | b[i];
-    return static_cast<int32_t>(v);
+// A little-endian number; one cut short by the end of the buffer reads its remaining bytes, zero-extended.
+namespace {
+template <typename Unsigned>
+Unsigned ReadLittleEndian(CStream& s) {
+    Unsigned v = 0;
+    uint8_t b[sizeof(Unsigned)] = {};
+    s.Read(b, sizeof(Unsigned));
+    for (int i = static_cast<int>(sizeof(Unsigned)) - 1; i >= 0; --i) v = static_cast<Unsigned>((v << 8) | b[i]);
+    return v;
 }
+}  // namespace
 
-int64_t CStream::ReadInteger64() {
-    uint64_t v = 0;
-    uint8_t b[8] = {};
-    Read(b, 8);
-    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
-    return static_cast<int64_t>(v);
-}
+int32_t CStream::ReadInteger() { return static_cast<int32_t>(ReadLittleEndian<uint32_t>(*this)); }
+
+int64_t CStream::ReadInteger64() { return static_cast<int64_t>(ReadLittleEndian<uint64_t>(*this)); }
 
 double CStream::ReadReal() {
     uint64_t bits = static_cast<uint64_t>(ReadInteger64());
