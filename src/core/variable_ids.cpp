@@ -543,10 +543,6 @@ QDObjectBase* ChainFind(int32_t n, RValue** slot) {
     }
     return nullptr;
 }
-
-bool IsAccessorPair(const RValue* v) {
-    return v->Kind() == VALUE_OBJECT && v->pObj && v->pObj->kind == OBJECT_KIND_ACCESSOR;
-}
 }  // namespace
 
 bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
@@ -556,13 +552,10 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
     RValue* s = nullptr;
     QDObjectBase* o = ChainFind(id - VARIABLE_SLOT_BASE, &s);
     if (!o) return false;
-    if (IsAccessorPair(s)) {
+    if (JS_IsAccessorPair(s)) {
         // A built-in variable of the namespace: its getter runs with the holder as this.
-        RValue pair;
-        pair.kind = VALUE_OBJECT;
-        pair.pObj = s->pObj;
         RValue result = RValue::Undefined();
-        JS_CallGetter(o, &result, &pair);
+        JS_CallGetter(o, &result, s);
         *out = std::move(result);
         return true;
     }
@@ -586,11 +579,8 @@ void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
         }
         slot = global->GetSlot(g);
     }
-    if (IsAccessorPair(slot)) {
-        RValue pair;
-        pair.kind = VALUE_OBJECT;
-        pair.pObj = slot->pObj;
-        JS_CallSetter(target, value, &pair);
+    if (JS_IsAccessorPair(slot)) {
+        JS_CallSetter(target, value, slot);
         return;
     }
     // The runtime's own bindings after the global object keep their attributes: a read-only one stays.
