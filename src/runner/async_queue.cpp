@@ -27,8 +27,7 @@ Mutex& QueueMutex() {
 }
 }  // namespace
 
-AsyncQueueLock::AsyncQueueLock() { QueueMutex().Lock(); }
-AsyncQueueLock::~AsyncQueueLock() { QueueMutex().Unlock(); }
+AsyncQueueLock::AsyncQueueLock() : MutexLock(QueueMutex()) {}
 
 int32_t AsyncQueue_NextId() { return g_AsyncQueue.nextId.load(); }
 int32_t AsyncQueue_TakeId() { return g_AsyncQueue.nextId++; }

@@ -67,12 +67,9 @@ struct AsyncDispatchHost {
 };
 
 // Holds the queue's lock (the records, and what requests share with their threads) while it lives.
-class AsyncQueueLock {
+class AsyncQueueLock : public MutexLock {
 public:
     AsyncQueueLock();
-    ~AsyncQueueLock();
-    AsyncQueueLock(const AsyncQueueLock&) = delete;
-    AsyncQueueLock& operator=(const AsyncQueueLock&) = delete;
 };
 // The id the next record gets.
 int32_t AsyncQueue_NextId();
