@@ -198,14 +198,21 @@ QD_BUILTIN(JS_Object_defineProperties) {
     JS_SetObjectResult(result, o);
 }
 
+// The object (first argument) and the property name (second) of defineProperty and
+// getOwnPropertyDescriptor; null, with an exception in flight, when either cannot be had.
+QDObjectBase* ObjectAndNameArgs(const BuiltinArgs& a, const char* nameError, std::string* name) {
+    QDObjectBase* o = RequireObjectArgument(a);
+    if (!o) return nullptr;
+    const int rc = NameOf(JS_Arg(a, 1), name);
+    if (rc == JS_FAILED) JS_ThrowTypeError(nameError);
+    return rc == JS_DONE ? o : nullptr;
+}
+
 QD_BUILTIN(JS_Object_defineProperty) {
     BuiltinArgs a{args, argc};
-    QDObjectBase* o = RequireObjectArgument(a);
-    if (!o) return;
     std::string name;
-    const int rc = NameOf(JS_Arg(a, 1), &name);
-    if (rc == JS_FAILED) JS_ThrowTypeError("NoMessage");
-    if (rc != JS_DONE) return;
+    QDObjectBase* o = ObjectAndNameArgs(a, "NoMessage", &name);
+    if (!o) return;
     RValue descriptor;
     RValue undefinedValue = RValue::Undefined();
     const RValue* d = JS_Arg(a, 2);
@@ -289,12 +296,9 @@ QD_BUILTIN(JS_Object_isSealed) { TestRestricted<false>(result, argc, args); }
 
 QD_BUILTIN(JS_Object_getOwnPropertyDescriptor) {
     BuiltinArgs a{args, argc};
-    QDObjectBase* o = RequireObjectArgument(a);
-    if (!o) return;
     std::string name;
-    const int rc = NameOf(JS_Arg(a, 1), &name);
-    if (rc == JS_FAILED) JS_ThrowTypeError("Could not convert property name to a string");
-    if (rc != JS_DONE) return;
+    QDObjectBase* o = ObjectAndNameArgs(a, "Could not convert property name to a string", &name);
+    if (!o) return;
     JSPropertyView d;
     JS_GetOwnProperty(o, &d.v, name.c_str());
     if (d.v.kind == VALUE_UNSET) {
