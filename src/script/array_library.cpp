@@ -758,18 +758,15 @@ const JSMethodRow kArrayMethods[] = {
 
 void JS_InitArray() {
     RValue holder;
-    QDObjectBase* proto = JS_NewPlainObject(&holder);
-    proto->className = "[[Array]]";
+    QDObjectBase* proto = JS_NewClassObject(&holder, "[[Array]]");
     // Every Array shares one "length" accessor pair; the prototype keeps it alive for the run.
     QDObjectBase* lengthPair = JS_CreateAccessorPair(JS_ArrayLengthGet, JS_ArrayLengthSet);
     proto->AddObject("[[LengthAccessor]]", lengthPair, 0);
     JS_SetArrayPrototype(proto, lengthPair);
     JS_AddMethods(proto, kArrayMethods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_ArrayConstructor, 0);
-    ctor->constructHook = JS_ConstructWith<JS_ArrayConstructor>;
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, JS_ArrayConstructor, 0,
+                                         JS_ConstructWith<JS_ArrayConstructor>, 0);
     JS_AddMethod(ctor, "isArray", JS_ArrayIsArray, 0, 0);
-    proto->AddObject("constructor", ctor, 0);
-    JS_StoreObjectInSlot(ctor, 0, proto, 0);
     JS_BindGlobal("Array", ctor, 0);
 }

@@ -215,17 +215,14 @@ void JS_InitFunction() {
     JS_AddMethod(proto, "call", JS_Function_call, 1, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_AddMethod(proto, "bind", JS_Function_bind, 1, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_FunctionConstructor, 0);
-    ctor->constructHook = JS_FunctionConstruct;
-    proto->AddObject("constructor", ctor, 0);
-    JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, JS_FunctionConstructor, 0,
+                                         JS_FunctionConstruct, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_BindGlobal("Function", ctor, 0);
 }
 
 void JS_InitBoolean() {
     RValue protoValue;
-    QDObjectBase* proto = JS_NewPlainObject(&protoValue);
-    proto->className = "Boolean";
+    QDObjectBase* proto = JS_NewClassObject(&protoValue, "Boolean");
     RValue f;
     RValue_SetBool(&f, false);
     proto->AddRValue("[[PrimitiveValue]]", &f, 0);
@@ -233,9 +230,7 @@ void JS_InitBoolean() {
     JS_AddMethod(proto, "toString", JS_Boolean_toString, 0, 0);
     JS_AddMethod(proto, "valueOf", JS_Boolean_valueOf, 0, 0);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_Boolean_Call, 0);
-    ctor->constructHook = JS_Boolean_Construct;
-    proto->AddObject("constructor", ctor, 0);
-    JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, JS_Boolean_Call, 0,
+                                         JS_Boolean_Construct, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_BindGlobal("Boolean", ctor, 0);
 }

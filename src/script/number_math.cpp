@@ -348,8 +348,7 @@ double FromBits(uint64_t bits) {
 
 void JS_Number_Init() {
     RValue protoValue;
-    QDObjectBase* proto = JS_NewPlainObject(&protoValue);
-    proto->className = "Number";
+    QDObjectBase* proto = JS_NewClassObject(&protoValue, "Number");
     proto->AddReal("[[PrimitiveValue]]", 0, 0);
     JS_SetWrapperPrototype(JS_WRAP_NUMBER, proto);
     const JSMethodRow methods[] = {
@@ -359,9 +358,8 @@ void JS_Number_Init() {
     };
     JS_AddMethods(proto, methods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, Number_Call, 0);
-    ctor->constructHook = NumberConstruct;
-    JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, Number_Call, 0,
+                                         NumberConstruct, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     const struct {
         const char* name;
         uint64_t bits;
@@ -371,15 +369,12 @@ void JS_Number_Init() {
         {"POSITIVE_INFINITY", 0x7FF0000000000000ull},
     };
     for (const auto& c : constants) ctor->AddReal(c.name, FromBits(c.bits), 0);
-    proto->AddObject("constructor", ctor, 0);
-    GC_WriteBarrier(proto, ctor);
     JS_BindGlobal("Number", ctor, 0);
 }
 
 void JS_Math_Init() {
     RValue mathValue;
-    QDObjectBase* math = JS_NewPlainObject(&mathValue);
-    math->className = "Math";
+    QDObjectBase* math = JS_NewClassObject(&mathValue, "Math");
     const struct {
         const char* name;
         double value;

@@ -24,6 +24,12 @@ void JS_SetObjectResult(RValue& result, QDObjectBase* obj) {
     result.pObj = obj;
 }
 
+QDObjectBase* JS_NewClassObject(RValue* holder, const char* className) {
+    QDObjectBase* obj = JS_NewPlainObject(holder);
+    obj->className = className;
+    return obj;
+}
+
 CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler handler, int32_t length,
                          uint32_t attributes) {
     RValue fn;
@@ -35,6 +41,16 @@ CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler 
 
 void JS_AddMethods(QDObjectBase* target, std::span<const JSMethodRow> rows, uint32_t attributes) {
     for (const JSMethodRow& m : rows) JS_AddMethod(target, m.name, m.handler, m.length, attributes);
+}
+
+CScriptRef* JS_NewConstructor(RValue* holder, QDObjectBase* proto, BuiltinHandler call, int32_t length,
+                              ConstructHook construct, uint32_t prototypeAttributes) {
+    CScriptRef* ctor = JS_NewNativeFunction(holder, call, length);
+    ctor->constructHook = construct;
+    JS_StoreObjectInSlot(ctor, 0, proto, prototypeAttributes);
+    proto->AddObject("constructor", ctor, 0);
+    GC_WriteBarrier(proto, ctor);
+    return ctor;
 }
 
 void JS_BindGlobal(const char* name, QDObjectBase* obj, uint32_t attributes) {

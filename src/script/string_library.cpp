@@ -691,8 +691,7 @@ void JS_String_GetOwnProperty(QDObjectBase* obj, RValue* out, const char* name) 
 
 void JS_String_Init() {
     RValue protoValue;
-    QDObjectBase* proto = JS_NewPlainObject(&protoValue);
-    proto->className = "[[String]]";
+    QDObjectBase* proto = JS_NewClassObject(&protoValue, "[[String]]");
     proto->AddReal("length", 0, 0);
     proto->AddString("[[PrimitiveValue]]", "", 0);
     JS_SetWrapperPrototype(JS_WRAP_STRING, proto);
@@ -710,11 +709,7 @@ void JS_String_Init() {
     };
     JS_AddMethods(proto, methods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_String_Call, 1);
-    ctor->constructHook = StringConstruct;
-    JS_StoreObjectInSlot(ctor, 0, proto, 0);
-    proto->AddObject("constructor", ctor, 0);
-    GC_WriteBarrier(proto, ctor);
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, JS_String_Call, 1, StringConstruct, 0);
     JS_AddMethod(ctor, "fromCharCode", JS_String_FromCharCode, 1, 0);
     JS_BindGlobal("String", ctor, 0);
 }
