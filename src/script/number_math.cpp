@@ -312,17 +312,8 @@ QD_BUILTIN(Number_ToPrecision) {
 }
 
 QD_BUILTIN(Number_Call) {
-    if (argc < 1) {
-        RValue_SetReal(&result, 0);
-        return;
-    }
-    RValue n = RValue::Undefined();
-    const int rc = F_JS_ToNumber(&n, &args[0]);
-    if (rc == JS_THROWN) return;
-    if (rc != JS_DONE) {
-        JS_ThrowTypeError("Could not convert to a number");
-        return;
-    }
+    RValue n(0.0);
+    if (!JS_ConvertFirstArg(F_JS_ToNumber, argc, args, "Could not convert to a number", &n)) return;
     RValue_SetReal(&result, n.Kind() == VALUE_REAL ? n.val : JS_NaN());
 }
 

@@ -53,6 +53,20 @@ CScriptRef* JS_NewConstructor(RValue* holder, QDObjectBase* proto, BuiltinHandle
     return ctor;
 }
 
+bool JS_ConvertFirstArg(int (*convert)(RValue* out, const RValue* v), int argc, const RValue* args,
+                        const char* message, RValue* out) {
+    if (argc < 1) return true;
+    RValue converted = RValue::Undefined();
+    const int rc = convert(&converted, &args[0]);
+    if (rc == JS_THROWN) return false;
+    if (rc != JS_DONE) {
+        JS_ThrowTypeError(message);
+        return false;
+    }
+    *out = std::move(converted);
+    return true;
+}
+
 void JS_BindGlobal(const char* name, QDObjectBase* obj, uint32_t attributes) {
     if (QDObjectBase* global = Variable_GlobalObject()) {
         global->AddObject(name, obj, attributes);

@@ -156,18 +156,9 @@ void StringConstruct(RValue& result, CScriptRef*, CInstance*, int argc, RValue* 
 }
 
 QD_BUILTIN(JS_String_Call) {
-    if (argc == 0) {
-        RValue_SetString(&result, "");
-        return;
-    }
-    RValue text = RValue::Undefined();
-    const int rc = F_JS_ToString(&text, &args[0]);
-    if (rc == JS_THROWN) return;
-    if (rc != JS_DONE) {
-        JS_ThrowTypeError("NoMessage");
-        return;
-    }
-    result = std::move(text);
+    RValue text;
+    RValue_SetString(&text, "");
+    if (JS_ConvertFirstArg(F_JS_ToString, argc, args, "NoMessage", &text)) result = std::move(text);
 }
 
 QD_BUILTIN(JS_String_FromCharCode) {
