@@ -434,7 +434,10 @@ bool HoldsAt(QDObjectBase* store, uint32_t i, const RValue* search) {
     return e && e->kind != VALUE_UNSET && JS_StrictEquality(e, search);
 }
 
-QD_BUILTIN(JS_Array_indexOf) {
+// indexOf (forward from the start argument, 0 when none is given) and lastIndexOf (backward from it, the
+// last element when none is given or it lies past the end): the place of the first match, else -1.
+template <bool Last>
+void FindElement(RValue& result, CInstance* self, int argc, RValue* args) {
     QDObjectBase* store = StoreOfThis(self);
     if (!store) return;
     BuiltinArgs a{args, argc};
@@ -442,34 +445,20 @@ QD_BUILTIN(JS_Array_indexOf) {
     const uint32_t c = static_cast<uint32_t>(store->slotCount);
     if (c == 0) return;
     const RValue* search = SearchValue(a);
-    int32_t start = 0;
-    if (argc >= 2) start = a.At(1).Int();
+    const int64_t last = static_cast<int64_t>(c) - 1;
+    int64_t start = Last ? last : 0;
+    if (argc >= 2) start = Last ? std::min<int64_t>(a.At(1).Int(), last) : a.At(1).Int();
     if (start < 0) return;
-    for (uint32_t i = static_cast<uint32_t>(start); i < c; ++i) {
-        if (HoldsAt(store, i, search)) {
-            RValue_SetReal(&result, i);
-            return;
-        }
-    }
-}
-
-QD_BUILTIN(JS_Array_lastIndexOf) {
-    QDObjectBase* store = StoreOfThis(self);
-    if (!store) return;
-    BuiltinArgs a{args, argc};
-    RValue_SetReal(&result, -1);
-    const uint32_t c = static_cast<uint32_t>(store->slotCount);
-    if (c == 0) return;
-    const RValue* search = SearchValue(a);
-    int64_t start = static_cast<int64_t>(c) - 1;
-    if (argc >= 2) start = std::min<int64_t>(a.At(1).Int(), start);
-    for (int64_t i = start; i >= 0; --i) {
+    for (int64_t i = start; Last ? i >= 0 : i <= last; i += Last ? -1 : 1) {
         if (HoldsAt(store, static_cast<uint32_t>(i), search)) {
             RValue_SetReal(&result, static_cast<double>(i));
             return;
         }
     }
 }
+
+QD_BUILTIN(JS_Array_indexOf) { FindElement<false>(result, self, argc, args); }
+QD_BUILTIN(JS_Array_lastIndexOf) { FindElement<true>(result, self, argc, args); }
 
 // The callable first argument of a callback method, or null with the method's TypeError thrown.
 CScriptRef* CallbackOf(const BuiltinArgs& a, const char* method) {

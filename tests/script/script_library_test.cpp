@@ -167,6 +167,10 @@ TEST_F(ScriptLibraryTest, ArraysAndObjectFunctionsBesideNode) {
          "-1"},  // a negative start finds nothing
         {"[1, 2, 3, 2].lastIndexOf(2)", [&] { return Call(arr({Num(1), Num(2), Num(3), Num(2)}), "lastIndexOf", {Num(2)}); }},
         {"[1, 2, 3, 2].lastIndexOf(2, 10)", [&] { return Call(arr({Num(1), Num(2), Num(3), Num(2)}), "lastIndexOf", {Num(2), Num(10)}); }},
+        {"[1, 2, 3, 2].indexOf(2, 2)", [&] { return Call(arr({Num(1), Num(2), Num(3), Num(2)}), "indexOf", {Num(2), Num(2)}); }},
+        {"[1, 2, 3, 2].lastIndexOf(2, 2)", [&] { return Call(arr({Num(1), Num(2), Num(3), Num(2)}), "lastIndexOf", {Num(2), Num(2)}); }},
+        {"[2, 1].lastIndexOf(2, -1)", [&] { return Call(arr({Num(2), Num(1)}), "lastIndexOf", {Num(2), Num(-1)}); },
+         "-1"},  // a negative start finds nothing here too
         // callbacks
         {"[].every(isEven)", [&] { return Call(arr({}), "every", {Fn(IsEven)}); }},
         {"[].some(isEven)", [&] { return Call(arr({}), "some", {Fn(IsEven)}); }},
