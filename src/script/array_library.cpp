@@ -518,48 +518,38 @@ QD_BUILTIN(JS_Array_every) { VisitElements<Visit::Every>(result, self, argc, arg
 QD_BUILTIN(JS_Array_some) { VisitElements<Visit::Some>(result, self, argc, args, "some"); }
 QD_BUILTIN(JS_Array_forEach) { VisitElements<Visit::ForEach>(result, self, argc, args, "forEach"); }
 
-QD_BUILTIN(JS_Array_map) {
+// A new array of the callback's results at the same places (map), or of the elements it accepts, as they
+// are after the call, one after another (filter).
+template <bool Filter>
+void CollectElements(RValue& result, CInstance* self, int argc, RValue* args, const char* method) {
     QDObjectBase* store = StoreOfThis(self);
     if (!store) return;
     BuiltinArgs a{args, argc};
-    CScriptRef* f = CallbackOf(a, "map");
+    CScriptRef* f = CallbackOf(a, method);
     if (!f) return;
     QDObjectBase* thisObj = CallbackThis(a);
     const uint32_t c = static_cast<uint32_t>(store->slotCount);
     QDObjectBase* arr = NewResultArray(result);
     QDObjectBase* out = JS_ElementStore(arr);
-    if (!JS_ArrayStoreResize(out, c)) return;
+    if (!Filter && !JS_ArrayStoreResize(out, c)) return;
     for (uint32_t i = 0; i < c; ++i) {
         const RValue* e = StoreSlot(store, i);
         if (!e || e->kind == VALUE_UNSET) continue;
         RValue r = RValue::Undefined();
         if (!CallOnElement(f, thisObj, store, i, &r)) return;
-        JS_ArrayStoreSet(out, i, &r);
-    }
-}
-
-QD_BUILTIN(JS_Array_filter) {
-    QDObjectBase* store = StoreOfThis(self);
-    if (!store) return;
-    BuiltinArgs a{args, argc};
-    CScriptRef* f = CallbackOf(a, "filter");
-    if (!f) return;
-    QDObjectBase* thisObj = CallbackThis(a);
-    const uint32_t c = static_cast<uint32_t>(store->slotCount);
-    QDObjectBase* arr = NewResultArray(result);
-    QDObjectBase* out = JS_ElementStore(arr);
-    for (uint32_t i = 0; i < c; ++i) {
-        const RValue* e = StoreSlot(store, i);
-        if (!e || e->kind == VALUE_UNSET) continue;
-        RValue r = RValue::Undefined();
-        if (!CallOnElement(f, thisObj, store, i, &r)) return;
-        if (!JS_ToBoolean(&r)) continue;
-        if (const RValue* again = StoreSlot(store, i)) {
-            const RValue copy(*again);
-            JS_ArrayStoreSet(out, static_cast<uint32_t>(out->slotCount), &copy);
+        if (!Filter) {
+            JS_ArrayStoreSet(out, i, &r);
+        } else if (JS_ToBoolean(&r)) {
+            if (const RValue* again = StoreSlot(store, i)) {
+                const RValue copy(*again);
+                JS_ArrayStoreSet(out, static_cast<uint32_t>(out->slotCount), &copy);
+            }
         }
     }
 }
+
+QD_BUILTIN(JS_Array_map) { CollectElements<false>(result, self, argc, args, "map"); }
+QD_BUILTIN(JS_Array_filter) { CollectElements<true>(result, self, argc, args, "filter"); }
 
 template <bool Right>
 void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char* method) {
