@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/gc.h"
@@ -468,33 +469,37 @@ QD_BUILTIN(JS_String_Replace) {
     SetText(result, out);
 }
 
-QD_BUILTIN(JS_String_Slice) {
+// Slice and substring: the code units from..to of the this text, where range(a, length) gives {from, to}
+// (to >= from) from the arguments, converted in their order after the text.
+template <typename Range>
+void CutThisText(RValue& result, CInstance* self, int argc, RValue* args, Range range) {
     BuiltinArgs a{args, argc};
     RValue text;
     if (!ThisText(self, &text)) return;
     std::unique_ptr<C_UTF16String> made;
     const C_UTF16String* u = UnitsOf(self, RValue_GetText(&text), &made);
-    const double len = u->length;
-    const double start = IntegerArg(a, 0);
-    const RValue* e = JS_Arg(a, 1);
-    const double end = !e || e->Kind() == VALUE_UNDEFINED ? len : F_JS_ToInteger(e);
-    const double from = start < 0 ? std::max(len + start, 0.0) : std::min(start, len);
-    const double to = end < 0 ? std::max(len + end, 0.0) : std::min(end, len);
-    SetSubstring(result, *u, static_cast<int32_t>(from), static_cast<int32_t>(std::max(to - from, 0.0)));
+    const auto [from, to] = range(a, static_cast<double>(u->length));
+    SetSubstring(result, *u, static_cast<int32_t>(from), static_cast<int32_t>(to - from));
+}
+
+QD_BUILTIN(JS_String_Slice) {
+    CutThisText(result, self, argc, args, [](const BuiltinArgs& a, double len) {
+        const double start = IntegerArg(a, 0);
+        const RValue* e = JS_Arg(a, 1);
+        const double end = !e || e->Kind() == VALUE_UNDEFINED ? len : F_JS_ToInteger(e);
+        const double from = start < 0 ? std::max(len + start, 0.0) : std::min(start, len);
+        const double to = end < 0 ? std::max(len + end, 0.0) : std::min(end, len);
+        return std::pair{from, std::max(to, from)};  // an end before the start takes nothing
+    });
 }
 
 QD_BUILTIN(JS_String_Substring) {
-    BuiltinArgs a{args, argc};
-    RValue text;
-    if (!ThisText(self, &text)) return;
-    std::unique_ptr<C_UTF16String> made;
-    const C_UTF16String* u = UnitsOf(self, RValue_GetText(&text), &made);
-    const double len = u->length;
-    const RValue* e = JS_Arg(a, 1);
-    const double start = std::min(std::max(IntegerArg(a, 0), 0.0), len);
-    const double end = !e || e->Kind() == VALUE_UNDEFINED ? len : std::min(std::max(F_JS_ToInteger(e), 0.0), len);
-    const double from = std::min(start, end), to = std::max(start, end);
-    SetSubstring(result, *u, static_cast<int32_t>(from), static_cast<int32_t>(to - from));
+    CutThisText(result, self, argc, args, [](const BuiltinArgs& a, double len) {
+        const RValue* e = JS_Arg(a, 1);
+        const double start = std::min(std::max(IntegerArg(a, 0), 0.0), len);
+        const double end = !e || e->Kind() == VALUE_UNDEFINED ? len : std::min(std::max(F_JS_ToInteger(e), 0.0), len);
+        return std::pair{std::min(start, end), std::max(start, end)};
+    });
 }
 
 void MapCase(RValue& result, CInstance* self, bool upper) {
