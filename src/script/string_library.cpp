@@ -285,7 +285,10 @@ QD_BUILTIN(JS_String_LocaleCompare) {
 }
 
 // The RegExp of match and search: the argument itself, or one made from it (null: the maker threw).
-QDObjectBase* RegExpOf(const BuiltinArgs& a, RValue* holder) {
+// match and search: the this text (into text) and the first argument as a RegExp, made from it (and held by
+// holder) unless it is one; null when either cannot be had.
+QDObjectBase* TextAndRegExp(CInstance* self, const BuiltinArgs& a, RValue* text, RValue* holder) {
+    if (!ThisText(self, text)) return nullptr;
     const RValue* v = ArgOrUndefined(a, 0);
     if (v->Kind() == VALUE_OBJECT && StrHasClass(v->pObj, "RegExp")) return v->pObj;
     return JS_RegExp_Create(holder, v, nullptr);
@@ -300,8 +303,7 @@ bool RegExpGlobal(QDObjectBase* rx) {
 QD_BUILTIN(JS_String_Match) {
     BuiltinArgs a{args, argc};
     RValue text, holder;
-    if (!ThisText(self, &text)) return;
-    QDObjectBase* rx = RegExpOf(a, &holder);
+    QDObjectBase* rx = TextAndRegExp(self, a, &text, &holder);
     if (!rx) return;
     RValue rxValue = StrObjectValue(rx);
     if (!RegExpGlobal(rx)) {
@@ -351,8 +353,7 @@ QD_BUILTIN(JS_String_Match) {
 QD_BUILTIN(JS_String_Search) {
     BuiltinArgs a{args, argc};
     RValue text, holder;
-    if (!ThisText(self, &text)) return;
-    QDObjectBase* rx = RegExpOf(a, &holder);
+    QDObjectBase* rx = TextAndRegExp(self, a, &text, &holder);
     if (!rx) return;
     const char* s = RValue_GetText(&text);
     RegExpMatch m;
