@@ -355,6 +355,15 @@ TEST_F(ScriptLibraryTest, LimitsAndMisuseThrowInsteadOfFailing) {
          "throws TypeError: Second argument to Function.prototype.apply is not an object"},
         {"decodeURI", [&] { return CallFunction(Global("decodeURI"), global_, {Str("x")}); },
          "throws ReferenceError: unimplemented function"},
+        {"call on a plain object", [&] { return CallFunction(Get(Proto("Function"), "call"), Obj({}).pObj, {}); },
+         "throws TypeError: Using Function.prototype.call on a non-callable object"},
+        {"bind on a plain object", [&] { return CallFunction(Get(Proto("Function"), "bind"), Obj({}).pObj, {}); },
+         "throws TypeError: Using Function.prototype.bind on a non-callable object"},
+        {"Boolean valueOf on a plain object", [&] {
+             return CallFunction(Get(Proto("Boolean"), "valueOf"), Obj({}).pObj, {});
+         }, "throws TypeError: Boolean.valueOf : object is not a Boolean"},
+        {"filter without a callback", [&] { return Call(Arr({Num(1)}), "filter"); },
+         "throws TypeError: Could not call comparison function from Array.prototype.filter"},
     };
     for (const auto& c : cases) {
         c.run();
