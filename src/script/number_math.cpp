@@ -271,23 +271,26 @@ bool DigitsArg(int argc, RValue* args, double absent, double low, const char* me
     return true;
 }
 
-QD_BUILTIN(Number_ToFixed) {
+// toFixed ('f', 0 digits when none are given; 1e21 and above as toString writes them) and toExponential
+// ('e', 5 digits when none are given).
+template <char Form>
+void FormatDigits(RValue& result, CInstance* self, int argc, RValue* args, const char* message) {
     double f;
-    if (!DigitsArg(argc, args, 0, 0, "Number.prototype.toFixed fraction digits should be >= 1 and <= 20", &f)) return;
+    if (!DigitsArg(argc, args, Form == 'f' ? 0 : 5, 0, message, &f)) return;
     double v;
     if (!ReceiverNumber(self, &v)) return;
     if (std::isnan(v)) RValue_SetString(&result, "NaN");
-    else if (v >= 1e21) SetNumberText(result, v);
-    else RValue_SetString(&result, NumFormat("%.*f", static_cast<int>(f), v).c_str());
+    else if (Form == 'f' && v >= 1e21) SetNumberText(result, v);
+    else RValue_SetString(&result, NumFormat(Form == 'f' ? "%.*f" : "%.*e", static_cast<int>(f), v).c_str());
+}
+
+QD_BUILTIN(Number_ToFixed) {
+    FormatDigits<'f'>(result, self, argc, args, "Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
 }
 
 QD_BUILTIN(Number_ToExponential) {
-    double f;
-    if (!DigitsArg(argc, args, 5, 0, "Number.prototype.toExponential fraction digits should be >= 1 and <= 20", &f)) return;
-    double v;
-    if (!ReceiverNumber(self, &v)) return;
-    if (std::isnan(v)) RValue_SetString(&result, "NaN");
-    else RValue_SetString(&result, NumFormat("%.*e", static_cast<int>(f), v).c_str());
+    FormatDigits<'e'>(result, self, argc, args,
+                      "Number.prototype.toExponential fraction digits should be >= 1 and <= 20");
 }
 
 QD_BUILTIN(Number_ToPrecision) {
