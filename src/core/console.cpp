@@ -97,7 +97,7 @@ void Console_ResetAtExit() {
 
 // ---------------------------------------------------------------------------------------------
 
-void TConsole::Output(const char* fmt, ...) {
+void VaListConsole::Output(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     OutputV(fmt, ap);
@@ -155,13 +155,6 @@ TErrStreamConsole::TErrStreamConsole()
       text(static_cast<char*>(MemoryManager_Alloc(kErrStreamInitialCapacity, __FILE__, __LINE__, true))) {}
 
 TErrStreamConsole::~TErrStreamConsole() { MemoryManager_Free(text); }
-
-void TErrStreamConsole::Output(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    OutputV(fmt, ap);
-    va_end(ap);
-}
 
 void TErrStreamConsole::OutputV(const char* fmt, va_list args) {
     if (!fmt) return;

@@ -38,12 +38,18 @@ void Console_SetDebuggerSink(Console_DebuggerSink sink);
 // Back to the bare state of process exit: every console pointer at the silent console.
 void Console_ResetAtExit();
 
+// A console that takes its message as a va_list; Output gathers the arguments and hands them on.
+class VaListConsole : public tagIConsole {
+public:
+    void Output(const char* fmt, ...) final __attribute__((format(printf, 2, 3)));
+    virtual void OutputV(const char* fmt, va_list args) = 0;
+};
+
 // Standard output (unless headless) plus the -output file (main) or -debugoutput file (debug).
-class TConsole : public tagIConsole {
+class TConsole : public VaListConsole {
 public:
     explicit constexpr TConsole(bool isDebug) : isDebug(isDebug ? 1 : 0) {}
-    void Output(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
-    void OutputV(const char* fmt, va_list args);
+    void OutputV(const char* fmt, va_list args) override;
     uint8_t isDebug;
 };
 
@@ -53,14 +59,13 @@ public:
 };
 
 // Collects its messages into one growing text (the error reporter builds its texts in these).
-class TErrStreamConsole : public tagIConsole {
+class TErrStreamConsole : public VaListConsole {
 public:
     TErrStreamConsole();
     ~TErrStreamConsole() override;
     TErrStreamConsole(const TErrStreamConsole&) = delete;
     TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
-    void Output(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
-    void OutputV(const char* fmt, va_list args);
+    void OutputV(const char* fmt, va_list args) override;
     const char* Text() const { return text; }
     int Length() const { return length; }
     void Clear();

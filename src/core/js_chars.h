@@ -34,3 +34,11 @@ bool JS_IsInfOrNaN(double d);
 // six bits) and its length in bytes. A sequence cut short by the terminator reads only up to it: the
 // terminator is never stepped over.
 uint32_t UTF8_DecodeAt(const char* p, int* length);
+
+// 0-15 for a hexadecimal digit of either case, -1 for any other character.
+inline int Hex_DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}

@@ -2,6 +2,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/game_files.h"
+#include "core/js_chars.h"
 
 #include <cstring>
 #include <new>
@@ -121,22 +122,21 @@ int64_t CStream::Read(void* dest, int64_t count) {
     return n;
 }
 
-// A number cut short by the end of the buffer reads its remaining bytes, zero-extended.
-int32_t CStream::ReadInteger() {
-    uint32_t v = 0;
-    uint8_t b[4] = {};
-    Read(b, 4);
-    for (int i = 3; i >= 0; --i) v = (v << 8) | b[i];
-    return static_cast<int32_t>(v);
+// A little-endian number; one cut short by the end of the buffer reads its remaining bytes, zero-extended.
+namespace {
+template <typename Unsigned>
+Unsigned ReadLittleEndian(CStream& s) {
+    Unsigned v = 0;
+    uint8_t b[sizeof(Unsigned)] = {};
+    s.Read(b, sizeof(Unsigned));
+    for (int i = static_cast<int>(sizeof(Unsigned)) - 1; i >= 0; --i) v = static_cast<Unsigned>((v << 8) | b[i]);
+    return v;
 }
+}  // namespace
 
-int64_t CStream::ReadInteger64() {
-    uint64_t v = 0;
-    uint8_t b[8] = {};
-    Read(b, 8);
-    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
-    return static_cast<int64_t>(v);
-}
+int32_t CStream::ReadInteger() { return static_cast<int32_t>(ReadLittleEndian<uint32_t>(*this)); }
+
+int64_t CStream::ReadInteger64() { return static_cast<int64_t>(ReadLittleEndian<uint64_t>(*this)); }
 
 double CStream::ReadReal() {
     uint64_t bits = static_cast<uint64_t>(ReadInteger64());
@@ -209,21 +209,12 @@ void CStream::WriteHexString(char** out) {
     *out = text;
 }
 
-namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-}  // namespace
-
 void CStream::ReadHexString(const char* text) {
     if (!text || !*text) return;
     const size_t len = std::strlen(text);
     int64_t count = 0;
     for (size_t i = 0; i + 1 < len; i += 2)
-        if (HexDigit(text[i]) >= 0 && HexDigit(text[i + 1]) >= 0) ++count;
+        if (Hex_DigitValue(text[i]) >= 0 && Hex_DigitValue(text[i + 1]) >= 0) ++count;
     if (count > 0) {
         if (m_notOwner || !m_buffer) {
             m_buffer = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(count), __FILE__, __LINE__, true));
@@ -235,7 +226,7 @@ void CStream::ReadHexString(const char* text) {
     m_size = count;
     m_position = 0;
     for (int64_t i = 0; i < count; ++i) {
-        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        const int hi = Hex_DigitValue(text[2 * i]), lo = Hex_DigitValue(text[2 * i + 1]);
         m_buffer[i] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
     }
 }

@@ -22,13 +22,6 @@ const char* SkipSpace(const char* p) {
     }
     return p;
 }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 double JS_StringToNumber(const char* text) {
@@ -40,9 +33,9 @@ double JS_StringToNumber(const char* text) {
     const char c = *p;
     if (c == '0' && (p[1] == 'x' || p[1] == 'X')) {
         p += 2;
-        if (HexValue(*p) < 0) return JS_NaN();
+        if (Hex_DigitValue(*p) < 0) return JS_NaN();
         uint32_t v = 0;  // modulo 2^32, then taken as signed
-        for (int d; (d = HexValue(*p)) >= 0; ++p) v = v * 16u + static_cast<uint32_t>(d);
+        for (int d; (d = Hex_DigitValue(*p)) >= 0; ++p) v = v * 16u + static_cast<uint32_t>(d);
         result = static_cast<int32_t>(v);
         read = true;
     } else if (c == 'I' && strncmp(p, "Infinity", 8) == 0) {

@@ -372,22 +372,21 @@ CInstance* LiveById(InstanceWorld* w, int32_t id) {
     CInstance* i = w->Find(id);
     return i && !w->IsMarked(i) ? i : nullptr;
 }
+// The instance a read by target addresses: the room's first (-3), the one with that id, or an object's
+// first active instance and then its first pending one (matched through the parents when inherit is set).
+CInstance* ReadTarget(InstanceWorld* w, int32_t target, bool inherit) {
+    if (target == -3) return FirstActive(w, InstanceListKind::Room, 0);
+    if (IsInstanceId(target)) return LiveById(w, target);
+    if (target < 0) return nullptr;
+    CInstance* inst = FirstActive(w, InstanceListKind::Object, target);
+    return inst ? inst : FirstPending(w, target, inherit);
+}
 }  // namespace
 
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* out) {
     Variable_SetNotFound(false);
     InstanceWorld* w = Instance_World();
-    CInstance* inst = nullptr;
-    if (w) {
-        if (target == -3)
-            inst = FirstActive(w, InstanceListKind::Room, 0);
-        else if (IsInstanceId(target))
-            inst = LiveById(w, target);
-        else if (target >= 0) {
-            inst = FirstActive(w, InstanceListKind::Object, target);
-            if (!inst) inst = FirstPending(w, target, true);
-        }
-    }
+    CInstance* inst = w ? ReadTarget(w, target, true) : nullptr;
     if (!inst) {
         Variable_SetNotFound(true);
         return false;
@@ -437,15 +436,7 @@ bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* v
 bool Variable_GetInstanceValue(int32_t target, int32_t slot, int32_t arrayIndex, RValue* out) {
     InstanceWorld* w = Instance_World();
     if (!w) return false;
-    CInstance* inst = nullptr;
-    if (target == -3)
-        inst = FirstActive(w, InstanceListKind::Room, 0);
-    else if (IsInstanceId(target))
-        inst = LiveById(w, target);
-    else if (target >= 0) {
-        inst = FirstActive(w, InstanceListKind::Object, target);
-        if (!inst) inst = FirstPending(w, target, false);
-    }
+    CInstance* inst = ReadTarget(w, target, false);
     if (!inst) return false;
     Array_GetElement(out, ObjectOf(inst)->GetSlot(slot), arrayIndex);
     return true;
@@ -552,10 +543,6 @@ QDObjectBase* ChainFind(int32_t n, RValue** slot) {
     }
     return nullptr;
 }
-
-bool IsAccessorPair(const RValue* v) {
-    return v->Kind() == VALUE_OBJECT && v->pObj && v->pObj->kind == OBJECT_KIND_ACCESSOR;
-}
 }  // namespace
 
 bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
@@ -565,13 +552,10 @@ bool Variable_GetInChain(int32_t id, int32_t arrayIndex, RValue* out) {
     RValue* s = nullptr;
     QDObjectBase* o = ChainFind(id - VARIABLE_SLOT_BASE, &s);
     if (!o) return false;
-    if (IsAccessorPair(s)) {
+    if (JS_IsAccessorPair(s)) {
         // A built-in variable of the namespace: its getter runs with the holder as this.
-        RValue pair;
-        pair.kind = VALUE_OBJECT;
-        pair.pObj = s->pObj;
         RValue result = RValue::Undefined();
-        JS_CallGetter(o, &result, &pair);
+        JS_CallGetter(o, &result, s);
         *out = std::move(result);
         return true;
     }
@@ -595,11 +579,8 @@ void Variable_SetInChain(int32_t id, int32_t arrayIndex, RValue* value) {
         }
         slot = global->GetSlot(g);
     }
-    if (IsAccessorPair(slot)) {
-        RValue pair;
-        pair.kind = VALUE_OBJECT;
-        pair.pObj = slot->pObj;
-        JS_CallSetter(target, value, &pair);
+    if (JS_IsAccessorPair(slot)) {
+        JS_CallSetter(target, value, slot);
         return;
     }
     // The runtime's own bindings after the global object keep their attributes: a read-only one stays.

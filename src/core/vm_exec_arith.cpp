@@ -668,18 +668,7 @@ bool ReadCmp(CmpOperand& o, int type, const uint8_t* p, RValue& hold) {
     }
 }
 
-bool TestDiff(int kind, double d) {
-    const double e = VM_State().compareEpsilon;
-    switch (kind) {
-    case VMCMP_LT: return d < -e;
-    case VMCMP_LE: return d <= e;
-    case VMCMP_EQ: return d >= -e && d <= e;
-    case VMCMP_NE: return d < -e || d > e;
-    case VMCMP_GE: return d >= -e;
-    case VMCMP_GT: return d > e;
-    default: return false;
-    }
-}
+using vm_fast::TestDiff;
 
 bool CompareTyped(int kind, const CmpOperand& L, const CmpOperand& R) {
     if (kind == VMCMP_NONE) return false;  // compare kind 0 pushes false

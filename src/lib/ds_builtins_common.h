@@ -47,9 +47,14 @@ void StructClear(const DsIndexTable<T>& table, const RValue* args, int argc) {
     if (T* s = Get(table, args, 0, argc)) s->Clear();
 }
 // ds_list_add, ds_stack_push and ds_queue_enqueue: every argument after the first goes into the structure
-// the first names, which is looked up again for each (the caller has checked that there is a value).
+// the first names, which is looked up again for each. Without a value to store nothing happens, reported
+// as a bad index when reportNoValue is set.
 template <typename T, typename Store>
-void StoreEach(const DsIndexTable<T>& table, const RValue* args, int argc, Store store) {
+void StoreEach(const DsIndexTable<T>& table, const RValue* args, int argc, bool reportNoValue, Store store) {
+    if (argc < 2) {
+        if (reportNoValue) Ds_ReportBadIndex();
+        return;
+    }
     const int32_t index = BuiltinArgs{args, argc}.Int();
     for (int i = 1; i < argc; ++i) {
         T* s = table.Get(index);

@@ -14,11 +14,7 @@ using namespace ds_builtin;
 DS_SHARED_BUILTINS(list, DS_ListTable)
 
 QD_BUILTIN(F_ds_list_add) {
-    if (argc < 2) {
-        Ds_ReportBadIndex();
-        return;
-    }
-    StoreEach(DS_ListTable(), args, argc, [](CDS_List* l, const RValue& v) { l->Add(v); });
+    StoreEach(DS_ListTable(), args, argc, true, [](CDS_List* l, const RValue& v) { l->Add(v); });
 }
 
 QD_BUILTIN(F_ds_list_insert) {

@@ -10,11 +10,7 @@ using namespace ds_builtin;
 DS_SHARED_BUILTINS(stack, DS_StackTable)
 
 QD_BUILTIN(F_ds_stack_push) {
-    if (argc < 2) {
-        Ds_ReportBadIndex();
-        return;
-    }
-    StoreEach(DS_StackTable(), args, argc, [](CDS_Stack* s, const RValue& v) { s->Push(v); });
+    StoreEach(DS_StackTable(), args, argc, true, [](CDS_Stack* s, const RValue& v) { s->Push(v); });
 }
 
 QD_BUILTIN(F_ds_stack_pop) { StructTake(result, DS_StackTable(), args, argc, &CDS_Stack::Pop); }
@@ -29,8 +25,7 @@ QD_BUILTIN(F_ds_stack_read) { StructRead(DS_StackTable(), args, argc); }
 DS_SHARED_BUILTINS(queue, DS_QueueTable)
 
 QD_BUILTIN(F_ds_queue_enqueue) {
-    if (argc < 2) return;
-    StoreEach(DS_QueueTable(), args, argc, [](CDS_Queue* q, const RValue& v) { q->Enqueue(v); });
+    StoreEach(DS_QueueTable(), args, argc, false, [](CDS_Queue* q, const RValue& v) { q->Enqueue(v); });
 }
 
 QD_BUILTIN(F_ds_queue_dequeue) { StructTake(result, DS_QueueTable(), args, argc, &CDS_Queue::Dequeue); }

@@ -170,18 +170,28 @@ bool PatchChain(uint8_t* data, uint32_t first, uint32_t count, uint32_t id, int 
     return true;
 }
 
+// The list of u32 offsets after a u32 count that opens a table body; false when the body cannot hold it.
+bool OffsetList(const uint8_t* body, uint32_t length, ChunkRecordList* out) {
+    if (length < 4) return false;
+    const uint32_t count = LoadU32(body);
+    if (count > (length - 4) / 4) return false;
+    out->offsets = body + 4;
+    out->count = count;
+    return true;
+}
+
 bool ReadCodeTable(const ChunkContext& c) {
     const AssetView v(c.file, c.fileSize);
-    if (c.length < 4) return false;
-    const uint32_t count = LoadU32(c.body);
-    if (count > (c.length - 4) / 4) return false;
+    ChunkRecordList list;
+    if (!OffsetList(c.body, c.length, &list)) return false;
+    const uint32_t count = list.count;
     const bool newer = Runner_NewBytecode();
     // Entries and their bytecode lie inside the CODE chunk: the interpreter and the breakpoints write
     // into that bytecode, and nothing else of the file may be taken for it.
     const uint64_t chunkStart = c.bodyOffset, chunkEnd = uint64_t(c.bodyOffset) + c.length;
     auto inChunk = [&](uint64_t at, uint64_t n) { return at >= chunkStart && at <= chunkEnd && n <= chunkEnd - at; };
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t e = LoadU32(c.body + 4 + 4 * i);
+        const uint32_t e = list.At(i);
         // An entry offset of 0 would be a null entry: such files are refused.
         if (e == 0) return false;
         uint32_t nameOff = 0, len = 0;
@@ -201,42 +211,39 @@ bool ReadCodeTable(const ChunkContext& c) {
     }
     g_Asset.tables.codePresent = true;
     g_Asset.tables.codeCount = count;
-    g_Asset.tables.codeOffsets = c.body + 4;
+    g_Asset.tables.codeOffsets = list.offsets;
     return true;
 }
 
 bool ReadStringTable(const ChunkContext& c) {
     const AssetView v(c.file, c.fileSize);
-    if (c.length < 4) return false;
-    const uint32_t count = LoadU32(c.body);
-    if (count > (c.length - 4) / 4) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t off = LoadU32(c.body + 4 + 4 * i);
+    ChunkRecordList list;
+    if (!OffsetList(c.body, c.length, &list)) return false;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const uint32_t off = list.At(i);
         const char* s;
         if (off == 0 || !v.String(off + kStringLengthPrefix, &s)) return false;
     }
-    Strings_SetTable(c.file, c.body + 4, count);
+    Strings_SetTable(c.file, list.offsets, list.count);
     return true;
 }
 
 bool ReadGLOB(const ChunkContext& c) {
-    if (c.length < 4) return false;
-    const uint32_t count = LoadU32(c.body);
-    if (count > (c.length - 4) / 4) return false;
+    ChunkRecordList list;
+    if (!OffsetList(c.body, c.length, &list)) return false;
     if (g_Asset.tables.codePresent)
-        for (uint32_t i = 0; i < count; ++i)
-            if (LoadU32(c.body + 4 + 4 * i) >= g_Asset.tables.codeCount) return false;
-    g_Asset.tables.globCount = count;
-    g_Asset.tables.globList = c.body + 4;
+        for (uint32_t i = 0; i < list.count; ++i)
+            if (list.At(i) >= g_Asset.tables.codeCount) return false;
+    g_Asset.tables.globCount = list.count;
+    g_Asset.tables.globList = list.offsets;
     return true;
 }
 
 bool CheckTPAG(const uint8_t* body, uint32_t length, const AssetView& v) {
-    if (length < 4) return false;
-    const uint32_t count = LoadU32(body);
-    if (count > (length - 4) / 4) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t off = LoadU32(body + 4 + 4 * i);
+    ChunkRecordList list;
+    if (!OffsetList(body, length, &list)) return false;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const uint32_t off = list.At(i);
         if (off < kFormHeaderSize || !v.Holds(off, tpag::kItemSize)) return false;
     }
     return true;

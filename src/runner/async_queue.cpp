@@ -27,8 +27,7 @@ Mutex& QueueMutex() {
 }
 }  // namespace
 
-AsyncQueueLock::AsyncQueueLock() { QueueMutex().Lock(); }
-AsyncQueueLock::~AsyncQueueLock() { QueueMutex().Unlock(); }
+AsyncQueueLock::AsyncQueueLock() : MutexLock(QueueMutex()) {}
 
 int32_t AsyncQueue_NextId() { return g_AsyncQueue.nextId.load(); }
 int32_t AsyncQueue_TakeId() { return g_AsyncQueue.nextId++; }
@@ -130,12 +129,7 @@ HTTP_REQ_CONTEXT* AsyncQueue_FindById(int32_t requestId) {
     return nullptr;
 }
 
-int AsyncQueue_Count() {
-    AsyncQueueLock hold;
-    int n = 0;
-    for (HTTP_REQ_CONTEXT* r = g_AsyncQueue.head; r; r = r->next) ++n;
-    return n;
-}
+int AsyncQueue_Count() { return AsyncQueue_CountList(g_AsyncQueue.head, &HTTP_REQ_CONTEXT::next); }
 
 void AsyncQueue_Clear() {
     AsyncQueueLock hold;

@@ -67,13 +67,19 @@ struct AsyncDispatchHost {
 };
 
 // Holds the queue's lock (the records, and what requests share with their threads) while it lives.
-class AsyncQueueLock {
+class AsyncQueueLock : public MutexLock {
 public:
     AsyncQueueLock();
-    ~AsyncQueueLock();
-    AsyncQueueLock(const AsyncQueueLock&) = delete;
-    AsyncQueueLock& operator=(const AsyncQueueLock&) = delete;
 };
+// The length of a list of records (the queue's own, or one a request kind keeps through its link field),
+// counted under the queue's lock.
+template <typename Record>
+int AsyncQueue_CountList(Record* const& head, Record* Record::*link) {
+    AsyncQueueLock hold;
+    int n = 0;
+    for (Record* r = head; r; r = r->*link) ++n;
+    return n;
+}
 // The id the next record gets.
 int32_t AsyncQueue_NextId();
 // Takes the counter's value for a request that has no record of its own and advances the counter.

@@ -412,12 +412,7 @@ void DialogCleanup(HTTP_REQ_CONTEXT* record) {
 }
 }  // namespace
 
-int InputQuery_PendingCount() {
-    AsyncQueueLock lock;
-    int n = 0;
-    for (DIALOG_REQ_CONTEXT* r = g_dialogs.queueHead; r; r = r->nextDialog) ++n;
-    return n;
-}
+int InputQuery_PendingCount() { return AsyncQueue_CountList(g_dialogs.queueHead, &DIALOG_REQ_CONTEXT::nextDialog); }
 
 void InputQuery_Reset() {
     AsyncQueueLock lock;

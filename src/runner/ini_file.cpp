@@ -32,6 +32,19 @@ void FreeSection(IniSection* s) {
     MemoryManager_Free(s->name);
     MemoryManager_Free(s);
 }
+// Unlinks and frees the first node of a list whose name (the field given) is `name`; false when none is.
+template <typename Node>
+bool RemoveNamed(Node** head, char* Node::*field, const char* name, void (*drop)(Node*)) {
+    for (Node** link = head; *link; link = &(*link)->next) {
+        if (std::strcmp((*link)->*field, name) == 0) {
+            Node* n = *link;
+            *link = n->next;
+            drop(n);
+            return true;
+        }
+    }
+    return false;
+}
 IniSection* NewSection(char* name) {
     auto* s = static_cast<IniSection*>(MemoryManager_Alloc(sizeof(IniSection), __FILE__, __LINE__, true));
     s->name = name;
@@ -236,31 +249,15 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
 
 bool IniFile::DeleteKey(const char* section, const char* key) {
     IniSection* s = FindSection(section);
-    if (!s || !key) return false;
-    for (IniKey** link = &s->keys; *link; link = &(*link)->next) {
-        if (std::strcmp((*link)->key, key) == 0) {
-            IniKey* k = *link;
-            *link = k->next;
-            FreeKey(k);
-            m_modified = 1;
-            return true;
-        }
-    }
-    return false;
+    if (!s || !key || !RemoveNamed(&s->keys, &IniKey::key, key, FreeKey)) return false;
+    m_modified = 1;
+    return true;
 }
 
 bool IniFile::DeleteSection(const char* name) {
-    if (!name) return false;
-    for (IniSection** link = &m_sections; *link; link = &(*link)->next) {
-        if (std::strcmp((*link)->name, name) == 0) {
-            IniSection* s = *link;
-            *link = s->next;
-            FreeSection(s);
-            m_modified = 1;
-            return true;
-        }
-    }
-    return false;
+    if (!name || !RemoveNamed(&m_sections, &IniSection::name, name, FreeSection)) return false;
+    m_modified = 1;
+    return true;
 }
 
 int64_t IniFile::ComputeSize() const {

@@ -434,7 +434,10 @@ bool HoldsAt(QDObjectBase* store, uint32_t i, const RValue* search) {
     return e && e->kind != VALUE_UNSET && JS_StrictEquality(e, search);
 }
 
-QD_BUILTIN(JS_Array_indexOf) {
+// indexOf (forward from the start argument, 0 when none is given) and lastIndexOf (backward from it, the
+// last element when none is given or it lies past the end): the place of the first match, else -1.
+template <bool Last>
+void FindElement(RValue& result, CInstance* self, int argc, RValue* args) {
     QDObjectBase* store = StoreOfThis(self);
     if (!store) return;
     BuiltinArgs a{args, argc};
@@ -442,34 +445,20 @@ QD_BUILTIN(JS_Array_indexOf) {
     const uint32_t c = static_cast<uint32_t>(store->slotCount);
     if (c == 0) return;
     const RValue* search = SearchValue(a);
-    int32_t start = 0;
-    if (argc >= 2) start = a.At(1).Int();
+    const int64_t last = static_cast<int64_t>(c) - 1;
+    int64_t start = Last ? last : 0;
+    if (argc >= 2) start = Last ? std::min<int64_t>(a.At(1).Int(), last) : a.At(1).Int();
     if (start < 0) return;
-    for (uint32_t i = static_cast<uint32_t>(start); i < c; ++i) {
-        if (HoldsAt(store, i, search)) {
-            RValue_SetReal(&result, i);
-            return;
-        }
-    }
-}
-
-QD_BUILTIN(JS_Array_lastIndexOf) {
-    QDObjectBase* store = StoreOfThis(self);
-    if (!store) return;
-    BuiltinArgs a{args, argc};
-    RValue_SetReal(&result, -1);
-    const uint32_t c = static_cast<uint32_t>(store->slotCount);
-    if (c == 0) return;
-    const RValue* search = SearchValue(a);
-    int64_t start = static_cast<int64_t>(c) - 1;
-    if (argc >= 2) start = std::min<int64_t>(a.At(1).Int(), start);
-    for (int64_t i = start; i >= 0; --i) {
+    for (int64_t i = start; Last ? i >= 0 : i <= last; i += Last ? -1 : 1) {
         if (HoldsAt(store, static_cast<uint32_t>(i), search)) {
             RValue_SetReal(&result, static_cast<double>(i));
             return;
         }
     }
 }
+
+QD_BUILTIN(JS_Array_indexOf) { FindElement<false>(result, self, argc, args); }
+QD_BUILTIN(JS_Array_lastIndexOf) { FindElement<true>(result, self, argc, args); }
 
 // The callable first argument of a callback method, or null with the method's TypeError thrown.
 CScriptRef* CallbackOf(const BuiltinArgs& a, const char* method) {
@@ -529,48 +518,38 @@ QD_BUILTIN(JS_Array_every) { VisitElements<Visit::Every>(result, self, argc, arg
 QD_BUILTIN(JS_Array_some) { VisitElements<Visit::Some>(result, self, argc, args, "some"); }
 QD_BUILTIN(JS_Array_forEach) { VisitElements<Visit::ForEach>(result, self, argc, args, "forEach"); }
 
-QD_BUILTIN(JS_Array_map) {
+// A new array of the callback's results at the same places (map), or of the elements it accepts, as they
+// are after the call, one after another (filter).
+template <bool Filter>
+void CollectElements(RValue& result, CInstance* self, int argc, RValue* args, const char* method) {
     QDObjectBase* store = StoreOfThis(self);
     if (!store) return;
     BuiltinArgs a{args, argc};
-    CScriptRef* f = CallbackOf(a, "map");
+    CScriptRef* f = CallbackOf(a, method);
     if (!f) return;
     QDObjectBase* thisObj = CallbackThis(a);
     const uint32_t c = static_cast<uint32_t>(store->slotCount);
     QDObjectBase* arr = NewResultArray(result);
     QDObjectBase* out = JS_ElementStore(arr);
-    if (!JS_ArrayStoreResize(out, c)) return;
+    if (!Filter && !JS_ArrayStoreResize(out, c)) return;
     for (uint32_t i = 0; i < c; ++i) {
         const RValue* e = StoreSlot(store, i);
         if (!e || e->kind == VALUE_UNSET) continue;
         RValue r = RValue::Undefined();
         if (!CallOnElement(f, thisObj, store, i, &r)) return;
-        JS_ArrayStoreSet(out, i, &r);
-    }
-}
-
-QD_BUILTIN(JS_Array_filter) {
-    QDObjectBase* store = StoreOfThis(self);
-    if (!store) return;
-    BuiltinArgs a{args, argc};
-    CScriptRef* f = CallbackOf(a, "filter");
-    if (!f) return;
-    QDObjectBase* thisObj = CallbackThis(a);
-    const uint32_t c = static_cast<uint32_t>(store->slotCount);
-    QDObjectBase* arr = NewResultArray(result);
-    QDObjectBase* out = JS_ElementStore(arr);
-    for (uint32_t i = 0; i < c; ++i) {
-        const RValue* e = StoreSlot(store, i);
-        if (!e || e->kind == VALUE_UNSET) continue;
-        RValue r = RValue::Undefined();
-        if (!CallOnElement(f, thisObj, store, i, &r)) return;
-        if (!JS_ToBoolean(&r)) continue;
-        if (const RValue* again = StoreSlot(store, i)) {
-            const RValue copy(*again);
-            JS_ArrayStoreSet(out, static_cast<uint32_t>(out->slotCount), &copy);
+        if (!Filter) {
+            JS_ArrayStoreSet(out, i, &r);
+        } else if (JS_ToBoolean(&r)) {
+            if (const RValue* again = StoreSlot(store, i)) {
+                const RValue copy(*again);
+                JS_ArrayStoreSet(out, static_cast<uint32_t>(out->slotCount), &copy);
+            }
         }
     }
 }
+
+QD_BUILTIN(JS_Array_map) { CollectElements<false>(result, self, argc, args, "map"); }
+QD_BUILTIN(JS_Array_filter) { CollectElements<true>(result, self, argc, args, "filter"); }
 
 template <bool Right>
 void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char* method) {
@@ -758,18 +737,15 @@ const JSMethodRow kArrayMethods[] = {
 
 void JS_InitArray() {
     RValue holder;
-    QDObjectBase* proto = JS_NewPlainObject(&holder);
-    proto->className = "[[Array]]";
+    QDObjectBase* proto = JS_NewClassObject(&holder, "[[Array]]");
     // Every Array shares one "length" accessor pair; the prototype keeps it alive for the run.
     QDObjectBase* lengthPair = JS_CreateAccessorPair(JS_ArrayLengthGet, JS_ArrayLengthSet);
     proto->AddObject("[[LengthAccessor]]", lengthPair, 0);
     JS_SetArrayPrototype(proto, lengthPair);
     JS_AddMethods(proto, kArrayMethods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_ArrayConstructor, 0);
-    ctor->constructHook = JS_ConstructWith<JS_ArrayConstructor>;
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, JS_ArrayConstructor, 0,
+                                         JS_ConstructWith<JS_ArrayConstructor>, 0);
     JS_AddMethod(ctor, "isArray", JS_ArrayIsArray, 0, 0);
-    proto->AddObject("constructor", ctor, 0);
-    JS_StoreObjectInSlot(ctor, 0, proto, 0);
     JS_BindGlobal("Array", ctor, 0);
 }

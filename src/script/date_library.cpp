@@ -146,8 +146,7 @@ double ParseText(const char* text) {
 }
 
 QDObjectBase* CreateDate(RValue* out, double time) {
-    QDObjectBase* obj = JS_NewPlainObject(out);
-    obj->className = "Date";
+    QDObjectBase* obj = JS_NewClassObject(out, "Date");
     if (s_date.prototype) JS_SetPrototype(obj, s_date.prototype);
     obj->flags |= OBJECT_FLAG_EXTENSIBLE;
     obj->AddReal("[[PrimitiveValue]]", time, 0);
@@ -217,8 +216,7 @@ QD_BUILTIN(Date_ToISOString) {
 
 void JS_InitDate() {
     RValue protoValue;
-    QDObjectBase* proto = JS_NewPlainObject(&protoValue);
-    proto->className = "Date";
+    QDObjectBase* proto = JS_NewClassObject(&protoValue, "Date");
     s_date.prototype = proto;
     const char* const methods[] = {
         "toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString", "toLocaleTimeString",
@@ -233,14 +231,11 @@ void JS_InitDate() {
         JS_AddMethod(proto, m, std::strcmp(m, "toISOString") == 0 ? Date_ToISOString : JS_Unimplemented, 0,
                      PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, Date_Call, 7);
-    ctor->constructHook = DateConstruct;
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, Date_Call, 7,
+                                         DateConstruct, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_AddMethod(ctor, "now", Date_Now, 0, 0);
     JS_AddMethod(ctor, "UTC", Date_UTC, 7, 0);
     JS_AddMethod(ctor, "parse", Date_Parse, 0, 0);
-    proto->AddObject("constructor", ctor, 0);
-    GC_WriteBarrier(proto, ctor);
-    JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_BindGlobal("Date", ctor, 0);
 }
 

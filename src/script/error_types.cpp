@@ -10,6 +10,7 @@
 #include "core/js_object.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
+#include "script/library_objects.h"
 
 namespace {
 // One constructor routine per type: called or constructed alike, this is ignored.
@@ -39,8 +40,7 @@ const ErrorTypeRow kErrorTypes[JS_ERROR_TYPE_COUNT] = {
 
 QDObjectBase* NewPrototypeObject(const char* className, QDObjectBase* parent) {
     RValue holder;
-    QDObjectBase* proto = JS_NewPlainObject(&holder);
-    proto->className = className;
+    QDObjectBase* proto = JS_NewClassObject(&holder, className);
     JS_SetPrototype(proto, parent);
     return proto;
 }

@@ -41,6 +41,20 @@ QDObjectBase* ThisValueOf(const RValue* thisArg) {
     return Variable_GlobalObject();
 }
 
+// The function apply, call and bind work on (this) and the this they give it (their first argument);
+// false, with a TypeError thrown, when this is not callable.
+bool BindingOf(CInstance* self, const BuiltinArgs& a, const char* method, CScriptRef** f, QDObjectBase** thisObj) {
+    *f = FunctionOfThis(self);
+    if (!*f) {
+        char message[80];
+        std::snprintf(message, sizeof message, "Using Function.prototype.%s on a non-callable object", method);
+        JS_ThrowTypeError(message);
+        return false;
+    }
+    *thisObj = ThisValueOf(JS_Arg(a, 0));
+    return true;
+}
+
 QD_BUILTIN(JS_FunctionPrototypeCall) { RValue_SetUndefined(&result); }
 QD_BUILTIN(JS_FunctionConstructor) {}
 void JS_FunctionConstruct(RValue&, CScriptRef*, CInstance*, int, RValue*) {}
@@ -63,13 +77,10 @@ QD_BUILTIN(JS_Function_toString) {
 }
 
 QD_BUILTIN(JS_Function_apply) {
-    CScriptRef* f = FunctionOfThis(self);
-    if (!f) {
-        JS_ThrowTypeError("Using Function.prototype.apply on a non-callable object");
-        return;
-    }
     BuiltinArgs a{args, argc};
-    QDObjectBase* thisObj = ThisValueOf(JS_Arg(a, 0));
+    CScriptRef* f = nullptr;
+    QDObjectBase* thisObj = nullptr;
+    if (!BindingOf(self, a, "apply", &f, &thisObj)) return;
     const RValue* list = JS_Arg(a, 1);
     if (!list || list->Kind() == VALUE_UNDEFINED || list->Kind() == VALUE_NULL) {
         JS_CallFunction(thisObj, &result, f, 0, nullptr);
@@ -100,24 +111,18 @@ QD_BUILTIN(JS_Function_apply) {
 }
 
 QD_BUILTIN(JS_Function_call) {
-    CScriptRef* f = FunctionOfThis(self);
-    if (!f) {
-        JS_ThrowTypeError("Using Function.prototype.call on a non-callable object");
-        return;
-    }
     BuiltinArgs a{args, argc};
-    QDObjectBase* thisObj = ThisValueOf(JS_Arg(a, 0));
+    CScriptRef* f = nullptr;
+    QDObjectBase* thisObj = nullptr;
+    if (!BindingOf(self, a, "call", &f, &thisObj)) return;
     JS_CallFunction(thisObj, &result, f, argc > 1 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
 }
 
 QD_BUILTIN(JS_Function_bind) {
-    CScriptRef* target = FunctionOfThis(self);
-    if (!target) {
-        JS_ThrowTypeError("Using Function.prototype.bind on a non-callable object");
-        return;
-    }
     BuiltinArgs a{args, argc};
-    QDObjectBase* thisObj = ThisValueOf(JS_Arg(a, 0));
+    CScriptRef* target = nullptr;
+    QDObjectBase* thisObj = nullptr;
+    if (!BindingOf(self, a, "bind", &target, &thisObj)) return;
     RValue made;
     CScriptRef* bound = JS_NewNativeFunction(&made, target->nativeHandler, 0);
     bound->script = target->script;
@@ -182,25 +187,29 @@ void JS_Boolean_Construct(RValue& result, CScriptRef*, CInstance*, int argc, RVa
     result = std::move(made);
 }
 
-QD_BUILTIN(JS_Boolean_toString) {
+// The value a Boolean object wraps (null when it has none); a TypeError when this is no Boolean.
+bool BooleanOfThis(CInstance* self, const char* method, const RValue** primitive) {
     QDObjectBase* obj = JS_ThisObject(self);
     if (!FunctionHasClass(obj, "Boolean")) {
-        JS_ThrowTypeError("Boolean.toString : object is not a Boolean");
-        return;
+        char message[64];
+        std::snprintf(message, sizeof message, "Boolean.%s : object is not a Boolean", method);
+        JS_ThrowTypeError(message);
+        return false;
     }
     const RValue* p = JS_OwnSlot(obj, Variable_LookupSlot(obj, "[[PrimitiveValue]]"));
-    if (!p || p->kind == VALUE_UNSET) RValue_SetString(&result, "unknown-bool");
-    else RValue_SetString(&result, p->val != 0 ? "true" : "false");
+    *primitive = p && p->kind != VALUE_UNSET ? p : nullptr;
+    return true;
+}
+
+QD_BUILTIN(JS_Boolean_toString) {
+    const RValue* p = nullptr;
+    if (!BooleanOfThis(self, "toString", &p)) return;
+    RValue_SetString(&result, !p ? "unknown-bool" : p->val != 0 ? "true" : "false");
 }
 
 QD_BUILTIN(JS_Boolean_valueOf) {
-    QDObjectBase* obj = JS_ThisObject(self);
-    if (!FunctionHasClass(obj, "Boolean")) {
-        JS_ThrowTypeError("Boolean.valueOf : object is not a Boolean");
-        return;
-    }
-    const RValue* p = JS_OwnSlot(obj, Variable_LookupSlot(obj, "[[PrimitiveValue]]"));
-    if (p && p->kind != VALUE_UNSET) RValue_SetBool(&result, p->v64 != 0);
+    const RValue* p = nullptr;
+    if (BooleanOfThis(self, "valueOf", &p) && p) RValue_SetBool(&result, p->v64 != 0);
 }
 }  // namespace
 
@@ -215,17 +224,14 @@ void JS_InitFunction() {
     JS_AddMethod(proto, "call", JS_Function_call, 1, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_AddMethod(proto, "bind", JS_Function_bind, 1, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_FunctionConstructor, 0);
-    ctor->constructHook = JS_FunctionConstruct;
-    proto->AddObject("constructor", ctor, 0);
-    JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, JS_FunctionConstructor, 0,
+                                         JS_FunctionConstruct, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_BindGlobal("Function", ctor, 0);
 }
 
 void JS_InitBoolean() {
     RValue protoValue;
-    QDObjectBase* proto = JS_NewPlainObject(&protoValue);
-    proto->className = "Boolean";
+    QDObjectBase* proto = JS_NewClassObject(&protoValue, "Boolean");
     RValue f;
     RValue_SetBool(&f, false);
     proto->AddRValue("[[PrimitiveValue]]", &f, 0);
@@ -233,9 +239,7 @@ void JS_InitBoolean() {
     JS_AddMethod(proto, "toString", JS_Boolean_toString, 0, 0);
     JS_AddMethod(proto, "valueOf", JS_Boolean_valueOf, 0, 0);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_Boolean_Call, 0);
-    ctor->constructHook = JS_Boolean_Construct;
-    proto->AddObject("constructor", ctor, 0);
-    JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, JS_Boolean_Call, 0,
+                                         JS_Boolean_Construct, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_BindGlobal("Boolean", ctor, 0);
 }

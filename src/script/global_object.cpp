@@ -41,9 +41,10 @@ bool ArgumentText(const RValue* v, RValue* text, const char* failure) {
     return rc == JS_DONE;
 }
 
-// The first argument's text (in `text`) past its leading blanks; null when there is none or its
-// conversion threw.
-const char* LeadingText(BuiltinArgs& a, RValue* text, const char* failure) {
+// parseFloat and parseInt: the result NaN until a number is read, and the first argument's text (in
+// `text`) past its leading blanks; null when there is none or its conversion threw.
+const char* LeadingText(RValue& result, BuiltinArgs& a, RValue* text, const char* failure) {
+    RValue_SetReal(&result, JS_NaN());
     text->kind = VALUE_UNDEFINED;
     const RValue* s = JS_Arg(a, 0);
     if (!s || !ArgumentText(s, text, failure)) return nullptr;
@@ -65,9 +66,8 @@ QD_BUILTIN(JS_isFinite) {
 
 QD_BUILTIN(JS_parseFloat) {
     BuiltinArgs a{args, argc};
-    RValue_SetReal(&result, JS_NaN());
     RValue text;
-    const char* p = LeadingText(a, &text, "parseFloat expects a string as the first argument");
+    const char* p = LeadingText(result, a, &text, "parseFloat expects a string as the first argument");
     if (!p) return;
     // strtod would skip any other white space (vertical tab ...) itself: such text is not a number here.
     if (std::isspace(static_cast<unsigned char>(*p))) return;
@@ -80,9 +80,8 @@ QD_BUILTIN(JS_parseFloat) {
 
 QD_BUILTIN(JS_parseInt) {
     BuiltinArgs a{args, argc};
-    RValue_SetReal(&result, JS_NaN());
     RValue text;
-    const char* p = LeadingText(a, &text, "parseInt expects a string as the first argument");
+    const char* p = LeadingText(result, a, &text, "parseInt expects a string as the first argument");
     if (!p) return;
     int32_t sign = 1;
     if (*p == '-') sign = -1;

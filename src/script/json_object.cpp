@@ -53,8 +53,7 @@ QD_BUILTIN(JSON_Stringify) {
 
 void JS_JSON_Init() {
     RValue jsonValue;
-    QDObjectBase* json = JS_NewPlainObject(&jsonValue);
-    json->className = "JSON";
+    QDObjectBase* json = JS_NewClassObject(&jsonValue, "JSON");
     JS_AddMethod(json, "parse", JSON_Parse, 0, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_AddMethod(json, "stringify", JSON_Stringify, 0, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     JS_BindGlobal("JSON", json, 0);

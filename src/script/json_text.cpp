@@ -210,6 +210,16 @@ private:
         return true;
     }
 
+    // After a member or an element: true when a comma follows (taken, with the space after it); false
+    // with the parser at the first character past the value's trailing space otherwise.
+    bool NextItem() {
+        SkipSpace();
+        if (*p_ != ',') return false;
+        ++p_;
+        SkipSpace();
+        return true;
+    }
+
     bool Members(QDObjectBase* obj, int depth) {
         SkipSpace();
         if (*p_ == '}') {
@@ -227,12 +237,7 @@ private:
             if (!Value(&v, depth)) return false;
             // A new plain object: defining the member is storing it in its name's slot.
             JS_DefineNewData(obj, slot, &v, PROPERTY_ALL);
-            SkipSpace();
-            if (*p_ == ',') {
-                ++p_;
-                SkipSpace();
-                continue;
-            }
+            if (NextItem()) continue;
             if (*p_ != '}') return false;
             ++p_;
             return true;
@@ -258,12 +263,7 @@ private:
                 RValue v = RValue::Undefined();
                 if (!Value(&v, depth)) return false;
                 items_.back() = std::move(v);
-                SkipSpace();
-                if (*p_ == ',') {
-                    ++p_;
-                    SkipSpace();
-                    continue;
-                }
+                if (NextItem()) continue;
                 if (*p_ != ']') return false;
                 break;
             }

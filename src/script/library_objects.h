@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/builtin_handler.h"
+#include "core/function_object.h"
 #include "core/value.h"
 
 class QDObjectBase;
@@ -24,6 +25,8 @@ inline size_t JS_TextLength(const RValue* v) {
 // The call's this as a script object (null when there is none).
 inline QDObjectBase* JS_ThisObject(CInstance* self) { return reinterpret_cast<QDObjectBase*>(self); }
 void JS_SetObjectResult(RValue& result, QDObjectBase* obj);
+// A new plain object of the class named, held by holder (the library's prototypes and namespaces).
+QDObjectBase* JS_NewClassObject(RValue* holder, const char* className);
 // A native function object around handler, added to target under name with the attributes.
 CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler handler, int32_t length,
                          uint32_t attributes);
@@ -40,6 +43,15 @@ template <BuiltinHandler Handler>
 void JS_ConstructWith(RValue& result, CScriptRef*, CInstance* other, int argc, RValue* args) {
     Handler(result, nullptr, other, argc, args);
 }
+// The Number and String functions' conversion of their first argument (F_JS_ToNumber, F_JS_ToString) into
+// out, which keeps its value when no argument is given. False when the conversion threw, or failed (a
+// TypeError with message is then thrown).
+bool JS_ConvertFirstArg(int (*convert)(RValue* out, const RValue* v), int argc, const RValue* args,
+                        const char* message, RValue* out);
+// The constructor of a library class: a native function around call with construct as its construct hook,
+// joined to proto both ways (its prototype slot, with the attributes given, and proto's "constructor").
+CScriptRef* JS_NewConstructor(RValue* holder, QDObjectBase* proto, BuiltinHandler call, int32_t length,
+                              ConstructHook construct, uint32_t prototypeAttributes);
 // Binds a value in the global object with attributes (nothing when there is no global object).
 void JS_BindGlobal(const char* name, QDObjectBase* obj, uint32_t attributes);
 

@@ -271,23 +271,26 @@ bool DigitsArg(int argc, RValue* args, double absent, double low, const char* me
     return true;
 }
 
-QD_BUILTIN(Number_ToFixed) {
+// toFixed ('f', 0 digits when none are given; 1e21 and above as toString writes them) and toExponential
+// ('e', 5 digits when none are given).
+template <char Form>
+void FormatDigits(RValue& result, CInstance* self, int argc, RValue* args, const char* message) {
     double f;
-    if (!DigitsArg(argc, args, 0, 0, "Number.prototype.toFixed fraction digits should be >= 1 and <= 20", &f)) return;
+    if (!DigitsArg(argc, args, Form == 'f' ? 0 : 5, 0, message, &f)) return;
     double v;
     if (!ReceiverNumber(self, &v)) return;
     if (std::isnan(v)) RValue_SetString(&result, "NaN");
-    else if (v >= 1e21) SetNumberText(result, v);
-    else RValue_SetString(&result, NumFormat("%.*f", static_cast<int>(f), v).c_str());
+    else if (Form == 'f' && v >= 1e21) SetNumberText(result, v);
+    else RValue_SetString(&result, NumFormat(Form == 'f' ? "%.*f" : "%.*e", static_cast<int>(f), v).c_str());
+}
+
+QD_BUILTIN(Number_ToFixed) {
+    FormatDigits<'f'>(result, self, argc, args, "Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
 }
 
 QD_BUILTIN(Number_ToExponential) {
-    double f;
-    if (!DigitsArg(argc, args, 5, 0, "Number.prototype.toExponential fraction digits should be >= 1 and <= 20", &f)) return;
-    double v;
-    if (!ReceiverNumber(self, &v)) return;
-    if (std::isnan(v)) RValue_SetString(&result, "NaN");
-    else RValue_SetString(&result, NumFormat("%.*e", static_cast<int>(f), v).c_str());
+    FormatDigits<'e'>(result, self, argc, args,
+                      "Number.prototype.toExponential fraction digits should be >= 1 and <= 20");
 }
 
 QD_BUILTIN(Number_ToPrecision) {
@@ -312,17 +315,8 @@ QD_BUILTIN(Number_ToPrecision) {
 }
 
 QD_BUILTIN(Number_Call) {
-    if (argc < 1) {
-        RValue_SetReal(&result, 0);
-        return;
-    }
-    RValue n = RValue::Undefined();
-    const int rc = F_JS_ToNumber(&n, &args[0]);
-    if (rc == JS_THROWN) return;
-    if (rc != JS_DONE) {
-        JS_ThrowTypeError("Could not convert to a number");
-        return;
-    }
+    RValue n(0.0);
+    if (!JS_ConvertFirstArg(F_JS_ToNumber, argc, args, "Could not convert to a number", &n)) return;
     RValue_SetReal(&result, n.Kind() == VALUE_REAL ? n.val : JS_NaN());
 }
 
@@ -348,8 +342,7 @@ double FromBits(uint64_t bits) {
 
 void JS_Number_Init() {
     RValue protoValue;
-    QDObjectBase* proto = JS_NewPlainObject(&protoValue);
-    proto->className = "Number";
+    QDObjectBase* proto = JS_NewClassObject(&protoValue, "Number");
     proto->AddReal("[[PrimitiveValue]]", 0, 0);
     JS_SetWrapperPrototype(JS_WRAP_NUMBER, proto);
     const JSMethodRow methods[] = {
@@ -359,9 +352,8 @@ void JS_Number_Init() {
     };
     JS_AddMethods(proto, methods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, Number_Call, 0);
-    ctor->constructHook = NumberConstruct;
-    JS_StoreObjectInSlot(ctor, 0, proto, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, Number_Call, 0,
+                                         NumberConstruct, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     const struct {
         const char* name;
         uint64_t bits;
@@ -371,15 +363,12 @@ void JS_Number_Init() {
         {"POSITIVE_INFINITY", 0x7FF0000000000000ull},
     };
     for (const auto& c : constants) ctor->AddReal(c.name, FromBits(c.bits), 0);
-    proto->AddObject("constructor", ctor, 0);
-    GC_WriteBarrier(proto, ctor);
     JS_BindGlobal("Number", ctor, 0);
 }
 
 void JS_Math_Init() {
     RValue mathValue;
-    QDObjectBase* math = JS_NewPlainObject(&mathValue);
-    math->className = "Math";
+    QDObjectBase* math = JS_NewClassObject(&mathValue, "Math");
     const struct {
         const char* name;
         double value;

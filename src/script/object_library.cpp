@@ -24,6 +24,12 @@ void JS_SetObjectResult(RValue& result, QDObjectBase* obj) {
     result.pObj = obj;
 }
 
+QDObjectBase* JS_NewClassObject(RValue* holder, const char* className) {
+    QDObjectBase* obj = JS_NewPlainObject(holder);
+    obj->className = className;
+    return obj;
+}
+
 CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler handler, int32_t length,
                          uint32_t attributes) {
     RValue fn;
@@ -35,6 +41,30 @@ CScriptRef* JS_AddMethod(QDObjectBase* target, const char* name, BuiltinHandler 
 
 void JS_AddMethods(QDObjectBase* target, std::span<const JSMethodRow> rows, uint32_t attributes) {
     for (const JSMethodRow& m : rows) JS_AddMethod(target, m.name, m.handler, m.length, attributes);
+}
+
+CScriptRef* JS_NewConstructor(RValue* holder, QDObjectBase* proto, BuiltinHandler call, int32_t length,
+                              ConstructHook construct, uint32_t prototypeAttributes) {
+    CScriptRef* ctor = JS_NewNativeFunction(holder, call, length);
+    ctor->constructHook = construct;
+    JS_StoreObjectInSlot(ctor, 0, proto, prototypeAttributes);
+    proto->AddObject("constructor", ctor, 0);
+    GC_WriteBarrier(proto, ctor);
+    return ctor;
+}
+
+bool JS_ConvertFirstArg(int (*convert)(RValue* out, const RValue* v), int argc, const RValue* args,
+                        const char* message, RValue* out) {
+    if (argc < 1) return true;
+    RValue converted = RValue::Undefined();
+    const int rc = convert(&converted, &args[0]);
+    if (rc == JS_THROWN) return false;
+    if (rc != JS_DONE) {
+        JS_ThrowTypeError(message);
+        return false;
+    }
+    *out = std::move(converted);
+    return true;
 }
 
 void JS_BindGlobal(const char* name, QDObjectBase* obj, uint32_t attributes) {
@@ -198,14 +228,21 @@ QD_BUILTIN(JS_Object_defineProperties) {
     JS_SetObjectResult(result, o);
 }
 
+// The object (first argument) and the property name (second) of defineProperty and
+// getOwnPropertyDescriptor; null, with an exception in flight, when either cannot be had.
+QDObjectBase* ObjectAndNameArgs(const BuiltinArgs& a, const char* nameError, std::string* name) {
+    QDObjectBase* o = RequireObjectArgument(a);
+    if (!o) return nullptr;
+    const int rc = NameOf(JS_Arg(a, 1), name);
+    if (rc == JS_FAILED) JS_ThrowTypeError(nameError);
+    return rc == JS_DONE ? o : nullptr;
+}
+
 QD_BUILTIN(JS_Object_defineProperty) {
     BuiltinArgs a{args, argc};
-    QDObjectBase* o = RequireObjectArgument(a);
-    if (!o) return;
     std::string name;
-    const int rc = NameOf(JS_Arg(a, 1), &name);
-    if (rc == JS_FAILED) JS_ThrowTypeError("NoMessage");
-    if (rc != JS_DONE) return;
+    QDObjectBase* o = ObjectAndNameArgs(a, "NoMessage", &name);
+    if (!o) return;
     RValue descriptor;
     RValue undefinedValue = RValue::Undefined();
     const RValue* d = JS_Arg(a, 2);
@@ -289,12 +326,9 @@ QD_BUILTIN(JS_Object_isSealed) { TestRestricted<false>(result, argc, args); }
 
 QD_BUILTIN(JS_Object_getOwnPropertyDescriptor) {
     BuiltinArgs a{args, argc};
-    QDObjectBase* o = RequireObjectArgument(a);
-    if (!o) return;
     std::string name;
-    const int rc = NameOf(JS_Arg(a, 1), &name);
-    if (rc == JS_FAILED) JS_ThrowTypeError("Could not convert property name to a string");
-    if (rc != JS_DONE) return;
+    QDObjectBase* o = ObjectAndNameArgs(a, "Could not convert property name to a string", &name);
+    if (!o) return;
     JSPropertyView d;
     JS_GetOwnProperty(o, &d.v, name.c_str());
     if (d.v.kind == VALUE_UNSET) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/gc.h"
@@ -156,18 +157,9 @@ void StringConstruct(RValue& result, CScriptRef*, CInstance*, int argc, RValue* 
 }
 
 QD_BUILTIN(JS_String_Call) {
-    if (argc == 0) {
-        RValue_SetString(&result, "");
-        return;
-    }
-    RValue text = RValue::Undefined();
-    const int rc = F_JS_ToString(&text, &args[0]);
-    if (rc == JS_THROWN) return;
-    if (rc != JS_DONE) {
-        JS_ThrowTypeError("NoMessage");
-        return;
-    }
-    result = std::move(text);
+    RValue text;
+    RValue_SetString(&text, "");
+    if (JS_ConvertFirstArg(F_JS_ToString, argc, args, "NoMessage", &text)) result = std::move(text);
 }
 
 QD_BUILTIN(JS_String_FromCharCode) {
@@ -293,7 +285,10 @@ QD_BUILTIN(JS_String_LocaleCompare) {
 }
 
 // The RegExp of match and search: the argument itself, or one made from it (null: the maker threw).
-QDObjectBase* RegExpOf(const BuiltinArgs& a, RValue* holder) {
+// match and search: the this text (into text) and the first argument as a RegExp, made from it (and held by
+// holder) unless it is one; null when either cannot be had.
+QDObjectBase* TextAndRegExp(CInstance* self, const BuiltinArgs& a, RValue* text, RValue* holder) {
+    if (!ThisText(self, text)) return nullptr;
     const RValue* v = ArgOrUndefined(a, 0);
     if (v->Kind() == VALUE_OBJECT && StrHasClass(v->pObj, "RegExp")) return v->pObj;
     return JS_RegExp_Create(holder, v, nullptr);
@@ -308,8 +303,7 @@ bool RegExpGlobal(QDObjectBase* rx) {
 QD_BUILTIN(JS_String_Match) {
     BuiltinArgs a{args, argc};
     RValue text, holder;
-    if (!ThisText(self, &text)) return;
-    QDObjectBase* rx = RegExpOf(a, &holder);
+    QDObjectBase* rx = TextAndRegExp(self, a, &text, &holder);
     if (!rx) return;
     RValue rxValue = StrObjectValue(rx);
     if (!RegExpGlobal(rx)) {
@@ -359,8 +353,7 @@ QD_BUILTIN(JS_String_Match) {
 QD_BUILTIN(JS_String_Search) {
     BuiltinArgs a{args, argc};
     RValue text, holder;
-    if (!ThisText(self, &text)) return;
-    QDObjectBase* rx = RegExpOf(a, &holder);
+    QDObjectBase* rx = TextAndRegExp(self, a, &text, &holder);
     if (!rx) return;
     const char* s = RValue_GetText(&text);
     RegExpMatch m;
@@ -477,33 +470,37 @@ QD_BUILTIN(JS_String_Replace) {
     SetText(result, out);
 }
 
-QD_BUILTIN(JS_String_Slice) {
+// Slice and substring: the code units from..to of the this text, where range(a, length) gives {from, to}
+// (to >= from) from the arguments, converted in their order after the text.
+template <typename Range>
+void CutThisText(RValue& result, CInstance* self, int argc, RValue* args, Range range) {
     BuiltinArgs a{args, argc};
     RValue text;
     if (!ThisText(self, &text)) return;
     std::unique_ptr<C_UTF16String> made;
     const C_UTF16String* u = UnitsOf(self, RValue_GetText(&text), &made);
-    const double len = u->length;
-    const double start = IntegerArg(a, 0);
-    const RValue* e = JS_Arg(a, 1);
-    const double end = !e || e->Kind() == VALUE_UNDEFINED ? len : F_JS_ToInteger(e);
-    const double from = start < 0 ? std::max(len + start, 0.0) : std::min(start, len);
-    const double to = end < 0 ? std::max(len + end, 0.0) : std::min(end, len);
-    SetSubstring(result, *u, static_cast<int32_t>(from), static_cast<int32_t>(std::max(to - from, 0.0)));
+    const auto [from, to] = range(a, static_cast<double>(u->length));
+    SetSubstring(result, *u, static_cast<int32_t>(from), static_cast<int32_t>(to - from));
+}
+
+QD_BUILTIN(JS_String_Slice) {
+    CutThisText(result, self, argc, args, [](const BuiltinArgs& a, double len) {
+        const double start = IntegerArg(a, 0);
+        const RValue* e = JS_Arg(a, 1);
+        const double end = !e || e->Kind() == VALUE_UNDEFINED ? len : F_JS_ToInteger(e);
+        const double from = start < 0 ? std::max(len + start, 0.0) : std::min(start, len);
+        const double to = end < 0 ? std::max(len + end, 0.0) : std::min(end, len);
+        return std::pair{from, std::max(to, from)};  // an end before the start takes nothing
+    });
 }
 
 QD_BUILTIN(JS_String_Substring) {
-    BuiltinArgs a{args, argc};
-    RValue text;
-    if (!ThisText(self, &text)) return;
-    std::unique_ptr<C_UTF16String> made;
-    const C_UTF16String* u = UnitsOf(self, RValue_GetText(&text), &made);
-    const double len = u->length;
-    const RValue* e = JS_Arg(a, 1);
-    const double start = std::min(std::max(IntegerArg(a, 0), 0.0), len);
-    const double end = !e || e->Kind() == VALUE_UNDEFINED ? len : std::min(std::max(F_JS_ToInteger(e), 0.0), len);
-    const double from = std::min(start, end), to = std::max(start, end);
-    SetSubstring(result, *u, static_cast<int32_t>(from), static_cast<int32_t>(to - from));
+    CutThisText(result, self, argc, args, [](const BuiltinArgs& a, double len) {
+        const RValue* e = JS_Arg(a, 1);
+        const double start = std::min(std::max(IntegerArg(a, 0), 0.0), len);
+        const double end = !e || e->Kind() == VALUE_UNDEFINED ? len : std::min(std::max(F_JS_ToInteger(e), 0.0), len);
+        return std::pair{std::min(start, end), std::max(start, end)};
+    });
 }
 
 void MapCase(RValue& result, CInstance* self, bool upper) {
@@ -691,8 +688,7 @@ void JS_String_GetOwnProperty(QDObjectBase* obj, RValue* out, const char* name) 
 
 void JS_String_Init() {
     RValue protoValue;
-    QDObjectBase* proto = JS_NewPlainObject(&protoValue);
-    proto->className = "[[String]]";
+    QDObjectBase* proto = JS_NewClassObject(&protoValue, "[[String]]");
     proto->AddReal("length", 0, 0);
     proto->AddString("[[PrimitiveValue]]", "", 0);
     JS_SetWrapperPrototype(JS_WRAP_STRING, proto);
@@ -710,11 +706,7 @@ void JS_String_Init() {
     };
     JS_AddMethods(proto, methods, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue ctorValue;
-    CScriptRef* ctor = JS_NewNativeFunction(&ctorValue, JS_String_Call, 1);
-    ctor->constructHook = StringConstruct;
-    JS_StoreObjectInSlot(ctor, 0, proto, 0);
-    proto->AddObject("constructor", ctor, 0);
-    GC_WriteBarrier(proto, ctor);
+    CScriptRef* ctor = JS_NewConstructor(&ctorValue, proto, JS_String_Call, 1, StringConstruct, 0);
     JS_AddMethod(ctor, "fromCharCode", JS_String_FromCharCode, 1, 0);
     JS_BindGlobal("String", ctor, 0);
 }

@@ -108,6 +108,9 @@ TEST(Stream, ReadsAtOrPastTheEndReturnZeroAndStay) {
     v.SetMemory(two, 2);
     v.m_notOwner = 1;
     EXPECT_EQ(v.ReadInteger(), 0x1234);
+    uint8_t three[] = {0x01, 0x02, 0x83};
+    v.SetMemory(three, 3);
+    EXPECT_EQ(v.ReadInteger64(), 0x830201);  // zero-extended, the top bit of the last byte read is no sign
     uint8_t longString[] = {0xFF, 0xFF, 0xFF, 0x7F, 'h', 'i'};
     v.SetMemory(longString, sizeof longString);
     char* text = nullptr;

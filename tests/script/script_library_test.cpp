@@ -167,6 +167,10 @@ TEST_F(ScriptLibraryTest, ArraysAndObjectFunctionsBesideNode) {
          "-1"},  // a negative start finds nothing
         {"[1, 2, 3, 2].lastIndexOf(2)", [&] { return Call(arr({Num(1), Num(2), Num(3), Num(2)}), "lastIndexOf", {Num(2)}); }},
         {"[1, 2, 3, 2].lastIndexOf(2, 10)", [&] { return Call(arr({Num(1), Num(2), Num(3), Num(2)}), "lastIndexOf", {Num(2), Num(10)}); }},
+        {"[1, 2, 3, 2].indexOf(2, 2)", [&] { return Call(arr({Num(1), Num(2), Num(3), Num(2)}), "indexOf", {Num(2), Num(2)}); }},
+        {"[1, 2, 3, 2].lastIndexOf(2, 2)", [&] { return Call(arr({Num(1), Num(2), Num(3), Num(2)}), "lastIndexOf", {Num(2), Num(2)}); }},
+        {"[2, 1].lastIndexOf(2, -1)", [&] { return Call(arr({Num(2), Num(1)}), "lastIndexOf", {Num(2), Num(-1)}); },
+         "-1"},  // a negative start finds nothing here too
         // callbacks
         {"[].every(isEven)", [&] { return Call(arr({}), "every", {Fn(IsEven)}); }},
         {"[].some(isEven)", [&] { return Call(arr({}), "some", {Fn(IsEven)}); }},
@@ -351,6 +355,15 @@ TEST_F(ScriptLibraryTest, LimitsAndMisuseThrowInsteadOfFailing) {
          "throws TypeError: Second argument to Function.prototype.apply is not an object"},
         {"decodeURI", [&] { return CallFunction(Global("decodeURI"), global_, {Str("x")}); },
          "throws ReferenceError: unimplemented function"},
+        {"call on a plain object", [&] { return CallFunction(Get(Proto("Function"), "call"), Obj({}).pObj, {}); },
+         "throws TypeError: Using Function.prototype.call on a non-callable object"},
+        {"bind on a plain object", [&] { return CallFunction(Get(Proto("Function"), "bind"), Obj({}).pObj, {}); },
+         "throws TypeError: Using Function.prototype.bind on a non-callable object"},
+        {"Boolean valueOf on a plain object", [&] {
+             return CallFunction(Get(Proto("Boolean"), "valueOf"), Obj({}).pObj, {});
+         }, "throws TypeError: Boolean.valueOf : object is not a Boolean"},
+        {"filter without a callback", [&] { return Call(Arr({Num(1)}), "filter"); },
+         "throws TypeError: Could not call comparison function from Array.prototype.filter"},
     };
     for (const auto& c : cases) {
         c.run();
