@@ -230,11 +230,15 @@ TEST(WindowKeypad, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
     }
     // One key at a time, each once the line of the one before is there: a step reports its last press.
     size_t expected = 2;
+    // On a loaded display server a synthetic key sent just as the focus settles can be dropped before the
+    // window sees it: a key whose line has not come within 10 s is sent again (at most three times).
     for (const KeySym key : {XK_KP_End, XK_KP_Home, XK_KP_Up}) {
         if (window == 0) break;
-        PressKey(x, d, window, key);
         ++expected;
-        for (int i = 0; i < 400 && GameLines(out).size() < expected; ++i) SleepMs(50);
+        for (int attempt = 0; attempt < 3 && GameLines(out).size() < expected; ++attempt) {
+            PressKey(x, d, window, key);
+            for (int i = 0; i < 200 && GameLines(out).size() < expected; ++i) SleepMs(50);
+        }
     }
     x.closeDisplay(d);
 
