@@ -23,14 +23,14 @@ bool AssetBuiltins_WritePng(const char* name, const CBitmap32& bitmap);
 // The rectangle of a _create_from_screen form (x, y, w, h of the screen) or a _create_from_surface form
 // (surface, x, y, w, h), read from argument 0; null when nothing was grabbed.
 TBitmap* AssetBuiltins_Grab(RValue* args, int argc, bool surface);
-// Whether asset `id` exists for a built-in that works on it; when not, `message` is reported (not fatal)
-// and the result is `missing`.
-bool AssetBuiltins_Existing(RValue& result, int32_t id, bool (*exists)(int32_t), const char* message, double missing);
+// Passes on whether the asset a built-in works on exists; when not, `message` is reported (not fatal) and
+// the result is `missing`.
+bool AssetBuiltins_Existing(RValue& result, bool exists, const char* message, double missing);
 // The _delete built-ins (backgrounds, fonts, paths, time lines): 1 after removing asset `id`, else 0 after
 // `message`.
-template <typename Remove>
-void AssetBuiltins_Delete(RValue& result, int32_t id, bool (*exists)(int32_t), Remove remove, const char* message) {
-    if (!AssetBuiltins_Existing(result, id, exists, message, 0)) return;
+template <typename Exists, typename Remove>
+void AssetBuiltins_Delete(RValue& result, int32_t id, Exists exists, Remove remove, const char* message) {
+    if (!AssetBuiltins_Existing(result, exists(id), message, 0)) return;
     remove(id);
     RValue_SetReal(&result, 1);
 }

@@ -118,7 +118,7 @@ QD_BUILTIN(F_BackgroundAddAlpha) {
 }
 QD_BUILTIN(F_BackgroundReplace) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
-    if (!AssetBuiltins_Existing(result, id, Background_Exists, "Trying to replace non-existing background.", 0)) return;
+    if (!AssetBuiltins_Existing(result, Background_Exists(id), "Trying to replace non-existing background.", 0)) return;
     const char* file = BuiltinArgs{args, argc, 1}.Text(nullptr);
     const bool removeBack = BuiltinArgs{args, argc, 2}.Bool(false), smooth = BuiltinArgs{args, argc, 3}.Bool(false);
     const bool preload = Preload(args, argc, 4);
@@ -129,7 +129,7 @@ QD_BUILTIN(F_BackgroundReplace) {
 }
 QD_BUILTIN(F_BackgroundReplaceAlpha) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
-    if (!AssetBuiltins_Existing(result, id, Background_Exists, "Trying to replace non-existing background.", 0)) return;
+    if (!AssetBuiltins_Existing(result, Background_Exists(id), "Trying to replace non-existing background.", 0)) return;
     RValue_SetReal(&result, Background_ReplaceAlpha(id, BuiltinArgs{args, argc, 1}.Text(nullptr),
                                                     BuiltinArgs{args, argc, 2}.Bool(false))
                                 ? 1
@@ -145,7 +145,7 @@ QD_BUILTIN(F_BackgroundDelete) {
 }
 QD_BUILTIN(F_BackgroundDuplicate) {
     const int32_t id = BuiltinArgs{args, argc, 0}.Int(0);
-    if (!AssetBuiltins_Existing(result, id, Background_Exists, "Trying to duplicate non-existing background.", -1))
+    if (!AssetBuiltins_Existing(result, Background_Exists(id), "Trying to duplicate non-existing background.", -1))
         return;
     RValue_SetReal(&result, Background_Duplicate(id));
 }

@@ -22,11 +22,18 @@ T Draw_ReadArg(BuiltinArgs& a) {
     }
 }
 
+template <typename Signature>
+struct Draw_RoutineArgs;
 template <typename R, typename... P>
-void Draw_CallWithArgs(R (*routine)(P...), RValue* args, int argc) {
+struct Draw_RoutineArgs<R(P...)> {
+    using Values = std::tuple<P...>;
+    static Values Read(BuiltinArgs& a) { return Values{Draw_ReadArg<P>(a)...}; }  // a braced list reads left to right
+};
+
+template <auto& Routine>
+void Draw_CallWithArgs(RValue* args, int argc) {
     BuiltinArgs a{args, argc};
-    const std::tuple<P...> values{Draw_ReadArg<P>(a)...};  // a braced list reads left to right
-    std::apply(routine, values);
+    std::apply(Routine, Draw_RoutineArgs<std::remove_reference_t<decltype(Routine)>>::Read(a));
 }
 
 // The colour and alpha of an _ext drawing form, read from the arguments; the plain forms draw white at

@@ -171,9 +171,9 @@ QD_BUILTIN(F_D3DSetProjectionExt) {
     GR_D3D_SetProjectionExt(from, to, up, angle, aspect, zn, zf);
 }
 
-QD_BUILTIN(F_D3DSetProjectionOrtho) { Draw_CallWithArgs(GR_D3D_SetProjectionOrtho, args, argc); }
+QD_BUILTIN(F_D3DSetProjectionOrtho) { Draw_CallWithArgs<GR_D3D_SetProjectionOrtho>(args, argc); }
 
-QD_BUILTIN(F_D3DSetProjectionPerspective) { Draw_CallWithArgs(GR_D3D_SetProjectionPerspective, args, argc); }
+QD_BUILTIN(F_D3DSetProjectionPerspective) { Draw_CallWithArgs<GR_D3D_SetProjectionPerspective>(args, argc); }
 
 QD_BUILTIN(F_D3DTransformSetIdentity) { GR_D3D_TransformSet(D3DT_IDENTITY); }
 QD_BUILTIN(F_D3DTransformSetTranslation) { TransformSetArgs(result, args, argc, D3DT_TRANSLATION, 3); }
@@ -290,7 +290,7 @@ QD_BUILTIN(F_D3DModelLoadBuffer) {
     Model_LoadFromBuffer(index, buffer);
 }
 
-QD_BUILTIN(F_D3DModelSaveBuffer) { Draw_CallWithArgs(Model_SaveToBuffer, args, argc); }
+QD_BUILTIN(F_D3DModelSaveBuffer) { Draw_CallWithArgs<Model_SaveToBuffer>(args, argc); }
 
 QD_BUILTIN(F_D3DModelDraw) {
     BuiltinArgs a{args, argc};
@@ -439,8 +439,8 @@ QD_BUILTIN(F_MatrixBuildLookAt) {
 namespace {
 // The matrix_build_projection_ forms read four numbers and answer the matrix `build` makes of them; the
 // perspective forms refuse a zero among the first two (fatal `zeroMessage`; the orthographic form has none).
-void BuildProjection(RValue& result, RValue* args, int argc, void (*build)(SMatrix*, float, float, float, float),
-                     const char* zeroMessage) {
+template <typename Build>
+void BuildProjection(RValue& result, RValue* args, int argc, Build build, const char* zeroMessage) {
     BuiltinArgs a{args, argc};
     const float x = a.Float(), y = a.Float(), zn = a.Float(), zf = a.Float();
     if (zeroMessage && (x == 0.0f || y == 0.0f)) {

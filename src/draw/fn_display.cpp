@@ -266,9 +266,9 @@ QD_BUILTIN(F_WindowSetMinWidth) { GR_Window_SetMinMax(0, BuiltinArgs{args, argc}
 QD_BUILTIN(F_WindowSetMinHeight) { GR_Window_SetMinMax(1, BuiltinArgs{args, argc}.Int()); }
 QD_BUILTIN(F_WindowSetMaxWidth) { GR_Window_SetMinMax(2, BuiltinArgs{args, argc}.Int()); }
 QD_BUILTIN(F_WindowSetMaxHeight) { GR_Window_SetMinMax(3, BuiltinArgs{args, argc}.Int()); }
-QD_BUILTIN(F_WindowSetPosition) { Draw_CallWithArgs(GR_Window_SetPosition, args, argc); }
-QD_BUILTIN(F_WindowSetSize) { Draw_CallWithArgs(GR_Window_SetSize, args, argc); }
-QD_BUILTIN(F_WindowSetRectangle) { Draw_CallWithArgs(GR_Window_SetRectangle, args, argc); }
+QD_BUILTIN(F_WindowSetPosition) { Draw_CallWithArgs<GR_Window_SetPosition>(args, argc); }
+QD_BUILTIN(F_WindowSetSize) { Draw_CallWithArgs<GR_Window_SetSize>(args, argc); }
+QD_BUILTIN(F_WindowSetRectangle) { Draw_CallWithArgs<GR_Window_SetRectangle>(args, argc); }
 QD_BUILTIN(F_WindowCenter) { GR_Window_Center(); }
 QD_BUILTIN(F_WindowGetX) { Real(result, GR_Window_GetX()); }
 QD_BUILTIN(F_WindowGetY) { Real(result, GR_Window_GetY()); }
@@ -283,7 +283,7 @@ QD_BUILTIN(F_WindowGetVisibleRects) {
 }
 QD_BUILTIN(F_WindowMouseGetX) { Real(result, WindowMouse().x); }
 QD_BUILTIN(F_WindowMouseGetY) { Real(result, WindowMouse().y); }
-QD_BUILTIN(F_WindowMouseSet) { Draw_CallWithArgs(GR_Window_SetMousePos, args, argc); }
+QD_BUILTIN(F_WindowMouseSet) { Draw_CallWithArgs<GR_Window_SetMousePos>(args, argc); }
 QD_BUILTIN(F_WindowViewMouseGetX) { Real(result, ViewMouse(BuiltinArgs{args, argc}.Int()).x); }
 QD_BUILTIN(F_WindowViewMouseGetY) { Real(result, ViewMouse(BuiltinArgs{args, argc}.Int()).y); }
 QD_BUILTIN(F_WindowViewsMouseGetX) { Real(result, ViewsMouse().x); }

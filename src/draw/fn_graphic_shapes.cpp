@@ -26,23 +26,23 @@ QD_BUILTIN(F_DrawClear) {
     GR_Draw_Clear(colour | 0xFF000000u);
 }
 
-QD_BUILTIN(F_DrawClearAlpha) { Draw_CallWithArgs(GR_Draw_ClearAlpha, args, argc); }
+QD_BUILTIN(F_DrawClearAlpha) { Draw_CallWithArgs<GR_Draw_ClearAlpha>(args, argc); }
 
-QD_BUILTIN(F_DrawPoint) { Draw_CallWithArgs(GR_Draw_Point, args, argc); }
+QD_BUILTIN(F_DrawPoint) { Draw_CallWithArgs<GR_Draw_Point>(args, argc); }
 
-QD_BUILTIN(F_DrawPointColour) { Draw_CallWithArgs(GR_Draw_PointColour, args, argc); }
+QD_BUILTIN(F_DrawPointColour) { Draw_CallWithArgs<GR_Draw_PointColour>(args, argc); }
 
-QD_BUILTIN(F_DrawLine) { Draw_CallWithArgs(GR_Draw_Line, args, argc); }
+QD_BUILTIN(F_DrawLine) { Draw_CallWithArgs<GR_Draw_Line>(args, argc); }
 
-QD_BUILTIN(F_DrawLineColour) { Draw_CallWithArgs(GR_Draw_LineColour, args, argc); }
+QD_BUILTIN(F_DrawLineColour) { Draw_CallWithArgs<GR_Draw_LineColour>(args, argc); }
 
-QD_BUILTIN(F_DrawLineWidth) { Draw_CallWithArgs(GR_Draw_LineWidth, args, argc); }
+QD_BUILTIN(F_DrawLineWidth) { Draw_CallWithArgs<GR_Draw_LineWidth>(args, argc); }
 
-QD_BUILTIN(F_DrawLineWidthColour) { Draw_CallWithArgs(GR_Draw_LineWidthColour, args, argc); }
+QD_BUILTIN(F_DrawLineWidthColour) { Draw_CallWithArgs<GR_Draw_LineWidthColour>(args, argc); }
 
-QD_BUILTIN(F_DrawRectangle) { Draw_CallWithArgs(GR_Draw_Rectangle, args, argc); }
+QD_BUILTIN(F_DrawRectangle) { Draw_CallWithArgs<GR_Draw_Rectangle>(args, argc); }
 
-QD_BUILTIN(F_DrawRectangleColour) { Draw_CallWithArgs(GR_Draw_RectangleColour, args, argc); }
+QD_BUILTIN(F_DrawRectangleColour) { Draw_CallWithArgs<GR_Draw_RectangleColour>(args, argc); }
 
 QD_BUILTIN(F_DrawRoundrect) {
     BuiltinArgs a{args, argc};
@@ -87,19 +87,19 @@ QD_BUILTIN(F_DrawTriangle) {
     GR_Draw_Triangle(x1, y1, x2, y2, x3, y3, outline > 0.0f);
 }
 
-QD_BUILTIN(F_DrawTriangleColour) { Draw_CallWithArgs(GR_Draw_TriangleColour, args, argc); }
+QD_BUILTIN(F_DrawTriangleColour) { Draw_CallWithArgs<GR_Draw_TriangleColour>(args, argc); }
 
-QD_BUILTIN(F_DrawCircle) { Draw_CallWithArgs(GR_Draw_Circle, args, argc); }
+QD_BUILTIN(F_DrawCircle) { Draw_CallWithArgs<GR_Draw_Circle>(args, argc); }
 
-QD_BUILTIN(F_DrawCircleColour) { Draw_CallWithArgs(GR_Draw_CircleColour, args, argc); }
+QD_BUILTIN(F_DrawCircleColour) { Draw_CallWithArgs<GR_Draw_CircleColour>(args, argc); }
 
-QD_BUILTIN(F_DrawEllipse) { Draw_CallWithArgs(GR_Draw_Ellipse, args, argc); }
+QD_BUILTIN(F_DrawEllipse) { Draw_CallWithArgs<GR_Draw_Ellipse>(args, argc); }
 
-QD_BUILTIN(F_DrawEllipseColour) { Draw_CallWithArgs(GR_Draw_EllipseColour, args, argc); }
+QD_BUILTIN(F_DrawEllipseColour) { Draw_CallWithArgs<GR_Draw_EllipseColour>(args, argc); }
 
-QD_BUILTIN(F_DrawArrow) { Draw_CallWithArgs(GR_Draw_Arrow, args, argc); }
+QD_BUILTIN(F_DrawArrow) { Draw_CallWithArgs<GR_Draw_Arrow>(args, argc); }
 
-QD_BUILTIN(F_DrawButton) { Draw_CallWithArgs(GR_Draw_Button, args, argc); }
+QD_BUILTIN(F_DrawButton) { Draw_CallWithArgs<GR_Draw_Button>(args, argc); }
 
 QD_BUILTIN(F_DrawHealthbar) {
     BuiltinArgs a{args, argc};
@@ -149,21 +149,21 @@ QD_BUILTIN(F_DrawPrimitiveBeginTexture) {
 
 QD_BUILTIN(F_DrawPrimitiveEnd) { GR_Draw_PrimitiveEnd(); }
 
-QD_BUILTIN(F_DrawVertex) { Draw_CallWithArgs(GR_Draw_Vertex, args, argc); }
+QD_BUILTIN(F_DrawVertex) { Draw_CallWithArgs<GR_Draw_Vertex>(args, argc); }
 
-QD_BUILTIN(F_DrawVertexColour) { Draw_CallWithArgs(GR_Draw_VertexColour, args, argc); }
+QD_BUILTIN(F_DrawVertexColour) { Draw_CallWithArgs<GR_Draw_VertexColour>(args, argc); }
 
-QD_BUILTIN(F_DrawVertexTexture) { Draw_CallWithArgs(GR_Draw_VertexTexture, args, argc); }
+QD_BUILTIN(F_DrawVertexTexture) { Draw_CallWithArgs<GR_Draw_VertexTexture>(args, argc); }
 
-QD_BUILTIN(F_DrawVertexTextureColour) { Draw_CallWithArgs(GR_Draw_VertexTextureColour, args, argc); }
+QD_BUILTIN(F_DrawVertexTextureColour) { Draw_CallWithArgs<GR_Draw_VertexTextureColour>(args, argc); }
 
 QD_BUILTIN(F_DrawSetBlendMode) {
     GR_D3D_SetBlendMode(BuiltinArgs{args, argc}.Int());
 }
 
-QD_BUILTIN(F_DrawSetBlendModeExt) { Draw_CallWithArgs(GR_D3D_SetBlendModeExt, args, argc); }
+QD_BUILTIN(F_DrawSetBlendModeExt) { Draw_CallWithArgs<GR_D3D_SetBlendModeExt>(args, argc); }
 
-QD_BUILTIN(F_DrawSetColourWriteEnable) { Draw_CallWithArgs(GR_D3D_SetColourWriteEnable, args, argc); }
+QD_BUILTIN(F_DrawSetColourWriteEnable) { Draw_CallWithArgs<GR_D3D_SetColourWriteEnable>(args, argc); }
 
 QD_BUILTIN(F_DrawSetAlphaTest) {
     GR_D3D_SetAlphaTestEnable(BuiltinArgs{args, argc}.Bool());

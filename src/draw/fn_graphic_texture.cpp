@@ -51,7 +51,8 @@ bool FontTextureArg(RValue* args, int argc, int64_t* handle) {
     return false;
 }
 // The _ext sampling setters: (stage, on), for stages 0 to 7.
-void SetOnStage(RValue* args, int argc, void (*set)(int stage, bool on)) {
+template <typename Set>
+void SetOnStage(RValue* args, int argc, Set set) {
     BuiltinArgs a{args, argc};
     const int32_t stage = a.Int();
     const bool on = a.Bool();

@@ -60,8 +60,8 @@ TBitmap* AssetBuiltins_Grab(RValue* args, int argc, bool surface) {
                                  BuiltinArgs{args, argc, 4}.Int(0));
 }
 
-bool AssetBuiltins_Existing(RValue& result, int32_t id, bool (*exists)(int32_t), const char* message, double missing) {
-    if (exists(id)) return true;
+bool AssetBuiltins_Existing(RValue& result, bool exists, const char* message, double missing) {
+    if (exists) return true;
     Error_Report(message, false);
     RValue_SetReal(&result, missing);
     return false;
