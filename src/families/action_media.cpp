@@ -166,8 +166,8 @@ QD_BUILTIN(F_ActionReplaceSprite) {
     Room_MarkSpriteBoxesDirty(sprite);
 }
 // action_replace_sound and _background: (index, file); the asset keeps its own settings.
-template <typename Replace>
-void ReplaceKeepingSettings(RValue* args, int argc, bool (*exists)(int32_t), Replace replace) {
+template <typename Exists, typename Replace>
+void ReplaceKeepingSettings(RValue* args, int argc, Exists exists, Replace replace) {
     BuiltinArgs a{args, argc};
     const int32_t index = a.Int();
     const char* file = a.Text();

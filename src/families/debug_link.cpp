@@ -116,7 +116,8 @@ void Send(qdSocket* socket, IBuffer* reply) {
         DebugConsole()->Output("Debug link: a reply could not be sent\n");
 }
 // Sends the packet `write` fills.
-void SendWritten(qdSocket* socket, IBuffer* reply, void (*write)(DebugPacket& out)) {
+template <typename Write>
+void SendWritten(qdSocket* socket, IBuffer* reply, Write write) {
     DebugPacket out(reply);
     write(out);
     Send(socket, reply);

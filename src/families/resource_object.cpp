@@ -27,26 +27,12 @@ void AddAsset(QDObjectBase* resource, int32_t index, const char* name) {
     slot->flags = PROPERTY_ENUMERABLE;
 }
 
-// The asset tables in the object's order: object types, sprites, legacy sounds, audio sounds, backgrounds,
-// paths, fonts, time lines, scripts, rooms, shaders.
-struct AssetKind {
-    int32_t (*count)();
-    bool (*exists)(int32_t);
-    const char* (*name)(int32_t);
-};
-constexpr AssetKind kAssetKinds[] = {
-    {Object_Count, Object_Exists, Object_GetName},
-    {Sprite_Count, Sprite_Exists, Sprite_GetName},
-    {Sound_GetCount, Sound_Exists, Sound_GetName},
-    {Audio_GetSoundCount, Audio_Exists, Audio_GetName},
-    {Background_Count, Background_Exists, Background_GetName},
-    {Path_Count, Path_Exists, Path_GetName},
-    {Font_Count, Font_Exists, Font_GetName},
-    {TimeLine_Count, TimeLine_Exists, TimeLine_GetName},
-    {Script_GetCount, Script_Exists, Script_GetName},
-    {Room_Count, Room_Exists, Room_GetName},
-    {Shader_Count, Shader_Exists, [](int32_t i) { return Shader_Get(i)->name.c_str(); }},
-};
+// Adds the assets of one table that exist, by name.
+template <typename Count, typename Exists, typename Name>
+void AddAssets(QDObjectBase* resource, Count count, Exists exists, Name name) {
+    for (int32_t i = 0; i < count(); ++i)
+        if (exists(i)) AddAsset(resource, i, name(i));
+}
 }  // namespace
 
 void JS_Resource_Init() {
@@ -54,9 +40,19 @@ void JS_Resource_Init() {
     if (!global) return;
     RValue holder;
     QDObjectBase* resource = JS_NewPlainObject(&holder);
-    for (const AssetKind& kind : kAssetKinds)
-        for (int32_t i = 0; i < kind.count(); ++i)
-            if (kind.exists(i)) AddAsset(resource, i, kind.name(i));
+    // The asset tables in the object's order: object types, sprites, legacy sounds, audio sounds,
+    // backgrounds, paths, fonts, time lines, scripts, rooms, shaders.
+    AddAssets(resource, Object_Count, Object_Exists, Object_GetName);
+    AddAssets(resource, Sprite_Count, Sprite_Exists, Sprite_GetName);
+    AddAssets(resource, Sound_GetCount, Sound_Exists, Sound_GetName);
+    AddAssets(resource, Audio_GetSoundCount, Audio_Exists, Audio_GetName);
+    AddAssets(resource, Background_Count, Background_Exists, Background_GetName);
+    AddAssets(resource, Path_Count, Path_Exists, Path_GetName);
+    AddAssets(resource, Font_Count, Font_Exists, Font_GetName);
+    AddAssets(resource, TimeLine_Count, TimeLine_Exists, TimeLine_GetName);
+    AddAssets(resource, Script_GetCount, Script_Exists, Script_GetName);
+    AddAssets(resource, Room_Count, Room_Exists, Room_GetName);
+    AddAssets(resource, Shader_Count, Shader_Exists, [](int32_t i) { return Shader_Get(i)->name.c_str(); });
     global->AddObject("resource", resource, PROPERTY_ENUMERABLE);
     GC_WriteBarrier(global, resource);
 }

@@ -419,8 +419,8 @@ const ArrayRow* FirstRow(const RValue* args, int argc, int minimum) {
 
 // The array forms: the uniform, then a one-row array of at least `group` values read as T (int32_t or
 // float), whole groups of them set.
-template <typename T>
-void SetUniformArray(RValue* args, int argc, int32_t group, bool (*set)(int32_t, int, const T*)) {
+template <typename T, typename Set>
+void SetUniformArray(RValue* args, int argc, int32_t group, Set set) {
     const ArrayRow* row = FirstRow(args, argc, group);
     if (!row) return;
     const int32_t handle = BuiltinArgs{args, argc}.Int();

@@ -369,15 +369,15 @@ namespace {
 // An update's content folder or preview file: the name resolved to a path, then set; the console says
 // what was found and what the library answered.
 struct UpdatePath {
-    std::string (*resolve)(const char* name);
+    bool folder;  // the name is resolved as a folder, else as a file
     const char* missing;  // "ERROR:failed to find <missing> <name>"
     const char* found;    // "<found>: <path>"
     const char* call;     // "<call> result=<0 or 1>"
     bool (ISteamUGC::*set)(UGCUpdateHandle_t update, const char* path);
 };
-constexpr UpdatePath kContentPath{ResolvedFolder, "content directory", "Found content directory", "SetItemContent",
+constexpr UpdatePath kContentPath{true, "content directory", "Found content directory", "SetItemContent",
                                   &ISteamUGC::SetItemContent};
-constexpr UpdatePath kPreviewPath{ResolvedFile, "preview file", "found preview file", "SetItemPreview",
+constexpr UpdatePath kPreviewPath{false, "preview file", "found preview file", "SetItemPreview",
                                   &ISteamUGC::SetItemPreview};
 
 void SetUpdatePath(RValue& result, RValue* args, int argc, const UpdatePath& kind) {
@@ -385,7 +385,7 @@ void SetUpdatePath(RValue& result, RValue* args, int argc, const UpdatePath& kin
     BuiltinArgs a{args, argc};
     const UGCUpdateHandle_t update = UGCUpdateHandle_t(a.Int64());
     const char* name = a.TextOrEmpty();
-    const std::string path = kind.resolve(name);
+    const std::string path = kind.folder ? ResolvedFolder(name) : ResolvedFile(name);
     if (path.empty()) {
         MainConsole()->Output("ERROR:failed to find %s %s\n", kind.missing, name);
         return RValue_SetReal(&result, 0);

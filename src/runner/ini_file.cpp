@@ -33,8 +33,8 @@ void FreeSection(IniSection* s) {
     MemoryManager_Free(s);
 }
 // Unlinks and frees the first node of a list whose name (the field given) is `name`; false when none is.
-template <typename Node>
-bool RemoveNamed(Node** head, char* Node::*field, const char* name, void (*drop)(Node*)) {
+template <typename Node, typename Drop>
+bool RemoveNamed(Node** head, char* Node::*field, const char* name, Drop drop) {
     for (Node** link = head; *link; link = &(*link)->next) {
         if (std::strcmp((*link)->*field, name) == 0) {
             Node* n = *link;

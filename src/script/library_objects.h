@@ -43,11 +43,10 @@ template <BuiltinHandler Handler>
 void JS_ConstructWith(RValue& result, CScriptRef*, CInstance* other, int argc, RValue* args) {
     Handler(result, nullptr, other, argc, args);
 }
-// The Number and String functions' conversion of their first argument (F_JS_ToNumber, F_JS_ToString) into
-// out, which keeps its value when no argument is given. False when the conversion threw, or failed (a
-// TypeError with message is then thrown).
-bool JS_ConvertFirstArg(int (*convert)(RValue* out, const RValue* v), int argc, const RValue* args,
-                        const char* message, RValue* out);
+// The Number and String functions' conversion of their first argument (F_JS_ToNumber with toNumber, else
+// F_JS_ToString) into out, which keeps its value when no argument is given. False when the conversion
+// threw, or failed (a TypeError with message is then thrown).
+bool JS_ConvertFirstArg(bool toNumber, int argc, const RValue* args, const char* message, RValue* out);
 // The constructor of a library class: a native function around call with construct as its construct hook,
 // joined to proto both ways (its prototype slot, with the attributes given, and proto's "constructor").
 CScriptRef* JS_NewConstructor(RValue* holder, QDObjectBase* proto, BuiltinHandler call, int32_t length,

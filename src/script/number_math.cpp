@@ -316,7 +316,7 @@ QD_BUILTIN(Number_ToPrecision) {
 
 QD_BUILTIN(Number_Call) {
     RValue n(0.0);
-    if (!JS_ConvertFirstArg(F_JS_ToNumber, argc, args, "Could not convert to a number", &n)) return;
+    if (!JS_ConvertFirstArg(true, argc, args, "Could not convert to a number", &n)) return;
     RValue_SetReal(&result, n.Kind() == VALUE_REAL ? n.val : JS_NaN());
 }
 

@@ -13,6 +13,7 @@
 #include "core/js_convert.h"
 #include "core/js_errors.h"
 #include "core/js_object.h"
+#include "core/to_number.h"
 #include "core/script_object.h"
 #include "core/variable_ids.h"
 #include "script/for_in_iterator.h"
@@ -53,11 +54,10 @@ CScriptRef* JS_NewConstructor(RValue* holder, QDObjectBase* proto, BuiltinHandle
     return ctor;
 }
 
-bool JS_ConvertFirstArg(int (*convert)(RValue* out, const RValue* v), int argc, const RValue* args,
-                        const char* message, RValue* out) {
+bool JS_ConvertFirstArg(bool toNumber, int argc, const RValue* args, const char* message, RValue* out) {
     if (argc < 1) return true;
     RValue converted = RValue::Undefined();
-    const int rc = convert(&converted, &args[0]);
+    const int rc = toNumber ? F_JS_ToNumber(&converted, &args[0]) : F_JS_ToString(&converted, &args[0]);
     if (rc == JS_THROWN) return false;
     if (rc != JS_DONE) {
         JS_ThrowTypeError(message);

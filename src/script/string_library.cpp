@@ -159,7 +159,7 @@ void StringConstruct(RValue& result, CScriptRef*, CInstance*, int argc, RValue* 
 QD_BUILTIN(JS_String_Call) {
     RValue text;
     RValue_SetString(&text, "");
-    if (JS_ConvertFirstArg(F_JS_ToString, argc, args, "NoMessage", &text)) result = std::move(text);
+    if (JS_ConvertFirstArg(false, argc, args, "NoMessage", &text)) result = std::move(text);
 }
 
 QD_BUILTIN(JS_String_FromCharCode) {

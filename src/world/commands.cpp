@@ -368,7 +368,8 @@ void Command_RoomGoto(int32_t room) {
 
 namespace {
 // Goes one room along the order; at the end of the order (the room `end`) it reports and quits.
-void GotoNeighbour(int32_t (*end)(), int32_t (*neighbour)(int32_t), const char* pastEnd) {
+template <typename End, typename Neighbour>
+void GotoNeighbour(End end, Neighbour neighbour, const char* pastEnd) {
     const int32_t current = Step_State().currentRoom;
     if (current == end()) {
         Error_Report(pastEnd, true);

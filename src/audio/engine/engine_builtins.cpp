@@ -49,7 +49,7 @@ void Answer(RValue& result, const char* text) { RValue_SetString(&result, text);
 void Answer(RValue& result, double value) { RValue_SetReal(&result, value); }
 
 template <auto Operation, class R, class... P>
-void CallWithArgs(RValue& result, [[maybe_unused]] BuiltinArgs a, R (*)(P...)) {
+void CallWithArgs(RValue& result, [[maybe_unused]] BuiltinArgs a, R (&)(P...)) {
     // A braced list reads the arguments left to right.
     std::tuple<P...> values{ReadAs<P>(a)...};
     if constexpr (std::is_void_v<R>) {
@@ -63,12 +63,12 @@ void CallWithArgs(RValue& result, [[maybe_unused]] BuiltinArgs a, R (*)(P...)) {
 
 template <auto Operation>
 QD_BUILTIN(Call) {
-    CallWithArgs<Operation>(result, BuiltinArgs{args, argc}, Operation);
+    CallWithArgs<Operation>(result, BuiltinArgs{args, argc}, *Operation);
 }
 // The sync-group operations answer a real kind with the value left as it was.
 template <auto Operation>
 QD_BUILTIN(CallAnsweringReal) {
-    CallWithArgs<Operation>(result, BuiltinArgs{args, argc}, Operation);
+    CallWithArgs<Operation>(result, BuiltinArgs{args, argc}, *Operation);
     result.kind = VALUE_REAL;
 }
 
