@@ -95,6 +95,9 @@ function(qd_check_test_names dirname files)
   endforeach()
 endfunction()
 
+# The display tests that drive or move the X server's pointer (see qd_add_file_test).
+set(QD_POINTER_TESTS app_window_keypad_gl_test game_game_record_gl_test)
+
 function(qd_add_file_test tname program src dirname filter)
   set(args "")
   if(filter)
@@ -109,6 +112,12 @@ function(qd_add_file_test tname program src dirname filter)
     list(APPEND labels tsan)
   endif()
   set_tests_properties(${tname} PROPERTIES LABELS "${labels}" TIMEOUT 600 ENVIRONMENT "${QD_TEST_ENV}")
+  # The display tests run side by side on one X server, which has one pointer: a test that moves it
+  # (a recording keeps it at the screen's corner) would send crossing events through another's window
+  # while that one drives its pointer. The tests that use the pointer take turns.
+  if(tname IN_LIST QD_POINTER_TESTS)
+    set_tests_properties(${tname} PROPERTIES RESOURCE_LOCK display_pointer)
+  endif()
 endfunction()
 
 # Sort the files into folders; a file whose suites another file of its folder also declares keeps a

@@ -127,6 +127,7 @@ struct Xlib {
     Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
     int (*sync)(Display*, Bool) = nullptr;
     int (*setInputFocus)(Display*, Window, int, Time) = nullptr;
+    int (*warpPointer)(Display*, Window, Window, int, int, unsigned, unsigned, int, int) = nullptr;
     Xlib() {
         if (!lib) return;
         openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(lib, "XOpenDisplay"));
@@ -135,14 +136,21 @@ struct Xlib {
         sendEvent = reinterpret_cast<decltype(sendEvent)>(dlsym(lib, "XSendEvent"));
         sync = reinterpret_cast<decltype(sync)>(dlsym(lib, "XSync"));
         setInputFocus = reinterpret_cast<decltype(setInputFocus)>(dlsym(lib, "XSetInputFocus"));
+        warpPointer = reinterpret_cast<decltype(warpPointer)>(dlsym(lib, "XWarpPointer"));
     }
-    bool ok() const { return openDisplay && closeDisplay && keysymToKeycode && sendEvent && sync && setInputFocus; }
+    bool ok() const {
+        return openDisplay && closeDisplay && keysymToKeycode && sendEvent && sync && setInputFocus && warpPointer;
+    }
 };
 
 // The pointer moved to (x, y) of `window`, and with `button` > 0 that button pressed (press true) or let go.
 void SendPointer(const Xlib& x, Display* d, Window window, int px, int py, unsigned button, bool press) {
     XEvent ev{};
     if (button == 0) {
+        // The server's own pointer goes there too: a press reports where the library last saw the pointer,
+        // and the crossing events of the runner's grab on a press report the server's pointer. Left
+        // elsewhere, either can put the press outside the key.
+        x.warpPointer(d, None, window, 0, 0, 0, 0, px, py);
         ev.xmotion.type = MotionNotify;
         ev.xmotion.display = d;
         ev.xmotion.window = window;
