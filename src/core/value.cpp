@@ -7,6 +7,7 @@
 #include "core/vm_stack.h"
 #include <bit>
 #include <cstring>
+#include <new>
 
 
 void RValue_Free(RValue* v) {
@@ -80,27 +81,42 @@ const char* String_Empty() {
     return empty;
 }
 
-static RefString* RefString_Adopt(char* text) {
-    RefString* h = new RefString;
-    h->text = text;
+// A holder and, when it is made with its text, the text itself come from one block of the memory
+// manager: a string value then costs one allocation from the thread's cache, not a general-heap holder
+// and a second block. A text that grows later moves to a block of its own (see
+// RefString_AppendInPlace); RefString_Destroy tells the two apart by where the text lies.
+namespace {
+char* InlineText(RefString* h) { return reinterpret_cast<char*>(h + 1); }
+
+// A holder of `length` bytes with room for `inlineBytes` of text in its block (none: no text).
+RefString* NewHolder(size_t length, size_t inlineBytes) {
+    void* block = QD_ALLOC(sizeof(RefString) + inlineBytes, false);
+    RefString* h = new (block) RefString;
+    h->text = inlineBytes ? InlineText(h) : nullptr;
     h->refCount = 1;
-    h->length = text ? static_cast<int32_t>(strlen(text)) : 0;
+    h->length = static_cast<int32_t>(length);
     return h;
 }
 
-RefString* RefString_New(const char* text) { return RefString_Adopt(String_Duplicate(text)); }
+// A holder of the first `n` bytes of `text` (which hold no zero byte) with the text in its block.
+RefString* MakeWithText(const char* text, size_t n) {
+    if (n >= size_t(INT32_MAX)) MemoryManager_OutOfMemory(n + 1);
+    RefString* h = NewHolder(n, n + 1);
+    if (n) memcpy(h->text, text, n);
+    h->text[n] = 0;
+    return h;
+}
+}  // namespace
+
+RefString* RefString_New(const char* text) { return text ? MakeWithText(text, strlen(text)) : NewHolder(0, 0); }
 
 RefString* RefString_Join(const RefString* a, const RefString* b) {
     const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
     if (la + lb >= size_t(INT32_MAX)) MemoryManager_OutOfMemory(la + lb + 1);
-    char* text = static_cast<char*>(QD_ALLOC(la + lb + 1, false));
-    if (la) memcpy(text, a->text, la);
-    if (lb) memcpy(text + la, b->text, lb);
-    text[la + lb] = 0;
-    RefString* h = new RefString;
-    h->text = text;
-    h->refCount = 1;
-    h->length = static_cast<int32_t>(la + lb);
+    RefString* h = NewHolder(la + lb, la + lb + 1);
+    if (la) memcpy(h->text, a->text, la);
+    if (lb) memcpy(h->text + la, b->text, lb);
+    h->text[la + lb] = 0;
     return h;
 }
 
@@ -115,8 +131,14 @@ bool RefString_AppendInPlace(RefString* holder, const RefString* tail) {
     size_t room = std::bit_ceil(need);
     if (room < 32) room = 32;
     if (room > size_t(INT32_MAX)) room = need;
-    char* text = holder->text ? static_cast<char*>(QD_REALLOC(holder->text, room))
-                              : static_cast<char*>(QD_ALLOC(room, false));
+    char* text;
+    if (holder->text && holder->text != InlineText(holder)) {
+        text = static_cast<char*>(QD_REALLOC(holder->text, room));
+    } else {
+        // A text kept in the holder's block cannot grow there: it moves to a block of its own.
+        text = static_cast<char*>(QD_ALLOC(room, false));
+        if (la) memcpy(text, holder->text, la);
+    }
     memcpy(text + la, tail->text, lb);
     text[la + lb] = 0;
     holder->text = text;
@@ -126,10 +148,11 @@ bool RefString_AppendInPlace(RefString* holder, const RefString* tail) {
 }
 
 void RefString_Destroy(RefString* holder) {
-    if (holder->text) QD_FREE(holder->text);
+    if (holder->text && holder->text != InlineText(holder)) QD_FREE(holder->text);
     holder->text = nullptr;
     holder->length = 0;
-    delete holder;
+    holder->~RefString();
+    QD_FREE(holder);
 }
 
 void RefString_Release(RefString* holder) {
@@ -138,24 +161,17 @@ void RefString_Release(RefString* holder) {
 }
 
 void RValue_SetString(RValue* v, const char* text) {
-    char* copy = String_Duplicate(text);  // before the release: text may belong to v's own string
+    RefString* h = RefString_New(text);  // before the release: text may belong to v's own string
     RValue_ReleaseToUndefined(v);
-    v->pRefString = RefString_Adopt(copy);
+    v->pRefString = h;
     v->flags = 0;
     v->kind = VALUE_STRING;
 }
 
 void RValue_SetStringN(RValue* v, const char* text, size_t length) {
     // The text stops at its first zero byte, as every string value does.
-    const size_t n = strnlen(text, length);
-    char* copy = static_cast<char*>(QD_ALLOC(n + 1, false));
-    memcpy(copy, text, n);
-    copy[n] = 0;
+    RefString* h = MakeWithText(text, strnlen(text, length));
     RValue_ReleaseToUndefined(v);
-    RefString* h = new RefString;
-    h->text = copy;
-    h->refCount = 1;
-    h->length = static_cast<int32_t>(n);
     v->pRefString = h;
     v->flags = 0;
     v->kind = VALUE_STRING;
@@ -168,10 +184,10 @@ RValue* RValue_InitString(RValue* v, const char* text) {
 }
 
 void RValue_SetFromHolder(RValue* v, const RefString* holder) {
-    char* copy = holder ? String_Duplicate(holder->text) : nullptr;
+    RefString* copy = holder ? RefString_New(holder->text) : nullptr;  // before the release, as above
     RValue_ReleaseToUndefined(v);
     v->kind = VALUE_STRING;
-    v->pRefString = holder ? RefString_Adopt(copy) : nullptr;
+    v->pRefString = copy;
 }
 
 // ---- interpreter stack cells ----

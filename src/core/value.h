@@ -53,7 +53,7 @@ inline bool RefCount_Drop(int32_t& count) {
     return std::atomic_ref<int32_t>(count).fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
-// Shared text holder. The holder comes from the general heap, its text from the memory manager.
+// Shared text holder, from the memory manager; a text made with its holder lies in the holder's block.
 struct RefString {
     char* text;        // zero-terminated UTF-8, or null
     int32_t refCount;  // touched only atomically (RefString_Retain / RefString_Release)
