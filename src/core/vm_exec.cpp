@@ -2805,19 +2805,22 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 alignas(16) uint8_t value[16];
                 uint8_t* const into = run->pops ? value : sp - 16;
                 int ran;
+                uint32_t branches;  // (kStatementRan: the body's branches run)
                 // The run bound to the site as it is first (BoundMethodRun, in line); the rest, the binding too, after.
                 if (__builtin_expect(run->bound == kMethodRunBound && run->boundFills == site->fills, 1)) {
-                    if (BoundMethodRun(run, site, lslots, lcap, args, into, bc, &call.branches)) {
+                    if (BoundMethodRun(run, site, lslots, lcap, args, into, bc, &branches)) {
                         ran = kStatementRan;
                     } else {
                         ran = MethodStatementCells(run, site, lslots, lcap, args, into, bc, &call);
+                        if (ran == kStatementRan) branches = call.branches;
                     }
                 } else {
                     ran = RunMethodStatement(run, site, lslots, lcap, args, into, bc, &call);
+                    if (ran == kStatementRan) branches = call.branches;
                 }
                 if (ran == kStatementGeneral) goto* table[run->firstSlot];
                 if (ran == kStatementRan) {
-                    bc += call.branches;
+                    bc += branches;
                     if (!run->pops) sp -= 16;
                     at += run->len;
                     idx += run->count;
