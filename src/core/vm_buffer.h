@@ -326,6 +326,7 @@ struct VMMethodRun {
     int32_t boundBranches = 0;
     uint32_t boundMemberSlot = 0;   // the member's dense slot (unsigned: one test for both ends)
     uint32_t boundSlotLimit = 0;    // VMFieldBody::slotLimit
+    uint32_t boundCapacity = 0;     // the slots the member and the body need: the larger of the two limits
     uint32_t boundLocalLimit = 0;   // the highest local slot read, plus one
     uint32_t boundArgumentLimit = 0;  // the highest argument read, plus one
     // The values read into registers, each a cell of one of the three arrays: the locals' slots, the current

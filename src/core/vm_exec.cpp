@@ -857,8 +857,14 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     const uint8_t* const oc = VarCellAt(lslots, lcap, args, run->objectWord, run->objectRef);
     if (!oc || VMCell_Kind(oc) != VALUE_OBJECT) return false;
     QDObjectBase* const target = static_cast<QDObjectBase*>(VMCell_Ptr(oc));
-    // (the member as FieldSlot reads a dense slot)
-    if (!target || !target->slots || target->slotCount == 0 || run->boundMemberSlot >= target->capacity) return false;
+    // (self as FieldBodyRun finds it: the object itself unless the instances keep their variables apart)
+    InstanceWorld* const w = Instance_World();
+    const bool direct = !w || w->objectAtInstance;
+    // (the member as FieldSlot reads a dense slot; when self is the object, one test covers the member's
+    // slot and the body's)
+    if (!target || !target->slots || target->slotCount == 0 ||
+        (direct ? run->boundCapacity : run->boundMemberSlot + 1) > target->capacity)
+        return false;
     const RValue& m = target->slots[run->boundMemberSlot];
     if (m.kind != VALUE_OBJECT) return false;
     const CScriptRef* const ref = static_cast<const CScriptRef*>(m.pObj);
@@ -875,11 +881,12 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     if (run->boundLocalsTest && (ref->scope.kind & KIND_MASK) == VALUE_OBJECT)
         return false;
     if (run->boundBranches != 0 && (bc & 4095u) + uint32_t(run->boundBranches) >= 4096u) return false;
-    // (self as FieldBodyRun finds it)
-    InstanceWorld* const w = Instance_World();
-    QDObjectBase* const o = !w || w->objectAtInstance ? target : w->AsObject(reinterpret_cast<CInstance*>(target));
-    if (!o || !o->slots || o->slotCount == 0 || run->boundSlotLimit > o->capacity || run->boundLocalLimit > lcap)
-        return false;
+    QDObjectBase* o = target;
+    if (__builtin_expect(!direct, 0)) {
+        o = w->AsObject(reinterpret_cast<CInstance*>(target));
+        if (!o || !o->slots || o->slotCount == 0 || run->boundSlotLimit > o->capacity) return false;
+    }
+    if (run->boundLocalLimit > lcap) return false;
     RValue* const dense = o->slots;
     if (run->boundArgumentLimit != 0 && run->boundArgumentLimit > args.Count()) return false;
     // Every value read (its kind or'ed: a real's is 0, so one test passes them all).
@@ -932,15 +939,9 @@ inline __attribute__((always_inline)) bool BoundMethodRun(const VMMethodRun* run
     }
     *branches = ran;
     ClearReadErrors();
-    StoreRealCell(result, run->boundReturns ? regs[run->boundResult] : 0.0);
+    // (a statement that pops the call's value has no use for it)
+    if (!run->pops) StoreRealCell(result, run->boundReturns ? regs[run->boundResult] : 0.0);
     return true;
-}
-
-// BoundMethodRun out of line, for the loop: the branches it ran, or -1 when it did not run.
-[[gnu::noinline]] int32_t RunBoundMethod(const VMMethodRun* run, const VMMethodSite* site, RValue* lslots,
-                                         uint32_t lcap, vm_fast::VMArgs args, uint8_t* result, uint32_t bc) {
-    uint32_t branches;
-    return BoundMethodRun(run, site, lslots, lcap, args, result, bc, &branches) ? int32_t(branches) : -1;
 }
 
 // RunMethodStatement's run over cells, for a statement its bound run does not take.
@@ -2804,21 +2805,22 @@ QD_LOOP_OPTIONS void LoopOf(VMExecFrame* f, RValue* result) {
                 alignas(16) uint8_t value[16];
                 uint8_t* const into = run->pops ? value : sp - 16;
                 int ran;
-                // The run bound to the site as it is first (RunBoundMethod); the rest, the binding too, after.
+                uint32_t branches;  // (kStatementRan: the body's branches run)
+                // The run bound to the site as it is first (BoundMethodRun, in line); the rest, the binding too, after.
                 if (__builtin_expect(run->bound == kMethodRunBound && run->boundFills == site->fills, 1)) {
-                    const int32_t branches = RunBoundMethod(run, site, lslots, lcap, args, into, bc);
-                    if (branches >= 0) {
+                    if (BoundMethodRun(run, site, lslots, lcap, args, into, bc, &branches)) {
                         ran = kStatementRan;
-                        call.branches = uint32_t(branches);
                     } else {
                         ran = MethodStatementCells(run, site, lslots, lcap, args, into, bc, &call);
+                        if (ran == kStatementRan) branches = call.branches;
                     }
                 } else {
                     ran = RunMethodStatement(run, site, lslots, lcap, args, into, bc, &call);
+                    if (ran == kStatementRan) branches = call.branches;
                 }
                 if (ran == kStatementGeneral) goto* table[run->firstSlot];
                 if (ran == kStatementRan) {
-                    bc += call.branches;
+                    bc += branches;
                     if (!run->pops) sp -= 16;
                     at += run->len;
                     idx += run->count;

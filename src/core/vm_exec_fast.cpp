@@ -1103,6 +1103,7 @@ void VM_BindMethodRun(VMMethodRun* run, const VMMethodSite* site) {
     run->boundLocalsTest = site->locals != kMethodNoLocals;
     run->boundMemberSlot = uint32_t(member);
     run->boundSlotLimit = body->slotLimit;
+    run->boundCapacity = std::max(run->boundMemberSlot + 1, run->boundSlotLimit);
     run->bound = kMethodRunBound;
 }
 

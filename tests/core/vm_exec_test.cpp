@@ -1969,6 +1969,9 @@ TEST_F(VMExec, BoundMethodStatementFallsBackWhenItsAssumptionsBreak) {
              g_methodObject = object(4, true);
              *g_methodObject->GetSlot(1) = *a->GetSlot(1);  // (the same function value)
          }},
+        {"an object without the member's slot", [&](RValue&, QDObjectBase*, QDObjectBase*, CScriptRef*, int32_t) {
+             g_methodObject = object(1, true);
+         }},
         {"an object with sparse slots", [&](RValue&, QDObjectBase* a, QDObjectBase*, CScriptRef*, int32_t) {
              g_methodObject = object(8, false);
              *g_methodObject->GetSlot(1) = *a->GetSlot(1);
