@@ -284,6 +284,26 @@ bool ExecRun(CInstance* self, int argc, RValue* args, ExecSearch* run) {
     return true;
 }
 
+// A string value already made for this match whose text pair k's would copy, or null: the subject when
+// the pair spans all of it, an earlier element of the same span (a group around the whole pattern, or
+// nested groups), or an earlier empty text for an empty or unset pair. Sharing a holder is what copying
+// a string value does, so a script sees the same texts with one allocation fewer each.
+const RValue* SameText(const RValue* elements, uint32_t k, const PCRE2_SIZE* v, const ExecSearch& run) {
+    const bool unset = v[2 * k] == PCRE2_UNSET;
+    const size_t start = unset ? 0 : v[2 * k], end = unset ? 0 : v[2 * k + 1];
+    for (uint32_t j = 0; j < k; ++j) {
+        if (elements[j].Kind() != VALUE_STRING) continue;
+        const bool jUnset = v[2 * j] == PCRE2_UNSET;
+        const size_t js = jUnset ? 0 : v[2 * j], je = jUnset ? 0 : v[2 * j + 1];
+        if (end - start == 0 ? je - js == 0 : js == start && je == end) return &elements[j];
+    }
+    // A text stops at its first zero byte: the subject is only the copy when it holds none.
+    if (start == 0 && end == run.length && end > 0 && run.subject.Kind() == VALUE_STRING && run.subject.pRefString &&
+        run.subject.pRefString->text == run.text && std::memchr(run.text, 0, run.length) == nullptr)
+        return &run.subject;
+    return nullptr;
+}
+
 }  // namespace
 
 bool JS_IsRegExp(const QDObjectBase* obj) { return CodeOf(obj) != nullptr; }
@@ -407,7 +427,8 @@ QD_BUILTIN(JS_RegExp_Exec) {
     RValue index;
     RValue_SetReal(&index, static_cast<double>(v[0]));
     JS_DefineNewData(arr, Variable_FindSlotCached("index", &s_regexp.indexSlot), &index, PROPERTY_ALL);
-    JS_DefineNewData(arr, Variable_FindSlotCached("input", &s_regexp.inputSlot), &run.subject, PROPERTY_ALL);
+    RValue input = run.subject;  // the subject stays in run for the elements that share its text
+    JS_DefineNewData(arr, Variable_FindSlotCached("input", &s_regexp.inputSlot), &input, PROPERTY_ALL);
     QDObjectBase* store = JS_ElementStore(arr);
     if (!JS_ArrayStoreResize(store, count)) return;
     const uint32_t found = static_cast<uint32_t>(run.pairs);
@@ -415,6 +436,7 @@ QD_BUILTIN(JS_RegExp_Exec) {
         RValue* e = &store->slots[k];
         // Pairs past PCRE2's count are undefined; an unset pair below it is the empty text.
         if (k >= found) e->kind = VALUE_UNDEFINED;
+        else if (const RValue* same = SameText(store->slots, k, v, run)) *e = *same;
         else if (v[2 * k] == PCRE2_UNSET) RValue_SetString(e, "");
         else RValue_SetStringN(e, run.text + v[2 * k], v[2 * k + 1] - v[2 * k]);
         e->flags = PROPERTY_ALL;

@@ -402,6 +402,13 @@ TEST_F(TextLibraryTest, ExecResultMatchesTheGeneralBuild) {
         {"\\Gb", "g", "abab", 1},           // a search that retries each start
         {"^B", "gim", "a\nb", 0},
         {"z", nullptr, "abc", 0},           // no match
+        // Elements that share a text already made: the subject, an earlier group, an earlier empty text.
+        {"(a+)", nullptr, "aa", 0},         // the match and its group span the whole subject
+        {"^(é+)$", nullptr, "éé", 0},
+        {"((a)(b))", nullptr, "xab", 0},    // nested groups of one span
+        {"(x*)(y*)()", "g", "zz", 1},       // empty groups
+        {"(a)?()(b)?(c)", nullptr, "c", 0}, // unset groups beside an empty one
+        {"(b)|(c)", "g", "éébc", 5},        // multi-byte text before the match
         // lastIndex numbers that ToInteger changes.
         {"a", "g", "aaa", 1.7},
         {"a", "g", "aaa", -0.5},
