@@ -5,6 +5,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,9 @@
 
 namespace {
 constexpr const char* kCodeName = "[[RegExpCode]]";
+// The class name every RegExp this file makes points to, so that the check on each call is usually one
+// pointer comparison (a name equal in text still passes).
+constexpr const char kRegExpClass[] = "RegExp";
 
 // The compiled pattern with its match block; owned by the RegExp object through an owned pointer value,
 // so the collector frees it with the object.
@@ -53,12 +57,13 @@ struct RegExpState {
 };
 RegExpState s_regexp;
 
-bool RxHasClass(const QDObjectBase* obj, const char* cls) {
-    return obj && obj->className && std::strcmp(obj->className, cls) == 0;
+bool IsRegExpObject(const QDObjectBase* obj) {
+    return obj && obj->className &&
+           (obj->className == kRegExpClass || std::strcmp(obj->className, kRegExpClass) == 0);
 }
 
 CompiledRegExp* CodeOf(const QDObjectBase* obj) {
-    return RxHasClass(obj, "RegExp") ? static_cast<CompiledRegExp*>(obj->regexCode) : nullptr;
+    return IsRegExpObject(obj) ? static_cast<CompiledRegExp*>(obj->regexCode) : nullptr;
 }
 
 bool TruthOf(const RValue& v) {
@@ -142,7 +147,7 @@ int FindPairs(CompiledRegExp* c, const char* text, size_t length, size_t start) 
 void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
     const bool noFlags = !flags || flags->Kind() == VALUE_UNDEFINED;
     std::string source, flagText;
-    if (pattern && pattern->Kind() == VALUE_OBJECT && RxHasClass(pattern->pObj, "RegExp")) {
+    if (pattern && pattern->Kind() == VALUE_OBJECT && IsRegExpObject(pattern->pObj)) {
         if (!noFlags) {
             JS_ThrowTypeError("flags is not undefined at RegExp construction");
             return;
@@ -198,7 +203,7 @@ void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
 
     RValue made;
     QDObjectBase* obj = JS_NewPlainObject(&made);
-    obj->className = "RegExp";
+    obj->className = kRegExpClass;
     if (s_regexp.prototype) JS_SetPrototype(obj, s_regexp.prototype);
     obj->flags |= OBJECT_FLAG_EXTENSIBLE;
     RValue* owner = obj->GetOrAddValue(kCodeName);
@@ -248,17 +253,25 @@ bool ExecRun(CInstance* self, int argc, RValue* args, ExecSearch* run) {
     BuiltinArgs a{args, argc};
     QDObjectBase* rx = JS_ThisObject(self);
     run->rx = rx;
-    if (!RxHasClass(rx, "RegExp")) {
+    if (!IsRegExpObject(rx)) {
         JS_ThrowTypeError("NoMessage");
         return false;
     }
     RValue undefinedValue = RValue::Undefined();
     const RValue* s = JS_Arg(a, 0);
     if (!RxTextOrThrow(s ? s : &undefinedValue, &run->subject, kPatternFailure)) return false;
-    RValue li = RValue::Undefined();
-    if (const RValue* own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot)) li = *own;
-    else JS_Get(rx, &li, "lastIndex");
-    const double last = F_JS_ToInteger(&li);
+    // lastIndex is read and converted whether or not the search uses it (a conversion may run script); a
+    // number of its own, what it nearly always is, converts as ToInteger does without a call.
+    double last = 0;
+    const RValue* own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot);
+    if (own && own->Kind() == VALUE_REAL) {
+        last = own->val != own->val ? 0 : std::trunc(own->val);
+    } else {
+        RValue li = RValue::Undefined();
+        if (own) li = *own;
+        else JS_Get(rx, &li, "lastIndex");
+        last = F_JS_ToInteger(&li);
+    }
     int64_t start = 0;
     const RValue* global = RxOwnData(rx, "global", &s_regexp.globalSlot);
     if (global ? TruthOf(*global) : RxTruth(rx, "global"))
@@ -269,6 +282,26 @@ bool ExecRun(CInstance* self, int argc, RValue* args, ExecSearch* run) {
                      ? 0
                      : FindPairs(run->code, run->text, run->length, static_cast<size_t>(start));
     return true;
+}
+
+// A string value already made for this match whose text pair k's would copy, or null: the subject when
+// the pair spans all of it, an earlier element of the same span (a group around the whole pattern, or
+// nested groups), or an earlier empty text for an empty or unset pair. Sharing a holder is what copying
+// a string value does, so a script sees the same texts with one allocation fewer each.
+const RValue* SameText(const RValue* elements, uint32_t k, const PCRE2_SIZE* v, const ExecSearch& run) {
+    const bool unset = v[2 * k] == PCRE2_UNSET;
+    const size_t start = unset ? 0 : v[2 * k], end = unset ? 0 : v[2 * k + 1];
+    for (uint32_t j = 0; j < k; ++j) {
+        if (elements[j].Kind() != VALUE_STRING) continue;
+        const bool jUnset = v[2 * j] == PCRE2_UNSET;
+        const size_t js = jUnset ? 0 : v[2 * j], je = jUnset ? 0 : v[2 * j + 1];
+        if (end - start == 0 ? je - js == 0 : js == start && je == end) return &elements[j];
+    }
+    // A text stops at its first zero byte: the subject is only the copy when it holds none.
+    if (start == 0 && end == run.length && end > 0 && run.subject.Kind() == VALUE_STRING && run.subject.pRefString &&
+        run.subject.pRefString->text == run.text && std::memchr(run.text, 0, run.length) == nullptr)
+        return &run.subject;
+    return nullptr;
 }
 
 }  // namespace
@@ -394,13 +427,16 @@ QD_BUILTIN(JS_RegExp_Exec) {
     RValue index;
     RValue_SetReal(&index, static_cast<double>(v[0]));
     JS_DefineNewData(arr, Variable_FindSlotCached("index", &s_regexp.indexSlot), &index, PROPERTY_ALL);
-    JS_DefineNewData(arr, Variable_FindSlotCached("input", &s_regexp.inputSlot), &run.subject, PROPERTY_ALL);
+    RValue input = run.subject;  // the subject stays in run for the elements that share its text
+    JS_DefineNewData(arr, Variable_FindSlotCached("input", &s_regexp.inputSlot), &input, PROPERTY_ALL);
     QDObjectBase* store = JS_ElementStore(arr);
     if (!JS_ArrayStoreResize(store, count)) return;
+    const uint32_t found = static_cast<uint32_t>(run.pairs);
     for (uint32_t k = 0; k < count; ++k) {
         RValue* e = &store->slots[k];
         // Pairs past PCRE2's count are undefined; an unset pair below it is the empty text.
-        if (k >= static_cast<uint32_t>(run.pairs)) e->kind = VALUE_UNDEFINED;
+        if (k >= found) e->kind = VALUE_UNDEFINED;
+        else if (const RValue* same = SameText(store->slots, k, v, run)) *e = *same;
         else if (v[2 * k] == PCRE2_UNSET) RValue_SetString(e, "");
         else RValue_SetStringN(e, run.text + v[2 * k], v[2 * k + 1] - v[2 * k]);
         e->flags = PROPERTY_ALL;
@@ -416,7 +452,7 @@ QD_BUILTIN(JS_RegExp_Test) {
 
 QD_BUILTIN(JS_RegExp_ToString) {
     QDObjectBase* rx = JS_ThisObject(self);
-    if (!RxHasClass(rx, "RegExp")) {
+    if (!IsRegExpObject(rx)) {
         JS_ThrowTypeError("NoMessage");
         return;
     }
@@ -436,7 +472,7 @@ QD_BUILTIN(JS_RegExp_ToString) {
 void JS_RegExp_Init() {
     RValue protoValue;
     QDObjectBase* proto = JS_NewPlainObject(&protoValue);
-    proto->className = "RegExp";
+    proto->className = kRegExpClass;
     s_regexp.prototype = proto;
     static constexpr JSMethodRow kMethods[] = {
         {"toString", JS_RegExp_ToString, 0},

@@ -402,6 +402,19 @@ TEST_F(TextLibraryTest, ExecResultMatchesTheGeneralBuild) {
         {"\\Gb", "g", "abab", 1},           // a search that retries each start
         {"^B", "gim", "a\nb", 0},
         {"z", nullptr, "abc", 0},           // no match
+        // Elements that share a text already made: the subject, an earlier group, an earlier empty text.
+        {"(a+)", nullptr, "aa", 0},         // the match and its group span the whole subject
+        {"^(é+)$", nullptr, "éé", 0},
+        {"((a)(b))", nullptr, "xab", 0},    // nested groups of one span
+        {"(x*)(y*)()", "g", "zz", 1},       // empty groups
+        {"(a)?()(b)?(c)", nullptr, "c", 0}, // unset groups beside an empty one
+        {"(b)|(c)", "g", "éébc", 5},        // multi-byte text before the match
+        // lastIndex numbers that ToInteger changes.
+        {"a", "g", "aaa", 1.7},
+        {"a", "g", "aaa", -0.5},
+        {"a", "g", "aaa", NAN},
+        {"a", "g", "aaa", INFINITY},
+        {"a", "g", "aaa", -INFINITY},
     };
     for (const auto& c : cases) {
         const RValue rx = Rx(c.pattern, c.flags), twin = Rx(c.pattern, c.flags);
@@ -410,7 +423,8 @@ TEST_F(TextLibraryTest, ExecResultMatchesTheGeneralBuild) {
         JS_Put(twin.pObj, &last, "lastIndex", false);
         const RValue subject = Str(c.subject);
         const RValue ours = Call(rx, "exec", {subject});
-        const RValue expected = general(twin, subject, c.flags && std::strchr(c.flags, 'g') ? static_cast<int64_t>(c.lastIndex) : 0);
+        const double from = std::isnan(c.lastIndex) ? 0 : std::isinf(c.lastIndex) ? std::copysign(1e15, c.lastIndex) : std::trunc(c.lastIndex);
+        const RValue expected = general(twin, subject, c.flags && std::strchr(c.flags, 'g') ? static_cast<int64_t>(from) : 0);
         EXPECT_EQ(dump(ours), dump(expected)) << c.pattern << " on " << c.subject;
         EXPECT_EQ(Show(Get(rx, "lastIndex")), Show(Get(twin, "lastIndex"))) << c.pattern << " on " << c.subject;
         // test searches from the same start and leaves lastIndex as it was.
@@ -419,6 +433,40 @@ TEST_F(TextLibraryTest, ExecResultMatchesTheGeneralBuild) {
         EXPECT_EQ(Show(Call(tester, "test", {subject})), expected.Kind() == VALUE_OBJECT ? "true" : "false") << c.pattern;
         EXPECT_EQ(Show(Get(tester, "lastIndex")), Show(last)) << c.pattern;
     }
+}
+
+// A lastIndex that is not a number converts as ToInteger does, and is read and converted even when the
+// pattern is not global (its valueOf runs).
+TEST_F(TextLibraryTest, ExecConvertsLastIndex) {
+    const struct {
+        const char* name;
+        RValue value;
+        const char* global;  // index@lastIndex after one exec of /a/g on "aaaaa"
+    } cases[] = {
+        {"'2'", Str("2"), "2@3"},
+        {"' 1.9 '", Str(" 1.9 "), "1@2"},
+        {"'x'", Str("x"), "0@1"},
+        {"true", Bool(true), "1@2"},
+        {"null", Null(), "0@1"},
+        {"undefined", Undef(), "0@1"},
+        {"{valueOf: three}", Obj({{"valueOf", Fn(ReplacerThree)}}), "3@4"},
+        {"'9'", Str("9"), "null@0"},
+    };
+    for (const auto& c : cases) {
+        const RValue rx = Rx("a", "g");
+        RValue last = c.value;
+        JS_Put(rx.pObj, &last, "lastIndex", false);
+        const RValue m = Call(rx, "exec", {Str("aaaaa")});
+        const std::string index = m.Kind() == VALUE_OBJECT ? Show(Get(m, "index")) : Show(m);
+        EXPECT_EQ(index + "@" + Show(Get(rx, "lastIndex")), c.global) << c.name;
+    }
+    // Without g the search starts at 0 and lastIndex stays, but its valueOf has run.
+    const RValue rx = Rx("a");
+    RValue last = Obj({{"valueOf", Fn(RecordArguments)}});
+    JS_Put(rx.pObj, &last, "lastIndex", false);
+    EXPECT_EQ(Show(Global("seen")), "undefined");
+    EXPECT_EQ(Show(Get(Call(rx, "exec", {Str("baa")}), "index")), "1");
+    EXPECT_EQ(Show(Global("seen")), "\"\"");
 }
 
 TEST_F(TextLibraryTest, NumbersAndMathBesideNode) {
