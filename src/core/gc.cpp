@@ -118,8 +118,12 @@ constexpr int32_t kSweepAhead = 32;  // table entries a sweep fetches ahead of t
 // `i + kSweepAhead` inside the table.
 void PrefetchSweep(const QDObjectTable& t, int32_t i) {
     if (const QDObjectBase* far = t.items[i + kSweepAhead]) {
-        // The whole block of a plain object: its first map lies behind it.
-        for (int32_t line = 0; line < 4; ++line) __builtin_prefetch(reinterpret_cast<const char*>(far) + 64 * line, 1, 3);
+        // The object's first line and, in a plain object's block, its first map behind it (the sweep
+        // reads nothing else of a dead object).
+        const char* block = reinterpret_cast<const char*>(far);
+        __builtin_prefetch(block, 1, 3);
+        __builtin_prefetch(block + 128, 1, 3);
+        __builtin_prefetch(block + 192, 1, 3);
     }
     if (const QDObjectBase* mid = t.items[i + kSweepAhead / 2];
         mid && mid->slotMap && !(mid->flags & OBJECT_FLAG_MAP_ROOM)) {

@@ -487,7 +487,10 @@ void QDObjectBase::CopySlotsFrom(QDObjectBase* source) {
     }
 }
 
-void QDObjectBase::FreeSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
+namespace {
+// FreeSlots but for the fields it clears past the object's first line (a freed plain object's are
+// cleared when it is taken again: the sweep then reads no more of a dead object than it must).
+void ReleaseSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
     if (obj->slots) {
         for (int32_t i = 0; i < obj->slotCount; ++i) RValue_ReleaseToUndefined(&obj->slots[i]);
         QD_FREE(obj->slots);
@@ -514,8 +517,13 @@ void QDObjectBase::FreeSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
         }
         obj->slotMap = nullptr;
     }
-    obj->regexCode = obj->regexExtra = nullptr;
     obj->prototype = nullptr;
+}
+}  // namespace
+
+void QDObjectBase::FreeSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
+    ReleaseSlots(obj, returns);
+    obj->regexCode = obj->regexExtra = nullptr;
 }
 
 RValue* QDObjectBase::GetDisposeMethod(RValue* out, QDObjectBase* obj) {
@@ -541,6 +549,10 @@ QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
     QDObjectBase* obj;
     if (g_ObjectPools.freeObjects.count) {
         obj = g_ObjectPools.freeObjects.Pop();
+        // What QDObjectBase_Free left for now (see there).
+        obj->className = nullptr;
+        obj->enclosing = nullptr;
+        obj->regexCode = obj->regexExtra = nullptr;
         if (n > obj->capacity) {
             obj->capacity = n;
             if (dense && obj->slots)
@@ -593,10 +605,8 @@ void QDObjectBase_Free(QDObjectBase* obj) {
         }
         RValue_ReleaseToUndefined(&fn);
     }
-    obj->className = nullptr;
-    obj->prototype = nullptr;
-    QDObjectBase::FreeSlots(obj);
-    obj->enclosing = nullptr;
+    // Its class, scope link and pattern are cleared when it is taken again (QDObjectBase_Alloc).
+    ReleaseSlots(obj, nullptr);
     g_ObjectPools.freeObjects.Push(obj);
 }
 
