@@ -115,8 +115,9 @@ constexpr int32_t kSweepAhead = 32;  // table entries a sweep fetches ahead of t
 // The sweep reads each object, its slot map and the map's records: each is fetched some entries ahead
 // (the object first, its map once the object is there, the records once the map is), so that the misses
 // of neighbouring objects overlap instead of coming one after another. The caller keeps
-// `i + kSweepAhead` inside the table.
-void PrefetchSweep(const QDObjectTable& t, int32_t i) {
+// `i + kSweepAhead` inside the table. Always in line: a function that only reads memory and prefetches
+// counts as having no effect, and a call of its own would be dropped as dead code.
+[[gnu::always_inline]] inline void PrefetchSweep(const QDObjectTable& t, int32_t i) {
     if (const QDObjectBase* far = t.items[i + kSweepAhead]) {
         // The object's first line and, in a plain object's block, its first map behind it (the sweep
         // reads nothing else of a dead object).
