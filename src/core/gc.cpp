@@ -866,10 +866,10 @@ struct Marker {
                     if (!IsObjectRef(v) || Recent(v.pObj)) continue;
                     item = GCMarkItem{v.pObj, -1, false};
                 }
-                // The fields a visit reads and writes lie from `slots` to `kind`: one line, or two when
-                // the object straddles a line boundary.
+                // The fields a visit reads and writes lie from `slots` to `tableIndex`: one line, or two
+                // when the object straddles a line boundary.
                 PrefetchForWrite(&item.obj->slots);
-                PrefetchForWrite(&item.obj->kind);
+                PrefetchForWrite(&item.obj->tableIndex);
                 objects.Put(item);
             }
             if (!objects.Empty())
