@@ -115,13 +115,19 @@ constexpr int32_t kSweepAhead = 32;  // table entries a sweep fetches ahead of t
 // The sweep reads each object, its slot map and the map's records: each is fetched some entries ahead
 // (the object first, its map once the object is there, the records once the map is), so that the misses
 // of neighbouring objects overlap instead of coming one after another. The caller keeps
-// `i + kSweepAhead` inside the table.
-void PrefetchSweep(const QDObjectTable& t, int32_t i) {
+// `i + kSweepAhead` inside the table. Always in line: a function that only reads memory and prefetches
+// counts as having no effect, and a call of its own would be dropped as dead code.
+[[gnu::always_inline]] inline void PrefetchSweep(const QDObjectTable& t, int32_t i) {
     if (const QDObjectBase* far = t.items[i + kSweepAhead]) {
-        __builtin_prefetch(far, 1, 3);
-        __builtin_prefetch(reinterpret_cast<const char*>(far) + 64, 1, 3);
+        // The object's first line and, in a plain object's block, its first map behind it (the sweep
+        // reads nothing else of a dead object).
+        const char* block = reinterpret_cast<const char*>(far);
+        __builtin_prefetch(block, 1, 3);
+        __builtin_prefetch(block + 128, 1, 3);
+        __builtin_prefetch(block + 192, 1, 3);
     }
-    if (const QDObjectBase* mid = t.items[i + kSweepAhead / 2]; mid && mid->slotMap) {
+    if (const QDObjectBase* mid = t.items[i + kSweepAhead / 2];
+        mid && mid->slotMap && !(mid->flags & OBJECT_FLAG_MAP_ROOM)) {
         __builtin_prefetch(mid->slotMap, 1, 3);
         __builtin_prefetch(reinterpret_cast<const char*>(mid->slotMap) + 64, 1, 3);
     }
@@ -238,8 +244,15 @@ void CallDispose(QDObjectBase* obj) {
 }
 
 void ForgetUpTo(QDObjectBase* obj, int32_t g) {
+    if (!(obj->flags & OBJECT_FLAG_IN_COLLECTOR_SET)) return;  // never in any of the sets
     for (int32_t k = 0; k <= g && k < GC_GENERATIONS; ++k) g_GC.gen[k].Forget(obj);
     if (g_GCArrays.holders.count) g_GCArrays.holders.Remove(obj);
+}
+
+// An object joins the array holders (and is marked as one a set may hold).
+void AddArrayHolder(QDObjectBase* obj) {
+    obj->flags |= OBJECT_FLAG_IN_COLLECTOR_SET;
+    g_GCArrays.holders.Insert(obj);
 }
 
 // ---- the collector thread's batch ----
@@ -274,11 +287,9 @@ void ProcessBatch() {
                     --left;
                 }
         }
-        QDObjectBase::FreeSlots(obj, &g_GC.work.slotChainHead, &g_GC.work.slotChainTail);
-        obj->next = g_GC.work.objectChainHead;
-        if (g_GC.work.objectChainTail == nullptr) g_GC.work.objectChainTail = obj;
-        g_GC.work.objectChainHead = obj;
+        QDObjectBase::FreeSlots(obj, &g_GC.work.returns);
         obj->enclosing = nullptr;
+        g_GC.work.returns.AddObject(obj);
     }
 }
 
@@ -363,10 +374,7 @@ void RequestBatch() {
 }
 
 void TakeBack() {
-    ObjectPools_TakeBackChains(g_GC.work.objectChainHead, g_GC.work.objectChainTail, g_GC.work.slotChainHead,
-                               g_GC.work.slotChainTail);
-    g_GC.work.objectChainHead = g_GC.work.objectChainTail = nullptr;
-    g_GC.work.slotChainHead = g_GC.work.slotChainTail = nullptr;
+    ObjectPools_TakeBack(&g_GC.work.returns);
     g_GC.handoff.count = 0;
     for (int32_t i = 0; i < g_GC.work.deferredCount; ++i) DeleteOwned(g_GC.work.deferredDeletes[i]);
     g_GC.work.deferredCount = 0;
@@ -595,6 +603,11 @@ void GCGeneration::AddRoot(QDObjectBase* obj, bool force) {
     roots.Add(obj);
 }
 
+void GCGeneration::Remember(QDObjectBase* obj) {
+    obj->flags |= OBJECT_FLAG_IN_COLLECTOR_SET;
+    rememberedSet.Insert(obj);
+}
+
 void GCGeneration::ExtendRange(int32_t tableIndex) {
     if (tableIndex < 0) return;
     if (tableIndex < minIndex) minIndex = tableIndex;
@@ -676,11 +689,11 @@ void GC_NoteArrayStored() {
     if (!c.gcEnabled || c.gcOwners.count == 0) return;
     QDObjectBase* owner = c.gcOwners.items[c.gcOwners.count - 1];
     // Instances are roots of every collection: their arrays are walked anyway.
-    if (owner && owner->generation > 0 && owner->kind != OBJECT_KIND_INSTANCE) g_GCArrays.holders.Insert(owner);
+    if (owner && owner->generation > 0 && owner->kind != OBJECT_KIND_INSTANCE) AddArrayHolder(owner);
 }
 
 void GC_ForgetArrayHolder(QDObjectBase* obj) {
-    if (obj && g_GCArrays.holders.count) g_GCArrays.holders.Remove(obj);
+    if (obj && (obj->flags & OBJECT_FLAG_IN_COLLECTOR_SET) && g_GCArrays.holders.count) g_GCArrays.holders.Remove(obj);
 }
 
 void GC_WidenGeneration0(int32_t tableIndex) {
@@ -699,7 +712,9 @@ void GC_ForgetObject(QDObjectBase* obj) {
 bool GC_KeepInstanceBlock(void* block) {
     if (!block || !VM_InlineContext().gcEnabled || !g_GC.keepsInstanceBlocks) return false;
     auto* obj = ::new (block) QDObjectBase(0, VALUE_UNSET);
-    obj->flags = 0;  // nothing is added to a gone instance
+    // Nothing is added to a gone instance. Whether the instance was in one of the collector's sets is not
+    // known here: its frees look in them all.
+    obj->flags = OBJECT_FLAG_IN_COLLECTOR_SET;
     obj->tableIndex = QDObjectTable::Add(obj);
     obj->generation = 0;
     obj->creationStamp = ScriptObject_CollectionCounter();
@@ -769,7 +784,7 @@ struct Marker {
     // older than the youngest generation joins the holders the younger collections walk.
     void PushArray(QDObjectBase* holder, RefArray* a) {
         if (holder->kind != OBJECT_KIND_INSTANCE && (holder->generation > 0 || limit >= 2))
-            g_GCArrays.holders.Insert(holder);
+            AddArrayHolder(holder);
         WalkArray(a, [this](QDObjectBase* child) {
             if (!Recent(child)) MarkPush(child, false);
         });
@@ -851,10 +866,10 @@ struct Marker {
                     if (!IsObjectRef(v) || Recent(v.pObj)) continue;
                     item = GCMarkItem{v.pObj, -1, false};
                 }
-                // The fields a visit reads and writes lie from `slots` to `kind`: one line, or two when
-                // the object straddles a line boundary.
+                // The fields a visit reads and writes lie from `slots` to `tableIndex`: one line, or two
+                // when the object straddles a line boundary.
                 PrefetchForWrite(&item.obj->slots);
-                PrefetchForWrite(&item.obj->kind);
+                PrefetchForWrite(&item.obj->tableIndex);
                 objects.Put(item);
             }
             if (!objects.Empty())

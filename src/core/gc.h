@@ -18,6 +18,22 @@
 class QDObjectBase;
 class Thread;
 
+// Blocks freed away from the main thread (by the collector's thread), kept as lists of addresses until
+// the main thread takes them back (ObjectPools_TakeBack). Each list grows by doubling; Release frees
+// the lists.
+struct ObjectPoolReturns {
+    QDObjectBase** objects = nullptr;
+    int32_t objectCount = 0;
+    int32_t objectCapacity = 0;
+    RValue** records = nullptr;
+    int32_t recordCount = 0;
+    int32_t recordCapacity = 0;
+
+    void AddObject(QDObjectBase* obj);
+    void AddRecord(RValue* rec);
+    void Release();
+};
+
 constexpr uint32_t GC_INFO_FLAG_SCRIPT_OBJECTS = 0x8000;
 constexpr int32_t GC_GENERATIONS = 4;
 
@@ -62,7 +78,7 @@ struct GCGeneration {
     uint64_t duration = 0;
 
     void AddRoot(QDObjectBase* obj, bool force);
-    void Remember(QDObjectBase* obj) { rememberedSet.Insert(obj); }
+    void Remember(QDObjectBase* obj);
     void Forget(QDObjectBase* obj) { rememberedSet.Remove(obj); }
     void ExtendRange(int32_t tableIndex);
     void Reset();
@@ -112,10 +128,7 @@ struct GCWork {
     Thread* thread = nullptr;
     // Written by whoever processes a batch (the thread, or the main thread when no thread runs); read by the
     // main thread only after it has seen done >= requested.
-    QDObjectBase* objectChainHead = nullptr;
-    QDObjectBase* objectChainTail = nullptr;
-    RValue* slotChainHead = nullptr;
-    RValue* slotChainTail = nullptr;
+    ObjectPoolReturns returns;
     // Pointees of owned pointer values found in handed objects: destroyed on the main thread at take-back.
     void** deferredDeletes = nullptr;
     int32_t deferredCount = 0;

@@ -99,7 +99,10 @@ QDObjectBase* JS_CreateArray(RValue* out, uint32_t capacity) {
         JS_ThrowRangeError("NoMessage");
         return nullptr;
     }
-    QDObjectBase* arr = JS_NewPlainObject(out);
+    // The plain object JS_NewPlainObject would make, less what the Array's shape sets over it (its class,
+    // prototype and hooks; the prototype's barrier does nothing for a new object).
+    RValue_ReleaseToUndefined(out);
+    QDObjectBase* arr = RValue_NewObject(out);
     JS_MakeArrayShape(arr);
     if (capacity == 0)
         arr->flags |= OBJECT_FLAG_STORE_LATER;

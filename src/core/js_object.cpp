@@ -133,9 +133,17 @@ void JS_SetDefaultHooks(QDObjectBase* obj) {
     obj->defineOwnPropertyHook = JS_DefaultDefineOwnProperty;
 }
 
+namespace {
+// The barrier records only a store of an object into an older one: a store into a new object (the
+// common case, made many times per object) needs no call.
+inline void StoreBarrier(QDObjectBase* container, QDObjectBase* stored) {
+    if (stored && container->generation > stored->generation) GC_WriteBarrier(container, stored);
+}
+}  // namespace
+
 void JS_SetPrototype(QDObjectBase* obj, QDObjectBase* proto) {
     obj->prototype = proto;
-    if (proto) GC_WriteBarrier(obj, proto);
+    StoreBarrier(obj, proto);
 }
 
 QDObjectBase* JS_NewPlainObject(RValue* out) {
@@ -162,7 +170,7 @@ void JS_StoreObjectInSlot(QDObjectBase* container, int32_t slot, QDObjectBase* s
     s->kind = VALUE_OBJECT;
     s->pObj = stored;
     s->flags = attributes;
-    if (stored) GC_WriteBarrier(container, stored);
+    StoreBarrier(container, stored);
 }
 
 QDObjectBase* JS_NewAccessorPair() {

@@ -17,6 +17,61 @@ struct SlotPoolState {
     int64_t used;
     int64_t freeCount;
 };
+
+// Recycled blocks of one kind kept as an array of their addresses, the newest taken first. The blocks
+// taken next are known without reading any of them, so each is fetched `Ahead` takes before its own
+// (a list linked through the blocks would have to read each one to find the next: one miss after
+// another on blocks freed long ago). `Lines` cache lines of a block are fetched, those its reuse writes.
+template <typename T, int32_t Ahead, int32_t Lines>
+struct FreeStack {
+    T** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    void Push(T* p) {
+        if (count == capacity) Reserve(capacity ? capacity * 2 : 256);
+        items[count++] = p;
+    }
+    T* Top() const { return count ? items[count - 1] : nullptr; }
+    T* Pop() {
+        T* p = items[--count];
+        if (count >= Ahead) {
+            const char* later = reinterpret_cast<const char*>(items[count - Ahead]);
+            for (int32_t l = 0; l < Lines; ++l) __builtin_prefetch(later + 64 * l, 1, 3);
+        }
+        return p;
+    }
+    void Reserve(int32_t n) {
+        if (n <= capacity) return;
+        items = static_cast<T**>(QD_REALLOC(items, sizeof(T*) * static_cast<size_t>(n)));
+        capacity = n;
+    }
+    // Appends n addresses in their order (the last one given is taken first).
+    void Append(T* const* from, int32_t n) {
+        if (n <= 0) return;
+        int32_t want = capacity ? capacity : 256;
+        while (want < count + n) want *= 2;
+        Reserve(want);
+        std::memcpy(static_cast<void*>(items + count), from, sizeof(T*) * static_cast<size_t>(n));
+        count += n;
+    }
+    bool Holds(const T* p) const {
+        for (int32_t i = 0; i < count; ++i)
+            if (items[i] == p) return true;
+        return false;
+    }
+    void Release() {
+        QD_FREE(items);
+        items = nullptr;
+        count = capacity = 0;
+    }
+};
+// An object's reuse writes its whole block (the object, then its first map behind it); a map's, its
+// header and record pointers (two lines); a record's, its one.
+using ObjectStack = FreeStack<QDObjectBase, 8, 4>;
+using MapStack = FreeStack<SlotMap, 8, 2>;
+using RecordStack = FreeStack<RValue, 8, 1>;
+
 // The pools of objects and slot records, and whether new objects record where they were made.
 struct ObjectPoolState {
     SlotPoolState slotPool{nullptr, nullptr, 0, 0};
@@ -24,8 +79,8 @@ struct ObjectPoolState {
     // (the fill byte and its link to the next, as if the whole block had been filled and linked at once),
     // so a block costs resident memory as it is used instead of all at once.
     RValue* slotPoolEnd = nullptr;
-    RValue* recycledSlots = nullptr;       // records given back by freed objects
-    QDObjectBase* objectFreeList = nullptr;  // recycled plain objects
+    RecordStack recycledSlots;   // records given back by freed objects
+    ObjectStack freeObjects;     // recycled plain objects
     // "Locals" of finished calls, kept with their slot arrays for the next calls (a call makes one and
     // frees it on return). Pooled objects are unregistered and hold no values.
     QDObjectBase* localsPool[kLocalsPoolSize] = {};
@@ -35,9 +90,9 @@ struct ObjectPoolState {
     // The slot of the name "dispose" on objects other than the global one, which every freed object is
     // asked for: found once per name-table change.
     VariableSlotCache disposeSlot;
-    // Maps of the first capacity that freed objects gave back, linked through their first word: the
-    // next objects take them instead of a trip through the allocator each way.
-    SlotMap* spareMaps = nullptr;
+    // Maps of the first capacity that freed objects gave back: the next objects take them instead of a
+    // trip through the allocator each way.
+    MapStack spareMaps;
 };
 ObjectPoolState g_ObjectPools;
 }  // namespace
@@ -45,8 +100,9 @@ ObjectPoolState g_ObjectPools;
 bool ObjectPools_DisposeEnabled() { return g_ObjectPools.disposeEnabled; }
 void ObjectPools_SetDisposeEnabled(bool on) { g_ObjectPools.disposeEnabled = on; }
 int32_t ObjectPools_DisposeSlot() { return Variable_LookupSlotCached("dispose", &g_ObjectPools.disposeSlot); }
-QDObjectBase* ObjectPools_FreeObjects() { return g_ObjectPools.objectFreeList; }
-RValue* ObjectPools_RecycledSlots() { return g_ObjectPools.recycledSlots; }
+QDObjectBase* ObjectPools_FreeObjects() { return g_ObjectPools.freeObjects.Top(); }
+RValue* ObjectPools_RecycledSlots() { return g_ObjectPools.recycledSlots.Top(); }
+bool ObjectPools_IsFree(const QDObjectBase* obj) { return g_ObjectPools.freeObjects.Holds(obj); }
 bool VM_TraceObjects() { return g_ObjectPools.trace; }
 void VM_SetTraceObjects(bool value) { g_ObjectPools.trace = value; }
 
@@ -54,12 +110,7 @@ namespace {
 constexpr size_t kPoolBlockBytes = 1024 * 1024 + 24;
 constexpr int32_t kPoolRecords = 65535;
 
-// Slot records are linked through their first word while free.
-inline RValue* LinkOf(RValue* rec) {
-    RValue* n;
-    memcpy(&n, static_cast<const void*>(rec), sizeof n);
-    return n;
-}
+// The fresh records of the slot pool are linked through their first word.
 inline void SetLink(RValue* rec, RValue* next) { memcpy(static_cast<void*>(rec), &next, sizeof next); }
 
 
@@ -80,25 +131,40 @@ bool IsCallable(const RValue& v) {
     return v.Kind() == VALUE_OBJECT && v.pObj && v.pObj->kind == OBJECT_KIND_FUNCTION;
 }
 
-void GiveBackRecord(RValue* rec, RValue** head, RValue** tail) {
-    if (head) {
-        if (*head == nullptr && tail) *tail = rec;
-        SetLink(rec, *head);
-        *head = rec;
-    } else {
-        SetLink(rec, g_ObjectPools.recycledSlots);
-        g_ObjectPools.recycledSlots = rec;
-    }
+void GiveBackRecord(RValue* rec, ObjectPoolReturns* returns) {
+    if (returns)
+        returns->AddRecord(rec);
+    else
+        g_ObjectPools.recycledSlots.Push(rec);
+}
+
+// Doubles one of the returns' lists so that one more address fits.
+template <typename T>
+void GrowReturnList(T**& items, int32_t count, int32_t& capacity) {
+    if (count < capacity) return;
+    capacity = capacity ? capacity * 2 : 256;
+    items = static_cast<T**>(QD_REALLOC(items, sizeof(T*) * static_cast<size_t>(capacity)));
 }
 }  // namespace
 
+void ObjectPoolReturns::AddObject(QDObjectBase* obj) {
+    GrowReturnList(objects, objectCount, objectCapacity);
+    objects[objectCount++] = obj;
+}
+
+void ObjectPoolReturns::AddRecord(RValue* rec) {
+    GrowReturnList(records, recordCount, recordCapacity);
+    records[recordCount++] = rec;
+}
+
+void ObjectPoolReturns::Release() {
+    QD_FREE(objects);
+    QD_FREE(records);
+    *this = ObjectPoolReturns{};
+}
+
 RValue* SlotPool_Take() {
-    if (g_ObjectPools.recycledSlots) {
-        RValue* r = g_ObjectPools.recycledSlots;
-        g_ObjectPools.recycledSlots = LinkOf(r);
-        if (g_ObjectPools.recycledSlots) __builtin_prefetch(g_ObjectPools.recycledSlots, 1, 3);
-        return r;
-    }
+    if (g_ObjectPools.recycledSlots.count) return g_ObjectPools.recycledSlots.Pop();
     if (g_ObjectPools.slotPool.freeList == nullptr) SlotPool_Refill();
     RValue* r = g_ObjectPools.slotPool.freeList;
     g_ObjectPools.slotPool.freeList = r + 1 < g_ObjectPools.slotPoolEnd ? r + 1 : nullptr;
@@ -122,24 +188,14 @@ inline uint32_t SlotHome(int32_t key, uint32_t mask) { return SlotHash(key) & ma
 
 namespace {
 constexpr int32_t kFirstMapCapacity = 8;
-inline SlotMap* SpareLink(const SlotMap* m) {
-    SlotMap* n;
-    memcpy(&n, static_cast<const void*>(m), sizeof n);
-    return n;
-}
 }  // namespace
 
-SlotMap* SlotMap_Create(int32_t capacity) {
-    SlotMap* m;
-    if (capacity == kFirstMapCapacity && g_ObjectPools.spareMaps) {
-        m = g_ObjectPools.spareMaps;
-        g_ObjectPools.spareMaps = SpareLink(m);
-        if (g_ObjectPools.spareMaps) __builtin_prefetch(g_ObjectPools.spareMaps, 1, 3);
-    } else {
-        // Only the record pointers need clearing (null marks an empty place; a key is read only beside a
-        // record), not the whole block the pool hands out.
-        m = static_cast<SlotMap*>(QD_ALLOC(sizeof(SlotMap) + SlotArrayBytes(capacity), false));
-    }
+namespace {
+// Sets up an empty map of `capacity` places in a block of sizeof(SlotMap) + SlotArrayBytes(capacity).
+// Only the record pointers need clearing (null marks an empty place; a key is read only beside a record),
+// not the whole block.
+SlotMap* MapInBlock(void* block, int32_t capacity) {
+    auto* m = static_cast<SlotMap*>(block);
     m->capacity = capacity;
     m->count = 0;
     m->mask = static_cast<uint32_t>(capacity - 1);
@@ -147,6 +203,24 @@ SlotMap* SlotMap_Create(int32_t capacity) {
     m->values = reinterpret_cast<RValue**>(m + 1);
     std::memset(static_cast<void*>(m->values), 0, sizeof(RValue*) * static_cast<size_t>(capacity));
     return m;
+}
+
+// A plain object's first map lives in its own block, right behind it (QDObjectBase_Alloc makes such
+// blocks): nothing to allocate or free, and the map shares the object's lines.
+constexpr size_t kPlainObjectBlock = 256;
+static_assert(sizeof(QDObjectBase) + sizeof(SlotMap) + (sizeof(RValue*) + sizeof(int32_t)) * kFirstMapCapacity <=
+              kPlainObjectBlock);
+inline SlotMap* RoomOf(QDObjectBase* obj) {
+    return reinterpret_cast<SlotMap*>(reinterpret_cast<char*>(obj) + sizeof(QDObjectBase));
+}
+// The flags a recycled block keeps (they tell of the block, not of the object it held).
+constexpr uint32_t kBlockFlags = OBJECT_FLAG_IN_COLLECTOR_SET | OBJECT_FLAG_MAP_ROOM;
+}  // namespace
+
+SlotMap* SlotMap_Create(int32_t capacity) {
+    if (capacity == kFirstMapCapacity && g_ObjectPools.spareMaps.count)
+        return MapInBlock(g_ObjectPools.spareMaps.Pop(), capacity);
+    return MapInBlock(QD_ALLOC(sizeof(SlotMap) + SlotArrayBytes(capacity), false), capacity);
 }
 
 void SlotMap_Destroy(SlotMap* map) {
@@ -158,20 +232,22 @@ void SlotMap_Destroy(SlotMap* map) {
 namespace {
 // SlotMap_Destroy on the main thread: a map of the first capacity is kept for the next object. (The
 // collector thread, which frees slots with lists of its own, destroys them: the spares are not shared.)
-void RecycleMap(SlotMap* map) {
+// A map in its object's block gives back only the places it grew into.
+void RecycleMap(QDObjectBase* obj, SlotMap* map) {
+    if (map == RoomOf(obj)) {
+        if (!map->Inline()) QD_FREE(map->values);
+        return;
+    }
     if (map && map->Inline() && map->capacity == kFirstMapCapacity) {
-        memcpy(static_cast<void*>(map), &g_ObjectPools.spareMaps, sizeof(SlotMap*));
-        g_ObjectPools.spareMaps = map;
+        g_ObjectPools.spareMaps.Push(map);
         return;
     }
     SlotMap_Destroy(map);
 }
 
 void FreeSpareMaps() {
-    while (SlotMap* m = g_ObjectPools.spareMaps) {
-        g_ObjectPools.spareMaps = SpareLink(m);
-        QD_FREE(m);
-    }
+    while (g_ObjectPools.spareMaps.count) QD_FREE(g_ObjectPools.spareMaps.Pop());
+    g_ObjectPools.spareMaps.Release();
 }
 }  // namespace
 
@@ -261,9 +337,9 @@ QDObjectBase::~QDObjectBase() {
         RValue* v;
         while (slotMap->Next(&cur, &key, &v)) {
             RValue_ReleaseToUndefined(v);
-            GiveBackRecord(v, nullptr, nullptr);
+            GiveBackRecord(v, nullptr);
         }
-        RecycleMap(slotMap);
+        RecycleMap(this, slotMap);
         slotMap = nullptr;
     }
     if (slots) {
@@ -390,7 +466,9 @@ void QDObjectBase::AddBool(const char* name, bool value, uint32_t pf) {
     }
 }
 
-void QDObjectBase::CreateSlotMap() { slotMap = SlotMap_Create(kFirstMapCapacity); }
+void QDObjectBase::CreateSlotMap() {
+    slotMap = (flags & OBJECT_FLAG_MAP_ROOM) ? MapInBlock(RoomOf(this), kFirstMapCapacity) : SlotMap_Create(kFirstMapCapacity);
+}
 
 void QDObjectBase::CopySlotsFrom(QDObjectBase* source) {
     if (!source || !source->slotMap) return;
@@ -409,7 +487,10 @@ void QDObjectBase::CopySlotsFrom(QDObjectBase* source) {
     }
 }
 
-void QDObjectBase::FreeSlots(QDObjectBase* obj, RValue** head, RValue** tail) {
+namespace {
+// FreeSlots but for the fields it clears past the object's first line (a freed plain object's are
+// cleared when it is taken again: the sweep then reads no more of a dead object than it must).
+void ReleaseSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
     if (obj->slots) {
         for (int32_t i = 0; i < obj->slotCount; ++i) RValue_ReleaseToUndefined(&obj->slots[i]);
         QD_FREE(obj->slots);
@@ -424,17 +505,25 @@ void QDObjectBase::FreeSlots(QDObjectBase* obj, RValue** head, RValue** tail) {
         for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
             if (RValue* v = values[i]) {
                 RValue_ReleaseToUndefined(v);
-                GiveBackRecord(v, head, tail);
+                GiveBackRecord(v, returns);
                 --left;
             }
-        if (head)
-            SlotMap_Destroy(obj->slotMap);
-        else
-            RecycleMap(obj->slotMap);
+        if (map == RoomOf(obj)) {
+            if (!map->Inline()) QD_FREE(map->values);
+        } else if (returns) {
+            SlotMap_Destroy(map);
+        } else {
+            RecycleMap(obj, map);
+        }
         obj->slotMap = nullptr;
     }
-    obj->regexCode = obj->regexExtra = nullptr;
     obj->prototype = nullptr;
+}
+}  // namespace
+
+void QDObjectBase::FreeSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
+    ReleaseSlots(obj, returns);
+    obj->regexCode = obj->regexExtra = nullptr;
 }
 
 RValue* QDObjectBase::GetDisposeMethod(RValue* out, QDObjectBase* obj) {
@@ -458,16 +547,12 @@ const char kLocalsName[] = "Locals";
 
 QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
     QDObjectBase* obj;
-    if (g_ObjectPools.objectFreeList) {
-        obj = g_ObjectPools.objectFreeList;
-        g_ObjectPools.objectFreeList = obj->next;
-        obj->next = nullptr;
-        // The next object taken is fetched while this one is set up (the list runs through scattered
-        // objects: each would otherwise be a miss of its own).
-        if (QDObjectBase* following = g_ObjectPools.objectFreeList) {
-            __builtin_prefetch(following, 1, 3);
-            __builtin_prefetch(reinterpret_cast<const char*>(following) + 64, 1, 3);
-        }
+    if (g_ObjectPools.freeObjects.count) {
+        obj = g_ObjectPools.freeObjects.Pop();
+        // What QDObjectBase_Free left for now (see there).
+        obj->className = nullptr;
+        obj->enclosing = nullptr;
+        obj->regexCode = obj->regexExtra = nullptr;
         if (n > obj->capacity) {
             obj->capacity = n;
             if (dense && obj->slots)
@@ -476,11 +561,13 @@ QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
         obj->slotCount = static_cast<int32_t>(n);
         obj->defaultKind = k;
         obj->kind = OBJECT_KIND_PLAIN;
-        obj->flags = OBJECT_FLAG_EXTENSIBLE;
+        obj->flags = OBJECT_FLAG_EXTENSIBLE | (obj->flags & kBlockFlags);
         if (obj->slots)
             for (uint32_t i = 0; i < n; ++i) obj->slots[i].kind = k;
     } else {
-        obj = new QDObjectBase(static_cast<int32_t>(n), k);
+        // A block of the pool's class holds the object and, behind it, its first slot map.
+        obj = ::new (QD_ALLOC(kPlainObjectBlock, false)) QDObjectBase(static_cast<int32_t>(n), k);
+        obj->flags |= OBJECT_FLAG_MAP_ROOM;
     }
     if (dense && !obj->slots && n > 0) {
         obj->slots = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * n, true));
@@ -518,21 +605,15 @@ void QDObjectBase_Free(QDObjectBase* obj) {
         }
         RValue_ReleaseToUndefined(&fn);
     }
-    obj->className = nullptr;
-    obj->prototype = nullptr;
-    QDObjectBase::FreeSlots(obj);
-    obj->enclosing = nullptr;
-    obj->next = g_ObjectPools.objectFreeList;
-    g_ObjectPools.objectFreeList = obj;
+    // Its class, scope link and pattern are cleared when it is taken again (QDObjectBase_Alloc).
+    ReleaseSlots(obj, nullptr);
+    g_ObjectPools.freeObjects.Push(obj);
 }
 
 void QDObjectBase_DeleteFreeList() {
     while (g_ObjectPools.localsPooled > 0) delete g_ObjectPools.localsPool[--g_ObjectPools.localsPooled];
-    while (g_ObjectPools.objectFreeList) {
-        QDObjectBase* obj = g_ObjectPools.objectFreeList;
-        g_ObjectPools.objectFreeList = obj->next;
-        delete obj;
-    }
+    while (g_ObjectPools.freeObjects.count) delete g_ObjectPools.freeObjects.Pop();
+    g_ObjectPools.freeObjects.Release();
     FreeSpareMaps();
 }
 
@@ -569,7 +650,7 @@ QDObjectBase* VM_CreateLocals(int count) {
     obj->slotCount = static_cast<int32_t>(n);
     obj->defaultKind = VALUE_UNSET;
     obj->kind = OBJECT_KIND_PLAIN;
-    obj->flags = OBJECT_FLAG_EXTENSIBLE;
+    obj->flags = OBJECT_FLAG_EXTENSIBLE | (obj->flags & kBlockFlags);
     obj->className = kLocalsName;
     obj->tableIndex = QDObjectTable::Add(obj);
     obj->generation = 0;
@@ -591,19 +672,13 @@ bool VM_RecycleLocals(QDObjectBase* obj) {
     for (int32_t i = 0; i < obj->slotCount; ++i) RValue_ReleaseToUndefined(&obj->slots[i]);
     obj->slotCount = 0;
     obj->enclosing = nullptr;
-    obj->next = nullptr;
     g_ObjectPools.localsPool[g_ObjectPools.localsPooled++] = obj;
     return true;
 }
 
-void ObjectPools_TakeBackChains(QDObjectBase* objectHead, QDObjectBase* objectTail, RValue* slotHead,
-                                RValue* slotTail) {
-    if (objectHead) {
-        objectTail->next = g_ObjectPools.objectFreeList;
-        g_ObjectPools.objectFreeList = objectHead;
-    }
-    if (slotHead) {
-        SetLink(slotTail, g_ObjectPools.recycledSlots);
-        g_ObjectPools.recycledSlots = slotHead;
-    }
+void ObjectPools_TakeBack(ObjectPoolReturns* returns) {
+    g_ObjectPools.freeObjects.Append(returns->objects, returns->objectCount);
+    g_ObjectPools.recycledSlots.Append(returns->records, returns->recordCount);
+    returns->objectCount = 0;
+    returns->recordCount = 0;
 }

@@ -24,6 +24,13 @@ enum PropertyAttributes : uint32_t {
 
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
 constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
+// Set when the object (its block) joins one of the collector's pointer sets (a remembered set, the
+// array holders) and kept while the block is recycled: a block without it is in none, and its free
+// looks in none of them.
+constexpr uint32_t OBJECT_FLAG_IN_COLLECTOR_SET = 8;
+// The object's block has room behind the object for its first slot map (plain objects QDObjectBase_Alloc
+// made); kept while the block is recycled.
+constexpr uint32_t OBJECT_FLAG_MAP_ROOM = 16;
 
 // Sparse slot store: integer keys (slot index) to slot records, Robin-Hood probing from hash & mask with
 // hash = key + 1 masked to 31 bits, power-of-two capacity, doubling before an insertion past 0.6 of it.
@@ -85,12 +92,14 @@ public:
     int32_t slotCount = 0;
     uint32_t flags = 0;
     uint32_t visitStamp = 0;
-    int32_t generation = 0;
+    // The generation (0 to 3) and the object kind share a word: a plain object's block then has room
+    // for its first slot map (QDObjectBase_Alloc).
+    int16_t generation = 0;
+    int16_t kind = OBJECT_KIND_PLAIN;
     int32_t tableIndex = -1;
-    int32_t kind = OBJECT_KIND_PLAIN;
     uint32_t capacity = 0;
     uint32_t creationStamp = 0;
-    QDObjectBase* next = nullptr;
+    uint32_t defaultKind = VALUE_UNSET;
     QDObjectBase* enclosing = nullptr;
     char* traceStack = nullptr;
     char* traceSite = nullptr;
@@ -100,7 +109,6 @@ public:
     JSGetOwnPropertyHook getOwnPropertyHook = nullptr;
     JSDeleteHook deleteHook = nullptr;
     JSDefineOwnPropertyHook defineOwnPropertyHook = nullptr;
-    uint32_t defaultKind = VALUE_UNSET;
 
     QDObjectBase(int32_t slotCount, uint32_t defaultKind);
     ~QDObjectBase() override;
@@ -131,9 +139,9 @@ public:
 
     void CreateSlotMap();
     void CopySlotsFrom(QDObjectBase* source);
-    // Releases and drops every slot; with a caller's list the sparse records go there (head pushed,
-    // tail set by the first record given) instead of to the shared recycled-slot list.
-    static void FreeSlots(QDObjectBase* obj, RValue** listHead = nullptr, RValue** listTail = nullptr);
+    // Releases and drops every slot; with a caller's returns the sparse records go there instead of to
+    // the shared recycled records (the collector thread's frees).
+    static void FreeSlots(QDObjectBase* obj, ObjectPoolReturns* returns = nullptr);
     static RValue* GetDisposeMethod(RValue* out, QDObjectBase* obj);
 
 private:
@@ -148,13 +156,13 @@ bool ObjectPools_DisposeEnabled();
 void ObjectPools_SetDisposeEnabled(bool on);
 // The slot of the name "dispose" on objects other than the global one; -1 while the name does not exist.
 int32_t ObjectPools_DisposeSlot();
-// The recycled plain objects and slot records (their heads; each links to the next).
+// The recycled plain object and slot record taken next (null when none is kept), and whether an object
+// is among the recycled ones.
 QDObjectBase* ObjectPools_FreeObjects();
 RValue* ObjectPools_RecycledSlots();
-// Puts chains the collector freed (linked through `next` and through each record's first word) in front
-// of the recycled lists.
-void ObjectPools_TakeBackChains(QDObjectBase* objectHead, QDObjectBase* objectTail, RValue* slotHead,
-                                RValue* slotTail);
+bool ObjectPools_IsFree(const QDObjectBase* obj);
+// Moves what the collector's thread freed to the recycled objects and records (the lists are left empty).
+void ObjectPools_TakeBack(ObjectPoolReturns* returns);
 
 QDObjectBase* QDObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, bool dense);
 void QDObjectBase_Free(QDObjectBase* obj);

@@ -53,11 +53,7 @@ QD_BUILTIN(DisposeHandler) {
     g_disposeSelf = reinterpret_cast<QDObjectBase*>(self);
 }
 
-bool OnFreeList(const QDObjectBase* obj) {
-    for (QDObjectBase* o = ObjectPools_FreeObjects(); o; o = o->next)
-        if (o == obj) return true;
-    return false;
-}
+bool OnFreeList(const QDObjectBase* obj) { return ObjectPools_IsFree(obj); }
 
 class GCTest : public ::testing::Test {
 protected:

@@ -127,6 +127,73 @@ TEST_F(ScriptObjectTest, SparseMapKeepsTheIntegerMapsPlacesAcrossGrowth) {
     }
 }
 
+// A plain object's first map lives in the object's own block, and past its first places its records
+// move to a block of their own. Neither changes the map's places: the walk is that of a map made alone.
+// Every record goes back on the main thread's free and on the collector thread's (the sanitizers report
+// a grown block left behind or freed twice), and the recycled block gets an empty map in the same place.
+TEST_F(ScriptObjectTest, AMapInTheObjectsBlockWalksAsAMapOfItsOwnAcrossGrowthAndFrees) {
+    for (bool collectorFrees : {false, true}) {
+        for (int32_t keys : {1, 5, 6, 40}) {
+            SCOPED_TRACE(testing::Message() << keys << " keys, collector frees " << collectorFrees);
+            QDObjectBase* obj = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+            const auto* inBlock = reinterpret_cast<const SlotMap*>(reinterpret_cast<char*>(obj) + sizeof(QDObjectBase));
+            SlotMap* alone = SlotMap_Create(8);
+            std::vector<RValue> records(static_cast<size_t>(keys));
+            std::mt19937 rng(static_cast<uint32_t>(keys));
+            for (int32_t i = 0; i < keys; ++i) {
+                const int32_t key = static_cast<int32_t>(rng() % 1000u);
+                RValue* v = obj->FindOrAllocSlot(key);
+                v->kind = VALUE_REAL;
+                v->val = i;
+                if (!alone->Find(key)) alone->Insert(key, &records[static_cast<size_t>(i)]);
+            }
+            ASSERT_EQ(obj->slotMap, inBlock);
+            EXPECT_EQ(obj->slotMap->capacity, alone->capacity);
+            EXPECT_EQ(obj->slotMap->Inline(), obj->slotMap->capacity == 8);
+            int32_t cur = 0, aloneCur = 0, key = 0, aloneKey = 0;
+            RValue *v = nullptr, *aloneV = nullptr;
+            while (obj->slotMap->Next(&cur, &key, &v)) {
+                ASSERT_TRUE(alone->Next(&aloneCur, &aloneKey, &aloneV));
+                EXPECT_EQ(key, aloneKey);
+            }
+            EXPECT_FALSE(alone->Next(&aloneCur, &aloneKey, &aloneV));
+            const int32_t distinct = alone->count;
+            SlotMap_Destroy(alone);
+
+            if (collectorFrees) {
+                // What the sweep and the collector's thread do with a dead object.
+                QDObjectTable::Remove(obj->tableIndex);
+                obj->tableIndex = -1;
+                ObjectPoolReturns returns;
+                QDObjectBase::FreeSlots(obj, &returns);
+                EXPECT_EQ(returns.recordCount, distinct);
+                returns.AddObject(obj);
+                ObjectPools_TakeBack(&returns);
+                EXPECT_EQ(returns.objectCount, 0);
+                returns.Release();
+            } else {
+                QDObjectBase_Free(obj);
+            }
+            EXPECT_EQ(obj->slotMap, nullptr);
+            ASSERT_TRUE(ObjectPools_IsFree(obj));
+            QDObjectBase* again = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+            ASSERT_EQ(again, obj);
+            EXPECT_EQ(again->slotMap, nullptr);
+            again->FindOrAllocSlot(3)->kind = VALUE_UNDEFINED;
+            ASSERT_EQ(again->slotMap, inBlock);
+            EXPECT_EQ(again->slotMap->count, 1);
+            EXPECT_TRUE(again->slotMap->Inline());
+            QDObjectBase_Free(again);
+        }
+    }
+    // An object made elsewhere (an instance, a function object, one on the stack) has no such room: its map
+    // is a block of its own, freed with it.
+    QDObjectBase local(0, VALUE_UNSET);
+    local.FindOrAllocSlot(2);
+    EXPECT_EQ(local.flags & OBJECT_FLAG_MAP_ROOM, 0u);
+    EXPECT_NE(reinterpret_cast<char*>(local.slotMap), reinterpret_cast<char*>(&local) + sizeof(QDObjectBase));
+}
+
 TEST_F(ScriptObjectTest, FindValueCreatesHasValueDoesNot) {
     QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
     EXPECT_EQ(o->FindValue("never_registered"), nullptr);
@@ -203,7 +270,8 @@ TEST_F(ScriptObjectTest, RecycledObjectComesBackCleanAndSlotRecordsAreReused) {
     QDObjectBase* again = QDObjectBase_Alloc(4, 0, true);
     EXPECT_EQ(again, o);
     EXPECT_EQ(again->className, nullptr);
-    EXPECT_EQ(again->flags, OBJECT_FLAG_EXTENSIBLE);
+    // Only what tells of the block itself stays.
+    EXPECT_EQ(again->flags & ~(OBJECT_FLAG_IN_COLLECTOR_SET | OBJECT_FLAG_MAP_ROOM), OBJECT_FLAG_EXTENSIBLE);
     EXPECT_EQ(again->slotMap, nullptr);
     ASSERT_NE(again->slots, nullptr);
     EXPECT_EQ(again->GetSlot(3)->Kind(), 0u);
