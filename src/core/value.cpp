@@ -160,21 +160,22 @@ void RefString_Release(RefString* holder) {
     if (holder && holder->DropRef()) RefString_Destroy(holder);
 }
 
-void RValue_SetString(RValue* v, const char* text) {
-    RefString* h = RefString_New(text);  // before the release: text may belong to v's own string
+namespace {
+// v becomes the string of `h` (its one reference). The holder is made before v is released: the text it
+// was made from may belong to v's own string.
+void TakeHolder(RValue* v, RefString* h) {
     RValue_ReleaseToUndefined(v);
     v->pRefString = h;
     v->flags = 0;
     v->kind = VALUE_STRING;
 }
+}  // namespace
+
+void RValue_SetString(RValue* v, const char* text) { TakeHolder(v, RefString_New(text)); }
 
 void RValue_SetStringN(RValue* v, const char* text, size_t length) {
     // The text stops at its first zero byte, as every string value does.
-    RefString* h = MakeWithText(text, strnlen(text, length));
-    RValue_ReleaseToUndefined(v);
-    v->pRefString = h;
-    v->flags = 0;
-    v->kind = VALUE_STRING;
+    TakeHolder(v, MakeWithText(text, strnlen(text, length)));
 }
 
 RValue* RValue_InitString(RValue* v, const char* text) {
