@@ -205,13 +205,27 @@ SlotMap* MapInBlock(void* block, int32_t capacity) {
     return m;
 }
 
-// A plain object's first map lives in its own block, right behind it (QDObjectBase_Alloc makes such
-// blocks): nothing to allocate or free, and the map shares the object's lines.
+// A plain object's first slot record and first map live in its own block, right behind it
+// (QDObjectBase_Alloc makes such blocks): nothing to allocate or free, and they share the object's lines.
+// The record comes first, so that the map keeps the block's last two lines (those the sweep fetches).
 constexpr size_t kPlainObjectBlock = 256;
-static_assert(sizeof(QDObjectBase) + sizeof(SlotMap) + (sizeof(RValue*) + sizeof(int32_t)) * kFirstMapCapacity <=
+static_assert(sizeof(QDObjectBase) % alignof(RValue) == 0);
+static_assert(sizeof(QDObjectBase) + sizeof(RValue) + sizeof(SlotMap) +
+                  (sizeof(RValue*) + sizeof(int32_t)) * kFirstMapCapacity <=
               kPlainObjectBlock);
+inline RValue* RecordRoomOf(QDObjectBase* obj) {
+    return reinterpret_cast<RValue*>(reinterpret_cast<char*>(obj) + sizeof(QDObjectBase));
+}
 inline SlotMap* RoomOf(QDObjectBase* obj) {
-    return reinterpret_cast<SlotMap*>(reinterpret_cast<char*>(obj) + sizeof(QDObjectBase));
+    return reinterpret_cast<SlotMap*>(reinterpret_cast<char*>(obj) + sizeof(QDObjectBase) + sizeof(RValue));
+}
+// A record for one more slot of obj: the one in its block while that is free, else one from the pool.
+inline RValue* TakeRecord(QDObjectBase* obj) {
+    if ((obj->flags & (OBJECT_FLAG_MAP_ROOM | OBJECT_FLAG_RECORD_TAKEN)) == OBJECT_FLAG_MAP_ROOM) {
+        obj->flags |= OBJECT_FLAG_RECORD_TAKEN;
+        return RecordRoomOf(obj);
+    }
+    return SlotPool_Take();
 }
 // The flags a recycled block keeps (they tell of the block, not of the object it held).
 constexpr uint32_t kBlockFlags = OBJECT_FLAG_IN_COLLECTOR_SET | OBJECT_FLAG_MAP_ROOM;
@@ -326,9 +340,18 @@ QDObjectBase::QDObjectBase(int32_t n, uint32_t k)
     : slotCount(n), flags(OBJECT_FLAG_EXTENSIBLE), capacity(static_cast<uint32_t>(n)), defaultKind(k) {
     visitStamp = creationStamp = ScriptObject_CollectionCounter();
     if (g_ObjectPools.trace) {
-        traceStack = String_Duplicate("");
-        traceSite = String_Duplicate("");
+        trace = static_cast<ObjectTrace*>(QD_ALLOC(sizeof(ObjectTrace), false));
+        trace->stack = String_Duplicate("");
+        trace->site = String_Duplicate("");
     }
+}
+
+void QDObjectBase::DropTrace(QDObjectBase* obj) {
+    if (!obj->trace) return;
+    QD_FREE(obj->trace->stack);
+    QD_FREE(obj->trace->site);
+    QD_FREE(obj->trace);
+    obj->trace = nullptr;
 }
 
 QDObjectBase::~QDObjectBase() {
@@ -337,10 +360,11 @@ QDObjectBase::~QDObjectBase() {
         RValue* v;
         while (slotMap->Next(&cur, &key, &v)) {
             RValue_ReleaseToUndefined(v);
-            GiveBackRecord(v, nullptr);
+            if (v != RecordRoomOf(this)) GiveBackRecord(v, nullptr);
         }
         RecycleMap(this, slotMap);
         slotMap = nullptr;
+        flags &= ~OBJECT_FLAG_RECORD_TAKEN;
     }
     if (slots) {
         for (int32_t i = 0; i < slotCount; ++i) RValue_ReleaseToUndefined(&slots[i]);
@@ -349,21 +373,33 @@ QDObjectBase::~QDObjectBase() {
     }
     prototype = nullptr;
     slotCount = 0;
-    regexCode = regexExtra = nullptr;
-    QD_FREE(traceStack);
-    QD_FREE(traceSite);
-    traceStack = traceSite = nullptr;
+    regexCode = nullptr;
+    DropTrace(this);
 }
 
 RValue* QDObjectBase::FindOrAllocSlot(int32_t slot) {
     if (slot == 1 && (flags & OBJECT_FLAG_STORE_LATER)) JS_ArrayMakeStore(this);
-    if (!slotMap) CreateSlotMap();
+    if (!slotMap) return FirstSlot(slot);
     if (RValue* v = slotMap->Find(slot)) return v;
-    RValue* rec = SlotPool_Take();
+    RValue* rec = TakeRecord(this);
     rec->v64 = 0;
     rec->flags = 0;
     rec->kind = defaultKind;
     slotMap->Insert(slot, rec);
+    return rec;
+}
+
+RValue* QDObjectBase::FirstSlot(int32_t slot) {
+    CreateSlotMap();
+    RValue* rec = TakeRecord(this);
+    rec->v64 = 0;
+    rec->flags = 0;
+    rec->kind = defaultKind;
+    // What Insert does in an empty map: the key goes to its home place.
+    const uint32_t home = SlotHome(slot, slotMap->mask);
+    slotMap->Keys()[home] = slot;
+    slotMap->values[home] = rec;
+    slotMap->count = 1;
     return rec;
 }
 
@@ -478,7 +514,7 @@ void QDObjectBase::CopySlotsFrom(QDObjectBase* source) {
     int32_t cur = 0, key;
     RValue* v;
     while (source->slotMap->Next(&cur, &key, &v)) {
-        RValue* rec = SlotPool_Take();
+        RValue* rec = TakeRecord(this);
         rec->v64 = 0;
         rec->flags = v->flags;
         rec->kind = v->kind;
@@ -501,13 +537,21 @@ void ReleaseSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
     if (SlotMap* map = obj->slotMap) {
         // The occupied places are counted: the walk ends at the last one and reads no keys, so a map
         // whose records sit low is read in its first line only.
+        // The record in the block is only released: nothing reads it before it is taken again, and the
+        // sweep does not fetch the line its value starts in.
         RValue* const* values = map->values;
+        RValue* const room = RecordRoomOf(obj);
         for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
             if (RValue* v = values[i]) {
-                RValue_ReleaseToUndefined(v);
-                GiveBackRecord(v, returns);
+                if (v != room) {
+                    RValue_ReleaseToUndefined(v);
+                    GiveBackRecord(v, returns);
+                } else if (v->IsReferencing()) {
+                    RValue_ReleaseToUndefined(v);
+                }
                 --left;
             }
+        obj->flags &= ~OBJECT_FLAG_RECORD_TAKEN;
         if (map == RoomOf(obj)) {
             if (!map->Inline()) QD_FREE(map->values);
         } else if (returns) {
@@ -523,7 +567,7 @@ void ReleaseSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
 
 void QDObjectBase::FreeSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
     ReleaseSlots(obj, returns);
-    obj->regexCode = obj->regexExtra = nullptr;
+    obj->regexCode = nullptr;
 }
 
 RValue* QDObjectBase::GetDisposeMethod(RValue* out, QDObjectBase* obj) {
@@ -552,7 +596,7 @@ QDObjectBase* QDObjectBase_Alloc(uint32_t n, uint32_t k, bool dense) {
         // What QDObjectBase_Free left for now (see there).
         obj->className = nullptr;
         obj->enclosing = nullptr;
-        obj->regexCode = obj->regexExtra = nullptr;
+        obj->regexCode = nullptr;
         if (n > obj->capacity) {
             obj->capacity = n;
             if (dense && obj->slots)
@@ -661,7 +705,7 @@ QDObjectBase* VM_CreateLocals(int count) {
 
 bool VM_RecycleLocals(QDObjectBase* obj) {
     if (!obj || g_ObjectPools.localsPooled == kLocalsPoolSize || obj->className != kLocalsName || obj->kind != OBJECT_KIND_PLAIN ||
-        obj->slotMap || obj->prototype || obj->regexCode || obj->regexExtra || obj->traceStack || obj->traceSite ||
+        obj->slotMap || obj->prototype || obj->regexCode || obj->trace ||
         obj->getOwnPropertyHook || obj->deleteHook || obj->defineOwnPropertyHook)
         return false;
     if (obj->tableIndex >= 0) {

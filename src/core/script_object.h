@@ -28,9 +28,11 @@ constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
 // array holders) and kept while the block is recycled: a block without it is in none, and its free
 // looks in none of them.
 constexpr uint32_t OBJECT_FLAG_IN_COLLECTOR_SET = 8;
-// The object's block has room behind the object for its first slot map (plain objects QDObjectBase_Alloc
-// made); kept while the block is recycled.
+// The object's block has room behind the object for one slot record and its first slot map (plain objects
+// QDObjectBase_Alloc made); kept while the block is recycled.
 constexpr uint32_t OBJECT_FLAG_MAP_ROOM = 16;
+// The record in the block's room holds a slot of the map: it goes back with the map, never to the pool.
+constexpr uint32_t OBJECT_FLAG_RECORD_TAKEN = 32;
 
 // Sparse slot store: integer keys (slot index) to slot records, Robin-Hood probing from hash & mask with
 // hash = key + 1 masked to 31 bits, power-of-two capacity, doubling before an insertion past 0.6 of it.
@@ -70,6 +72,10 @@ SlotMap* SlotMap_Create(int32_t capacity);
 void SlotMap_Destroy(SlotMap* map);
 
 class QDObjectBase;
+struct ObjectTrace {
+    char* stack;
+    char* site;
+};
 // The script-object runtime's property hooks, found along the prototype chain and called with the object
 // the search started from. A [[GetOwnProperty]] result is a view: no reference is taken.
 using JSGetOwnPropertyHook = void (*)(QDObjectBase* obj, RValue* out, const char* name);
@@ -101,10 +107,9 @@ public:
     uint32_t creationStamp = 0;
     uint32_t defaultKind = VALUE_UNSET;
     QDObjectBase* enclosing = nullptr;
-    char* traceStack = nullptr;
-    char* traceSite = nullptr;
+    // Where the object was made (-vmtrace only); null otherwise.
+    ObjectTrace* trace = nullptr;
     void* regexCode = nullptr;
-    void* regexExtra = nullptr;
     const char* className = nullptr;
     JSGetOwnPropertyHook getOwnPropertyHook = nullptr;
     JSDeleteHook deleteHook = nullptr;
@@ -143,6 +148,12 @@ public:
     // the shared recycled records (the collector thread's frees).
     static void FreeSlots(QDObjectBase* obj, ObjectPoolReturns* returns = nullptr);
     static RValue* GetDisposeMethod(RValue* out, QDObjectBase* obj);
+    // The -vmtrace record freed (an object that keeps none).
+    static void DropTrace(QDObjectBase* obj);
+
+    // The slot's record in a new map, as FindOrAllocSlot makes it, for an object with no slots yet (no map
+    // and no dense array).
+    RValue* FirstSlot(int32_t slot);
 
 private:
     RValue* GrowDenseFor(int32_t slot);

@@ -174,9 +174,7 @@ CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, boo
     kind = OBJECT_KIND_INSTANCE;
     // Seen as a script object, an instance shows its own built-in variables (x, speed ...) as accessors.
     if (GC_IsEnabled()) JS_AddInstanceAccessors(this);
-    MemoryManager_Free(traceStack);
-    MemoryManager_Free(traceSite);
-    traceStack = traceSite = nullptr;
+    DropTrace(this);
 }
 
 CInstance::~CInstance() {

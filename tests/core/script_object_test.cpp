@@ -127,22 +127,29 @@ TEST_F(ScriptObjectTest, SparseMapKeepsTheIntegerMapsPlacesAcrossGrowth) {
     }
 }
 
-// A plain object's first map lives in the object's own block, and past its first places its records
-// move to a block of their own. Neither changes the map's places: the walk is that of a map made alone.
-// Every record goes back on the main thread's free and on the collector thread's (the sanitizers report
-// a grown block left behind or freed twice), and the recycled block gets an empty map in the same place.
+// A plain object's first record and first map live in the object's own block, and past its first places
+// the map's record pointers move to a block of their own. Neither changes the map's places: the walk is
+// that of a map made alone. Every pooled record goes back on the main thread's free and on the collector
+// thread's, the one in the block never (the sanitizers report a grown block left behind or freed twice),
+// and the recycled block gets an empty map and its record again in the same places.
 TEST_F(ScriptObjectTest, AMapInTheObjectsBlockWalksAsAMapOfItsOwnAcrossGrowthAndFrees) {
     for (bool collectorFrees : {false, true}) {
         for (int32_t keys : {1, 5, 6, 40}) {
             SCOPED_TRACE(testing::Message() << keys << " keys, collector frees " << collectorFrees);
             QDObjectBase* obj = QDObjectBase_Alloc(0, VALUE_UNSET, false);
-            const auto* inBlock = reinterpret_cast<const SlotMap*>(reinterpret_cast<char*>(obj) + sizeof(QDObjectBase));
+            const auto* room = reinterpret_cast<const RValue*>(reinterpret_cast<char*>(obj) + sizeof(QDObjectBase));
+            const auto* inBlock = reinterpret_cast<const SlotMap*>(room + 1);
             SlotMap* alone = SlotMap_Create(8);
             std::vector<RValue> records(static_cast<size_t>(keys));
             std::mt19937 rng(static_cast<uint32_t>(keys));
             for (int32_t i = 0; i < keys; ++i) {
                 const int32_t key = static_cast<int32_t>(rng() % 1000u);
                 RValue* v = obj->FindOrAllocSlot(key);
+                if (i == 0) {
+                    EXPECT_EQ(v, room) << "the first record is the block's";
+                } else if (!alone->Find(key)) {
+                    EXPECT_NE(v, room);
+                }
                 v->kind = VALUE_REAL;
                 v->val = i;
                 if (!alone->Find(key)) alone->Insert(key, &records[static_cast<size_t>(i)]);
@@ -166,7 +173,8 @@ TEST_F(ScriptObjectTest, AMapInTheObjectsBlockWalksAsAMapOfItsOwnAcrossGrowthAnd
                 obj->tableIndex = -1;
                 ObjectPoolReturns returns;
                 QDObjectBase::FreeSlots(obj, &returns);
-                EXPECT_EQ(returns.recordCount, distinct);
+                EXPECT_EQ(returns.recordCount, distinct - 1);
+                for (int32_t r = 0; r < returns.recordCount; ++r) EXPECT_NE(returns.records[r], room);
                 returns.AddObject(obj);
                 ObjectPools_TakeBack(&returns);
                 EXPECT_EQ(returns.objectCount, 0);
@@ -179,7 +187,9 @@ TEST_F(ScriptObjectTest, AMapInTheObjectsBlockWalksAsAMapOfItsOwnAcrossGrowthAnd
             QDObjectBase* again = QDObjectBase_Alloc(0, VALUE_UNSET, false);
             ASSERT_EQ(again, obj);
             EXPECT_EQ(again->slotMap, nullptr);
-            again->FindOrAllocSlot(3)->kind = VALUE_UNDEFINED;
+            RValue* first = again->FindOrAllocSlot(3);
+            EXPECT_EQ(first, room);
+            first->kind = VALUE_UNDEFINED;
             ASSERT_EQ(again->slotMap, inBlock);
             EXPECT_EQ(again->slotMap->count, 1);
             EXPECT_TRUE(again->slotMap->Inline());
@@ -262,6 +272,7 @@ TEST_F(ScriptObjectTest, DisposeCalledOnceOnPlainSparseObjectsOnly) {
 
 TEST_F(ScriptObjectTest, RecycledObjectComesBackCleanAndSlotRecordsAreReused) {
     QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    o->FindOrAllocSlot(0);  // the record in the block
     RValue* rec = o->FindOrAllocSlot(1);
     o->className = "Locals";
     QDObjectBase_Free(o);
@@ -276,6 +287,7 @@ TEST_F(ScriptObjectTest, RecycledObjectComesBackCleanAndSlotRecordsAreReused) {
     ASSERT_NE(again->slots, nullptr);
     EXPECT_EQ(again->GetSlot(3)->Kind(), 0u);
     QDObjectBase* other = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+    other->FindOrAllocSlot(7);
     EXPECT_EQ(other->FindOrAllocSlot(8), rec);  // the recycled record first
 }
 
@@ -293,4 +305,75 @@ TEST_F(ScriptObjectTest, FunctionObjectsAreDeletedNeverRecycled) {
     QDObjectBase_Free(f);  // ASan reports a leak if this did not delete it
     EXPECT_EQ(Object_Table().items[index], nullptr);
     EXPECT_EQ(ObjectPools_FreeObjects(), nullptr);
+}
+
+// The record in an object's block holds its first slot: every way of dropping the slots releases its value
+// once (the string's count shows it) and none gives it to the pooled records; the block's next object takes
+// it again. Objects made under -vmtrace carry their record of where they were made until deleted.
+TEST_F(ScriptObjectTest, TheRecordInTheBlockIsReleasedByEveryFreeAndNeverPooled) {
+    enum Path { kFree, kCollectorThread, kCopyOver, kDelete };
+    for (bool traced : {false, true}) {
+        for (Path path : {kFree, kCollectorThread, kCopyOver, kDelete}) {
+            SCOPED_TRACE(testing::Message() << "path " << path << ", traced " << traced);
+            QDObjectBase_DeleteFreeList();  // a new block, made under the trace switch
+            VM_SetTraceObjects(traced);
+            QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+            VM_SetTraceObjects(false);
+            ASSERT_EQ(o->trace != nullptr, traced);
+            if (traced) {
+                EXPECT_STREQ(o->trace->site, "");
+            }
+            const auto* room = reinterpret_cast<const RValue*>(reinterpret_cast<char*>(o) + sizeof(QDObjectBase));
+            RValue held;
+            RValue_InitString(&held, "held");
+            RValue* first = o->FindOrAllocSlot(5);
+            ASSERT_EQ(first, room);
+            *first = held;
+            ASSERT_EQ(held.pRefString->refCount, 2);
+            RValue* second = o->FindOrAllocSlot(6);
+            ASSERT_NE(second, room);
+            second->kind = VALUE_REAL;
+            switch (path) {
+            case kFree:
+                QDObjectBase_Free(o);
+                EXPECT_EQ(ObjectPools_RecycledSlots(), second);
+                break;
+            case kCollectorThread: {
+                QDObjectTable::Remove(o->tableIndex);
+                o->tableIndex = -1;
+                ObjectPoolReturns returns;
+                QDObjectBase::FreeSlots(o, &returns);
+                ASSERT_EQ(returns.recordCount, 1);
+                EXPECT_EQ(returns.records[0], second);
+                returns.AddObject(o);
+                ObjectPools_TakeBack(&returns);
+                returns.Release();
+                break;
+            }
+            case kCopyOver: {
+                QDObjectBase* source = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+                source->FindOrAllocSlot(9)->kind = VALUE_BOOL;
+                o->CopySlotsFrom(source);
+                EXPECT_EQ(o->slotMap->count, 1);
+                EXPECT_EQ(o->slotMap->Find(9), room);
+                EXPECT_EQ(ObjectPools_RecycledSlots(), second);
+                QDObjectBase_Free(source);
+                QDObjectBase_Free(o);
+                break;
+            }
+            case kDelete:
+                QDObjectTable::Remove(o->tableIndex);
+                delete o;  // the sanitizers see a trace record left behind or a record freed with its block
+                EXPECT_EQ(ObjectPools_RecycledSlots(), second);
+                break;
+            }
+            EXPECT_EQ(held.pRefString->refCount, 1);
+            if (path == kDelete) continue;
+            QDObjectBase* again = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+            ASSERT_EQ(again, o);
+            EXPECT_EQ(again->FindOrAllocSlot(1), room);
+            EXPECT_EQ(again->FindOrAllocSlot(2), second);
+            QDObjectBase_Free(again);
+        }
+    }
 }
