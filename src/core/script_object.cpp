@@ -639,8 +639,10 @@ void QDObjectBase_Free(QDObjectBase* obj) {
         obj->tableIndex = -1;
         obj->generation = 0;
     }
-    if (obj->kind == OBJECT_KIND_PLAIN && obj->slots == nullptr && g_ObjectPools.disposeEnabled &&
-        !(obj->flags & OBJECT_FLAG_DISPOSED)) {
+    // Only a plain object's sparse map can hold the method, and only while the name exists (the global
+    // object names its slots apart).
+    if (obj->kind == OBJECT_KIND_PLAIN && obj->slots == nullptr && obj->slotMap && g_ObjectPools.disposeEnabled &&
+        !(obj->flags & OBJECT_FLAG_DISPOSED) && (ObjectPools_DisposeSlot() >= 0 || obj == Variable_GlobalObject())) {
         RValue fn;
         QDObjectBase::GetDisposeMethod(&fn, obj);
         if (IsCallable(fn)) {
