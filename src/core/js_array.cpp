@@ -90,8 +90,18 @@ void JS_MakeArrayShape(QDObjectBase* obj) {
     obj->defineOwnPropertyHook = JS_ArrayDefineOwnProperty;
     obj->deleteHook = JS_DefaultDelete;
     // A new Array is never the global object: the name's slot is the one every other object has.
-    JS_StoreObjectInSlot(obj, Variable_FindSlotCached("length", &s_array.lengthSlot), LengthPair(),
-                         PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    const int32_t slot = Variable_FindSlotCached("length", &s_array.lengthSlot);
+    QDObjectBase* pair = LengthPair();
+    if (obj->slotMap || obj->slots) {
+        JS_StoreObjectInSlot(obj, slot, pair, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+        return;
+    }
+    // A new object: the pair's record is the first of a new map, and the object is younger than the pair.
+    RValue* s = obj->FirstSlot(slot);
+    s->kind = VALUE_OBJECT;
+    s->pObj = pair;
+    s->flags = PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
+    if (obj->generation > pair->generation) GC_WriteBarrier(obj, pair);
 }
 
 QDObjectBase* JS_CreateArray(RValue* out, uint32_t capacity) {

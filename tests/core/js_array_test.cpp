@@ -10,6 +10,7 @@
 #include "core/gc.h"
 #include "core/js_array.h"
 #include "core/object_table.h"
+#include "core/variable_ids.h"
 #include "script/library_fixture.h"
 
 namespace {
@@ -156,5 +157,58 @@ TEST_F(JSArrayLateStoreTest, AStoreMadeLateInAnOlderArrayOutlivesAYoungCollectio
     EXPECT_EQ(JS_ElementStore(a.pObj), store);
     ASSERT_EQ(store->slotCount, 1);
     EXPECT_EQ(store->slots[0].pObj, element.pObj);
+}
+
+// An Array's "length" is the first record of its map, placed where a map made alone would place it. Names
+// added later (enough to grow the map out of the object's block) keep the places and order such a map
+// gives them, through a collection and after "length" is deleted.
+TEST_F(JSArrayLateStoreTest, AnArraysNamesKeepTheOrderOfAMapMadeAloneAsItsMapGrows) {
+    struct CollectorOn {
+        CollectorOn() {
+            GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
+            GC_SetBackground(false);
+        }
+        ~CollectorOn() { GC_Init(0); }
+    } on;
+    GC_AdoptGlobalObject(global_);
+    for (int names : {0, 3, 12, 40}) {
+        SCOPED_TRACE(testing::Message() << names << " names");
+        RValue a = NewEmpty(true);
+        global_->AddRValue("held", &a, PROPERTY_ALL);
+        SlotMap* alone = SlotMap_Create(8);
+        RValue record;
+        alone->Insert(Variable_FindSlot(nullptr, "length"), &record);
+        for (int i = 0; i < names; ++i) {
+            const std::string name = "n" + std::to_string(i * 7);
+            RValue v = Num(i);
+            ASSERT_EQ(JS_Put(a.pObj, &v, name.c_str(), false), 1);
+            alone->Insert(Variable_FindSlot(nullptr, name.c_str()), &record);
+            if (i == names / 2) GC_FullCollect();
+        }
+        GC_FullCollect();
+        auto keysOf = [](const SlotMap* m) {
+            std::vector<int32_t> keys;
+            int32_t cur = 0, key = 0;
+            RValue* v = nullptr;
+            while (m->Next(&cur, &key, &v)) keys.push_back(key);
+            return keys;
+        };
+        EXPECT_EQ(keysOf(a.pObj->slotMap), keysOf(alone));
+        SlotMap_Destroy(alone);
+        std::string expected;
+        for (int i = 0; i < names; ++i) expected += (i ? "," : "") + std::to_string(i);
+        std::string seen;
+        for (int i = 0; i < names; ++i) seen += (i ? "," : "") + Show(Get(a, ("n" + std::to_string(i * 7)).c_str()));
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(Result(Call(a, "push", {Str("p")})), "1");
+        EXPECT_EQ(Show(Get(a, "length")), "1");
+        const RValue values = Call(Global("Object"), "keys", {a});
+        const std::string ownNames = Result(Call(Global("Object"), "getOwnPropertyNames", {a}));
+        RValue deleted = Undef();
+        JS_Delete(a.pObj, &deleted, "length", false);
+        EXPECT_EQ(Result(Call(Global("Object"), "keys", {a})), Result(values)) << "own names before: " << ownNames;
+        EXPECT_EQ(Result(Call(Global("Object"), "getOwnPropertyNames", {a})).find("length") == std::string::npos,
+                  deleted.val != 0);
+    }
 }
 }  // namespace
