@@ -67,8 +67,9 @@ struct FreeStack {
     }
 };
 // An object's reuse writes its whole block (the object, then its first map behind it); a map's, its
-// header and record pointers (two lines); a record's, its one.
-using ObjectStack = FreeStack<QDObjectBase, 8, 4>;
+// header and record pointers (two lines); a record's, its one. Objects are fetched further ahead: a run
+// of them made one after another (empty Arrays) takes little else between two, and 8 ahead came too late.
+using ObjectStack = FreeStack<QDObjectBase, 24, 4>;
 using MapStack = FreeStack<SlotMap, 8, 2>;
 using RecordStack = FreeStack<RValue, 8, 1>;
 
