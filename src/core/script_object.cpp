@@ -542,16 +542,21 @@ void ReleaseSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
         // sweep does not fetch the line its value starts in.
         RValue* const* values = map->values;
         RValue* const room = RecordRoomOf(obj);
-        for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
-            if (RValue* v = values[i]) {
-                if (v != room) {
-                    RValue_ReleaseToUndefined(v);
-                    GiveBackRecord(v, returns);
-                } else if (v->IsReferencing()) {
-                    RValue_ReleaseToUndefined(v);
+        if (map->count == 1 && (obj->flags & OBJECT_FLAG_RECORD_TAKEN)) {
+            // The block's record is the first a map takes: a map of one holds only it (an empty Array).
+            if (room->IsReferencing()) RValue_ReleaseToUndefined(room);
+        } else {
+            for (int32_t i = 0, left = map->count; left > 0 && i < map->capacity; ++i)
+                if (RValue* v = values[i]) {
+                    if (v != room) {
+                        RValue_ReleaseToUndefined(v);
+                        GiveBackRecord(v, returns);
+                    } else if (v->IsReferencing()) {
+                        RValue_ReleaseToUndefined(v);
+                    }
+                    --left;
                 }
-                --left;
-            }
+        }
         obj->flags &= ~OBJECT_FLAG_RECORD_TAKEN;
         if (map == RoomOf(obj)) {
             if (!map->Inline()) QD_FREE(map->values);

@@ -308,72 +308,81 @@ TEST_F(ScriptObjectTest, FunctionObjectsAreDeletedNeverRecycled) {
 }
 
 // The record in an object's block holds its first slot: every way of dropping the slots releases its value
-// once (the string's count shows it) and none gives it to the pooled records; the block's next object takes
-// it again. Objects made under -vmtrace carry their record of where they were made until deleted.
+// once (the string's count shows it), alone in its map or beside a pooled record, and none gives it to the
+// pooled records; the block's next object takes it again. Objects made under -vmtrace carry their record of
+// where they were made until deleted.
 TEST_F(ScriptObjectTest, TheRecordInTheBlockIsReleasedByEveryFreeAndNeverPooled) {
     enum Path { kFree, kCollectorThread, kCopyOver, kDelete };
     for (bool traced : {false, true}) {
-        for (Path path : {kFree, kCollectorThread, kCopyOver, kDelete}) {
-            SCOPED_TRACE(testing::Message() << "path " << path << ", traced " << traced);
-            QDObjectBase_DeleteFreeList();  // a new block, made under the trace switch
-            VM_SetTraceObjects(traced);
-            QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
-            VM_SetTraceObjects(false);
-            ASSERT_EQ(o->trace != nullptr, traced);
-            if (traced) {
-                EXPECT_STREQ(o->trace->site, "");
+        for (bool alone : {false, true}) {
+            for (Path path : {kFree, kCollectorThread, kCopyOver, kDelete}) {
+                SCOPED_TRACE(testing::Message() << "path " << path << ", alone " << alone << ", traced " << traced);
+                QDObjectBase_DeleteFreeList();  // a new block, made under the trace switch
+                VM_SetTraceObjects(traced);
+                QDObjectBase* o = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+                VM_SetTraceObjects(false);
+                ASSERT_EQ(o->trace != nullptr, traced);
+                if (traced) {
+                    EXPECT_STREQ(o->trace->site, "");
+                }
+                const auto* room = reinterpret_cast<const RValue*>(reinterpret_cast<char*>(o) + sizeof(QDObjectBase));
+                RValue held;
+                RValue_InitString(&held, "held");
+                RValue* first = o->FindOrAllocSlot(5);
+                ASSERT_EQ(first, room);
+                *first = held;
+                ASSERT_EQ(held.pRefString->refCount, 2);
+                RValue* second = nullptr;
+                if (!alone) {
+                    second = o->FindOrAllocSlot(6);
+                    ASSERT_NE(second, room);
+                    second->kind = VALUE_REAL;
+                }
+                RValue* const pooledTop = ObjectPools_RecycledSlots();
+                switch (path) {
+                case kFree:
+                    QDObjectBase_Free(o);
+                    break;
+                case kCollectorThread: {
+                    QDObjectTable::Remove(o->tableIndex);
+                    o->tableIndex = -1;
+                    ObjectPoolReturns returns;
+                    QDObjectBase::FreeSlots(o, &returns);
+                    ASSERT_EQ(returns.recordCount, alone ? 0 : 1);
+                    if (!alone) {
+                        EXPECT_EQ(returns.records[0], second);
+                    }
+                    returns.AddObject(o);
+                    ObjectPools_TakeBack(&returns);
+                    returns.Release();
+                    break;
+                }
+                case kCopyOver: {
+                    QDObjectBase* source = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+                    source->FindOrAllocSlot(9)->kind = VALUE_BOOL;
+                    o->CopySlotsFrom(source);
+                    EXPECT_EQ(o->slotMap->count, 1);
+                    EXPECT_EQ(o->slotMap->Find(9), room);
+                    QDObjectBase_Free(source);
+                    QDObjectBase_Free(o);
+                    break;
+                }
+                case kDelete:
+                    QDObjectTable::Remove(o->tableIndex);
+                    delete o;  // the sanitizers see a trace record left behind or a record freed with its block
+                    break;
+                }
+                EXPECT_EQ(held.pRefString->refCount, 1);
+                EXPECT_EQ(ObjectPools_RecycledSlots(), alone ? pooledTop : second);
+                if (path == kDelete) continue;
+                QDObjectBase* again = QDObjectBase_Alloc(0, VALUE_UNSET, false);
+                ASSERT_EQ(again, o);
+                EXPECT_EQ(again->FindOrAllocSlot(1), room);
+                if (!alone) {
+                    EXPECT_EQ(again->FindOrAllocSlot(2), second);
+                }
+                QDObjectBase_Free(again);
             }
-            const auto* room = reinterpret_cast<const RValue*>(reinterpret_cast<char*>(o) + sizeof(QDObjectBase));
-            RValue held;
-            RValue_InitString(&held, "held");
-            RValue* first = o->FindOrAllocSlot(5);
-            ASSERT_EQ(first, room);
-            *first = held;
-            ASSERT_EQ(held.pRefString->refCount, 2);
-            RValue* second = o->FindOrAllocSlot(6);
-            ASSERT_NE(second, room);
-            second->kind = VALUE_REAL;
-            switch (path) {
-            case kFree:
-                QDObjectBase_Free(o);
-                EXPECT_EQ(ObjectPools_RecycledSlots(), second);
-                break;
-            case kCollectorThread: {
-                QDObjectTable::Remove(o->tableIndex);
-                o->tableIndex = -1;
-                ObjectPoolReturns returns;
-                QDObjectBase::FreeSlots(o, &returns);
-                ASSERT_EQ(returns.recordCount, 1);
-                EXPECT_EQ(returns.records[0], second);
-                returns.AddObject(o);
-                ObjectPools_TakeBack(&returns);
-                returns.Release();
-                break;
-            }
-            case kCopyOver: {
-                QDObjectBase* source = QDObjectBase_Alloc(0, VALUE_UNSET, false);
-                source->FindOrAllocSlot(9)->kind = VALUE_BOOL;
-                o->CopySlotsFrom(source);
-                EXPECT_EQ(o->slotMap->count, 1);
-                EXPECT_EQ(o->slotMap->Find(9), room);
-                EXPECT_EQ(ObjectPools_RecycledSlots(), second);
-                QDObjectBase_Free(source);
-                QDObjectBase_Free(o);
-                break;
-            }
-            case kDelete:
-                QDObjectTable::Remove(o->tableIndex);
-                delete o;  // the sanitizers see a trace record left behind or a record freed with its block
-                EXPECT_EQ(ObjectPools_RecycledSlots(), second);
-                break;
-            }
-            EXPECT_EQ(held.pRefString->refCount, 1);
-            if (path == kDelete) continue;
-            QDObjectBase* again = QDObjectBase_Alloc(0, VALUE_UNSET, false);
-            ASSERT_EQ(again, o);
-            EXPECT_EQ(again->FindOrAllocSlot(1), room);
-            EXPECT_EQ(again->FindOrAllocSlot(2), second);
-            QDObjectBase_Free(again);
         }
     }
 }
