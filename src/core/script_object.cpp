@@ -538,8 +538,8 @@ void ReleaseSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
     if (SlotMap* map = obj->slotMap) {
         // The occupied places are counted: the walk ends at the last one and reads no keys, so a map
         // whose records sit low is read in its first line only.
-        // The record in the block is only released: nothing reads it before it is taken again, and the
-        // sweep does not fetch the line its value starts in.
+        // The record in the block is only released, not cleared: nothing reads it before it is taken again,
+        // and clearing it would dirty a line of the dead object that the sweep otherwise leaves clean.
         RValue* const* values = map->values;
         RValue* const room = RecordRoomOf(obj);
         if (map->count == 1 && (obj->flags & OBJECT_FLAG_RECORD_TAKEN)) {

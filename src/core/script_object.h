@@ -1,7 +1,8 @@
 // QDObjectBase: the object behind every script-visible object (plain script objects, "Locals", the global
 // object, accessor pairs, function objects, and through subclasses room instances). An object is a bag of
 // RValue slots addressed by the slot index the variable registry gives each name: either a dense array or a
-// sparse map whose 16-byte slot records come from a pooled, never-freed store.
+// sparse map whose 16-byte slot records come from a pooled, never-freed store (the first one, in an object
+// made with room for it, from the object's own block).
 #pragma once
 #include <cstdint>
 
