@@ -84,6 +84,8 @@ public:
     // Take one element (cleared when `zero`); grows by a page when the free list is empty.
     virtual void* Alloc(bool zero) = 0;
     int32_t UsedCount() const { return m_usedCount; }
+    // The free element Alloc hands out next (null when the free list is empty).
+    void* FreeHead() const { return m_freeHead; }
     int32_t FreeCount() const { return m_freeCount; }
 
 protected:
