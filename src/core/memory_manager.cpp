@@ -319,7 +319,8 @@ void DrainLocked(ThreadCache& tc, int c, int keep) {
         for (int k = 0; k < kHintAhead; ++k) tc.drainedFirst[c][k] = keep + k < n ? items[keep + k] : old[keep + k - n];
         tc.drainedHead[c] = items[keep];
     }
-    while (tc.count[c] > keep) pool->Free(items[--tc.count[c]]);
+    if (n > keep) pool->FreeDown(items + keep, n - keep);
+    tc.count[c] = n < keep ? n : keep;
 }
 
 // Fills the thread's cache of class c to half its depth from the pool, fetching ahead along the hints

@@ -395,6 +395,25 @@ TEST(CBucket, PageLayoutAndFreeListOrder) {
     pool.Validate();
 }
 
+// Blocks given back together come out again as if given back one at a time, and the counts follow.
+TEST(CBucket, FreeDownMatchesFreeingOneAtATime) {
+    CBucket<16, 256, false> one, many;
+    std::vector<void*> a, b;
+    for (int i = 0; i < 20; ++i) {  // across a second page
+        a.push_back(one.Alloc(false));
+        b.push_back(many.Alloc(false));
+    }
+    for (int i = 19; i >= 5; --i) one.Free(a[i]);
+    many.FreeDown(b.data() + 5, 15);
+    EXPECT_EQ(many.UsedCount(), one.UsedCount());
+    EXPECT_EQ(many.FreeCount(), one.FreeCount());
+    many.Validate();
+    for (int i = 0; i < 15; ++i) {
+        const auto at = [](const std::vector<void*>& v, void* p) { return std::find(v.begin(), v.end(), p) - v.begin(); };
+        EXPECT_EQ(at(b, many.Alloc(false)), at(a, one.Alloc(false))) << i;
+    }
+}
+
 // A fresh element is written only when handed out, yet holds what a page filled and linked at once
 // would: the fill byte, and in its first word the element below it (none for the lowest). A freed
 // element comes back before the rest of the fresh page.
