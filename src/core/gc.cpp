@@ -112,11 +112,16 @@ namespace {
 constexpr int32_t kNoIndex = 2147483647;
 constexpr int32_t kSweepAhead = 32;  // table entries a sweep fetches ahead of the one it frees
 
-// The sweep reads each object, its slot map and the map's records: each is fetched some entries ahead
-// (the object first, its map once the object is there, the records once the map is), so that the misses
-// of neighbouring objects overlap instead of coming one after another. The caller keeps
-// `i + kSweepAhead` inside the table. Always in line: a function that only reads memory and prefetches
-// counts as having no effect, and a call of its own would be dropped as dead code.
+// The sweep reads each object, its slot map and the map's records, and, for an object with a few dense
+// slots (an Array's element store), those slots and the string holders they hold (a release writes the
+// holder's count). Each is fetched some entries ahead, one step of the chain at a time (the object
+// first, what it points at once the object is there, and so on), so that the misses of neighbouring
+// objects overlap instead of coming one after another; no step reads a line the step before has not
+// had time to bring. The caller keeps `i + kSweepAhead` inside the table. Always in line: a function
+// that only reads memory and prefetches counts as having no effect, and a call of its own would be
+// dropped as dead code.
+constexpr int32_t kSweepSmall = 8;  // maps and dense slot runs of up to this many places are fetched whole
+
 [[gnu::always_inline]] inline void PrefetchSweep(const QDObjectTable& t, int32_t i) {
     if (const QDObjectBase* far = t.items[i + kSweepAhead]) {
         // The object's first line and, in a plain object's block, its first map behind it (the sweep
@@ -126,15 +131,29 @@ constexpr int32_t kSweepAhead = 32;  // table entries a sweep fetches ahead of t
         __builtin_prefetch(block + 128, 1, 3);
         __builtin_prefetch(block + 192, 1, 3);
     }
-    if (const QDObjectBase* mid = t.items[i + kSweepAhead / 2];
-        mid && mid->slotMap && !(mid->flags & OBJECT_FLAG_MAP_ROOM)) {
-        __builtin_prefetch(mid->slotMap, 1, 3);
-        __builtin_prefetch(reinterpret_cast<const char*>(mid->slotMap) + 64, 1, 3);
+    if (const QDObjectBase* mid = t.items[i + kSweepAhead / 2]) {
+        if (mid->slotMap && !(mid->flags & OBJECT_FLAG_MAP_ROOM)) {
+            __builtin_prefetch(mid->slotMap, 1, 3);
+            __builtin_prefetch(reinterpret_cast<const char*>(mid->slotMap) + 64, 1, 3);
+        }
+        if (mid->slots && mid->slotCount > 0 && mid->slotCount <= kSweepSmall) {
+            const char* first = reinterpret_cast<const char*>(mid->slots);
+            const char* last = reinterpret_cast<const char*>(mid->slots + mid->slotCount) - 1;
+            for (const char* line = first; line <= last; line += 64) __builtin_prefetch(line, 1, 3);
+            __builtin_prefetch(last, 1, 3);
+        }
     }
-    if (const QDObjectBase* near = t.items[i + kSweepAhead / 4]; near && near->slotMap && near->slotMap->capacity <= 8) {
-        RValue* const* values = near->slotMap->values;
-        for (int32_t k = 0; k < near->slotMap->capacity; ++k)
-            if (values[k]) __builtin_prefetch(values[k], 1, 3);
+    if (const QDObjectBase* near = t.items[i + kSweepAhead / 4]) {
+        if (near->slotMap && near->slotMap->capacity <= kSweepSmall) {
+            RValue* const* values = near->slotMap->values;
+            for (int32_t k = 0; k < near->slotMap->capacity; ++k)
+                if (values[k]) __builtin_prefetch(values[k], 1, 3);
+        }
+        if (near->slots && near->slotCount > 0 && near->slotCount <= kSweepSmall)
+            for (int32_t k = 0; k < near->slotCount; ++k) {
+                const RValue& v = near->slots[k];
+                if (v.Kind() == VALUE_STRING && v.pRefString) __builtin_prefetch(v.pRefString, 1, 3);
+            }
     }
 }
 

@@ -284,15 +284,56 @@ void MarkGranules(uintptr_t start, uintptr_t end, int cls) {
 // A small stack of free elements per class for each thread, refilled from and drained to the pools
 // in batches under the lock, so that most small allocations and frees take no lock at all.
 // Elements held here count as used in their pool.
+constexpr int kHintAhead = 8;  // see DrainLocked
 struct ThreadCache {
     void* items[kClassCount][kMaxCacheDepth];
     int count[kClassCount] = {};
+    // The head of the batch this thread gave back last and its first kHintAhead elements (DrainLocked).
+    void* drainedHead[kClassCount] = {};
+    void* drainedFirst[kClassCount][kHintAhead];
     ~ThreadCache();
 };
 
+// A refill walks a pool's free list one link at a time, each element's miss waiting on the one before it.
+// So that the walk can fetch ahead, an element given back through here carries in its second word the
+// element kHintAhead places further down the list: the batch's own elements are known, and so are the
+// first ones of the batch this thread gave back last while that batch still heads the list (a
+// collection gives back batch after batch); past those, the old head, the nearest element known. The
+// list below a free element does not change while it stays free, and only a fetch follows a hint, so a
+// stale one costs a wasted fetch, never a wrong element. The 8-byte class has no second word.
 void DrainLocked(ThreadCache& tc, int c, int keep) {
     CBucketBase* pool = PoolOfClass(c);
-    while (tc.count[c] > keep) pool->Free(tc.items[c][--tc.count[c]]);
+    void** items = tc.items[c];
+    const int n = tc.count[c];
+    if (kClassSize[c] >= 16 && n > keep) {
+        // The elements of the list as it stands, from its head on, as far as they are known.
+        void* const below = pool->FreeHead();
+        void* old[kHintAhead];
+        for (int k = 0; k < kHintAhead; ++k)
+            old[k] = below && below == tc.drainedHead[c] ? tc.drainedFirst[c][k] : below;
+        for (int j = keep; j < n; ++j) {
+            const int ahead = j + kHintAhead;
+            static_cast<void**>(items[j])[1] = ahead < n ? items[ahead] : old[ahead - n];
+        }
+        // This batch's first elements, for the next batch given back on top of it.
+        for (int k = 0; k < kHintAhead; ++k) tc.drainedFirst[c][k] = keep + k < n ? items[keep + k] : old[keep + k - n];
+        tc.drainedHead[c] = items[keep];
+    }
+    if (n > keep) pool->FreeDown(items + keep, n - keep);
+    tc.count[c] = n < keep ? n : keep;
+}
+
+// Fills the thread's cache of class c to half its depth from the pool, fetching ahead along the hints
+// DrainLocked left. Under the lock.
+void RefillLocked(ThreadCache& tc, int c) {
+    CBucketBase* pool = PoolOfClass(c);
+    const int want = kCacheDepth[c] / 2;
+    while (tc.count[c] < want) {
+        // The head's own line is read by the take anyway; its hint is an element the walk reaches soon.
+        if (kClassSize[c] >= 16)
+            if (void* head = pool->FreeHead()) __builtin_prefetch(static_cast<void**>(head)[1], 1, 3);
+        tc.items[c][tc.count[c]++] = pool->Alloc(false);
+    }
 }
 
 ThreadCache::~ThreadCache() {
@@ -476,8 +517,7 @@ void* MemoryManager_Alloc(size_t size, const char*, int, bool zero) {
             ThreadCache& tc = t_cache;
             if (tc.count[c] == 0) {
                 Guard g;
-                CBucketBase* pool = PoolOfClass(c);
-                while (tc.count[c] < kCacheDepth[c] / 2) tc.items[c][tc.count[c]++] = pool->Alloc(false);
+                RefillLocked(tc, c);
             }
             void* p = tc.items[c][--tc.count[c]];
             if (zero) std::memset(p, 0, static_cast<size_t>(kClassSize[c]));

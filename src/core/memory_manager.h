@@ -81,9 +81,16 @@ public:
     virtual int ElementSize() = 0;
     // Give a block back; a private pool answers false for a block outside its pages.
     virtual bool Free(void* block) = 0;
+    // Gives blocks[n-1], blocks[n-2] ... blocks[0] back in turn, as that many calls of Free would; every
+    // block must be the pool's.
+    virtual void FreeDown(void* const* blocks, int n) {
+        while (n > 0) Free(blocks[--n]);
+    }
     // Take one element (cleared when `zero`); grows by a page when the free list is empty.
     virtual void* Alloc(bool zero) = 0;
     int32_t UsedCount() const { return m_usedCount; }
+    // The free element Alloc hands out next (null when the free list is empty).
+    void* FreeHead() const { return m_freeHead; }
     int32_t FreeCount() const { return m_freeCount; }
 
 protected:
@@ -143,6 +150,18 @@ public:
         --m_usedCount;
         ++m_freeCount;
         return true;
+    }
+    void FreeDown(void* const* blocks, int n) override {
+        // One pass that links the blocks, the counts written once: a run of calls of Free waits on each
+        // call's write of the counts before the next can add to them.
+        void* head = m_freeHead;
+        for (int i = n - 1; i >= 0; --i) {
+            *static_cast<void**>(blocks[i]) = head;
+            head = blocks[i];
+        }
+        m_freeHead = head;
+        m_usedCount -= n;
+        m_freeCount += n;
     }
     void* Alloc(bool zero) override {
         void* e;

@@ -174,8 +174,12 @@ void TakeHolder(RValue* v, RefString* h) {
 void RValue_SetString(RValue* v, const char* text) { TakeHolder(v, RefString_New(text)); }
 
 void RValue_SetStringN(RValue* v, const char* text, size_t length) {
-    // The text stops at its first zero byte, as every string value does.
-    TakeHolder(v, MakeWithText(text, strnlen(text, length)));
+    // The text stops at its first zero byte, as every string value does. A short one (a match's group,
+    // a word) is looked at here: the call would cost more than its few bytes.
+    size_t n = length > 16 ? strnlen(text, length) : 0;
+    if (length <= 16)
+        while (n < length && text[n]) ++n;
+    TakeHolder(v, MakeWithText(text, n));
 }
 
 RValue* RValue_InitString(RValue* v, const char* text) {

@@ -48,6 +48,8 @@ public:
     bool retryEachStart = false;
     // Whether the JIT took the pattern (it need not: the interpreter runs the rest).
     bool jitted = false;
+    // The object's "global", which can never change (neither writable nor configurable).
+    bool global = false;
 };
 
 struct RegExpState {
@@ -83,10 +85,11 @@ RValue* RxOwnData(QDObjectBase* rx, const char* name, VariableSlotCache* cache) 
     return v && v->kind != VALUE_UNSET && !JS_IsAccessorPair(v) ? v : nullptr;
 }
 
-void PutLastIndex(QDObjectBase* rx, double value, bool throwFlag) {
+// own: lastIndex's own data slot when the caller has just found it (no script has run since), else null.
+void PutLastIndex(QDObjectBase* rx, double value, bool throwFlag, RValue* own = nullptr) {
     // A writable number in lastIndex takes the new number in place, keeping its attributes: what [[Put]]
     // does there. Anything else goes the whole way.
-    RValue* own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot);
+    if (!own) own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot);
     if (own && own->Kind() == VALUE_REAL && (own->flags & PROPERTY_WRITABLE)) {
         own->val = value;
         return;
@@ -200,6 +203,7 @@ void RxConstruct(RValue& result, const RValue* pattern, const RValue* flags) {
     compiled->data = pcre2_match_data_create_from_pattern(code, nullptr);
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &compiled->captureCount);
     compiled->retryEachStart = source.find("\\G") != std::string::npos || source.find("(*") != std::string::npos;
+    compiled->global = global;
 
     RValue made;
     QDObjectBase* obj = JS_NewPlainObject(&made);
@@ -246,6 +250,8 @@ struct ExecSearch {
     const char* text = "";
     size_t length = 0;
     int pairs = 0;  // PCRE2's count of pairs set; 0 for no match
+    // lastIndex's own data slot when it held a number (no script has run since it was found), else null.
+    RValue* lastIndex = nullptr;
 };
 
 // False when the call has ended (thrown).
@@ -263,9 +269,10 @@ bool ExecRun(CInstance* self, int argc, RValue* args, ExecSearch* run) {
     // lastIndex is read and converted whether or not the search uses it (a conversion may run script); a
     // number of its own, what it nearly always is, converts as ToInteger does without a call.
     double last = 0;
-    const RValue* own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot);
+    RValue* own = RxOwnData(rx, "lastIndex", &s_regexp.lastIndexSlot);
     if (own && own->Kind() == VALUE_REAL) {
         last = own->val != own->val ? 0 : std::trunc(own->val);
+        run->lastIndex = own;
     } else {
         RValue li = RValue::Undefined();
         if (own) li = *own;
@@ -273,11 +280,11 @@ bool ExecRun(CInstance* self, int argc, RValue* args, ExecSearch* run) {
         last = F_JS_ToInteger(&li);
     }
     int64_t start = 0;
-    const RValue* global = RxOwnData(rx, "global", &s_regexp.globalSlot);
-    if (global ? TruthOf(*global) : RxTruth(rx, "global"))
+    run->code = CodeOf(rx);
+    const RValue* global = run->code ? nullptr : RxOwnData(rx, "global", &s_regexp.globalSlot);
+    if (run->code ? run->code->global : global ? TruthOf(*global) : RxTruth(rx, "global"))
         start = last < -1 ? -1 : last > 9.0e15 ? static_cast<int64_t>(9e15) : static_cast<int64_t>(last);
     run->text = SubjectText(&run->subject, &run->length);
-    run->code = CodeOf(rx);
     run->pairs = start < 0 || static_cast<uint64_t>(start) > run->length
                      ? 0
                      : FindPairs(run->code, run->text, run->length, static_cast<size_t>(start));
@@ -407,7 +414,7 @@ QD_BUILTIN(JS_RegExp_Exec) {
     ExecSearch run;
     if (!ExecRun(self, argc, args, &run)) return;
     if (run.pairs == 0) {
-        PutLastIndex(run.rx, 0, false);
+        PutLastIndex(run.rx, 0, false, run.lastIndex);
         RValue_ReleaseToUndefined(&result);
         result.kind = VALUE_NULL;
         return;
@@ -415,7 +422,7 @@ QD_BUILTIN(JS_RegExp_Exec) {
     // The pairs stay in the match block: no script runs between the search and the last read of them
     // (a RegExp with a pattern has its own lastIndex, a data property that cannot become an accessor).
     const PCRE2_SIZE* v = pcre2_get_ovector_pointer(run.code->data);
-    PutLastIndex(run.rx, static_cast<double>(v[1]), true);
+    PutLastIndex(run.rx, static_cast<double>(v[1]), true, run.lastIndex);
     // The result Array built as defining "index" and "input", putting "length" and then each element
     // would build it: the same slots in the same order, the store sized once and each element (with
     // attributes 7) written in place. The store is sized after the names are defined, as before: sizing

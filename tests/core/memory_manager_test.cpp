@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -81,6 +83,40 @@ TEST_F(PooledMemory, ZeroFlagClearsTheWholeElementOnReuse) {
     EXPECT_EQ(q, p) << "the freed element is the free list's head";
     for (int i = 0; i < 64; ++i) ASSERT_EQ(q[i], 0) << i;
     MemoryManager_Free(q);
+}
+
+// Blocks given back pass through the thread's cache to their pool in batches, and a block so given back
+// may carry a note for the pool's later walk: no block still held is touched by that, and every block
+// handed out afterwards is one that no one holds.
+TEST_F(PooledMemory, BatchesGivenBackLeaveHeldBlocksAlone) {
+    for (size_t size : {size_t(8), size_t(16), size_t(48), size_t(256)}) {
+        SCOPED_TRACE(size);
+        constexpr int kBlocks = 300;  // several batches of every class's cache
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(static_cast<unsigned char*>(Alloc(size)));
+            std::memset(blocks.back(), i & 0xFF, size);
+        }
+        std::set<void*> held;
+        for (int i = 0; i < kBlocks; ++i) {
+            if (i % 2 == 0) MemoryManager_Free(blocks[i]);
+            else held.insert(blocks[i]);
+        }
+        // More than were given back, so that the pool's list is walked past them.
+        std::vector<void*> again;
+        for (int i = 0; i < kBlocks; ++i) {
+            void* p = Alloc(size);
+            EXPECT_EQ(held.count(p), 0u);
+            held.insert(p);
+            again.push_back(p);
+        }
+        for (int i = 1; i < kBlocks; i += 2) {
+            const unsigned char* b = blocks[i];
+            EXPECT_TRUE(std::all_of(b, b + size, [&](unsigned char c) { return c == (i & 0xFF); })) << i;
+        }
+        for (int i = 1; i < kBlocks; i += 2) MemoryManager_Free(blocks[i]);
+        for (void* p : again) MemoryManager_Free(p);
+    }
 }
 
 TEST_F(PooledMemory, ReallocNeverShrinksAndMovesToTheNextPool) {
@@ -357,6 +393,25 @@ TEST(CBucket, PageLayoutAndFreeListOrder) {
     EXPECT_EQ(pool.UsedCount(), 0);
     EXPECT_EQ(pool.FreeCount(), 30);
     pool.Validate();
+}
+
+// Blocks given back together come out again as if given back one at a time, and the counts follow.
+TEST(CBucket, FreeDownMatchesFreeingOneAtATime) {
+    CBucket<16, 256, false> one, many;
+    std::vector<void*> a, b;
+    for (int i = 0; i < 20; ++i) {  // across a second page
+        a.push_back(one.Alloc(false));
+        b.push_back(many.Alloc(false));
+    }
+    for (int i = 19; i >= 5; --i) one.Free(a[i]);
+    many.FreeDown(b.data() + 5, 15);
+    EXPECT_EQ(many.UsedCount(), one.UsedCount());
+    EXPECT_EQ(many.FreeCount(), one.FreeCount());
+    many.Validate();
+    for (int i = 0; i < 15; ++i) {
+        const auto at = [](const std::vector<void*>& v, void* p) { return std::find(v.begin(), v.end(), p) - v.begin(); };
+        EXPECT_EQ(at(b, many.Alloc(false)), at(a, one.Alloc(false))) << i;
+    }
 }
 
 // A fresh element is written only when handed out, yet holds what a page filled and linked at once

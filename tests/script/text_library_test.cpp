@@ -225,6 +225,28 @@ TEST_F(TextLibraryTest, RegExpObjects) {
         // RegExp.prototype has the class but no pattern: the search ends at once.
         {"exec on the prototype", [&] { return Call(Proto("RegExp"), "exec", {Str("a")}); }, "null"},
         {"test on the prototype", [&] { return Call(Proto("RegExp"), "test", {Str("a")}); }, "false"},
+        // "global" is fixed at construction: a redefinition is refused, and the search still starts at 0.
+        {"global redefined",
+         [&] {
+             const RValue rx = Rx("a");
+             Call(Global("Object"), "defineProperty", {rx, Str("global"), Obj({{"value", Num(1)}})});
+             const std::string refused = Thrown();
+             RValue one = Num(1);
+             JS_Put(rx.pObj, &one, "lastIndex", false);
+             const RValue m = Call(rx, "exec", {Str("aa")});
+             return Str((refused + " | " + Show(Get(m, "index")) + " " + Show(Get(rx, "global"))).c_str());
+         },
+         "\"throws TypeError: NoMessage | 0 false\""},
+        // A lastIndex that is no number is converted for the search and replaced by a number after it.
+        {"lastIndex text",
+         [&] {
+             const RValue rx = Rx("a", "g");
+             RValue two = Str("2");
+             JS_Put(rx.pObj, &two, "lastIndex", false);
+             const RValue m = Call(rx, "exec", {Str("aaaa")});
+             return Str((Show(Get(m, "index")) + " " + Show(Get(rx, "lastIndex"))).c_str());
+         },
+         "\"2 3\""},
     };
     for (const auto& c : cases) EXPECT_EQ(Outcome(c.run()), c.expected) << c.what;
 
