@@ -18,6 +18,15 @@ using scriptlibrarytest::Num;
 using scriptlibrarytest::Str;
 using scriptlibrarytest::Undef;
 
+// The collector on, in the foreground, for one test.
+struct CollectorOn {
+    CollectorOn() {
+        GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
+        GC_SetBackground(false);
+    }
+    ~CollectorOn() { GC_Init(0); }
+};
+
 class JSArrayLateStoreTest : public scriptlibrarytest::ScriptLibraryFixture {
 protected:
     // A new empty Array; with `late` its store is left for later, else it is made at once.
@@ -127,13 +136,7 @@ TEST_F(JSArrayLateStoreTest, EveryOperationSeesWhatAnArrayWithItsStoreShows) {
 }
 
 TEST_F(JSArrayLateStoreTest, AStoreMadeLateInAnOlderArrayOutlivesAYoungCollection) {
-    struct CollectorOn {
-        CollectorOn() {
-            GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
-            GC_SetBackground(false);
-        }
-        ~CollectorOn() { GC_Init(0); }
-    } on;
+    CollectorOn on;
     GC_AdoptGlobalObject(global_);
     RValue a = NewEmpty(true);
     global_->AddRValue("held", &a, PROPERTY_ALL);
@@ -163,13 +166,7 @@ TEST_F(JSArrayLateStoreTest, AStoreMadeLateInAnOlderArrayOutlivesAYoungCollectio
 // added later (enough to grow the map out of the object's block) keep the places and order such a map
 // gives them, through a collection and after "length" is deleted.
 TEST_F(JSArrayLateStoreTest, AnArraysNamesKeepTheOrderOfAMapMadeAloneAsItsMapGrows) {
-    struct CollectorOn {
-        CollectorOn() {
-            GC_Init(GC_INFO_FLAG_SCRIPT_OBJECTS);
-            GC_SetBackground(false);
-        }
-        ~CollectorOn() { GC_Init(0); }
-    } on;
+    CollectorOn on;
     GC_AdoptGlobalObject(global_);
     for (int names : {0, 3, 12, 40}) {
         SCOPED_TRACE(testing::Message() << names << " names");
