@@ -222,11 +222,20 @@ inline SlotMap* RoomOf(QDObjectBase* obj) {
 }
 // A record for one more slot of obj: the one in its block while that is free, else one from the pool.
 inline RValue* TakeRecord(QDObjectBase* obj) {
-    if ((obj->flags & (OBJECT_FLAG_MAP_ROOM | OBJECT_FLAG_RECORD_TAKEN)) == OBJECT_FLAG_MAP_ROOM) {
+    if ((obj->flags & (OBJECT_FLAG_MAP_ROOM | OBJECT_FLAG_RECORD_TAKEN | OBJECT_FLAG_SLOTS_IN_ROOM)) == OBJECT_FLAG_MAP_ROOM) {
         obj->flags |= OBJECT_FLAG_RECORD_TAKEN;
         return RecordRoomOf(obj);
     }
     return SlotPool_Take();
+}
+static_assert(sizeof(QDObjectBase) + sizeof(RValue) * kObjectSlotRoom <= kPlainObjectBlock);
+// Gives back an object's dense slot array (released already) unless it lies in the object's room.
+inline void DropSlotArray(QDObjectBase* obj) {
+    if (obj->flags & OBJECT_FLAG_SLOTS_IN_ROOM)
+        obj->flags &= ~OBJECT_FLAG_SLOTS_IN_ROOM;
+    else
+        QD_FREE(obj->slots);
+    obj->slots = nullptr;
 }
 // The flags a recycled block keeps (they tell of the block, not of the object it held).
 constexpr uint32_t kBlockFlags = OBJECT_FLAG_IN_COLLECTOR_SET | OBJECT_FLAG_MAP_ROOM;
@@ -369,8 +378,7 @@ QDObjectBase::~QDObjectBase() {
     }
     if (slots) {
         for (int32_t i = 0; i < slotCount; ++i) RValue_ReleaseToUndefined(&slots[i]);
-        QD_FREE(slots);
-        slots = nullptr;
+        DropSlotArray(this);
     }
     prototype = nullptr;
     slotCount = 0;
@@ -411,7 +419,15 @@ RValue* QDObjectBase::FirstSlot(int32_t slot) {
 RValue* QDObjectBase::GrowDenseFor(int32_t slot) {
     if (slot < 0 || slot >= Variable_SlotCeiling()) return FindOrAllocSlot(slot);
     uint32_t newCap = static_cast<uint32_t>(slot) + 1;
-    slots = static_cast<RValue*>(QD_REALLOC(slots, sizeof(RValue) * newCap));
+    if (flags & OBJECT_FLAG_SLOTS_IN_ROOM) {
+        // Out of the room: the slots move to an array of their own.
+        auto* moved = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * newCap, false));
+        std::memcpy(static_cast<void*>(moved), slots, sizeof(RValue) * capacity);
+        flags &= ~OBJECT_FLAG_SLOTS_IN_ROOM;
+        slots = moved;
+    } else {
+        slots = static_cast<RValue*>(QD_REALLOC(slots, sizeof(RValue) * newCap));
+    }
     for (uint32_t i = capacity; i < newCap; ++i) {
         slots[i].v64 = 0;
         slots[i].flags = 0;
@@ -504,7 +520,17 @@ void QDObjectBase::AddBool(const char* name, bool value, uint32_t pf) {
 }
 
 void QDObjectBase::CreateSlotMap() {
-    slotMap = (flags & OBJECT_FLAG_MAP_ROOM) ? MapInBlock(RoomOf(this), kFirstMapCapacity) : SlotMap_Create(kFirstMapCapacity);
+    slotMap = (flags & (OBJECT_FLAG_MAP_ROOM | OBJECT_FLAG_SLOTS_IN_ROOM)) == OBJECT_FLAG_MAP_ROOM
+                  ? MapInBlock(RoomOf(this), kFirstMapCapacity)
+                  : SlotMap_Create(kFirstMapCapacity);
+}
+
+RValue* QDObjectBase_SlotRoom(QDObjectBase* obj, uint32_t n) {
+    if (n > kObjectSlotRoom || obj->slots || obj->slotMap ||
+        (obj->flags & (OBJECT_FLAG_MAP_ROOM | OBJECT_FLAG_RECORD_TAKEN | OBJECT_FLAG_SLOTS_IN_ROOM)) != OBJECT_FLAG_MAP_ROOM)
+        return nullptr;
+    obj->flags |= OBJECT_FLAG_SLOTS_IN_ROOM;
+    return RecordRoomOf(obj);
 }
 
 void QDObjectBase::CopySlotsFrom(QDObjectBase* source) {
@@ -530,8 +556,7 @@ namespace {
 void ReleaseSlots(QDObjectBase* obj, ObjectPoolReturns* returns) {
     if (obj->slots) {
         for (int32_t i = 0; i < obj->slotCount; ++i) RValue_ReleaseToUndefined(&obj->slots[i]);
-        QD_FREE(obj->slots);
-        obj->slots = nullptr;
+        DropSlotArray(obj);
     }
     obj->slotCount = 0;
     obj->capacity = 0;

@@ -208,4 +208,54 @@ TEST_F(JSArrayLateStoreTest, AnArraysNamesKeepTheOrderOfAMapMadeAloneAsItsMapGro
                   deleted.val != 0);
     }
 }
+// A small element store keeps its elements in its own block, through a collection, until it outgrows the
+// room, whether by growing as a store or by a slot past them (the elements move, none lost); a block freed
+// with its elements there serves the next Arrays.
+TEST_F(JSArrayLateStoreTest, ASmallStoreKeepsItsElementsInItsBlockUntilItOutgrowsIt) {
+    CollectorOn on;
+    GC_AdoptGlobalObject(global_);
+    auto inRoom = [](const QDObjectBase* store) { return (store->flags & OBJECT_FLAG_SLOTS_IN_ROOM) != 0; };
+    auto elements = [](const QDObjectBase* store, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += std::string(RValue_GetText(&store->slots[i]) ? RValue_GetText(&store->slots[i]) : "?") + " ";
+        return out;
+    };
+    for (const bool bySlot : {false, true}) {
+        SCOPED_TRACE(bySlot ? "a slot past the elements" : "a ninth element");
+        RValue a = NewEmpty(true);
+        global_->AddRValue("held", &a, PROPERTY_ALL);
+        for (int i = 0; i < 8; ++i) Call(a, "push", {Str(("e" + std::to_string(i)).c_str())});
+        QDObjectBase* store = JS_ElementStore(a.pObj);
+        ASSERT_NE(store, nullptr);
+        EXPECT_TRUE(inRoom(store));
+        EXPECT_EQ(reinterpret_cast<char*>(store->slots), reinterpret_cast<char*>(store) + sizeof(QDObjectBase));
+        GC_FullCollect();
+        EXPECT_EQ(elements(store, 8), "e0 e1 e2 e3 e4 e5 e6 e7 ");
+        if (bySlot)
+            store->GetSlot(40);
+        else
+            Call(a, "push", {Str("e8")});
+        EXPECT_FALSE(inRoom(store));
+        EXPECT_EQ(elements(store, 8), "e0 e1 e2 e3 e4 e5 e6 e7 ");
+        if (!bySlot) {
+            EXPECT_EQ(Result(Get(a, "length")), "9");
+        }
+    }
+    // Freed with its elements in the room, the block serves new Arrays.
+    RValue small = NewEmpty(true);
+    global_->AddRValue("small", &small, PROPERTY_ALL);
+    Call(small, "push", {Str("x")});
+    ASSERT_TRUE(inRoom(JS_ElementStore(small.pObj)));
+    global_->AddReal("small", 0, PROPERTY_ALL);
+    GC_FullCollect();
+    for (int n : {1, 3}) {
+        RValue b = NewEmpty(true);
+        global_->AddRValue("next", &b, PROPERTY_ALL);
+        for (int i = 0; i < n; ++i) Call(b, "push", {Str("n")});
+        QDObjectBase* store = JS_ElementStore(b.pObj);
+        EXPECT_TRUE(inRoom(store));
+        EXPECT_EQ(elements(store, n), n == 1 ? "n " : "n n n ");
+    }
+}
+
 }  // namespace
