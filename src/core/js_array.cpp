@@ -38,19 +38,7 @@ void StoreReallocate(QDObjectBase* store, uint32_t n) {
     }
     if (n > old) {
         // A small store keeps its elements in its own block's room until it outgrows it.
-        if (!store->slots) {
-            store->slots = QDObjectBase_SlotRoom(store, n);
-            if (!store->slots) store->slots = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * n, false));
-        } else if (store->flags & OBJECT_FLAG_SLOTS_IN_ROOM) {
-            if (n > kObjectSlotRoom) {
-                auto* moved = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * n, false));
-                std::memcpy(static_cast<void*>(moved), store->slots, sizeof(RValue) * old);
-                store->flags &= ~OBJECT_FLAG_SLOTS_IN_ROOM;
-                store->slots = moved;
-            }
-        } else {
-            store->slots = static_cast<RValue*>(QD_REALLOC(store->slots, sizeof(RValue) * n));
-        }
+        QDObjectBase_GrowSlotArray(store, n);
         for (uint32_t i = old; i < n; ++i) SetAbsent(&store->slots[i]);
     }
     store->capacity = n;

@@ -228,6 +228,8 @@ inline RValue* TakeRecord(QDObjectBase* obj) {
     }
     return SlotPool_Take();
 }
+// How many dense slots the room holds.
+constexpr uint32_t kObjectSlotRoom = 8;
 static_assert(sizeof(QDObjectBase) + sizeof(RValue) * kObjectSlotRoom <= kPlainObjectBlock);
 // Gives back an object's dense slot array (released already) unless it lies in the object's room.
 inline void DropSlotArray(QDObjectBase* obj) {
@@ -419,15 +421,7 @@ RValue* QDObjectBase::FirstSlot(int32_t slot) {
 RValue* QDObjectBase::GrowDenseFor(int32_t slot) {
     if (slot < 0 || slot >= Variable_SlotCeiling()) return FindOrAllocSlot(slot);
     uint32_t newCap = static_cast<uint32_t>(slot) + 1;
-    if (flags & OBJECT_FLAG_SLOTS_IN_ROOM) {
-        // Out of the room: the slots move to an array of their own.
-        auto* moved = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * newCap, false));
-        std::memcpy(static_cast<void*>(moved), slots, sizeof(RValue) * capacity);
-        flags &= ~OBJECT_FLAG_SLOTS_IN_ROOM;
-        slots = moved;
-    } else {
-        slots = static_cast<RValue*>(QD_REALLOC(slots, sizeof(RValue) * newCap));
-    }
+    QDObjectBase_GrowSlotArray(this, newCap);
     for (uint32_t i = capacity; i < newCap; ++i) {
         slots[i].v64 = 0;
         slots[i].flags = 0;
@@ -525,12 +519,25 @@ void QDObjectBase::CreateSlotMap() {
                   : SlotMap_Create(kFirstMapCapacity);
 }
 
-RValue* QDObjectBase_SlotRoom(QDObjectBase* obj, uint32_t n) {
-    if (n > kObjectSlotRoom || obj->slots || obj->slotMap ||
-        (obj->flags & (OBJECT_FLAG_MAP_ROOM | OBJECT_FLAG_RECORD_TAKEN | OBJECT_FLAG_SLOTS_IN_ROOM)) != OBJECT_FLAG_MAP_ROOM)
-        return nullptr;
-    obj->flags |= OBJECT_FLAG_SLOTS_IN_ROOM;
-    return RecordRoomOf(obj);
+void QDObjectBase_GrowSlotArray(QDObjectBase* obj, uint32_t n) {
+    if (!obj->slots) {
+        if (n <= kObjectSlotRoom && !obj->slotMap &&
+            (obj->flags & (OBJECT_FLAG_MAP_ROOM | OBJECT_FLAG_RECORD_TAKEN | OBJECT_FLAG_SLOTS_IN_ROOM)) == OBJECT_FLAG_MAP_ROOM) {
+            obj->flags |= OBJECT_FLAG_SLOTS_IN_ROOM;
+            obj->slots = RecordRoomOf(obj);
+        } else {
+            obj->slots = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * n, false));
+        }
+    } else if (obj->flags & OBJECT_FLAG_SLOTS_IN_ROOM) {
+        if (n <= kObjectSlotRoom) return;
+        // Out of the room: the slots move to an array of their own.
+        auto* moved = static_cast<RValue*>(QD_ALLOC(sizeof(RValue) * n, false));
+        std::memcpy(static_cast<void*>(moved), obj->slots, sizeof(RValue) * obj->capacity);
+        obj->flags &= ~OBJECT_FLAG_SLOTS_IN_ROOM;
+        obj->slots = moved;
+    } else {
+        obj->slots = static_cast<RValue*>(QD_REALLOC(obj->slots, sizeof(RValue) * n));
+    }
 }
 
 void QDObjectBase::CopySlotsFrom(QDObjectBase* source) {

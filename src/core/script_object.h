@@ -37,8 +37,6 @@ constexpr uint32_t OBJECT_FLAG_RECORD_TAKEN = 32;
 // The object's dense slots lie in that same room (a small Array element store): they are never freed or
 // reallocated on their own, and the room then holds no record or map.
 constexpr uint32_t OBJECT_FLAG_SLOTS_IN_ROOM = 64;
-// How many dense slots the room holds.
-constexpr uint32_t kObjectSlotRoom = 8;
 
 // Sparse slot store: integer keys (slot index) to slot records, Robin-Hood probing from hash & mask with
 // hash = key + 1 masked to 31 bits, power-of-two capacity, doubling before an insertion past 0.6 of it.
@@ -182,9 +180,9 @@ bool ObjectPools_IsFree(const QDObjectBase* obj);
 void ObjectPools_TakeBack(ObjectPoolReturns* returns);
 
 QDObjectBase* QDObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, bool dense);
-// Room for n dense slots in the block of an object that has none and holds nothing in its room yet (the
-// object is then marked as holding them there); null when it has no such room or n does not fit.
-RValue* QDObjectBase_SlotRoom(QDObjectBase* obj, uint32_t n);
+// Gives obj's dense slot array (its first `capacity` places kept) room for n places, the new ones not set:
+// in the block's room while they fit and nothing else is there, else in an array of their own.
+void QDObjectBase_GrowSlotArray(QDObjectBase* obj, uint32_t n);
 void QDObjectBase_Free(QDObjectBase* obj);
 void QDObjectBase_DeleteFreeList();
 // Takes a finished call's "Locals" (made by VM_CreateLocals) back for reuse instead of freeing them; false
